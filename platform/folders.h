@@ -1,0 +1,28 @@
+// Where the program's files go.  The per-user configuration folder stands in
+// for the Windows directory: settings files given by a bare name live there.
+// Temporary files go to the temporary directory, created exclusively with
+// mode 0600 so that no other user can read or replace them.
+#pragma once
+
+#include <cstddef>
+
+constexpr int folder_path_capacity = 260; // the path buffers of the callers
+
+// $XDG_CONFIG_HOME/zembrik, or ~/.config/zembrik when XDG_CONFIG_HOME is
+// unset, empty or not absolute.  1, or -1 when no home is known or the path
+// does not fit cap bytes.  Nothing is created.
+int config_dir(char *out, size_t cap);
+// The same, creating the folder (mode 0700, parents as needed); -1 when it
+// cannot be created.
+int config_dir_ensure(char *out, size_t cap);
+// A settings file's path: a bare name is placed in the configuration
+// folder, a name holding "/" is used as it stands.  1 or -1.
+int config_file_path(const char *name, char *out, size_t cap);
+
+// The temporary directory with a final "/": $TMPDIR when it is absolute,
+// else "/tmp/".  1, or -1 when it does not fit.
+int temp_dir(char *out, size_t cap);
+// Creates a new empty file in dir (which may lack its final "/") named by
+// the prefix, a unique part and ".tmp", exclusively and with mode 0600, and
+// gives its path.  1, or -1 when no such file can be created.
+int temp_file_name(const char *dir, const char *prefix, char *out, size_t cap);

@@ -1,0 +1,97 @@
+#include "platform/message_queue.h"
+
+namespace {
+
+struct QueueState {
+    QueuedMessage ring[message_queue_capacity];
+    int head;  // next to take
+    int count; // waiting messages
+    int quit_pending;
+    int quit_code;
+    MessageHandler handler;
+    PumpHook hook;
+    long pump_calls;
+};
+
+QueueState queue_state;
+
+} // namespace
+
+int post_message(int code, std::int64_t a, std::int64_t b)
+{
+    QueueState &s = queue_state;
+    if (s.count >= message_queue_capacity)
+        return -1;
+    s.ring[(s.head + s.count++) % message_queue_capacity] = QueuedMessage{code, a, b};
+    return 1;
+}
+
+void post_quit_message(int exit_code)
+{
+    queue_state.quit_pending = 1;
+    queue_state.quit_code = exit_code;
+}
+
+int take_message(QueuedMessage *out)
+{
+    QueueState &s = queue_state;
+    if (s.count > 0) {
+        *out = s.ring[s.head];
+        s.head = (s.head + 1) % message_queue_capacity;
+        --s.count;
+        if (out->code == message_quit) {
+            s.quit_pending = 1;
+            s.quit_code = (int)out->a;
+        }
+        return 1;
+    }
+    if (s.quit_pending) {
+        *out = QueuedMessage{message_quit, s.quit_code, 0};
+        return 1;
+    }
+    return 0;
+}
+
+void dispatch_message(const QueuedMessage *msg)
+{
+    if (queue_state.handler && msg)
+        queue_state.handler(msg);
+}
+
+void set_message_handler(MessageHandler handler)
+{
+    queue_state.handler = handler;
+}
+
+void pump_pending(int n)
+{
+    QueueState &s = queue_state;
+    ++s.pump_calls;
+    if (s.hook)
+        s.hook(n);
+    for (int i = 0; i < n; ++i) {
+        // A pending quit is left for the main loop.
+        if (s.count == 0 || s.quit_pending)
+            return;
+        QueuedMessage msg;
+        take_message(&msg);
+        if (msg.code == message_quit)
+            return;
+        dispatch_message(&msg);
+    }
+}
+
+void set_pump_hook(PumpHook hook)
+{
+    queue_state.hook = hook;
+}
+
+long pump_call_count()
+{
+    return queue_state.pump_calls;
+}
+
+void message_queue_reset()
+{
+    queue_state = QueueState{};
+}

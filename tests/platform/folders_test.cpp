@@ -1,0 +1,154 @@
+#include "platform/folders.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Restores an environment variable when the test ends.
+class EnvGuard {
+  public:
+    explicit EnvGuard(const char *name) : name_(name)
+    {
+        const char *v = std::getenv(name);
+        had_ = v != nullptr;
+        if (had_)
+            old_ = v;
+    }
+    ~EnvGuard()
+    {
+        if (had_)
+            setenv(name_, old_.c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+    void set(const char *v)
+    {
+        if (v)
+            setenv(name_, v, 1);
+        else
+            unsetenv(name_);
+    }
+
+  private:
+    const char *name_;
+    bool had_;
+    std::string old_;
+};
+
+TEST(Folders, ConfigDirFollowsXdgThenHome)
+{
+    EnvGuard xdg("XDG_CONFIG_HOME"), home("HOME");
+    struct Case {
+        const char *xdg, *home, *want; // want none: -1
+    } cases[] = {
+        {"/x/cfg", "/home/u", "/x/cfg/zembrik"},
+        {nullptr, "/home/u", "/home/u/.config/zembrik"},
+        {"", "/home/u", "/home/u/.config/zembrik"},
+        {"relative/cfg", "/home/u", "/home/u/.config/zembrik"},
+        {nullptr, nullptr, nullptr},
+        {nullptr, "relative", nullptr},
+    };
+    for (const Case &c : cases) {
+        xdg.set(c.xdg);
+        home.set(c.home);
+        char buf[folder_path_capacity];
+        int r = config_dir(buf, sizeof buf);
+        if (!c.want) {
+            EXPECT_EQ(r, -1) << (c.home ? c.home : "(no home)");
+            continue;
+        }
+        ASSERT_EQ(r, 1);
+        EXPECT_STREQ(buf, c.want);
+    }
+    xdg.set("/x/cfg");
+    char small[10];
+    EXPECT_EQ(config_dir(small, sizeof small), -1);
+}
+
+TEST(Folders, SettingsFileNames)
+{
+    EnvGuard xdg("XDG_CONFIG_HOME");
+    xdg.set("/x/cfg");
+    struct Case {
+        const char *name, *want;
+    } cases[] = {
+        {"DORUVURO.INI", "/x/cfg/zembrik/DORUVURO.INI"},
+        {"/etc/z/zembrej.ini", "/etc/z/zembrej.ini"},
+        {"sub/a.ini", "sub/a.ini"},
+        {"", nullptr},
+    };
+    for (const Case &c : cases) {
+        char buf[folder_path_capacity];
+        int r = config_file_path(c.name, buf, sizeof buf);
+        EXPECT_EQ(r, c.want ? 1 : -1) << c.name;
+        if (c.want) {
+            EXPECT_STREQ(buf, c.want);
+        }
+    }
+}
+
+TEST(Folders, ConfigDirEnsureMakesTheFolder)
+{
+    EnvGuard xdg("XDG_CONFIG_HOME");
+    std::string base = std::string(ZK_BINARY_DIR) + "/test-scratch-XXXXXX";
+    ASSERT_NE(mkdtemp(base.data()), nullptr);
+    std::string cfg = base + "/deeper/cfg";
+    xdg.set(cfg.c_str());
+    char buf[folder_path_capacity];
+    ASSERT_EQ(config_dir_ensure(buf, sizeof buf), 1);
+    struct stat st;
+    ASSERT_EQ(stat(buf, &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(config_dir_ensure(buf, sizeof buf), 1); // already there
+    std::string cmd = "rm -rf '" + base + "'";
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+}
+
+TEST(Folders, TempDirFollowsTmpdir)
+{
+    EnvGuard tmp("TMPDIR");
+    struct Case {
+        const char *tmpdir, *want;
+    } cases[] = {
+        {nullptr, "/tmp/"}, {"/var/t", "/var/t/"}, {"/var/t/", "/var/t/"}, {"rel", "/tmp/"},
+    };
+    for (const Case &c : cases) {
+        tmp.set(c.tmpdir);
+        char buf[folder_path_capacity];
+        ASSERT_EQ(temp_dir(buf, sizeof buf), 1);
+        EXPECT_STREQ(buf, c.want);
+    }
+}
+
+TEST(Folders, TempFilesAreNewPrivateAndDistinct)
+{
+    std::string dir = std::string(ZK_BINARY_DIR) + "/test-scratch-XXXXXX";
+    ASSERT_NE(mkdtemp(dir.data()), nullptr);
+    mode_t old = umask(0);
+    char a[folder_path_capacity], b[folder_path_capacity];
+    ASSERT_EQ(temp_file_name(dir.c_str(), "ZEMBR", a, sizeof a), 1);
+    ASSERT_EQ(temp_file_name((dir + "/").c_str(), "ZEMBR", b, sizeof b), 1);
+    umask(old);
+    EXPECT_STRNE(a, b);
+    std::string prefix = dir + "/ZEMBR";
+    EXPECT_EQ(std::string(a).compare(0, prefix.size(), prefix), 0) << a;
+    struct stat st;
+    ASSERT_EQ(stat(a, &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(st.st_size, 0);
+
+    char c[folder_path_capacity];
+    EXPECT_EQ(temp_file_name((dir + "/missing").c_str(), "ZEMBR", c, sizeof c), -1);
+    EXPECT_EQ(temp_file_name(dir.c_str(), "a/b", c, sizeof c), -1);
+    EXPECT_EQ(temp_file_name(dir.c_str(), "ZEMBR", c, 8), -1);
+    std::string cmd = "rm -rf '" + dir + "'";
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+}
+
+} // namespace
