@@ -1,0 +1,126 @@
+// Fallbacks of the seams while the modules behind them are not in the tree.
+#include "engine/engine_seams.h"
+
+#include <cstdio>
+#include <cstring>
+
+int seam_symbol_text(SymbolId, char *, int)
+{
+    return -1;
+}
+
+bool seam_symbol_valid(SymbolId)
+{
+    return false;
+}
+
+int seam_symbol_number(SymbolId id)
+{
+    return id >= 0 && id < 1000 ? id : 0;
+}
+
+int seam_code_of(int, SymbolId)
+{
+    return -1;
+}
+
+int seam_close_user_dicts()
+{
+    return 1;
+}
+
+int seam_open_user_dicts()
+{
+    return 1;
+}
+
+int seam_reopen_user_dict(int, const char *)
+{
+    return 1;
+}
+
+void seam_free_node_blocks() {}
+
+// The analysis, the rule list and the built-in table are not in the tree
+// yet: start-up reports the analysis module as failed.
+int seam_analysis_start(int, DicSet *)
+{
+    return -100;
+}
+
+int seam_load_rule_list()
+{
+    return -100;
+}
+
+int seam_load_column_ids(int)
+{
+    return 1;
+}
+
+void seam_init_builtin_table() {}
+void seam_make_fixed_paths() {}
+
+int seam_rule_start_hook()
+{
+    return 1;
+}
+
+void seam_empty_match_stack() {}
+void seam_clear_multiword_table() {}
+void seam_take_pool_marks() {}
+void seam_restore_pool_marks() {}
+
+int seam_reset_temp_symbols()
+{
+    return 1;
+}
+
+int seam_static_nodes_used()
+{
+    return 0;
+}
+
+void seam_empty_structure_pools() {}
+void seam_clear_merge_error() {}
+void seam_point_fixed_registers() {}
+void seam_reset_sentence_registers() {}
+void seam_clear_work_registers() {}
+void seam_reset_reading_dic_words() {}
+
+int seam_analyse_sentence(const char *)
+{
+    return -100;
+}
+
+int seam_run_rule_sets()
+{
+    return -100;
+}
+
+int seam_build_dependency_links()
+{
+    return 1;
+}
+
+int seam_close_system_dicts()
+{
+    return 1;
+}
+
+int seam_load_generation_files()
+{
+    return 1;
+}
+
+int seam_run_rule_phases()
+{
+    return -100;
+}
+
+int seam_set_sentence_settings()
+{
+    return 1;
+}
+
+void seam_clear_marks_reset_flag() {}

@@ -1,0 +1,71 @@
+// Calls from the request and lifecycle modules into modules that are built
+// alongside them.  Each seam forwards to its module once that module is in
+// the tree; until then it gives the stated fallback.
+#pragma once
+#include <cstdint>
+
+using SymbolId = std::int16_t;
+
+// Symbol table: whether an id is below the next free id; the text of a
+// symbol (a compound's parts joined by "=") into buf of cap bytes, its length
+// or -1; the number a symbol spells.
+bool seam_symbol_valid(SymbolId id);
+int seam_symbol_text(SymbolId id, char *buf, int cap);
+int seam_symbol_number(SymbolId id);
+// Code tables: the code of a symbol in table 0..9, or -1.
+int seam_code_of(int table, SymbolId id);
+// Dictionaries of the analysis: user dictionaries 1..3.
+int seam_close_user_dicts();
+int seam_open_user_dicts();
+int seam_reopen_user_dict(int n, const char *path);
+// Pools: give the FeatureNode overflow blocks back.
+void seam_free_node_blocks();
+
+struct DicSet;
+
+// Start-up steps of other modules, each 1 on success:
+// A_INIT (1, -10 a system dictionary, -100 other), the rule list, the
+// valency query columns (0 English, 1 Japanese), the built-in table, the
+// fixed case-role paths, the rule modules' start-up hook, the multi-word
+// table marked empty.
+int seam_analysis_start(int direction, DicSet *dicset);
+int seam_load_rule_list();
+int seam_load_column_ids(int japanese);
+void seam_init_builtin_table();
+void seam_make_fixed_paths();
+int seam_rule_start_hook();
+void seam_empty_match_stack();
+void seam_clear_multiword_table();
+
+// Pools: take the start-up marks; restore them except the next SymbolId;
+// drop the temporary symbols of the last sentence (1 or -100); the static
+// FeatureNodes in use; empty the FeatureStruct pool and the node blocks.
+void seam_take_pool_marks();
+void seam_restore_pool_marks();
+int seam_reset_temp_symbols();
+int seam_static_nodes_used();
+void seam_empty_structure_pools();
+void seam_clear_merge_error();
+
+// Registers: the fixed structures of 60..79 at open; per sentence the item
+// numbers and fixed structures; zero the structures of 70..79.
+void seam_point_fixed_registers();
+void seam_reset_sentence_registers();
+void seam_clear_work_registers();
+// Per sentence: the dictionary words of the lattice candidates and readings.
+void seam_reset_reading_dic_words();
+
+// Phases: analysis, analysis and transfer rule sets, dependency links.
+int seam_analyse_sentence(const char *sentence);
+int seam_run_rule_sets();
+int seam_build_dependency_links();
+
+// Close: the management and basic dictionaries; then user dictionaries.
+int seam_close_system_dicts();
+
+// Generation and sentence settings (they wait on the rule modules, the
+// matcher, the registers and the chart).
+int seam_load_generation_files();
+int seam_run_rule_phases();
+int seam_set_sentence_settings();
+void seam_clear_marks_reset_flag();

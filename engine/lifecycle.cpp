@@ -1,0 +1,351 @@
+// Engine lifecycle: start-up in a fixed order with its error words and
+// messages, one sentence through analysis, the rule sets, the dependency
+// links and generation, the outcome log, and close.
+#include "engine/lifecycle.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "builtins/gen_output.h"
+#include "engine/engine_seams.h"
+#include "engine/request.h"
+#include "platform/message_box.h"
+#include "platform/profile.h"
+
+DicSet engine_dicset;
+EngineState engine_state;
+
+namespace {
+
+void set_errors(int first, int second)
+{
+    engine_state.errors.first = first;
+    engine_state.errors.second = second;
+}
+
+void copy_errors(int *first, int *second)
+{
+    if (first)
+        *first = engine_state.errors.first;
+    if (second)
+        *second = engine_state.errors.second;
+}
+
+// Builds the DicSet: the two system dictionaries in the engine directory and
+// three empty user paths.  -1 when a path does not fit.
+int fill_dicset()
+{
+    for (int i = 0; i < DICSET_PATHS; ++i) {
+        engine_dicset.path[i] = engine_state.dic_paths[i];
+        engine_state.dic_paths[i][0] = 0;
+    }
+    if (engine_file_path(engine_state.dic_paths[0], DIC_PATH_SIZE, "EJKDIC") < 0 ||
+        engine_file_path(engine_state.dic_paths[1], DIC_PATH_SIZE, "EJIDIC") < 0)
+        return -1;
+    return 1;
+}
+
+void report_long_dir()
+{
+    std::fputs("環境変数の ZOZAVUD に設定されているディレクトリが長すぎます。\n"
+               "90文字以内で指定してください。\n",
+               stdout);
+}
+
+} // namespace
+
+void lifecycle_reset()
+{
+    std::memset(&engine_state, 0, sizeof engine_state);
+    engine_state.direction = 2;
+    engine_state.generation_mode = 1;
+    engine_state.sentence_number = 1;
+    std::snprintf(engine_state.map_path, sizeof engine_state.map_path, "JEMAP");
+    for (int i = 0; i < DICSET_PATHS; ++i)
+        engine_dicset.path[i] = engine_state.dic_paths[i];
+}
+
+int engine_file_path(char *out, int size, const char *name)
+{
+    const char *dir = engine_state.engine_dir;
+    int n = dir[0] ? std::snprintf(out, size, "%s/%s", dir, name)
+                   : std::snprintf(out, size, "%s", name);
+    if (n < 0 || n >= size) {
+        out[0] = 0;
+        return -1;
+    }
+    return n;
+}
+
+EngineErrorWords engine_error_words()
+{
+    return engine_state.errors;
+}
+
+void copy_cstring(char *to, const char *from)
+{
+    std::strcpy(to, from);
+}
+
+int engine_start()
+{
+    char dir[ENGINE_DIR_SIZE + 1];
+    int n = profile_get_string("ZEMBRIK/EJ", "KEJ", "DEFAULT", dir, sizeof dir,
+                                "DORUVURO.INI");
+    if (n <= 0 || std::strcmp(dir, "DEFAULT") == 0) {
+        warn_box("INIファイル検索エラー");
+        return -100;
+    }
+    if (n >= ENGINE_DIR_SIZE) {
+        // A directory that does not fit its buffer is refused like one too
+        // long for the symbol map.
+        report_long_dir();
+        set_errors(996, 996);
+        return -100;
+    }
+    return engine_start_in(dir);
+}
+
+int engine_start_in(const char *engine_dir)
+{
+    lifecycle_reset();
+    engine_state.symbols_built_in = 1;
+    engine_state.log = stderr;
+    int n = static_cast<int>(std::strlen(engine_dir));
+    if (n >= ENGINE_DIR_SIZE) {
+        set_errors(996, 996);
+        return -100;
+    }
+    std::memcpy(engine_state.engine_dir, engine_dir, n + 1);
+    if (fill_dicset() < 0) {
+        set_errors(996, 996);
+        return -100;
+    }
+    engine_state.steps_done |= STEP_ENGINE_DIR;
+    seam_clear_multiword_table();
+    engine_state.direction = 2;
+    int first = 0, second = 0;
+    if (engine_open(2, &first, &second) != 1)
+        return -100;
+    engine_state.started = 1;
+    return 1;
+}
+
+int engine_open(int direction, int *first, int *second)
+{
+    engine_state.direction = direction;
+    reset_engine_tables();
+    seam_rule_start_hook();
+    seam_empty_match_stack();
+    if (engine_init() == -100) {
+        copy_errors(first, second);
+        return -100;
+    }
+    seam_make_fixed_paths();
+    if (seam_static_nodes_used() >= 20000) {
+        set_errors(999, 999);
+        copy_errors(first, second);
+        return -100;
+    }
+    set_errors(0, 0);
+    copy_errors(first, second);
+    return 1;
+}
+
+int engine_init()
+{
+    EngineState &es = engine_state;
+    if (es.direction == 2) {
+        if (static_cast<int>(std::strlen(es.engine_dir)) > ENGINE_DIR_MAP_LIMIT) {
+            report_long_dir();
+            set_errors(996, 996);
+            return -100;
+        }
+        engine_file_path(es.map_path, sizeof es.map_path, "EJMAP");
+        es.generation_mode = 1;
+    } else {
+        engine_file_path(es.map_path, sizeof es.map_path, "JEMAP");
+        es.generation_mode = 2;
+    }
+    // The server always uses the preset symbol table; a map file is read
+    // only when the symbols are not built in.
+    if (!es.symbols_built_in) {
+        std::FILE *f = std::fopen(es.map_path, "r");
+        if (f == nullptr) {
+            set_errors(996, 996);
+            return -100;
+        }
+        std::fclose(f);
+    }
+    set_errors(999, 999);
+    int r = seam_analysis_start(es.direction, &engine_dicset);
+    if (r == -100) {
+        es.errors.second = 996;
+        warn_box("形態素解析初期化エラー");
+        return -100;
+    }
+    if (r == -10) {
+        es.errors.second = 996;
+        warn_box("基本辞書のオープンエラー");
+        return -100;
+    }
+    if (r != 1)
+        return -100;
+    es.steps_done |= STEP_ANALYSIS;
+    if (seam_load_rule_list() != 1) {
+        es.errors.second = 995;
+        warn_box("構文解析初期化エラー");
+        return -100;
+    }
+    es.steps_done |= STEP_RULE_LIST;
+    if (seam_load_column_ids(0) != 1) {
+        es.errors.second = 995;
+        warn_box("テーブルロードエラー1");
+        return -100;
+    }
+    if (seam_load_column_ids(1) != 1) {
+        es.errors.second = 995;
+        warn_box("テーブルロードエラー2");
+        return -100;
+    }
+    es.steps_done |= STEP_VALENCY_COLUMNS;
+    if (seam_load_generation_files() != 1) {
+        warn_box("構文生成初期化エラー");
+        es.errors.second = 994;
+        return -100;
+    }
+    es.steps_done |= STEP_GENERATION;
+    seam_init_builtin_table();
+    es.steps_done |= STEP_BUILTINS;
+    seam_take_pool_marks();
+    set_errors(0, 0);
+    return 1;
+}
+
+int translate_sentence(int, int, int, int, int length, char *sentence, int *out_length,
+                       char *out, int *first, int *second)
+{
+    seam_clear_marks_reset_flag();
+    if (length >= 0 && length < SOURCE_TEXT_SIZE)
+        sentence[length] = 0;
+    seam_restore_pool_marks();
+    gen_output_reset_sentence();
+    if (seam_reset_temp_symbols() != 1)
+        return -2;
+    int r = run_sentence(length, sentence, out_length, out);
+    copy_errors(first, second);
+    return r;
+}
+
+int run_sentence(int length, char *sentence, int *out_length, char *out)
+{
+    if (length >= 0 && length < SOURCE_TEXT_SIZE)
+        sentence[length] = 0;
+    set_errors(0, 0);
+    seam_clear_merge_error();
+    *out_length = 8;
+    reset_sentence_pools();
+    reset_word_tables();
+    clear_work_table();
+    if (seam_set_sentence_settings() != 1)
+        return -1;
+    gen_output_clear_spacing();
+    if (engine_state.direction != 2)
+        return -100;
+    if (seam_analyse_sentence(sentence) != 1) {
+        log_sentence_outcome(OUTCOME_ANALYSIS_FAILED);
+        copy_cstring(out, "解析不能");
+        set_errors(999, 11);
+        return -3;
+    }
+    clear_work_table();
+    if (seam_run_rule_sets() != 1) {
+        log_sentence_outcome(OUTCOME_RULE_SETS_FAILED);
+        copy_cstring(out, "解析不能");
+        set_errors(999, 3);
+        return -5;
+    }
+    seam_build_dependency_links();
+    clear_work_table();
+    if (seam_run_rule_phases() != 1) {
+        log_sentence_outcome(OUTCOME_GENERATION_FAILED);
+        copy_cstring(out, "生成不能");
+        set_errors(999, 4);
+        return -6;
+    }
+    int n = gen_output.output_length;
+    if (n < 0 || n >= GEN_OUTPUT_SIZE)
+        n = static_cast<int>(strnlen(gen_output.output_sentence, GEN_OUTPUT_SIZE - 1));
+    std::memcpy(out, gen_output.output_sentence, n);
+    out[n] = 0;
+    *out_length = n + 1;
+    log_sentence_outcome(OUTCOME_SUCCESS);
+    return 0;
+}
+
+void log_sentence_outcome(int outcome)
+{
+    OutcomeLog &log = engine_state.outcomes;
+    if (log.count >= OUTCOME_LOG_SIZE || outcome < 0 || outcome > 3)
+        return;
+    log.entries[log.count].sentence = static_cast<std::int16_t>(engine_state.sentence_number);
+    log.entries[log.count].outcome = static_cast<std::uint8_t>(outcome);
+    ++log.count;
+    ++log.counters[outcome];
+}
+
+void clear_outcome_log()
+{
+    OutcomeLog &log = engine_state.outcomes;
+    log.count = 0;
+    for (int &c : log.counters)
+        c = 0;
+}
+
+int reset_engine_tables()
+{
+    seam_point_fixed_registers();
+    return 1;
+}
+
+int reset_sentence_pools()
+{
+    seam_empty_structure_pools();
+    seam_reset_sentence_registers();
+    return 1;
+}
+
+int reset_word_tables()
+{
+    seam_reset_reading_dic_words();
+    for (SourceWord &w : source_word_table.words) {
+        w.dicno = -1;
+        w.dic_record = -1;
+        w.dic_value = -1;
+        w.dic_index = -1;
+    }
+    return 1;
+}
+
+int clear_work_table()
+{
+    seam_clear_work_registers();
+    return 1;
+}
+
+int engine_close()
+{
+    if (seam_close_system_dicts() != 1)
+        return -100;
+    if (seam_close_user_dicts() != 1)
+        return -100;
+    set_errors(0, 0);
+    engine_state.started = 0;
+    return 1;
+}
+
+int engine_stop()
+{
+    engine_close();
+    return 1;
+}
