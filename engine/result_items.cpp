@@ -240,28 +240,35 @@ int set_yakubun(unsigned char *at, int room, int *written, int length, const cha
     return 1;
 }
 
-int set_gkeitai(unsigned char *at, int room, int *written)
+// An item of one entry per record: tag at offset 2, entries from offset 3,
+// the item length written last.
+template <typename PutEntry>
+int write_entry_item(unsigned char *at, int room, int *written, int tag, int count,
+                     PutEntry put)
 {
     ItemWriter w{at, room, 0};
     if (!w.fits(3))
         return -100;
     w.pos = 2;
-    w.byte(TAG_GKEITAI);
-    for (int i = 0; i < source_word_table.count; ++i)
-        if (!put_source_word(w, source_word_table.words[i], i))
+    w.byte(tag);
+    for (int i = 0; i < count; ++i)
+        if (!put(w, i))
             return -100;
     return finish_item(w, written);
 }
 
+int set_gkeitai(unsigned char *at, int room, int *written)
+{
+    return write_entry_item(at, room, written, TAG_GKEITAI, source_word_table.count,
+                            [](ItemWriter &w, int i) {
+                                return put_source_word(w, source_word_table.words[i], i);
+                            });
+}
+
 int set_ykeitai(unsigned char *at, int room, int *written)
 {
-    ItemWriter w{at, room, 0};
-    if (!w.fits(3))
-        return -100;
-    w.pos = 2;
-    w.byte(TAG_YKEITAI);
-    for (int i = 0; i < gen_output.align_count; ++i)
-        if (!put_alignment(w, gen_output.align[i]))
-            return -100;
-    return finish_item(w, written);
+    return write_entry_item(at, room, written, TAG_YKEITAI, gen_output.align_count,
+                            [](ItemWriter &w, int i) {
+                                return put_alignment(w, gen_output.align[i]);
+                            });
 }
