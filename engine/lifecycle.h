@@ -4,14 +4,9 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "engine/dicset.h"
 #include "engine/limits.h"
 
-// The five dictionary base paths handed to the analysis: management, basic,
-// user dictionaries 1 to 3 (an empty path: no dictionary).
-constexpr int DICSET_PATHS = 5;
-struct DicSet {
-    char *path[DICSET_PATHS];
-};
 extern DicSet engine_dicset;
 
 // The engine's two error words; (0, 0) means no error.
