@@ -31,3 +31,26 @@ constexpr int WALK_STACK_SIZE = 800;
 constexpr int WALK_CALL_DEPTH = 50;          // return points of a walk
 constexpr int WALK_STEP_LIMIT = 200000;      // steps of one walk before it fails
 constexpr int ORDER_LIST_SIZE = 100;         // daughters before / after a head
+
+// Compiled rule modules and their linking.
+constexpr int RULE_MODULE_NAMES = 76;     // modules the rule list and rule groups may name
+constexpr int RULE_IMAGE_IDS = 255;       // images that may be linked in one process (ids 1..255)
+constexpr int RULE_CONST_INDEX_BITS = 24; // low bits of a constant handle: the node's index
+constexpr int RULE_CONST_KIND = 100;      // argument kind byte of a constant
+constexpr int RULE_MAX_ARGS = 50;         // an instruction with this many arguments is refused
+
+// Matcher.
+constexpr int MATCH_STACK_SIZE = 50;      // MatchEntry records
+constexpr int MATCH_POSITION_SLOTS = 500; // position_stack slots
+constexpr int MATCH_NODE_FRAMES = 200;    // NodeFrame records
+constexpr int MATCH_CHOICE_POINTS = 100;  // ChoicePoint records
+constexpr int MATCH_NO_REGISTER = 255;    // retry byte: no register to unbind
+
+// Rule variables.
+constexpr int VAR_REGISTERS = 200;
+
+// Rule-set driver.
+constexpr int RULESET_SLOTS = 100;        // RuleModule slots of the rule list
+constexpr int RULESET_NAME_BUFFER = 2000; // bytes of rule-set names
+constexpr int RULESET_CALL_DEPTH = 50;    // RuleCallFrame records
+constexpr int RULESET_CYCLE_FACTOR = 100; // cycle factor when the setting is -1
