@@ -117,15 +117,6 @@ int generate(const ParadigmState &st, const char *pos, const char *classes, cons
     return t.length();
 }
 
-bool copy_in(char *buf, int cap, int *used, const void *src, int n)
-{
-    if (*used + n > cap)
-        return false;
-    std::memcpy(buf + *used, src, static_cast<size_t>(n));
-    *used += n;
-    return true;
-}
-
 int forms(const ParadigmState &st, const char *pos, const char *classes, const char *word,
           FormRecord *records, char *buf, int cap, int *count, FormPair *pairs)
 {
@@ -137,37 +128,18 @@ int forms(const ParadigmState &st, const char *pos, const char *classes, const c
             buf[0] = '\0';
         return 0;
     }
-    int used = 0;
+    FormListWriter w(records, buf, cap, count);
     bool ok = walk(*row, *rule, [&](const char *name, const char *a, const char *b,
                                     const unsigned char *pr, int pr_len, int i, int n) {
-        if (i >= n - 2) {
-            int off = used;
-            if (!copy_in(buf, cap, &used, a, static_cast<int>(std::strlen(a)) + 1))
-                return false;
-            if (i == n - 2)
-                pairs[0].eri = off;
-            else
-                pairs[0].eab = off;
-            return true;
-        }
+        if (i >= n - 2)
+            return w.value(a, i == n - 2 ? &pairs[0].eri : &pairs[0].eab);
         if (name[0] == '\0')
             return true;
-        if (*count >= form_records_max)
-            return false;
         char form[form_text_max];
         make_form(word, a, b, form);
-        FormRecord &r = records[(*count)++];
-        r.group = 0;
-        r.name = used;
-        if (!copy_in(buf, cap, &used, name, static_cast<int>(std::strlen(name)) + 1))
-            return false;
-        r.text = used;
-        if (!copy_in(buf, cap, &used, form, static_cast<int>(std::strlen(form)) + 1))
-            return false;
-        r.pairs = used;
-        return copy_in(buf, cap, &used, pr, pr_len);
+        return w.record(name, form, pr, pr_len, 0);
     });
-    return ok ? used : -1;
+    return ok ? w.used() : -1;
 }
 
 } // namespace

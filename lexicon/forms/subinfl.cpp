@@ -125,16 +125,6 @@ int lookup(const SubinflState &st, const char *table_name, const char *pos, cons
     return t.length();
 }
 
-// Copies n bytes to buf at *used; false when they do not fit.
-bool copy_in(char *buf, int cap, int *used, const void *src, int n)
-{
-    if (*used + n > cap)
-        return false;
-    std::memcpy(buf + *used, src, static_cast<size_t>(n));
-    *used += n;
-    return true;
-}
-
 int forms(const SubinflState &st, const char *pos, const char *classes, const char *word,
           FormRecord *records, char *buf, int cap, int *count, FormPair *pairs)
 {
@@ -147,7 +137,8 @@ int forms(const SubinflState &st, const char *pos, const char *classes, const ch
     char sorted[class_list_max + 1];
     if (subinfl_sorted_classes(classes, sorted) < 0)
         return -1;
-    int used = 0, group = 0;
+    FormListWriter w(records, buf, cap, count);
+    int group = 0;
     for (int i = first; i < st.count && group < form_groups_max &&
                         compare_word(st.entries[i].word, st.entries[first].word) == 0;
          ++i) {
@@ -159,43 +150,25 @@ int forms(const SubinflState &st, const char *pos, const char *classes, const ch
         const unsigned char *names = fl + 1;
         const unsigned char *data = subinfl_skip_text(e.word);
         for (int k = 0; k < n; ++k) {
-            const unsigned char *name = names;
+            const char *name = reinterpret_cast<const char *>(names);
             names = subinfl_skip_text(names);
             if (k < n - 2)
                 names = subinfl_skip_text(names);
-            const unsigned char *text = data;
+            const char *text = reinterpret_cast<const char *>(data);
             data = subinfl_skip_text(data);
-            if (k < n - 2) {
-                const unsigned char *pr = data;
-                data = subinfl_skip_pairs(data);
-                if (name[0] == '\0')
-                    continue;
-                if (*count >= form_records_max)
+            if (k >= n - 2) {
+                if (!w.value(text, k == n - 2 ? &pairs[group].eri : &pairs[group].eab))
                     return -1;
-                FormRecord &r = records[(*count)++];
-                r.group = group;
-                r.name = used;
-                if (!copy_in(buf, cap, &used, name, static_cast<int>(std::strlen((const char *)name)) + 1))
-                    return -1;
-                r.text = used;
-                if (!copy_in(buf, cap, &used, text, static_cast<int>(std::strlen((const char *)text)) + 1))
-                    return -1;
-                r.pairs = used;
-                if (!copy_in(buf, cap, &used, pr, static_cast<int>(data - pr)))
-                    return -1;
-            } else {
-                int off = used;
-                if (!copy_in(buf, cap, &used, text, static_cast<int>(std::strlen((const char *)text)) + 1))
-                    return -1;
-                if (k == n - 2)
-                    pairs[group].eri = off;
-                else
-                    pairs[group].eab = off;
+                continue;
             }
+            const unsigned char *pr = data;
+            data = subinfl_skip_pairs(data);
+            if (name[0] != '\0' && !w.record(name, text, pr, static_cast<int>(data - pr), group))
+                return -1;
         }
         ++group;
     }
-    return used;
+    return w.used();
 }
 
 } // namespace
