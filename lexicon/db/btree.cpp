@@ -1,0 +1,912 @@
+#include "lexicon/db/btree.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "lexicon/bytes.h"
+#include "lexicon/db/dic_errno.h"
+
+const char bt_end_marker[3] = {'\xFF', '\xFF', '\0'};
+
+namespace {
+
+// One step of a path from the root: a page and the entry taken in it.
+struct PathStep {
+    uint32_t off;
+    int pos;
+};
+
+// One entry of a page being rebuilt.
+struct EntryRef {
+    const unsigned char *bytes;
+    unsigned len;
+};
+
+int count_of(const unsigned char *p) { return get_be16(p + pg_count); }
+int level_of(const unsigned char *p) { return get_be16(p + pg_level); }
+unsigned used_of(const unsigned char *p) { return get_len16(p + pg_used); }
+unsigned slot_of(const unsigned char *p, int pos) { return get_len16(p + pg_slots + 2 * pos); }
+unsigned entries_start(int level) { return level == 0 ? bt_leaf_entries : bt_node_entries; }
+
+int fail(int code)
+{
+    d_errno = code;
+    return -1;
+}
+
+// The key of entry pos, checked to lie inside the used bytes; none when the
+// entry is damaged.  For a leaf *klen gets the stored key length.
+const char *entry_key(const unsigned char *p, int pos, int *klen = nullptr)
+{
+    unsigned used = used_of(p), off = slot_of(p, pos);
+    if (level_of(p) == 0) {
+        if (off < bt_leaf_entries || off + 4 > used)
+            return nullptr;
+        unsigned elen = get_len16(p + off), kl = p[off + 2];
+        if (elen < kl + 4 || off + elen > used || p[off + 3 + kl] != 0)
+            return nullptr;
+        if (klen)
+            *klen = static_cast<int>(kl);
+        return reinterpret_cast<const char *>(p + off + 3);
+    }
+    if (off < bt_node_entries || off + 5 > used || !std::memchr(p + off + 4, 0, used - off - 4))
+        return nullptr;
+    return reinterpret_cast<const char *>(p + off + 4);
+}
+
+// Length of entry pos (checked by entry_key before).
+unsigned entry_len(const unsigned char *p, int pos)
+{
+    unsigned off = slot_of(p, pos);
+    if (level_of(p) == 0)
+        return get_len16(p + off);
+    return 5 + static_cast<unsigned>(std::strlen(reinterpret_cast<const char *>(p + off + 4)));
+}
+
+uint32_t child_of(const unsigned char *p, int pos) { return get_u32be(p + slot_of(p, pos)); }
+
+// The data of leaf entry pos.
+int leaf_data(const unsigned char *p, int pos, const unsigned char **data)
+{
+    unsigned off = slot_of(p, pos);
+    unsigned kl = p[off + 2];
+    *data = p + off + 4 + kl;
+    return static_cast<int>(get_len16(p + off) - kl - 4);
+}
+
+// The page's own fields: key count and level in range, used bytes inside.
+int check_page(const unsigned char *p)
+{
+    if ((p[0] & 0xC0) == 0xC0)
+        return fail(-3022);  // a freed page
+    int level = level_of(p), count = count_of(p);
+    if (level < 0 || level >= bt_max_levels)
+        return fail(-3022);
+    int slots = level == 0 ? bt_leaf_slots : bt_node_slots;
+    unsigned used = used_of(p);
+    if (count < 1 || count > slots || used < entries_start(level) || used > bt_page_size)
+        return fail(-3019);
+    return 1;
+}
+
+// Reads and checks the page at off; want_level -1 accepts any level.
+int read_page(DicHandle *h, uint32_t off, unsigned char *p, int want_level)
+{
+    if (off % bt_page_size != 0 || off < bt_page_size)
+        return fail(-3003);
+    if (dic_read_index(h, off, p, bt_page_size) < 0 || check_page(p) < 0)
+        return -1;
+    if (want_level >= 0 && level_of(p) != want_level)
+        return fail(-3022);
+    return 1;
+}
+
+int write_page(DicHandle *h, uint32_t off, const unsigned char *p)
+{
+    if (dic_pwrite(h, h->bt_fd, p, bt_page_size, off, -3005) < 0)
+        return -1;
+    dic_stamp_bt(h);
+    return 1;
+}
+
+// Lower-bound search of one checked page: *pos and the sign of the
+// comparison of key with the entry there (positive: every key is smaller).
+int search_page(const char *key, const unsigned char *p, int *pos, int *cmp)
+{
+    int n = count_of(p), lo = 0, hi = n;
+    while (lo < hi) {
+        int mid = (lo + hi) / 2;
+        const char *k = entry_key(p, mid);
+        if (!k)
+            return fail(-3019);
+        if (std::strcmp(k, key) < 0)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    if (lo == n) {
+        *pos = n - 1;
+        *cmp = 1;
+        return 1;
+    }
+    *pos = lo;
+    int c = std::strcmp(key, entry_key(p, lo));
+    *cmp = c < 0 ? -1 : c > 0 ? 1 : 0;
+    return 1;
+}
+
+// The root: a handle holding the lock keeps it in memory; any other reads
+// the one on disk, which writers keep current.
+uint32_t root_of(DicHandle *h)
+{
+    if (h->lock_fd >= 0)
+        return get_u32be(dic_bt_header(h) + ctl_root);
+    unsigned char b[4];
+    if (dic_read_index(h, ctl_root, b, 4) < 0)
+        return get_u32be(dic_bt_header(h) + ctl_root);
+    return get_u32be(b);
+}
+
+// Descends along key to the page of the given level; path[0] is the root and
+// path[*depth - 1] that page, which is left in p.  Levels must fall by one at
+// each step, so a damaged tree cannot make the descent loop.
+int descend(DicHandle *h, const char *key, int level, PathStep *path, int *depth, unsigned char *p)
+{
+    uint32_t off = root_of(h);
+    int want = -1;
+    for (int d = 0; d < bt_max_levels; d++) {
+        if (read_page(h, off, p, want) < 0)
+            return -1;
+        int lvl = level_of(p);
+        if (lvl < level)
+            return fail(-3022);
+        path[d].off = off;
+        path[d].pos = -1;
+        if (lvl == level) {
+            *depth = d + 1;
+            return 1;
+        }
+        int pos, cmp;
+        if (search_page(key, p, &pos, &cmp) < 0)
+            return -1;
+        path[d].pos = pos;
+        off = child_of(p, pos);
+        want = lvl - 1;
+    }
+    return fail(-3022);
+}
+
+// The entries of a checked page; -1 when one is damaged.
+int page_entries(const unsigned char *p, EntryRef *e)
+{
+    int n = count_of(p);
+    for (int i = 0; i < n; i++) {
+        if (!entry_key(p, i))
+            return fail(-3019);
+        e[i].bytes = p + slot_of(p, i);
+        e[i].len = entry_len(p, i);
+    }
+    return n;
+}
+
+// Packs entries into a page from the first entry byte of its level.
+int build_page(unsigned char *dst, uint32_t word, int level, const EntryRef *e, int n)
+{
+    std::memset(dst, 0, bt_page_size);
+    put_u32be(word, dst + pg_word);
+    put_u16be(level, dst + pg_level);
+    put_u16be(n, dst + pg_count);
+    unsigned at = entries_start(level);
+    for (int i = 0; i < n; i++) {
+        if (at + e[i].len >= bt_page_size)
+            return fail(-3019);
+        put_u16be(static_cast<int>(at), dst + pg_slots + 2 * i);
+        std::memmove(dst + at, e[i].bytes, e[i].len);
+        at += e[i].len;
+    }
+    put_u16be(static_cast<int>(at), dst + pg_used);
+    return 1;
+}
+
+// A new page at the index file's end.
+int alloc_page(DicHandle *h, uint32_t *off)
+{
+    unsigned char *bt = dic_bt_header(h);
+    uint32_t end = get_u32be(bt + ctl_end);
+    if (end % bt_page_size != 0 || end > 0xFFFFFFFFu - bt_page_size)
+        return fail(-3025);
+    *off = end;
+    put_u32be(end + bt_page_size, bt + ctl_end);
+    dic_stamp_bt(h);
+    return 1;
+}
+
+// Writes the page word of the page at off when it differs.
+int set_page_word(DicHandle *h, uint32_t off, uint32_t parent)
+{
+    unsigned char b[4];
+    if (dic_read_index(h, off, b, 4) < 0)
+        return -1;
+    if (get_u32be(b) == parent)
+        return 1;
+    put_u32be(parent, b);
+    if (dic_pwrite(h, h->bt_fd, b, 4, off, -3005) < 0)
+        return -1;
+    dic_stamp_bt(h);
+    return 1;
+}
+
+int mark_freed(DicHandle *h, uint32_t off)
+{
+    unsigned char b;
+    if (dic_read_index(h, off, &b, 1) < 0)
+        return -1;
+    b |= 0xC0;
+    if (dic_pwrite(h, h->bt_fd, &b, 1, off, -3005) < 0)
+        return -1;
+    dic_stamp_bt(h);
+    return 1;
+}
+
+int node_insert(DicHandle *h, int level, const char *sep, uint32_t child);
+int set_child(DicHandle *h, int level, const char *sep, uint32_t child);
+
+// Splits the page at the end of the path in two.  The right half is written
+// to a new page first and the parent learns of both halves before the left
+// half shrinks, so a reader descending at any moment finds every key.
+int split_page(DicHandle *h, const PathStep *path, int depth, const unsigned char *p)
+{
+    EntryRef e[bt_node_slots];
+    int n = page_entries(p, e);
+    if (n < 2)
+        return n < 0 ? -1 : fail(-3019);
+    int level = level_of(p);
+    int idx = n / 2 < n - 2 ? n / 2 : n - 2;  // left keeps entries 0..idx
+    uint32_t off = path[depth - 1].off, word = get_u32be(p + pg_word);
+    char leftmax[bt_max_key + 1], oldmax[bt_max_key + 1];
+    std::snprintf(leftmax, sizeof leftmax, "%s", entry_key(p, idx));
+    std::snprintf(oldmax, sizeof oldmax, "%s", entry_key(p, n - 1));
+    unsigned char left[bt_page_size], right[bt_page_size];
+    uint32_t roff;
+    if (alloc_page(h, &roff) < 0)
+        return -1;
+    if (depth == 1) {
+        if (level + 1 >= bt_max_levels)
+            return fail(-3022);
+        uint32_t noff;
+        if (alloc_page(h, &noff) < 0 || build_page(right, noff, level, e + idx + 1, n - idx - 1) < 0 ||
+            build_page(left, noff, level, e, idx + 1) < 0 || write_page(h, roff, right) < 0)
+            return -1;
+        unsigned char rb[4 + bt_max_key + 1], lb[4 + bt_max_key + 1];
+        put_u32be(off, lb);
+        std::memcpy(lb + 4, leftmax, std::strlen(leftmax) + 1);
+        put_u32be(roff, rb);
+        std::memcpy(rb + 4, oldmax, std::strlen(oldmax) + 1);
+        EntryRef top[2] = {{lb, 5 + static_cast<unsigned>(std::strlen(leftmax))},
+                           {rb, 5 + static_cast<unsigned>(std::strlen(oldmax))}};
+        unsigned char root[bt_page_size];
+        if (build_page(root, 0, level + 1, top, 2) < 0 || write_page(h, noff, root) < 0)
+            return -1;
+        put_u32be(noff, dic_bt_header(h) + ctl_root);
+        if (write_page(h, off, left) < 0)
+            return -1;
+    } else {
+        if (build_page(right, word, level, e + idx + 1, n - idx - 1) < 0 ||
+            build_page(left, word, level, e, idx + 1) < 0 || write_page(h, roff, right) < 0)
+            return -1;
+        if (node_insert(h, level + 1, leftmax, off) < 0 || set_child(h, level + 1, oldmax, roff) < 0)
+            return -1;
+        unsigned char b[4];
+        if (dic_read_index(h, off, b, 4) < 0)
+            return -1;
+        std::memcpy(left, b, 4);
+        if (write_page(h, off, left) < 0)
+            return -1;
+    }
+    if (level > 0) {
+        unsigned char r[bt_page_size];
+        if (dic_read_index(h, roff, r, bt_page_size) < 0)
+            return -1;
+        for (int i = 0; i < count_of(r); i++)
+            if (set_page_word(h, child_of(r, i), roff) < 0)
+                return -1;
+    }
+    return 1;
+}
+
+// Inserts the separator {child, sep} into the page of the level on sep's path.
+int node_insert(DicHandle *h, int level, const char *sep, uint32_t child)
+{
+    unsigned char p[bt_page_size];
+    PathStep path[bt_max_levels];
+    unsigned slen = static_cast<unsigned>(std::strlen(sep));
+    for (int tries = 0; tries < bt_max_levels + 2; tries++) {
+        int depth, pos, cmp;
+        if (descend(h, sep, level, path, &depth, p) < 0 || search_page(sep, p, &pos, &cmp) < 0)
+            return -1;
+        if (cmp == 0)
+            return fail(-3017);
+        if (cmp > 0)
+            return fail(-3019);  // a separator greater than the page's greatest
+        int n = count_of(p);
+        if (used_of(p) + slen + 5 < bt_page_size && n < bt_node_slots) {
+            EntryRef e[bt_node_slots + 1];
+            if (page_entries(p, e) < 0)
+                return -1;
+            unsigned char ent[4 + bt_max_key + 1];
+            put_u32be(child, ent);
+            std::memcpy(ent + 4, sep, slen + 1);
+            std::memmove(e + pos + 1, e + pos, sizeof(EntryRef) * static_cast<size_t>(n - pos));
+            e[pos] = {ent, slen + 5};
+            unsigned char q[bt_page_size];
+            uint32_t off = path[depth - 1].off;
+            if (build_page(q, get_u32be(p + pg_word), level, e, n + 1) < 0 || write_page(h, off, q) < 0)
+                return -1;
+            return set_page_word(h, child, off);
+        }
+        if (split_page(h, path, depth, p) < 0)
+            return -1;
+    }
+    return fail(-3019);
+}
+
+// Points the separator sep of the given level at a new child.
+int set_child(DicHandle *h, int level, const char *sep, uint32_t child)
+{
+    unsigned char p[bt_page_size];
+    PathStep path[bt_max_levels];
+    int depth, pos, cmp;
+    if (descend(h, sep, level, path, &depth, p) < 0 || search_page(sep, p, &pos, &cmp) < 0)
+        return -1;
+    if (cmp != 0)
+        return fail(-3018);
+    put_u32be(child, p + slot_of(p, pos));
+    uint32_t off = path[depth - 1].off;
+    if (write_page(h, off, p) < 0)
+        return -1;
+    return set_page_word(h, child, off);
+}
+
+// Removes the separator old_sep from its page of the given level, or, with
+// new_sep, replaces it; a page's changed greatest key goes up to its parent.
+int node_remove(DicHandle *h, int level, const char *old_sep, const char *new_sep)
+{
+    unsigned char p[bt_page_size];
+    PathStep path[bt_max_levels];
+    for (int tries = 0; tries < bt_max_levels + 2; tries++) {
+        int depth, pos, cmp;
+        if (descend(h, old_sep, level, path, &depth, p) < 0 || search_page(old_sep, p, &pos, &cmp) < 0)
+            return -1;
+        if (cmp != 0)
+            return fail(-3018);
+        int n = count_of(p);
+        bool root = depth == 1;
+        uint32_t off = path[depth - 1].off;
+        if (n == 1 && !new_sep) {
+            if (root)
+                return fail(-3019);  // the root never empties
+            if (node_remove(h, level + 1, old_sep, nullptr) < 0)
+                return -1;
+            return mark_freed(h, off);
+        }
+        EntryRef e[bt_node_slots];
+        if (page_entries(p, e) < 0)
+            return -1;
+        unsigned char q[bt_page_size];
+        if (new_sep) {
+            unsigned slen = static_cast<unsigned>(std::strlen(new_sep));
+            if (used_of(p) - e[pos].len + slen + 5 >= bt_page_size) {
+                if (split_page(h, path, depth, p) < 0)
+                    return -1;
+                continue;
+            }
+            unsigned char ent[4 + bt_max_key + 1];
+            put_u32be(child_of(p, pos), ent);
+            std::memcpy(ent + 4, new_sep, slen + 1);
+            e[pos] = {ent, slen + 5};
+            if (build_page(q, get_u32be(p + pg_word), level, e, n) < 0 || write_page(h, off, q) < 0)
+                return -1;
+            if (pos == n - 1 && !root)
+                return node_remove(h, level + 1, old_sep, new_sep);
+            return 1;
+        }
+        std::memmove(e + pos, e + pos + 1, sizeof(EntryRef) * static_cast<size_t>(n - pos - 1));
+        if (build_page(q, get_u32be(p + pg_word), level, e, n - 1) < 0 || write_page(h, off, q) < 0)
+            return -1;
+        if (pos == n - 1 && !root) {
+            char greatest[bt_max_key + 1];
+            std::snprintf(greatest, sizeof greatest, "%s", entry_key(q, n - 2));
+            return node_remove(h, level + 1, old_sep, greatest);
+        }
+        return 1;
+    }
+    return fail(-3019);
+}
+
+// Keys of a change: non-empty, at most 255 bytes, sorting before the end
+// marker (real keys begin with a kind letter).
+int check_key(const char *key)
+{
+    size_t n = std::strlen(key);
+    if (n == 0 || n > static_cast<size_t>(bt_max_key) || std::strcmp(key, bt_end_marker) >= 0)
+        return fail(-3019);
+    return 1;
+}
+
+int check_change(DicHandle *h, const char *key, int len)
+{
+    if (!h)
+        return fail(-3013);
+    if (h->mode == 0)
+        return fail(-3014);
+    if (h->lock_fd < 0)
+        return fail(-3030);
+    if (check_key(key) < 0)
+        return -1;
+    if (len < 0)
+        return fail(-3015);
+    if (key[0] == 'c' && len != 4)
+        return fail(-3021);
+    if (std::strlen(key) + static_cast<size_t>(len) + 4 > static_cast<size_t>(bt_max_leaf_entry))
+        return fail(-3016);
+    return 1;
+}
+
+void make_leaf_entry(unsigned char *ent, const char *key, const void *data, int len)
+{
+    unsigned klen = static_cast<unsigned>(std::strlen(key));
+    put_u16be(static_cast<int>(klen + static_cast<unsigned>(len) + 4), ent);
+    ent[2] = static_cast<unsigned char>(klen);
+    std::memcpy(ent + 3, key, klen + 1);
+    if (len > 0)
+        std::memcpy(ent + 4 + klen, data, static_cast<size_t>(len));
+}
+
+int leaf_insert(DicHandle *h, const char *key, const void *data, int len)
+{
+    unsigned char p[bt_page_size];
+    PathStep path[bt_max_levels];
+    static unsigned char ent[bt_page_size];
+    make_leaf_entry(ent, key, data, len);
+    unsigned elen = get_len16(ent);
+    for (int tries = 0; tries < 2 * bt_max_levels; tries++) {
+        int depth, pos, cmp;
+        if (descend(h, key, 0, path, &depth, p) < 0 || search_page(key, p, &pos, &cmp) < 0)
+            return -1;
+        if (cmp == 0)
+            return fail(-3017);
+        if (cmp > 0)
+            return fail(-3019);
+        int n = count_of(p);
+        uint32_t off = path[depth - 1].off;
+        if (used_of(p) + elen < bt_page_size && n < bt_leaf_slots) {
+            EntryRef e[bt_leaf_slots + 1];
+            if (page_entries(p, e) < 0)
+                return -1;
+            std::memmove(e + pos + 1, e + pos, sizeof(EntryRef) * static_cast<size_t>(n - pos));
+            e[pos] = {ent, elen};
+            unsigned char q[bt_page_size];
+            if (build_page(q, get_u32be(p + pg_word), 0, e, n + 1) < 0)
+                return -1;
+            return write_page(h, off, q);
+        }
+        if (n == 1) {
+            // Two entries too large to share a leaf: the new key (the smaller,
+            // since the only key is the leaf's greatest) gets a leaf of its own.
+            EntryRef e = {ent, elen};
+            unsigned char q[bt_page_size];
+            uint32_t noff;
+            if (alloc_page(h, &noff) < 0 || build_page(q, get_u32be(p + pg_word), 0, &e, 1) < 0 ||
+                write_page(h, noff, q) < 0)
+                return -1;
+            return node_insert(h, 1, key, noff);
+        }
+        if (split_page(h, path, depth, p) < 0)
+            return -1;
+    }
+    return fail(-3019);
+}
+
+int leaf_delete(DicHandle *h, const char *key)
+{
+    unsigned char p[bt_page_size];
+    PathStep path[bt_max_levels];
+    int depth, pos, cmp;
+    if (descend(h, key, 0, path, &depth, p) < 0 || search_page(key, p, &pos, &cmp) < 0)
+        return -1;
+    if (cmp != 0)
+        return fail(-3018);
+    int n = count_of(p);
+    uint32_t off = path[depth - 1].off;
+    if (depth == 1)
+        return fail(-3022);  // the root is an internal page
+    if (n == 1) {
+        if (node_remove(h, 1, key, nullptr) < 0)
+            return -1;
+        return mark_freed(h, off);
+    }
+    if (pos == n - 1) {
+        char greatest[bt_max_key + 1];
+        std::snprintf(greatest, sizeof greatest, "%s", entry_key(p, n - 2));
+        if (node_remove(h, 1, key, greatest) < 0 || read_page(h, off, p, 0) < 0)
+            return -1;
+    }
+    EntryRef e[bt_leaf_slots];
+    if (page_entries(p, e) < 0)
+        return -1;
+    std::memmove(e + pos, e + pos + 1, sizeof(EntryRef) * static_cast<size_t>(n - pos - 1));
+    unsigned char q[bt_page_size];
+    if (build_page(q, get_u32be(p + pg_word), 0, e, n - 1) < 0)
+        return -1;
+    return write_page(h, off, q);
+}
+
+}  // namespace
+
+int D_BtSearchLeaf(const char *key, const unsigned char *page, int *pos)
+{
+    int count = count_of(page);
+    if (count > bt_leaf_slots)
+        return fail(-3019);
+    if (level_of(page) < 0)
+        return fail(-3022);
+    int cmp;
+    if (check_page(page) < 0 || search_page(key, page, pos, &cmp) < 0)
+        return -1;
+    return cmp < 0 ? -2 : cmp;
+}
+
+int D_BtSearchNode(const char *key, const unsigned char *page, int *pos)
+{
+    int count = count_of(page);
+    if (count > bt_node_slots)
+        return fail(-3019);
+    if (level_of(page) < 1)
+        return fail(-3022);
+    int cmp;
+    if (check_page(page) < 0 || search_page(key, page, pos, &cmp) < 0)
+        return -1;
+    return cmp < 0 ? -2 : cmp;
+}
+
+long D_BtFindPage(DicHandle *h, const char *key, int level)
+{
+    unsigned char p[bt_page_size];
+    PathStep path[bt_max_levels];
+    int depth;
+    if (descend(h, key, level, path, &depth, p) < 0)
+        return -1;
+    return path[depth - 1].off;
+}
+
+int D_snmtch(const char *text, const char *key, int n, int *pos, int prefix_flag)
+{
+    const unsigned char *t = reinterpret_cast<const unsigned char *>(text);
+    const unsigned char *k = reinterpret_cast<const unsigned char *>(key);
+    if (t[0] != k[0]) {
+        *pos = 0;
+        return t[0] - k[0];
+    }
+    int i = 1;
+    while (i < n) {
+        if (t[i] != k[i]) {
+            *pos = i;
+            if (k[i] == 0)
+                return prefix_flag ? 1 : 0;
+            return t[i] - k[i];
+        }
+        if (is_sjis_lead(t[i])) {
+            if (t[i + 1] != k[i + 1]) {
+                *pos = i;
+                return t[i + 1] - k[i + 1];
+            }
+            i += 2;
+        } else {
+            i += 1;
+        }
+    }
+    *pos = n;
+    return k[n] == 0 ? 0 : -1;
+}
+
+// Pseudo-key "c" TAB number: the number when it is above 0, else 0.
+static long pseudo_key_address(const char *key)
+{
+    if (key[0] != 'c' || key[1] != '\t')
+        return 0;
+    long v = std::atol(key + 2);
+    return v > 0 ? v : 0;
+}
+
+int D_SearchKey(DicHandle *h, const char *key, void *buf, int size)
+{
+    if (long addr = pseudo_key_address(key)) {
+        if (size < 4)
+            return fail(-3015);
+        put_u32be(static_cast<uint32_t>(addr), buf);
+        return 4;
+    }
+    if (!h)
+        return fail(-3013);
+    unsigned char p[bt_page_size];
+    PathStep path[bt_max_levels];
+    int depth, pos, cmp;
+    if (descend(h, key, 0, path, &depth, p) < 0 || search_page(key, p, &pos, &cmp) < 0)
+        return -1;
+    if (cmp != 0)
+        return 0;
+    const unsigned char *data;
+    int len = leaf_data(p, pos, &data);
+    if (len > size)
+        return fail(-3015);
+    std::memcpy(buf, data, static_cast<size_t>(len));
+    return len;
+}
+
+// Whether the subtree of keys above low and up to high may hold a prefix of
+// the first n bytes of text: every such key begins with the common prefix of
+// low and high.
+static bool may_hold_prefix(const char *low, const char *high, const char *text, int n)
+{
+    int c = 0;
+    while (low[c] != '\0' && low[c] == high[c])
+        c++;
+    return c <= n && std::memcmp(high, text, static_cast<size_t>(c)) == 0;
+}
+
+int D_SearchLongest(DicHandle *h, const char *text, int *matched, void *buf, int size)
+{
+    if (!h)
+        return fail(-3013);
+    // The internal pages of the path, kept so that the backward walk climbs
+    // without reading them again.
+    static unsigned char nodes[bt_max_levels - 1][bt_page_size];
+    static unsigned char leaf[bt_page_size];
+    int pos[bt_max_levels - 1];
+    int L = static_cast<int>(std::strlen(text));
+    if (L > bt_max_key)
+        L = bt_max_key;
+
+    uint32_t off = root_of(h);
+    int want = -1, d = 0;
+    for (;;) {
+        if (read_page(h, off, leaf, want) < 0)
+            return -1;
+        int lvl = level_of(leaf);
+        if (lvl == 0)
+            break;
+        if (d == bt_max_levels - 1)
+            return fail(-3022);
+        std::memcpy(nodes[d], leaf, bt_page_size);
+        int cmp;
+        if (search_page(text, nodes[d], &pos[d], &cmp) < 0)
+            return -1;
+        off = child_of(nodes[d], pos[d]);
+        want = lvl - 1;
+        d++;
+    }
+    int i, cmp;
+    if (search_page(text, leaf, &i, &cmp) < 0)
+        return -1;
+    int found = -1;
+    if (cmp == 0)
+        found = i;
+    else if (cmp < 0)
+        i--;
+    while (found < 0) {
+        for (; i >= 0; i--) {
+            const char *k = entry_key(leaf, i);
+            if (!k)
+                return fail(-3019);
+            int m, r = D_snmtch(text, k, L, &m, 0);
+            if (r == 0) {
+                found = i;
+                break;
+            }
+            if (r > 0)
+                L = m;
+            if (L < 2)
+                return fail(-3018);
+        }
+        if (found >= 0)
+            break;
+        // Climb to the nearest level with an earlier entry and descend along
+        // the last entries, skipping subtrees that cannot hold a prefix.
+        int j = d - 1;
+        for (;;) {
+            while (j >= 0 && pos[j] == 0)
+                j--;
+            if (j < 0)
+                return fail(-3018);
+            pos[j]--;
+            const char *high = entry_key(nodes[j], pos[j]);
+            const char *low = nullptr;
+            for (int a = j, q = pos[j]; a >= 0 && !low; q = a > 0 ? pos[a - 1] : 0, a--)
+                if (q > 0)
+                    low = entry_key(nodes[a], q - 1);
+            if (!high)
+                return fail(-3019);
+            if (low && !may_hold_prefix(low, high, text, L))
+                continue;
+            uint32_t child = child_of(nodes[j], pos[j]);
+            int lvl = level_of(nodes[j]) - 1;
+            if (read_page(h, child, leaf, lvl) < 0)
+                return -1;
+            if (lvl == 0) {
+                i = count_of(leaf) - 1;
+                break;
+            }
+            j++;
+            std::memcpy(nodes[j], leaf, bt_page_size);
+            pos[j] = count_of(nodes[j]);  // stepped back into on the next turn
+        }
+    }
+    int klen = 0;
+    entry_key(leaf, found, &klen);
+    const unsigned char *data;
+    int len = leaf_data(leaf, found, &data);
+    if (len > size)
+        return fail(-3015);
+    std::memcpy(buf, data, static_cast<size_t>(len));
+    *matched = klen;
+    return len;
+}
+
+int D_BtInsert(DicHandle *h, const char *key, const void *data, int len)
+{
+    if (check_change(h, key, len) < 0)
+        return -1;
+    return leaf_insert(h, key, data, len);
+}
+
+int D_BtDelete(DicHandle *h, const char *key)
+{
+    if (!h)
+        return fail(-3013);
+    if (h->mode == 0)
+        return fail(-3014);
+    if (h->lock_fd < 0)
+        return fail(-3030);
+    if (std::strcmp(key, bt_end_marker) >= 0 || key[0] == '\0')
+        return fail(-3018);  // the end marker stays
+    return leaf_delete(h, key);
+}
+
+int D_BtReplace(DicHandle *h, const char *key, const void *data, int len)
+{
+    if (check_change(h, key, len) < 0)
+        return -1;
+    // The entry is replaced inside its leaf when the leaf has room, so a
+    // reader never finds the key missing; otherwise delete and insert.
+    unsigned char p[bt_page_size];
+    PathStep path[bt_max_levels];
+    int depth, pos, cmp;
+    if (descend(h, key, 0, path, &depth, p) < 0 || search_page(key, p, &pos, &cmp) < 0)
+        return -1;
+    if (cmp != 0)
+        return leaf_insert(h, key, data, len);
+    static unsigned char ent[bt_page_size];
+    make_leaf_entry(ent, key, data, len);
+    unsigned elen = get_len16(ent);
+    EntryRef e[bt_leaf_slots];
+    int n = page_entries(p, e);
+    if (n < 0)
+        return -1;
+    if (used_of(p) - e[pos].len + elen < bt_page_size) {
+        e[pos] = {ent, elen};
+        unsigned char q[bt_page_size];
+        if (build_page(q, get_u32be(p + pg_word), 0, e, n) < 0)
+            return -1;
+        return write_page(h, path[depth - 1].off, q);
+    }
+    if (leaf_delete(h, key) < 0)
+        return -1;
+    return leaf_insert(h, key, data, len);
+}
+
+namespace {
+
+struct Walk {
+    DicHandle *h;
+    int (*visit)(const char *, const unsigned char *, int, void *);
+    void *ctx;
+    // Integrity check state.
+    bool checking;
+    std::vector<bool> seen;
+    std::string last;
+    bool have_last;
+    long keys;
+    char *why;
+    int why_size;
+};
+
+int walk_fail(Walk &w, int code, const char *what, uint32_t off)
+{
+    if (w.why)
+        std::snprintf(w.why, static_cast<size_t>(w.why_size), "%s (page %u)", what, off);
+    return fail(code);
+}
+
+// Walks the subtree at off; *greatest gets its greatest key.
+int walk(Walk &w, uint32_t off, int want, uint32_t parent, std::string *greatest)
+{
+    unsigned char p[bt_page_size];
+    if (read_page(w.h, off, p, want) < 0)
+        return walk_fail(w, d_errno, "unreadable page", off);
+    if (w.checking) {
+        size_t idx = off / bt_page_size;
+        if (idx >= w.seen.size())
+            return walk_fail(w, -3025, "page beyond the index end", off);
+        if (w.seen[idx])
+            return walk_fail(w, -3022, "page reached twice", off);
+        w.seen[idx] = true;
+        if (get_u32be(p + pg_word) != parent)
+            return walk_fail(w, -3022, "wrong parent word", off);
+    }
+    int n = count_of(p), level = level_of(p);
+    for (int i = 0; i < n; i++) {
+        int klen;
+        const char *k = entry_key(p, i, &klen);
+        if (!k)
+            return walk_fail(w, -3019, "damaged entry", off);
+        if (level == 0) {
+            if (w.checking) {
+                if (static_cast<int>(std::strlen(k)) != klen)
+                    return walk_fail(w, -3019, "key length differs from its key", off);
+                if (w.have_last && w.last >= k)
+                    return walk_fail(w, -3019, "keys out of order", off);
+            }
+            w.last = k;
+            w.have_last = true;
+            if (std::strcmp(k, bt_end_marker) == 0)
+                continue;
+            w.keys++;
+            if (w.visit) {
+                const unsigned char *data;
+                int len = leaf_data(p, i, &data);
+                if (int r = w.visit(k, data, len, w.ctx))
+                    return r;
+            }
+        } else {
+            std::string sub;
+            if (int r = walk(w, child_of(p, i), level - 1, off, &sub))
+                return r;
+            if (w.checking && sub != k)
+                return walk_fail(w, -3019, "separator is not the greatest key below it", off);
+        }
+    }
+    if (greatest)
+        *greatest = w.last;
+    return 0;
+}
+
+}  // namespace
+
+int D_BtForEach(DicHandle *h, int (*visit)(const char *, const unsigned char *, int, void *), void *ctx)
+{
+    if (!h)
+        return fail(-3013);
+    Walk w{h, visit, ctx, false, {}, {}, false, 0, nullptr, 0};
+    return walk(w, root_of(h), -1, 0, nullptr);
+}
+
+int D_BtCheck(DicHandle *h, long *keys, char *why, int why_size)
+{
+    if (!h)
+        return fail(-3013);
+    Walk w{h, nullptr, nullptr, true, {}, {}, false, 0, why, why_size};
+    uint32_t end = get_u32be(dic_bt_header(h) + ctl_end);
+    w.seen.assign(end / bt_page_size + 1, false);
+    if (walk(w, root_of(h), -1, 0, nullptr) != 0)
+        return -1;
+    if (w.last != bt_end_marker) {
+        if (why)
+            std::snprintf(why, static_cast<size_t>(why_size), "the last key is not the end marker");
+        return fail(-3019);
+    }
+    *keys = w.keys;
+    return 1;
+}

@@ -1,0 +1,452 @@
+#include "lexicon/db/dic_file.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "lexicon/bytes.h"
+#include "lexicon/cnv_lib.h"
+#include "lexicon/db/dic_errno.h"
+#include "lexicon/db/dic_lock.h"
+
+// The handle table and the in-memory headers, one slot per handle.
+static struct {
+    DicHandle handles[dic_max_handles];
+    bool used[dic_max_handles];
+    unsigned char dt_headers[dic_max_handles][dic_header_size];  // D_dc
+    unsigned char bt_headers[dic_max_handles][dic_header_size];
+} dicdb;
+
+unsigned char *dic_bt_header(const DicHandle *h) { return dicdb.bt_headers[h->slot]; }
+unsigned char *dic_dt_header(const DicHandle *h) { return dicdb.dt_headers[h->slot]; }
+
+static uint32_t now32() { return static_cast<uint32_t>(std::time(nullptr)); }
+
+void dic_stamp_bt(DicHandle *h)
+{
+    put_u32be(now32(), dic_bt_header(h) + ctl_changed);
+    h->modified = 1;
+}
+
+void dic_stamp_dt(DicHandle *h)
+{
+    put_u32be(now32(), dic_dt_header(h) + ctl_changed);
+    h->modified = 1;
+}
+
+int dic_pwrite(DicHandle *h, int fd, const void *buf, size_t len, uint32_t off, int code)
+{
+    h->written = 1;
+    if (pwrite(fd, buf, len, static_cast<off_t>(off)) != static_cast<ssize_t>(len)) {
+        d_errno = code;
+        return -1;
+    }
+    return 1;
+}
+
+int dic_pread(int fd, void *buf, size_t len, uint32_t off, int code)
+{
+    if (pread(fd, buf, len, static_cast<off_t>(off)) != static_cast<ssize_t>(len)) {
+        d_errno = code;
+        return -1;
+    }
+    return 1;
+}
+
+static void unmap_index(DicHandle *h)
+{
+    if (h->bt_map)
+        munmap(const_cast<unsigned char *>(h->bt_map), h->bt_map_len);
+    h->bt_map = nullptr;
+    h->bt_map_len = 0;
+}
+
+// Maps the whole index file as it is now; pages appended later are picked up
+// by mapping again.  Without a mapping reads fall back to pread.
+static void map_index(DicHandle *h)
+{
+    struct stat st;
+    if (fstat(h->bt_fd, &st) != 0 || st.st_size <= 0)
+        return;
+    size_t len = static_cast<size_t>(st.st_size);
+    if (h->bt_map && len == h->bt_map_len)
+        return;
+    unmap_index(h);
+    void *p = mmap(nullptr, len, PROT_READ, MAP_SHARED, h->bt_fd, 0);
+    if (p == MAP_FAILED)
+        return;
+    h->bt_map = static_cast<const unsigned char *>(p);
+    h->bt_map_len = len;
+}
+
+int dic_read_index(DicHandle *h, uint32_t off, void *buf, int len)
+{
+    size_t end = static_cast<size_t>(off) + static_cast<size_t>(len);
+    if (end > h->bt_map_len)
+        map_index(h);
+    if (end <= h->bt_map_len) {
+        std::memcpy(buf, h->bt_map + off, static_cast<size_t>(len));
+        return 1;
+    }
+    return dic_pread(h->bt_fd, buf, static_cast<size_t>(len), off, -3004);
+}
+
+static bool file_exists(const char *base, const char *ext)
+{
+    char path[dic_base_max_read + 8];
+    std::snprintf(path, sizeof path, "%s%s", base, ext);
+    struct stat st;
+    return stat(path, &st) == 0;
+}
+
+int D_Exists(const char *base) { return file_exists(base, ".bt") || file_exists(base, ".dt") ? 1 : 0; }
+
+int D_CheckControl(DicHandle *h)
+{
+    const unsigned char *bt = dic_bt_header(h), *dt = dic_dt_header(h);
+    uint32_t root = get_u32be(bt + ctl_root), bt_end = get_u32be(bt + ctl_end);
+    if (root == 0 || bt_end < root) {
+        d_errno = -3025;
+        return -1;
+    }
+    uint32_t start = get_u32be(dt + ctl_start), dt_end = get_u32be(dt + ctl_end);
+    if (start == 0 || start > dt_end) {
+        d_errno = -3026;
+        return -1;
+    }
+    if (std::memcmp(bt + bt_hdr_dt_copy, dt, dic_control_size) != 0) {
+        d_errno = -3025;
+        return -1;
+    }
+    if (std::memcmp(dt + dt_hdr_bt_copy, bt, dic_control_size) != 0) {
+        d_errno = -3026;
+        return -1;
+    }
+    return 1;
+}
+
+// A writer that died may have appended pages or blocks that it never
+// recorded in the headers.  The holder of the lock takes the files' real
+// ends, so that nothing already in the files is overwritten.
+static void adopt_file_ends(DicHandle *h)
+{
+    struct stat st;
+    unsigned char *bt = dic_bt_header(h), *dt = dic_dt_header(h);
+    if (fstat(h->bt_fd, &st) == 0) {
+        uint64_t size = static_cast<uint64_t>(st.st_size) / bt_page_size * bt_page_size;
+        if (size > get_u32be(bt + ctl_end) && size <= 0xFFFFFFFFu) {
+            put_u32be(static_cast<uint32_t>(size), bt + ctl_end);
+            h->modified = 1;
+        }
+    }
+    if (fstat(h->dt_fd, &st) == 0) {
+        uint64_t size = (static_cast<uint64_t>(st.st_size) + dic_unit - 1) / dic_unit * dic_unit;
+        uint32_t end = get_u32be(dt + ctl_end);
+        if (end % dic_unit == 0 && size > end && size <= 0xFFFFFFFFu) {
+            put_u32be(static_cast<uint32_t>(size), dt + ctl_end);
+            h->modified = 1;
+        }
+    }
+}
+
+int D_ReadCtl(DicHandle *h)
+{
+    unsigned char bt[dic_header_size], dt[dic_header_size];
+    if (dic_pread(h->bt_fd, bt, sizeof bt, 0, -3004) < 0 || dic_pread(h->dt_fd, dt, sizeof dt, 0, -3009) < 0)
+        return -1;
+    std::memcpy(dic_bt_header(h), bt, sizeof bt);
+    std::memcpy(dic_dt_header(h), dt, sizeof dt);
+    if (h->lock_fd >= 0)
+        adopt_file_ends(h);
+    return 1;
+}
+
+int D_WriteCtl(DicHandle *h)
+{
+    unsigned char *bt = dic_bt_header(h), *dt = dic_dt_header(h);
+    std::memcpy(bt + bt_hdr_dt_copy, dt, dic_control_size);
+    std::memcpy(dt + dt_hdr_bt_copy, bt, dic_control_size);
+    if (dic_pwrite(h, h->bt_fd, bt, dic_header_size, 0, -3005) < 0 ||
+        dic_pwrite(h, h->dt_fd, dt, dic_header_size, 0, -3010) < 0)
+        return -1;
+    h->modified = 0;
+    return 1;
+}
+
+static void close_files(DicHandle *h)
+{
+    unmap_index(h);
+    if (h->bt_fd >= 0)
+        close(h->bt_fd);
+    if (h->dt_fd >= 0)
+        close(h->dt_fd);
+    h->bt_fd = h->dt_fd = -1;
+}
+
+static void free_slot(DicHandle *h)
+{
+    close_files(h);
+    dicdb.used[h->slot] = false;
+}
+
+// Opens both files; 1 or -1 (-3001, -3006).
+static int open_files(DicHandle *h, const char *base, int flags)
+{
+    char path[dic_base_max_read + 8];
+    std::snprintf(path, sizeof path, "%s.bt", base);
+    h->bt_fd = open(path, flags | O_CLOEXEC);
+    if (h->bt_fd < 0) {
+        d_errno = -3001;
+        return -1;
+    }
+    std::snprintf(path, sizeof path, "%s.dt", base);
+    h->dt_fd = open(path, flags | O_CLOEXEC);
+    if (h->dt_fd < 0) {
+        close_files(h);
+        d_errno = -3006;
+        return -1;
+    }
+    return 1;
+}
+
+// Reads and checks both headers; the language check when asked.  1 or -1.
+static int read_headers(DicHandle *h, const char *lang)
+{
+    if (dic_pread(h->bt_fd, dic_bt_header(h), dic_header_size, 0, -3004) < 0 ||
+        dic_pread(h->dt_fd, dic_dt_header(h), dic_header_size, 0, -3009) < 0)
+        return -1;
+    if (D_CheckControl(h) < 0)
+        return -1;
+    const unsigned char *dt = dic_dt_header(h);
+    if (lang[0] != '\0' && (lang[0] != static_cast<char>(dt[dt_hdr_lang]) || lang[1] != static_cast<char>(dt[dt_hdr_lang + 1]))) {
+        d_errno = -3041;
+        return -1;
+    }
+    return 1;
+}
+
+static void fill_handle(DicHandle *h, int mode)
+{
+    const unsigned char *bt = dic_bt_header(h), *dt = dic_dt_header(h);
+    h->mode = mode;
+    h->modified = 0;
+    h->lang[0] = static_cast<char>(dt[dt_hdr_lang]);
+    h->lang[1] = static_cast<char>(dt[dt_hdr_lang + 1]);
+    h->lang[2] = '\0';
+    h->kind[0] = static_cast<char>(dt[dt_hdr_kind]);
+    h->kind[1] = '\0';
+    std::memcpy(h->hdr_extra, bt + hdr_extra, 4);
+    h->revision = static_cast<int32_t>(get_u32be(bt + ctl_revision));
+    map_index(h);
+}
+
+DicHandle *D_Open(const char *base, const char *mode, const char *lang)
+{
+    int slot = 0;
+    while (slot < dic_max_handles && dicdb.used[slot])
+        slot++;
+    if (slot == dic_max_handles) {
+        d_errno = -3012;
+        return nullptr;
+    }
+    if (!D_Exists(base)) {
+        d_errno = -3071;
+        return nullptr;
+    }
+    int m = std::strcmp(mode, "r") == 0 ? 0 : std::strcmp(mode, "w") == 0 ? 1
+          : std::strcmp(mode, "e") == 0 || std::strcmp(mode, "t") == 0 ? 2 : -1;
+    if (m < 0) {
+        d_errno = -3014;
+        return nullptr;
+    }
+    // The lock path must fit lock_path; a read handle has none.
+    if (std::strlen(base) > static_cast<size_t>(m == 0 ? dic_base_max_read : dic_base_max_write)) {
+        d_errno = -3011;
+        return nullptr;
+    }
+    DicHandle *h = &dicdb.handles[slot];
+    *h = DicHandle{};
+    h->slot = slot;
+    h->bt_fd = h->dt_fd = h->lock_fd = -1;
+    h->mode = m;
+    if (open_files(h, base, m == 0 ? O_RDONLY : O_RDWR) < 0)
+        return nullptr;
+    if (m > 0 && D_LockFileName(base, h->lock_path) < 0) {
+        close_files(h);
+        return nullptr;
+    }
+    if (m < 2) {
+        if (read_headers(h, lang) < 0) {
+            close_files(h);
+            return nullptr;
+        }
+    } else {
+        if (D_Lock(h, dic_lock_attempts) < 0) {
+            close_files(h);
+            return nullptr;
+        }
+        if (read_headers(h, lang) < 0) {
+            int code = d_errno;
+            h->modified = 0;  // the headers in the slot are not to be written
+            D_Unlock(h);
+            close_files(h);
+            d_errno = code;
+            return nullptr;
+        }
+        adopt_file_ends(h);
+    }
+    bool grown = h->modified;
+    fill_handle(h, m);
+    h->modified = grown;
+    dicdb.used[slot] = true;
+    return h;
+}
+
+// Everything written through the handle reaches the disk before it closes.
+static void sync_files(DicHandle *h)
+{
+    if (!h->written)
+        return;
+    fdatasync(h->bt_fd);
+    fdatasync(h->dt_fd);
+}
+
+int D_Close(DicHandle *h)
+{
+    if (!h || h->slot < 0 || h->slot >= dic_max_handles || !dicdb.used[h->slot] || &dicdb.handles[h->slot] != h) {
+        d_errno = -3013;
+        return -1;
+    }
+    if (h->mode == 0 || h->mode == 1) {
+        sync_files(h);
+        free_slot(h);
+        return 1;
+    }
+    if (h->mode != 2) {
+        d_errno = -3014;
+        return -1;
+    }
+    if (D_GetLockFlag(h) != dic_flags_locked)
+        return -1;
+    if (h->modified && D_WriteCtl(h) < 0)
+        return -1;
+    sync_files(h);
+    if (D_Unlock(h) < 0)
+        return -1;
+    free_slot(h);
+    return 1;
+}
+
+void dic_reset()
+{
+    for (int i = 0; i < dic_max_handles; i++) {
+        if (!dicdb.used[i])
+            continue;
+        DicHandle *h = &dicdb.handles[i];
+        if (h->lock_fd >= 0)
+            close(h->lock_fd);
+        free_slot(h);
+    }
+}
+
+// The empty dictionary: page 0 with the index header, the root page and the
+// only leaf, which holds the end marker.
+static void build_index(unsigned char *bt, const unsigned char *bctl, const unsigned char *dctl)
+{
+    std::memcpy(bt, bctl, dic_control_size);
+    std::memcpy(bt + hdr_lock_flag, "     ", 5);
+    std::memcpy(bt + bt_hdr_dt_copy, dctl, dic_control_size);
+    unsigned char *root = bt + 2048, *leaf = bt + 4096;
+    put_u16be(217, root + 4);
+    put_u16be(1, root + 6);
+    put_u16be(1, root + 8);
+    put_u16be(210, root + 10);
+    put_u32be(4096, root + 210);
+    root[214] = root[215] = 0xFF;
+    put_u32be(2048, leaf);
+    put_u16be(116, leaf + 4);
+    put_u16be(1, leaf + 8);
+    put_u16be(110, leaf + 10);
+    put_u16be(6, leaf + 110);
+    leaf[112] = 2;
+    leaf[113] = leaf[114] = 0xFF;
+}
+
+static void build_data(unsigned char *dt, const unsigned char *bctl, const unsigned char *dctl, uint32_t t)
+{
+    std::memcpy(dt, dctl, dic_control_size);
+    std::memcpy(dt + hdr_lock_flag, "     ", 5);
+    std::memcpy(dt + dt_hdr_lang, "EJP0", 4);
+    std::memcpy(dt + dt_hdr_bt_copy, bctl, dic_control_size);
+    // The reserved first block.
+    unsigned char *b = dt + 128;
+    b[0] = 'C';
+    put_u32be(18, b + 1);
+    put_u32be(t, b + 5);
+    put_u16be(get_user_id(), b + 9);
+    put_u32be(18, b + 14);
+}
+
+// Creates a file that must not exist and writes it whole; 1, 12 when it
+// exists, 13 on failure (a file this call created is removed again).
+static int write_new_file(const char *path, const unsigned char *bytes, size_t len)
+{
+    int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return errno == EEXIST ? dic_create_exists : dic_create_failed;
+    bool ok = write(fd, bytes, len) == static_cast<ssize_t>(len) && fsync(fd) == 0;
+    ok = close(fd) == 0 && ok;
+    if (!ok) {
+        unlink(path);
+        return dic_create_failed;
+    }
+    return 1;
+}
+
+int create_user_dict(const char *base)
+{
+    if (std::strlen(base) > static_cast<size_t>(dic_base_max_create))
+        return dic_create_failed;
+    char bt_path[dic_base_max_create + 4], dt_path[dic_base_max_create + 4], lk_path[dic_base_max_create + 4];
+    std::snprintf(bt_path, sizeof bt_path, "%s.bt", base);
+    std::snprintf(dt_path, sizeof dt_path, "%s.dt", base);
+    std::snprintf(lk_path, sizeof lk_path, "%s.lk", base);
+    if (access(lk_path, F_OK) == 0)
+        dic_break_stale_lock(lk_path);
+    if (access(bt_path, R_OK) == 0 || access(dt_path, R_OK) == 0)
+        return dic_create_exists;
+
+    uint32_t t = now32();
+    unsigned char bctl[dic_control_size] = {}, dctl[dic_control_size] = {};
+    put_u32be(6144, bctl + ctl_end);
+    put_u32be(2048, bctl + ctl_root);
+    put_u32be(t, bctl + ctl_changed);
+    put_u32be(t, bctl + ctl_created);
+    put_u32be(dic_user_revision, bctl + ctl_revision);
+    put_u32be(32896, dctl + ctl_end);
+    put_u32be(32896, dctl + ctl_start);
+    put_u32be(t, dctl + ctl_changed);
+    put_u32be(t, dctl + ctl_created);
+    put_u32be(dic_user_revision, dctl + ctl_revision);
+
+    static unsigned char bt[6144], dt[32896];
+    std::memset(bt, 0, sizeof bt);
+    std::memset(dt, 0, sizeof dt);
+    build_index(bt, bctl, dctl);
+    build_data(dt, bctl, dctl, t);
+    int r = write_new_file(bt_path, bt, sizeof bt);
+    if (r != 1)
+        return r;
+    r = write_new_file(dt_path, dt, sizeof dt);
+    if (r != 1) {
+        unlink(bt_path);
+        return r == dic_create_exists ? dic_create_exists : dic_create_failed;
+    }
+    return 1;
+}

@@ -1,0 +1,99 @@
+// Dictionary files and handles: the index file (.bt) and the data file (.dt)
+// with their 128-byte headers, creating an empty user dictionary, opening in
+// the four modes and closing.  Locking is in dic_lock.h.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "lexicon/limits.h"
+
+// Byte offsets inside a DicControl (44 bytes, both files; big-endian).
+enum DicControlField {
+    ctl_end = 0,        // u32 where the next page / block is appended
+    ctl_root = 4,       // index file: u32 root page offset
+    ctl_start = 4,      // data file: u32 start of the record area
+    ctl_changed = 8,    // u32 time of the last change
+    ctl_created = 12,   // u32 time of creation
+    ctl_counter = 16,   // index file: u32 counter of internal keys
+    ctl_freed = 16,     // data file: u32 freed 128-byte units
+    ctl_name = 20,      // char[20], not read
+    ctl_revision = 40,  // u32 format revision
+};
+
+// Byte offsets inside a DicHeader.
+enum DicHeaderField {
+    hdr_lock_flag = 44,    // '*' while a writer holds the dictionary, ' ' else
+    hdr_extra = 45,        // four bytes kept for the handle
+    bt_hdr_dt_copy = 53,   // index header: copy of the data DicControl
+    dt_hdr_lang = 53,      // data header: "EJ" or "JE"
+    dt_hdr_kind = 55,      // data header: 'P', 'S', '1', '2'
+    dt_hdr_bt_copy = 57,   // data header: copy of the index DicControl
+    dt_hdr_reclocks = 101, // data header: count of record locks
+};
+
+constexpr int dic_user_revision = 101;  // user and technical-term dictionaries
+constexpr int dic_fixed_revision = 3;   // management and basic dictionaries
+
+// An open dictionary.  mode: 0 read ("r"), 1 write with a lock around each
+// writing call ("w"), 2 write under the lock taken at open ("e", "t").
+struct DicHandle {
+    int bt_fd;
+    int dt_fd;
+    int lock_fd;       // the open lock file while this handle holds the lock, else -1
+    int mode;
+    int modified;      // an in-memory header differs from the disk
+    int slot;          // index of the handle and of its two in-memory headers
+    char lang[3];
+    char kind[2];
+    char hdr_extra[4]; // index header bytes 45-48, not interpreted
+    int32_t revision;
+    char lock_path[dic_lock_path_size];
+    // Read-only view of the index file for page reads; grows as the file does.
+    const unsigned char *bt_map;
+    size_t bt_map_len;
+    int written;       // a file was written through this handle: synced at close
+};
+
+// create_user_dict results besides 1.
+constexpr int dic_create_exists = 12;
+constexpr int dic_create_failed = 13;
+
+// Creates an empty user dictionary: 1, 12 when either file exists, 13 when
+// creation fails.  A lock file left by a dead writer is removed; a live
+// writer's lock file is left alone.
+int create_user_dict(const char *base);
+
+// Opens the dictionary of a base path with mode "r", "w", "e" or "t"; a
+// language text other than "" must match the dictionary's.  None on failure
+// with d_errno set.
+DicHandle *D_Open(const char *base, const char *mode, const char *lang);
+// 1, or -1 with d_errno set (a locked handle whose flags are gone stays open).
+int D_Close(DicHandle *h);
+
+// 1 when the index or the data file of the base path exists, else 0.
+int D_Exists(const char *base);
+// The header cross-check of an open handle; 1 or -1 (-3025, -3026).
+int D_CheckControl(DicHandle *h);
+// Reads both headers from disk into the handle's slot / writes them back with
+// their cross copies refreshed.  1 or -1.
+int D_ReadCtl(DicHandle *h);
+int D_WriteCtl(DicHandle *h);
+
+// The in-memory headers of a handle (128 bytes each).
+unsigned char *dic_bt_header(const DicHandle *h);
+unsigned char *dic_dt_header(const DicHandle *h);
+// Stamps the changed time of the index / data header and sets modified.
+void dic_stamp_bt(DicHandle *h);
+void dic_stamp_dt(DicHandle *h);
+
+// Reads len bytes of the index file at off: 1, or -1 with -3004 when the
+// file is shorter.
+int dic_read_index(DicHandle *h, uint32_t off, void *buf, int len);
+// Writes / reads len bytes of one file at off through one system call;
+// 1 or -1 with the given code set.
+int dic_pwrite(DicHandle *h, int fd, const void *buf, size_t len, uint32_t off, int code);
+int dic_pread(int fd, void *buf, size_t len, uint32_t off, int code);
+
+// Closes every open handle without writing anything; for tests.
+void dic_reset();

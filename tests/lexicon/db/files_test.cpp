@@ -1,0 +1,138 @@
+#include <sys/stat.h>
+
+#include <cstring>
+
+#include "db_fixture.h"
+#include "lexicon/bytes.h"
+
+using Files = DicTest;
+
+TEST_F(Files, NewDictionaryHasItsSizesAndCrossCopies)
+{
+    ASSERT_EQ(create_user_dict(base.c_str()), 1);
+    auto bt = read_file(".bt"), dt = read_file(".dt");
+    ASSERT_EQ(bt.size(), 6144u);
+    ASSERT_EQ(dt.size(), 32896u);
+    EXPECT_EQ(0, std::memcmp(bt.data() + 53, dt.data(), 44));
+    EXPECT_EQ(0, std::memcmp(dt.data() + 57, bt.data(), 44));
+    EXPECT_EQ(get_u32be(bt.data() + 0), 6144u);
+    EXPECT_EQ(get_u32be(bt.data() + 4), 2048u);
+    EXPECT_EQ(get_u32be(dt.data() + 4), 32896u);
+    EXPECT_EQ(dt[128], 'C');
+
+    DicHandle *h = D_Open(base.c_str(), "r", "EJ");
+    ASSERT_NE(h, nullptr);
+    EXPECT_STREQ(h->lang, "EJ");
+    EXPECT_STREQ(h->kind, "P");
+    EXPECT_EQ(h->revision, 101);
+    char buf[64];
+    EXPECT_EQ(D_SearchKey(h, "eabc", buf, sizeof buf), 0);
+    long keys = -1;
+    EXPECT_EQ(D_BtCheck(h, &keys, nullptr, 0), 1);
+    EXPECT_EQ(keys, 0);
+    EXPECT_EQ(D_Close(h), 1);
+}
+
+TEST_F(Files, CreateNeverOverwrites)
+{
+    write_file(".dt", {'x'});
+    EXPECT_EQ(create_user_dict(base.c_str()), 12);
+    EXPECT_FALSE(std::filesystem::exists(path(".bt")));
+    EXPECT_EQ(read_file(".dt").size(), 1u);
+    std::string long_base(61, 'a');
+    EXPECT_EQ(create_user_dict(long_base.c_str()), 13);
+}
+
+TEST_F(Files, CreateRemovesOnlyAStaleLock)
+{
+    int32_t dead = dead_token(), live = getpid() % 64000;
+    write_file(".lk", {reinterpret_cast<unsigned char *>(&dead), reinterpret_cast<unsigned char *>(&dead) + 4});
+    ASSERT_EQ(create_user_dict(base.c_str()), 1);
+    EXPECT_FALSE(std::filesystem::exists(path(".lk")));
+    std::filesystem::remove(path(".bt"));
+    std::filesystem::remove(path(".dt"));
+    write_file(".lk", {reinterpret_cast<unsigned char *>(&live), reinterpret_cast<unsigned char *>(&live) + 4});
+    ASSERT_EQ(create_user_dict(base.c_str()), 1);
+    EXPECT_TRUE(std::filesystem::exists(path(".lk")));
+}
+
+TEST_F(Files, OpenFailuresGiveTheirCodes)
+{
+    EXPECT_EQ(D_Open(base.c_str(), "r", ""), nullptr);
+    EXPECT_EQ(d_errno, -3071);
+    write_file(".dt", std::vector<unsigned char>(200));
+    EXPECT_EQ(D_Open(base.c_str(), "r", ""), nullptr);
+    EXPECT_EQ(d_errno, -3001);
+    std::filesystem::remove(path(".dt"));
+    ASSERT_EQ(create_user_dict(base.c_str()), 1);
+    static const struct { const char *mode, *lang; int code; } rows[] = {
+        {"rw", "", -3014}, {"", "", -3014}, {"r", "JE", -3041}, {"t", "JE", -3041},
+    };
+    for (const auto &r : rows) {
+        d_errno = 0;
+        EXPECT_EQ(D_Open(base.c_str(), r.mode, r.lang), nullptr) << r.mode;
+        EXPECT_EQ(d_errno, r.code) << r.mode << " " << r.lang;
+    }
+    // The failed "t" open released its lock.
+    EXPECT_FALSE(std::filesystem::exists(path(".lk")));
+}
+
+TEST_F(Files, TenHandlesAtMost)
+{
+    ASSERT_EQ(create_user_dict(base.c_str()), 1);
+    for (int i = 0; i < 10; i++)
+        ASSERT_NE(D_Open(base.c_str(), "r", ""), nullptr) << i;
+    EXPECT_EQ(D_Open(base.c_str(), "r", ""), nullptr);
+    EXPECT_EQ(d_errno, -3012);
+}
+
+TEST_F(Files, SecondWriterFailsReadersStillOpen)
+{
+    DicHandle *t = create_and_open("t");
+    ASSERT_NE(t, nullptr);
+    EXPECT_TRUE(std::filesystem::exists(path(".lk")));
+    EXPECT_EQ(D_GetLockFlag(t), dic_flags_locked);
+    EXPECT_EQ(D_Open(base.c_str(), "t", ""), nullptr);
+    EXPECT_EQ(d_errno, -3029);
+    DicHandle *r = D_Open(base.c_str(), "r", "");
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(D_Close(t), 1);
+    EXPECT_FALSE(std::filesystem::exists(path(".lk")));
+    EXPECT_EQ(D_GetLockFlag(r), dic_flags_free);
+    EXPECT_EQ(D_Close(r), 1);
+}
+
+TEST_F(Files, WritesNeedALockedWriteHandle)
+{
+    ASSERT_EQ(create_user_dict(base.c_str()), 1);
+    DicHandle *r = D_Open(base.c_str(), "r", "");
+    DicHandle *w = D_Open(base.c_str(), "w", "");
+    ASSERT_NE(r, nullptr);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(D_BtInsert(r, "eabc", "x", 1), -1);
+    EXPECT_EQ(d_errno, -3014);
+    EXPECT_EQ(D_BtInsert(w, "eabc", "x", 1), -1);
+    EXPECT_EQ(d_errno, -3030);
+    ASSERT_EQ(D_Lock(w, 3), 1);
+    EXPECT_EQ(D_BtInsert(w, "eabc", "0123456789", 10), 1);
+    ASSERT_EQ(D_Unlock(w), 1);
+    char buf[32];
+    EXPECT_EQ(D_SearchKey(r, "eabc", buf, sizeof buf), 10);
+    EXPECT_EQ(D_Unlock(w), -1);
+    EXPECT_EQ(d_errno, -3030);
+}
+
+TEST_F(Files, ErrorTexts)
+{
+    testing::internal::CaptureStdout();
+    d_errno = -3017;
+    d_perror();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "/* key already exists */ \n");
+    testing::internal::CaptureStderr();
+    d_errno = -3071;
+    d_perror();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "unknown d_errno = -3071\n");
+    EXPECT_STREQ(d_errtext(-3004), "/* b-tree file reed error */ \n");
+    EXPECT_STREQ(d_errtext(-3068), "/* bad prty data 7 (D_WritePrty) */ \n");
+    EXPECT_EQ(d_errtext(-3069), nullptr);
+}
