@@ -179,6 +179,14 @@ int descend(DicHandle *h, const char *key, int level, PathStep *path, int *depth
     return fail(-3022);
 }
 
+// descend, then the search of the page reached.
+int locate(DicHandle *h, const char *key, int level, PathStep *path, int *depth, unsigned char *p, int *pos, int *cmp)
+{
+    if (descend(h, key, level, path, depth, p) < 0)
+        return -1;
+    return search_page(key, p, pos, cmp);
+}
+
 // The entries of a checked page; -1 when one is damaged.
 int page_entries(const unsigned char *p, EntryRef *e)
 {
@@ -325,7 +333,7 @@ int node_insert(DicHandle *h, int level, const char *sep, uint32_t child)
     unsigned slen = static_cast<unsigned>(std::strlen(sep));
     for (int tries = 0; tries < bt_max_levels + 2; tries++) {
         int depth, pos, cmp;
-        if (descend(h, sep, level, path, &depth, p) < 0 || search_page(sep, p, &pos, &cmp) < 0)
+        if (locate(h, sep, level, path, &depth, p, &pos, &cmp) < 0)
             return -1;
         if (cmp == 0)
             return fail(-3017);
@@ -359,7 +367,7 @@ int set_child(DicHandle *h, int level, const char *sep, uint32_t child)
     unsigned char p[bt_page_size];
     PathStep path[bt_max_levels];
     int depth, pos, cmp;
-    if (descend(h, sep, level, path, &depth, p) < 0 || search_page(sep, p, &pos, &cmp) < 0)
+    if (locate(h, sep, level, path, &depth, p, &pos, &cmp) < 0)
         return -1;
     if (cmp != 0)
         return fail(-3018);
@@ -378,7 +386,7 @@ int node_remove(DicHandle *h, int level, const char *old_sep, const char *new_se
     PathStep path[bt_max_levels];
     for (int tries = 0; tries < bt_max_levels + 2; tries++) {
         int depth, pos, cmp;
-        if (descend(h, old_sep, level, path, &depth, p) < 0 || search_page(old_sep, p, &pos, &cmp) < 0)
+        if (locate(h, old_sep, level, path, &depth, p, &pos, &cmp) < 0)
             return -1;
         if (cmp != 0)
             return fail(-3018);
@@ -438,13 +446,7 @@ int check_key(const char *key)
 
 int check_change(DicHandle *h, const char *key, int len)
 {
-    if (!h)
-        return fail(-3013);
-    if (h->mode == 0)
-        return fail(-3014);
-    if (h->lock_fd < 0)
-        return fail(-3030);
-    if (check_key(key) < 0)
+    if (dic_check_writer(h) < 0 || check_key(key) < 0)
         return -1;
     if (len < 0)
         return fail(-3015);
@@ -474,7 +476,7 @@ int leaf_insert(DicHandle *h, const char *key, const void *data, int len)
     unsigned elen = get_len16(ent);
     for (int tries = 0; tries < 2 * bt_max_levels; tries++) {
         int depth, pos, cmp;
-        if (descend(h, key, 0, path, &depth, p) < 0 || search_page(key, p, &pos, &cmp) < 0)
+        if (locate(h, key, 0, path, &depth, p, &pos, &cmp) < 0)
             return -1;
         if (cmp == 0)
             return fail(-3017);
@@ -515,7 +517,7 @@ int leaf_delete(DicHandle *h, const char *key)
     unsigned char p[bt_page_size];
     PathStep path[bt_max_levels];
     int depth, pos, cmp;
-    if (descend(h, key, 0, path, &depth, p) < 0 || search_page(key, p, &pos, &cmp) < 0)
+    if (locate(h, key, 0, path, &depth, p, &pos, &cmp) < 0)
         return -1;
     if (cmp != 0)
         return fail(-3018);
@@ -546,12 +548,13 @@ int leaf_delete(DicHandle *h, const char *key)
 
 }  // namespace
 
-int D_BtSearchLeaf(const char *key, const unsigned char *page, int *pos)
+// A page search of the public interface: the slot count and least level of
+// the page kind checked first; the comparison as -2, 0 or 1.
+static int search_one(const char *key, const unsigned char *page, int *pos, int slots, int min_level)
 {
-    int count = count_of(page);
-    if (count > bt_leaf_slots)
+    if (count_of(page) > slots)
         return fail(-3019);
-    if (level_of(page) < 0)
+    if (level_of(page) < min_level)
         return fail(-3022);
     int cmp;
     if (check_page(page) < 0 || search_page(key, page, pos, &cmp) < 0)
@@ -559,17 +562,14 @@ int D_BtSearchLeaf(const char *key, const unsigned char *page, int *pos)
     return cmp < 0 ? -2 : cmp;
 }
 
+int D_BtSearchLeaf(const char *key, const unsigned char *page, int *pos)
+{
+    return search_one(key, page, pos, bt_leaf_slots, 0);
+}
+
 int D_BtSearchNode(const char *key, const unsigned char *page, int *pos)
 {
-    int count = count_of(page);
-    if (count > bt_node_slots)
-        return fail(-3019);
-    if (level_of(page) < 1)
-        return fail(-3022);
-    int cmp;
-    if (check_page(page) < 0 || search_page(key, page, pos, &cmp) < 0)
-        return -1;
-    return cmp < 0 ? -2 : cmp;
+    return search_one(key, page, pos, bt_node_slots, 1);
 }
 
 long D_BtFindPage(DicHandle *h, const char *key, int level)
@@ -634,7 +634,7 @@ int D_SearchKey(DicHandle *h, const char *key, void *buf, int size)
     unsigned char p[bt_page_size];
     PathStep path[bt_max_levels];
     int depth, pos, cmp;
-    if (descend(h, key, 0, path, &depth, p) < 0 || search_page(key, p, &pos, &cmp) < 0)
+    if (locate(h, key, 0, path, &depth, p, &pos, &cmp) < 0)
         return -1;
     if (cmp != 0)
         return 0;
@@ -764,12 +764,8 @@ int D_BtInsert(DicHandle *h, const char *key, const void *data, int len)
 
 int D_BtDelete(DicHandle *h, const char *key)
 {
-    if (!h)
-        return fail(-3013);
-    if (h->mode == 0)
-        return fail(-3014);
-    if (h->lock_fd < 0)
-        return fail(-3030);
+    if (dic_check_writer(h) < 0)
+        return -1;
     if (std::strcmp(key, bt_end_marker) >= 0 || key[0] == '\0')
         return fail(-3018);  // the end marker stays
     return leaf_delete(h, key);
@@ -784,7 +780,7 @@ int D_BtReplace(DicHandle *h, const char *key, const void *data, int len)
     unsigned char p[bt_page_size];
     PathStep path[bt_max_levels];
     int depth, pos, cmp;
-    if (descend(h, key, 0, path, &depth, p) < 0 || search_page(key, p, &pos, &cmp) < 0)
+    if (locate(h, key, 0, path, &depth, p, &pos, &cmp) < 0)
         return -1;
     if (cmp != 0)
         return leaf_insert(h, key, data, len);

@@ -85,17 +85,6 @@ int D_ReadBlock(DicHandle *h, uint32_t addr, void *buf, int size)
 
 static int units(int len) { return (len + dic_unit - 1) / dic_unit; }
 
-static int check_writer(DicHandle *h)
-{
-    if (!h)
-        return fail(-3013);
-    if (h->mode == 0)
-        return fail(-3014);
-    if (h->lock_fd < 0)
-        return fail(-3030);
-    return 1;
-}
-
 // A block handed in for writing carries its own size at both ends.
 static int check_block(const void *block, int len)
 {
@@ -160,7 +149,7 @@ static int free_units(DicHandle *h, uint32_t addr, int first, int last)
 
 long D_AppendBlock(DicHandle *h, const void *block, int len)
 {
-    if (check_writer(h) < 0 || check_block(block, len) < 0)
+    if (dic_check_writer(h) < 0 || check_block(block, len) < 0)
         return -1;
     unsigned char *dt = dic_dt_header(h);
     uint32_t end = get_u32be(dt + ctl_end);
@@ -174,7 +163,7 @@ long D_AppendBlock(DicHandle *h, const void *block, int len)
 
 int D_WriteBlockInPlace(DicHandle *h, uint32_t addr, const void *block, int len)
 {
-    if (check_writer(h) < 0 || check_block(block, len) < 0)
+    if (dic_check_writer(h) < 0 || check_block(block, len) < 0)
         return -1;
     int old = old_block_size(h, addr);
     if (old < 0)
@@ -203,7 +192,7 @@ long D_RewriteBlock(DicHandle *h, uint32_t addr, const void *block, int len)
 
 int D_FreeBlock(DicHandle *h, uint32_t addr)
 {
-    if (check_writer(h) < 0)
+    if (dic_check_writer(h) < 0)
         return -1;
     int old = old_block_size(h, addr);
     if (old < 0 || free_units(h, addr, 0, units(old)) < 0)

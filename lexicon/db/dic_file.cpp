@@ -59,6 +59,19 @@ int dic_pread(int fd, void *buf, size_t len, uint32_t off, int code)
     return 1;
 }
 
+int dic_check_writer(const DicHandle *h)
+{
+    if (!h)
+        d_errno = -3013;
+    else if (h->mode == 0)
+        d_errno = -3014;
+    else if (h->lock_fd < 0)
+        d_errno = -3030;
+    else
+        return 1;
+    return -1;
+}
+
 static void unmap_index(DicHandle *h)
 {
     if (h->bt_map)

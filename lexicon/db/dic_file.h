@@ -87,6 +87,10 @@ unsigned char *dic_dt_header(const DicHandle *h);
 void dic_stamp_bt(DicHandle *h);
 void dic_stamp_dt(DicHandle *h);
 
+// A handle that may write now: opened for writing (-3014) and holding the
+// lock (-3030); 1 or -1.
+int dic_check_writer(const DicHandle *h);
+
 // Reads len bytes of the index file at off: 1, or -1 with -3004 when the
 // file is shorter.
 int dic_read_index(DicHandle *h, uint32_t off, void *buf, int len);
