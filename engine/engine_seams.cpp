@@ -124,3 +124,20 @@ int seam_set_sentence_settings()
 }
 
 void seam_clear_marks_reset_flag() {}
+
+SymbolId seam_code_symbol(int, int)
+{
+    return -1;
+}
+
+int seam_init_word_forms(int)
+{
+    return 1;
+}
+
+void seam_reset_case_frame_pools() {}
+
+FeatureStruct *seam_part_structure(int)
+{
+    return nullptr;
+}

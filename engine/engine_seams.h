@@ -69,3 +69,14 @@ int seam_load_generation_files();
 int seam_run_rule_phases();
 int seam_set_sentence_settings();
 void seam_clear_marks_reset_flag();
+
+// Code tables: the symbol of a code read from an item (a byte above 127 or
+// a row the table lacks: -1; a failed intern: -100).
+SymbolId seam_code_symbol(int table, int code);
+// Word-form tables of the generation mode; negative on failure.
+int seam_init_word_forms(int generation_mode);
+// Case-frame pools back to their load marks.
+void seam_reset_case_frame_pools();
+// The structure of an idiom part of a reading, or none.
+struct FeatureStruct;
+FeatureStruct *seam_part_structure(int part);

@@ -24,6 +24,7 @@ constexpr int KKTABLE_ELEMENT_SIZE = 30;     // one element of a record, NUL inc
 constexpr int EGGIF_TEXT_SIZE = 5000;        // characters kept from EGGIF
 constexpr int GEN_FIRST_GROUP = 1;           // configured group range
 constexpr int GEN_LAST_GROUP = 99;
+constexpr int GEN_TEXT_POOL = 16384;        // module paths and conjugation texts
 
 // Generation driver.
 constexpr int WALK_REPEAT_LIMIT = 1000;      // passes on one constituent
