@@ -1,0 +1,304 @@
+// The importer's mapping from edict lines to dictionary senses: glosses,
+// parts of speech, conjugation classes and ranking, as tables of cases.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tools/zembrik-import/import_lexicon.h"
+#include "tools/zembrik-import/text_codec.h"
+
+namespace {
+
+std::string s8(const char8_t *s) { return std::string(u8v(s)); }
+
+std::vector<EdictEntry> parse_lines(const char8_t *text) {
+  std::vector<EdictEntry> out;
+  std::string all = s8(text);
+  size_t start = 0;
+  while (start < all.size()) {
+    size_t nl = all.find('\n', start);
+    if (nl == std::string::npos) nl = all.size();
+    EdictEntry e;
+    if (edict_parse_line(all.substr(start, nl - start), e) == 1) out.push_back(e);
+    start = nl + 1;
+  }
+  return out;
+}
+
+// Builds the entries of `lines` for one English headword known to WordNet
+// in part of speech `pos`, and returns its sense of that part of speech.
+const ImportSense *sense_of(const std::vector<EdictEntry> &edict, const std::string &head, EPos pos,
+                            std::vector<ImportEntry> &store, bool transitive_lean = true) {
+  static const WnPos wn_pos[EPOS_COUNT] = {WN_NOUN, WN_VERB, WN_ADJ, WN_ADV};
+  WordnetData wn;
+  WnWord w;
+  w.senses = 1;
+  (transitive_lean ? w.transitive_frames : w.intransitive_frames) = 1;
+  wn.words[wn_pos[pos]][head] = w;
+  ImportSources src;
+  src.edict = &edict;
+  src.wordnet = &wn;
+  import_build(src, store);
+  for (const ImportEntry &e : store)
+    if (e.headword == head)
+      for (const ImportSense &s : e.senses)
+        if (s.pos == pos) return &s;
+  return nullptr;
+}
+
+struct GlossCase {
+  const char8_t *line;
+  size_t sense;
+  size_t gloss;
+  const char *core;
+  bool has_note;
+  const char *pos;   // first tag of the sense
+  const char *misc;  // first usage tag, "" for none
+};
+
+const GlossCase kGlossCases[] = {
+    {u8"食べる [たべる] /(v1,vt) (1) to eat/(v1,vt) (2) to live on (e.g. a salary)/(P)/", 1, 0, "to live on", true, "v1", ""},
+    {u8"美しい [うつくしい] /(adj-i) beautiful/pure (heart, friendship, etc.)/(P)/", 0, 1, "pure", true, "adj-i", ""},
+    {u8"綺麗 [きれい] /(adj-na) (1) (uk) pretty/lovely/(P)/", 0, 1, "lovely", false, "adj-na", "uk"},
+    {u8"本 [もと] /(n) (6) (plant) root/(tree) trunk/", 0, 0, "root", true, "n", ""},
+    {u8"為る [する] /(oK) (vs-i) (1) (uk) to do/to carry out/", 0, 1, "to carry out", false, "vs-i", "uk"},
+    {u8"手 [て] /(n) (1) hand/arm/(n) (2) (comp) handle/", 1, 0, "handle", false, "n", "comp"},
+    {u8"鹿島立ち [かしまだち] /(n,vs) to set upon a journey/", 0, 0, "to set upon a journey", false, "n", ""},
+};
+
+TEST(ImportEdict, GlossLinesGiveSensesGlossesAndTags) {
+  for (const GlossCase &c : kGlossCases) {
+    EdictEntry e;
+    ASSERT_EQ(edict_parse_line(s8(c.line), e), 1) << s8(c.line);
+    ASSERT_LT(c.sense, e.senses.size()) << s8(c.line);
+    const EdictSense &s = e.senses[c.sense];
+    ASSERT_LT(c.gloss, s.glosses.size()) << s8(c.line);
+    EXPECT_EQ(s.glosses[c.gloss].core, c.core) << s8(c.line);
+    EXPECT_EQ(s.glosses[c.gloss].has_note, c.has_note) << s8(c.line);
+    ASSERT_FALSE(s.pos.empty()) << s8(c.line);
+    EXPECT_EQ(s.pos[0], c.pos) << s8(c.line);
+    EXPECT_EQ(s.misc.empty() ? "" : s.misc[0], std::string(c.misc)) << s8(c.line);
+  }
+}
+
+TEST(ImportEdict, HeaderCommonMarkAndKanjiInfo) {
+  EdictEntry e;
+  EXPECT_EQ(edict_parse_line(s8(u8"　？？？ /EDICT, EDICT_SUB(P), EDICT2 Japanese-English/"), e), 0);
+  EXPECT_EQ(edict_parse_line("no gloss part", e), -1);
+  ASSERT_EQ(edict_parse_line(s8(u8"為る [する] /(oK) (vs-i) (1) (uk) to do/(P)/"), e), 1);
+  EXPECT_EQ(e.headword, s8(u8"為る"));
+  EXPECT_EQ(e.reading, s8(u8"する"));
+  EXPECT_TRUE(e.common);
+  ASSERT_EQ(e.kanji_info.size(), 1u);
+  EXPECT_EQ(e.kanji_info[0], "oK");
+}
+
+struct ClassCase {
+  const char8_t *lines;
+  const char *head;
+  EPos pos;
+  const char8_t *first;  // nullptr: no sense of that part of speech
+  JClass cls;
+  GodanRow row;
+};
+
+const ClassCase kClassCases[] = {
+    {u8"食べる [たべる] /(v1,vt) (1) to eat/(P)/", "eat", EPOS_VERB, u8"食べる", JCLASS_ICHIDAN, GROW_NONE},
+    {u8"書く [かく] /(v5k,vt) to write/(P)/", "write", EPOS_VERB, u8"書く", JCLASS_GODAN, GROW_KA},
+    {u8"泳ぐ [およぐ] /(v5g,vi) to swim/(P)/", "swim", EPOS_VERB, u8"泳ぐ", JCLASS_GODAN, GROW_GA},
+    {u8"話す [はなす] /(v5s,vt) to speak/(P)/", "speak", EPOS_VERB, u8"話す", JCLASS_GODAN, GROW_SA},
+    {u8"待つ [まつ] /(v5t,vt) to wait/(P)/", "wait", EPOS_VERB, u8"待つ", JCLASS_GODAN, GROW_TA},
+    {u8"死ぬ [しぬ] /(v5n,vi) to die/(P)/", "die", EPOS_VERB, u8"死ぬ", JCLASS_GODAN, GROW_NA},
+    {u8"遊ぶ [あそぶ] /(v5b,vi) to play/(P)/", "play", EPOS_VERB, u8"遊ぶ", JCLASS_GODAN, GROW_BA},
+    {u8"読む [よむ] /(v5m,vt) to read/(P)/", "read", EPOS_VERB, u8"読む", JCLASS_GODAN, GROW_MA},
+    {u8"走る [はしる] /(v5r,vi) to run/(P)/", "run", EPOS_VERB, u8"走る", JCLASS_GODAN, GROW_RA},
+    {u8"買う [かう] /(v5u,vt) to buy/(P)/", "buy", EPOS_VERB, u8"買う", JCLASS_GODAN, GROW_WA},
+    {u8"行く [いく] /(v5k-s,vi) (1) to go/(P)/", "go", EPOS_VERB, u8"行く", JCLASS_GODAN, GROW_KA_IKU},
+    {u8"有る [ある] /(v5r-i,vi) (1) (uk) to exist/(P)/", "exist", EPOS_VERB, u8"ある", JCLASS_GODAN, GROW_RA_ARU},
+    {u8"下さる [くださる] /(v5aru,vt) (1) (hon) to give/", "give", EPOS_VERB, u8"下さる", JCLASS_GODAN, GROW_RA_HON},
+    {u8"勉強 [べんきょう] /(n,vs) (1) study/(P)/", "study", EPOS_VERB, u8"勉強する", JCLASS_SAHEN, GROW_NONE},
+    {u8"勉強 [べんきょう] /(n,vs) (1) study/(P)/", "study", EPOS_NOUN, u8"勉強", JCLASS_MEISHI, GROW_NONE},
+    {u8"為る [する] /(oK) (vs-i) (1) (uk) to do/(P)/", "do", EPOS_VERB, u8"する", JCLASS_SAHEN, GROW_NONE},
+    {u8"愛する [あいする] /(vs-s,vt) to love/(P)/", "love", EPOS_VERB, u8"愛する", JCLASS_SAHEN1, GROW_NONE},
+    {u8"感ずる [かんずる] /(vz,vt) to feel/", "feel", EPOS_VERB, u8"感ずる", JCLASS_ZAHEN, GROW_NONE},
+    {u8"来る [くる] /(vk,vi) (1) to come/(P)/\n来る [きたる] /(v5r,vi) to come/", "come", EPOS_VERB, u8"来る", JCLASS_KAHEN, GROW_NONE},
+    {u8"美しい [うつくしい] /(adj-i) beautiful/(P)/", "beautiful", EPOS_ADJ, u8"美しい", JCLASS_KEIYOUSHI, GROW_NONE},
+    {u8"静か [しずか] /(adj-na) (1) quiet/(P)/", "quiet", EPOS_ADJ, u8"静かだ", JCLASS_KEIYOUDOSHI, GROW_NONE},
+    {u8"早く [はやく] /(adv) (1) early/(adv) (2) quickly/(P)/", "quickly", EPOS_ADV, u8"早く", JCLASS_FUKUSHI, GROW_NONE},
+    {u8"ペン /(n) pen/(P)/", "pen", EPOS_NOUN, u8"ペン", JCLASS_MEISHI, GROW_NONE},
+    // a verb gloss does not render a noun, a noun gloss no verb without vs
+    {u8"食べる [たべる] /(v1,vt) (1) to eat/(P)/", "eat", EPOS_NOUN, nullptr, JCLASS_NONE, GROW_NONE},
+    {u8"本 [ほん] /(n) (1) book/(P)/", "book", EPOS_VERB, nullptr, JCLASS_NONE, GROW_NONE},
+    // a class tag that the word's ending contradicts is refused
+    {u8"走る [はしる] /(v5k,vi) to run/", "run", EPOS_VERB, nullptr, JCLASS_NONE, GROW_NONE},
+    // archaic senses, classes we do not conjugate and phrases give nothing
+    {u8"おじゃる /(v4r,vi) (1) (arch) to come/", "come", EPOS_VERB, nullptr, JCLASS_NONE, GROW_NONE},
+    {u8"来たる [きたる] /(v5r,vi) (arch) to come/", "come", EPOS_VERB, nullptr, JCLASS_NONE, GROW_NONE},
+    {u8"食い意地が張っている [くいいじがはっている] /(exp,v1) to eat like a horse/", "eat", EPOS_VERB, nullptr, JCLASS_NONE, GROW_NONE},
+    {u8"木製 [もくせい] /(adj-no,n) wooden/", "wooden", EPOS_ADJ, nullptr, JCLASS_NONE, GROW_NONE},
+};
+
+TEST(ImportMapping, EdictClassesMapOntoOurClasses) {
+  for (const ClassCase &c : kClassCases) {
+    std::vector<EdictEntry> edict = parse_lines(c.lines);
+    std::vector<ImportEntry> store;
+    const ImportSense *s = sense_of(edict, c.head, c.pos, store);
+    if (!c.first) {
+      EXPECT_EQ(s, nullptr) << s8(c.lines);
+      continue;
+    }
+    ASSERT_NE(s, nullptr) << s8(c.lines);
+    ASSERT_FALSE(s->renderings.empty());
+    const JForm &f = s->renderings[0].form;
+    EXPECT_EQ(f.text, s8(c.first)) << s8(c.lines);
+    EXPECT_EQ(f.cls, c.cls) << s8(c.lines);
+    EXPECT_EQ(f.row, c.row) << s8(c.lines);
+  }
+}
+
+struct RankCase {
+  const char8_t *lines;
+  const char *head;
+  EPos pos;
+  std::vector<const char8_t *> order;
+};
+
+const RankCase kRankCases[] = {
+    // common entries first
+    {u8"書物 [しょもつ] /(n) book/\n本 [ほん] /(n) (1) book/(P)/", "book", EPOS_NOUN, {u8"本", u8"書物"}},
+    // an exact gloss before one with a note, an early gloss before a late one
+    {u8"筆 [ふで] /(n) pen (esp. a brush)/\n鵞ペン [がペン] /(n) pen/", "pen", EPOS_NOUN, {u8"鵞ペン", u8"筆"}},
+    {u8"甲 [こう] /(n) shell/carapace/armour/\n乙 [おつ] /(n) armour/", "armour", EPOS_NOUN, {u8"乙", u8"甲"}},
+    // an earlier sense before a later one
+    {u8"甲 [こう] /(n) (1) shell/(n) (2) armour/\n乙 [おつ] /(n) (1) armour/(n) (2) second/", "armour", EPOS_NOUN, {u8"乙", u8"甲"}},
+    // usage marks rank a rendering lower; the same text is one rendering
+    {u8"食う [くう] /(v5u,vt) (1) (male) to eat/(P)/\n食べる [たべる] /(v1,vt) (1) to eat/(P)/\n食べる [たべる] /(v1,vt) to eat/", "eat", EPOS_VERB, {u8"食べる", u8"食う"}},
+    // a katakana loanword after a native word of the same standing
+    {u8"ブック /(n) book/(P)/\n本 [ほん] /(n) book/(P)/", "book", EPOS_NOUN, {u8"本", u8"ブック"}},
+    // a -ly adverb also takes the adverbial forms of its adjective
+    {u8"速い [はやい] /(adj-i) quick/(P)/\n静か [しずか] /(adj-na) quiet/(P)/", "quickly", EPOS_ADV, {u8"速く"}},
+};
+
+TEST(ImportMapping, RenderingsAreRanked) {
+  for (const RankCase &c : kRankCases) {
+    std::vector<EdictEntry> edict = parse_lines(c.lines);
+    std::vector<ImportEntry> store;
+    // The -ly case needs the adjective as a headword too.
+    WordnetData wn;
+    wn.words[WN_NOUN]["book"] = wn.words[WN_NOUN]["pen"] = wn.words[WN_NOUN]["armour"] = WnWord{};
+    wn.words[WN_VERB]["eat"] = WnWord{};
+    wn.words[WN_ADV]["quickly"] = wn.words[WN_ADJ]["quick"] = WnWord{};
+    ImportSources src;
+    src.edict = &edict;
+    src.wordnet = &wn;
+    import_build(src, store);
+    const ImportSense *s = nullptr;
+    for (const ImportEntry &e : store)
+      if (e.headword == c.head)
+        for (const ImportSense &x : e.senses)
+          if (x.pos == c.pos && !s) s = &x;
+    ASSERT_NE(s, nullptr) << s8(c.lines);
+    ASSERT_EQ(s->renderings.size(), c.order.size()) << s8(c.lines);
+    for (size_t i = 0; i < c.order.size(); i++)
+      EXPECT_EQ(s->renderings[i].form.text, s8(c.order[i])) << s8(c.lines) << " #" << i;
+  }
+}
+
+TEST(ImportMapping, VerbsSplitByTransitivity) {
+  std::vector<EdictEntry> edict = parse_lines(
+      u8"開ける [あける] /(v1,vt) to open/(P)/\n開く [ひらく] /(v5k,vi) to open/(P)/\n"
+      u8"開放 [かいほう] /(n,vs) open/");
+  std::vector<ImportEntry> store;
+  WordnetData wn;
+  wn.words[WN_VERB]["open"] = WnWord{};
+  ImportSources src;
+  src.edict = &edict;
+  src.wordnet = &wn;
+  import_build(src, store);
+  ASSERT_EQ(store.size(), 1u);
+  ASSERT_EQ(store[0].senses.size(), 2u);
+  for (const ImportSense &s : store[0].senses) {
+    ASSERT_FALSE(s.renderings.empty());
+    // 開放する has no vt/vi mark: it joins the sense the English verb leans to
+    if (s.transitive)
+      EXPECT_EQ(s.renderings[0].form.text, s8(u8"開ける"));
+    else
+      EXPECT_EQ(s.renderings[0].form.text, s8(u8"開く"));
+  }
+}
+
+struct GuessCase {
+  const char8_t *word;
+  EPos pos;
+  JClass cls;
+  GodanRow row;
+  const char8_t *text;
+};
+
+const GuessCase kGuessCases[] = {
+    {u8"予約する", EPOS_VERB, JCLASS_SAHEN, GROW_NONE, u8"予約する"},
+    {u8"信ずる", EPOS_VERB, JCLASS_ZAHEN, GROW_NONE, u8"信ずる"},
+    {u8"持って来る", EPOS_VERB, JCLASS_KAHEN, GROW_NONE, u8"持って来る"},
+    {u8"たべる", EPOS_VERB, JCLASS_ICHIDAN, GROW_NONE, u8"たべる"},
+    {u8"飛ばす", EPOS_VERB, JCLASS_GODAN, GROW_SA, u8"飛ばす"},
+    {u8"調書", EPOS_VERB, JCLASS_NONE, GROW_NONE, u8""},
+    {u8"はやい", EPOS_ADJ, JCLASS_KEIYOUSHI, GROW_NONE, u8"はやい"},
+    {u8"素敵な", EPOS_ADJ, JCLASS_KEIYOUDOSHI, GROW_NONE, u8"素敵だ"},
+    {u8"準備", EPOS_ADJ, JCLASS_NONE, GROW_NONE, u8""},
+    {u8"シマウマ", EPOS_NOUN, JCLASS_MEISHI, GROW_NONE, u8"シマウマ"},
+};
+
+TEST(ImportMapping, ClassOfAWordEdictLacksComesFromItsEnding) {
+  for (const GuessCase &c : kGuessCases) {
+    JForm f = jclass_guess(s8(c.word), c.pos);
+    EXPECT_EQ(f.cls, c.cls) << s8(c.word);
+    EXPECT_EQ(f.row, c.row) << s8(c.word);
+    if (c.cls != JCLASS_NONE) {
+      EXPECT_EQ(f.text, s8(c.text)) << s8(c.word);
+    }
+  }
+}
+
+struct FormCase {
+  const char *base;
+  std::vector<std::string> exc;
+  std::vector<std::pair<std::string, std::string>> forms;
+};
+
+const FormCase kVerbForms[] = {
+    {"eat", {"ate", "eaten"}, {{"M:ED", "ate"}, {"M:EN", "eaten"}}},
+    {"begin", {"began", "beginning", "begun"}, {{"M:ED", "began"}, {"M:EN", "begun"}, {"M:ING", "beginning"}}},
+    {"go", {"gone", "went"}, {{"M:ED", "went"}, {"M:EN", "gone"}}},
+    {"teach", {"taught"}, {{"M:ED", "taught"}, {"M:EN", "taught"}}},
+    {"run", {"ran", "running"}, {{"M:ED", "ran"}, {"M:EN", "run"}, {"M:ING", "running"}}},
+    {"have", {"had", "has"}, {{"M:S", "has"}, {"M:ED", "had"}, {"M:EN", "had"}}},
+};
+
+TEST(ImportMapping, IrregularFormsFromWordNetExceptions) {
+  for (const FormCase &c : kVerbForms) EXPECT_EQ(import_verb_forms(c.base, c.exc), c.forms) << c.base;
+  std::vector<std::pair<std::string, std::string>> good = {{"M:COM", "better"}, {"M:SUP", "best"}};
+  EXPECT_EQ(import_degree_forms({"best", "better"}), good);
+}
+
+struct KeyCase {
+  const char *core;
+  const char *key;
+  bool verb;
+};
+
+const KeyCase kKeyCases[] = {
+    {"to eat", "eat", true},   {"eat", "eat", false},          {"to set off", "", true},
+    {"Japan", "", false},      {"ice-cream", "ice-cream", false}, {"o'clock", "o'clock", false},
+    {"3D", "", false},         {"dust jacket", "", false},
+};
+
+TEST(ImportMapping, GlossKeysAreOneLowerCaseWord) {
+  for (const KeyCase &c : kKeyCases) {
+    bool verb = false;
+    EXPECT_EQ(import_gloss_key(c.core, verb), c.key) << c.core;
+    EXPECT_EQ(verb, c.verb) << c.core;
+  }
+}
+
+}  // namespace

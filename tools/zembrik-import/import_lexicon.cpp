@@ -1,0 +1,587 @@
+#include "tools/zembrik-import/import_lexicon.h"
+
+#include <algorithm>
+#include <map>
+#include <unordered_map>
+
+#include "tools/zembrik-import/text_codec.h"
+
+namespace {
+
+// Ranking weights.  An edict rendering starts at kEdictBase; being common
+// and being an exact, early gloss raise it; register and field marks lower
+// it.  A freedict mention adds kFreedictBonus, so two sources that agree
+// beat either alone.
+constexpr int kEdictBase = 100;
+constexpr int kCommonBonus = 60;
+constexpr int kExactGloss = 30;
+constexpr int kNotedGloss = 10;
+constexpr int kOnlyGloss = 10;
+constexpr int kFirstGloss = 20;
+constexpr int kSecondGloss = 10;
+constexpr int kFirstSense = 10;
+constexpr int kSecondSense = 5;
+constexpr int kFreedictBase = 70;
+constexpr int kFreedictBonus = 30;
+constexpr int kFreedictFirst = 5;
+constexpr int kFreedictFirstSense = 5;
+constexpr int kGuessedClass = -20;
+constexpr int kExpression = -30;
+constexpr int kDerivedVerb = -20;
+constexpr int kKanjiIrregular = -10;
+constexpr int kKatakanaOnly = -15;
+constexpr int kColloquial = -25;
+constexpr int kRegister = -10;
+constexpr int kField = -15;
+// A regular -ly adverb rendered by the adverbial form of its adjective.
+constexpr int kDerivedAdverb = 25;
+
+const char *const kDropTags[] = {"arch", "obs", "obsc", "rare", "X", "vulg", "m-sl"};
+const char *const kColloquialTags[] = {"sl",  "derog", "col", "joc", "fam", "male", "fem",
+                                       "ksb", "kyb",   "osb", "ktb", "kyu", "nab",  "rkb",
+                                       "thb", "tsb",   "tsug", "chn", "hist", "on-mim"};
+const char *const kRegisterTags[] = {"hon", "hum", "pol", "abbr", "id", "proverb", "yoji",
+                                     "poet", "quote", "sens"};
+const char *const kNameTags[] = {"person", "place", "company", "given"};
+
+template <size_t N> bool in_list(const std::string &tag, const char *const (&list)[N]) {
+  for (const char *l : list)
+    if (tag == l) return true;
+  return false;
+}
+
+template <size_t N> bool any_in(const std::vector<std::string> &tags, const char *const (&list)[N]) {
+  for (const std::string &t : tags)
+    if (in_list(t, list)) return true;
+  return false;
+}
+
+bool has(const std::vector<std::string> &tags, const char *tag) {
+  return std::find(tags.begin(), tags.end(), tag) != tags.end();
+}
+
+// A rendering before merging: the English key it serves and its form.
+struct Candidate {
+  JForm form;
+  int score;
+  bool common;
+  bool guessed;
+};
+
+using CandidateIndex = std::unordered_map<std::string, std::vector<Candidate>>;
+
+// The written form to use: the kana reading when the sense is usually
+// written in kana or the kanji form is irregular or outdated.
+const std::string &written_form(const EdictEntry &e, const EdictSense &s) {
+  if (e.reading.empty()) return e.headword;
+  if (has(s.misc, "uk") || has(e.kanji_info, "iK") || has(e.kanji_info, "oK") ||
+      has(e.kanji_info, "ok"))
+    return e.reading;
+  return e.headword;
+}
+
+int sense_score(const EdictEntry &e, const EdictSense &s, size_t sense_index) {
+  int score = kEdictBase;
+  if (e.common) score += kCommonBonus;
+  if (sense_index == 0) score += kFirstSense;
+  if (sense_index == 1) score += kSecondSense;
+  if (any_in(s.misc, kColloquialTags)) score += kColloquial;
+  if (any_in(s.misc, kRegisterTags)) score += kRegister;
+  for (const std::string &t : s.misc)
+    if (edict_is_misc_tag(t) && !in_list(t, kColloquialTags) && !in_list(t, kRegisterTags) &&
+        !in_list(t, kDropTags) && !in_list(t, kNameTags) && t != "uk")
+      score += kField;  // a field of knowledge: a technical rendering
+  if (has(s.pos, "exp")) score += kExpression;
+  if (has(e.kanji_info, "iK") || has(e.kanji_info, "ik") || has(e.kanji_info, "io"))
+    score += kKanjiIrregular;
+  return score;
+}
+
+// The kana spelling of a rendering made from edict's `word`: its reading
+// with the same ending (勉強する -> べんきょうする).
+std::string kana_of(const EdictEntry &e, const std::string &word, const std::string &text) {
+  if (e.reading.empty() || word == e.reading || text.compare(0, word.size(), word) != 0) return "";
+  return e.reading + text.substr(word.size());
+}
+
+void add_candidate(CandidateIndex &index, const std::string &key, JForm form, int score,
+                   bool common) {
+  if (!codec_fits_sjis(form.text)) return;
+  if (utf8_all_katakana(form.text)) score += kKatakanaOnly;
+  index[key].push_back(Candidate{form, score, common, false});
+}
+
+void index_edict(const std::vector<EdictEntry> &edict, CandidateIndex (&index)[EPOS_COUNT]) {
+  for (const EdictEntry &e : edict) {
+    for (size_t si = 0; si < e.senses.size(); si++) {
+      const EdictSense &s = e.senses[si];
+      if (any_in(s.misc, kDropTags) || any_in(s.misc, kNameTags)) continue;
+      const std::string &word = written_form(e, s);
+      int base = sense_score(e, s, si);
+      for (size_t gi = 0; gi < s.glosses.size(); gi++) {
+        const EdictGloss &g = s.glosses[gi];
+        bool verb_gloss = false;
+        std::string key = import_gloss_key(g.core, verb_gloss);
+        if (key.empty()) continue;
+        int score = base + (g.has_note ? kNotedGloss : kExactGloss);
+        if (gi == 0) score += kFirstGloss;
+        if (gi == 1) score += kSecondGloss;
+        if (s.glosses.size() == 1) score += kOnlyGloss;
+        auto add = [&](EPos p, const std::vector<std::string> &tags, int sc) {
+          for (JForm f : jclass_from_tags(tags, word, p)) {
+            f.kana = kana_of(e, word, f.text);
+            add_candidate(index[p], key, f, sc, e.common);
+          }
+        };
+        if (verb_gloss) {
+          add(EPOS_VERB, s.pos, score);
+          continue;
+        }
+        for (int p : {EPOS_NOUN, EPOS_ADJ, EPOS_ADV}) add(static_cast<EPos>(p), s.pos, score);
+        // A noun that takes する renders the English verb of the same spelling.
+        if (has(s.pos, "vs")) add(EPOS_VERB, {"vs"}, score + kDerivedVerb);
+      }
+    }
+  }
+}
+
+// Edict entries by written form and by reading, for classing freedict's
+// translations.
+using FormIndex = std::unordered_map<std::string, std::vector<const EdictEntry *>>;
+
+FormIndex index_forms(const std::vector<EdictEntry> &edict) {
+  FormIndex forms;
+  for (const EdictEntry &e : edict) {
+    forms[e.headword].push_back(&e);
+    if (!e.reading.empty()) forms[e.reading].push_back(&e);
+  }
+  return forms;
+}
+
+// The class of a freedict translation: from edict when it knows the word
+// (common entries first), else from the ending.
+bool class_translation(const FormIndex &forms, const std::string &text, EPos pos, JForm &out,
+                       bool &guessed, bool &common) {
+  guessed = false;
+  common = false;
+  auto it = forms.find(text);
+  if (it != forms.end()) {
+    for (int pass = 0; pass < 2; pass++)
+      for (const EdictEntry *e : it->second) {
+        if ((pass == 0) != e->common) continue;
+        for (const EdictSense &s : e->senses) {
+          if (any_in(s.misc, kDropTags)) continue;
+          std::vector<JForm> f = jclass_from_tags(s.pos, text, pos);
+          if (f.empty() && pos == EPOS_VERB && has(s.pos, "vs"))
+            f = jclass_from_tags({"vs"}, text, pos);
+          if (!f.empty()) {
+            out = f[0];
+            common = e->common;
+            return true;
+          }
+        }
+      }
+    // Known to edict, but not as a word of this part of speech.
+    if (pos != EPOS_NOUN) return false;
+  }
+  out = jclass_guess(text, pos);
+  guessed = true;
+  return out.cls != JCLASS_NONE;
+}
+
+EPos freedict_pos(const std::string &tag, bool &ok) {
+  ok = true;
+  if (tag == "n") return EPOS_NOUN;
+  if (tag == "v") return EPOS_VERB;
+  if (tag == "adj") return EPOS_ADJ;
+  if (tag == "adv") return EPOS_ADV;
+  ok = false;
+  return EPOS_NOUN;
+}
+
+void index_freedict(const std::vector<FreedictEntry> &freedict, const FormIndex &forms,
+                    CandidateIndex (&index)[EPOS_COUNT], std::map<std::string, int> &heads) {
+  for (const FreedictEntry &e : freedict) {
+    bool ok = false;
+    EPos pos = freedict_pos(e.pos, ok);
+    if (!ok || !import_is_headword(e.headword)) continue;
+    bool added = false;
+    for (size_t si = 0; si < e.senses.size(); si++) {
+      const std::vector<std::string> &items = e.senses[si].translations;
+      for (size_t ti = 0; ti < items.size(); ti++) {
+        JForm form;
+        bool guessed = false, common = false;
+        if (!class_translation(forms, items[ti], pos, form, guessed, common)) continue;
+        int score = kFreedictBase + kFreedictBonus;
+        if (ti == 0) score += kFreedictFirst;
+        if (si == 0) score += kFreedictFirstSense;
+        if (guessed) score += kGuessedClass;
+        if (utf8_all_katakana(form.text)) score += kKatakanaOnly;
+        Candidate c{form, score, common, guessed};
+        if (!codec_fits_sjis(form.text)) continue;
+        index[pos][e.headword].push_back(c);
+        added = true;
+      }
+    }
+    if (added) heads[e.headword] |= 1 << pos;
+  }
+}
+
+// Merges the candidates of one headword and part of speech: one rendering
+// per text, the best edict score plus the freedict bonus when both sources
+// name it.
+std::vector<Rendering> merge_candidates(const std::vector<Candidate> *edict,
+                                        const std::vector<Candidate> *freedict) {
+  struct Merged {
+    Rendering r;
+    int edict_best = -1;
+    int freedict_best = -1;
+  };
+  std::map<std::string, Merged> by_text;
+  for (const std::vector<Candidate> *list : {edict, freedict}) {
+    if (!list) continue;
+    bool is_edict = list == edict;
+    for (const Candidate &c : *list) {
+      Merged &m = by_text[c.form.text];
+      Rendering &r = m.r;
+      // The best-scored source of a text decides its class (来る is くる,
+      // a KAHEN verb, before the rarer きたる).
+      int &best = is_edict ? m.edict_best : m.freedict_best;
+      bool first = !r.from_edict && !r.from_freedict;
+      if (first || (is_edict && c.score > best) || (!r.from_edict && c.score > best)) {
+        bool t = r.form.transitive, i = r.form.intransitive;
+        r.form = c.form;
+        r.form.transitive = r.form.transitive || (!first && t);
+        r.form.intransitive = r.form.intransitive || (!first && i);
+        r.guessed = c.guessed;
+      }
+      r.common = r.common || c.common;
+      if (is_edict) {
+        r.from_edict = true;
+        r.form.transitive = r.form.transitive || c.form.transitive;
+        r.form.intransitive = r.form.intransitive || c.form.intransitive;
+        m.edict_best = std::max(m.edict_best, c.score);
+      } else {
+        r.from_freedict = true;
+        m.freedict_best = std::max(m.freedict_best, c.score);
+      }
+    }
+  }
+  std::vector<Rendering> out;
+  for (auto &[text, m] : by_text) {
+    if (m.edict_best >= 0)
+      m.r.score = m.edict_best + (m.freedict_best >= 0 ? m.freedict_best - kFreedictBase : 0);
+    else
+      m.r.score = m.freedict_best;
+    out.push_back(m.r);
+  }
+  std::stable_sort(out.begin(), out.end(), [](const Rendering &a, const Rendering &b) {
+    return a.score > b.score;
+  });
+  // A kana spelling of a better rendering adds nothing (食べる, たべる).
+  std::vector<Rendering> kept;
+  for (const Rendering &r : out) {
+    bool spelling = std::any_of(kept.begin(), kept.end(), [&](const Rendering &k) {
+      return !k.form.kana.empty() && k.form.kana == r.form.text;
+    });
+    if (!spelling) kept.push_back(r);
+  }
+  return kept;
+}
+
+// The adjective a regular -ly adverb is made from: quickly -> quick,
+// happily -> happy, gently -> gentle, basically -> basic.
+std::vector<std::string> adverb_stems(const std::string &adv) {
+  std::vector<std::string> stems;
+  if (adv.size() < 5 || adv.compare(adv.size() - 2, 2, "ly") != 0) return stems;
+  stems.push_back(adv.substr(0, adv.size() - 2));
+  if (adv.compare(adv.size() - 3, 3, "ily") == 0) stems.push_back(adv.substr(0, adv.size() - 3) + "y");
+  stems.push_back(adv.substr(0, adv.size() - 1) + "e");
+  if (adv.compare(adv.size() - 4, 4, "ally") == 0) stems.push_back(adv.substr(0, adv.size() - 4));
+  return stems;
+}
+
+// The adverbial form of an adjective rendering: 速い -> 速く, 静かだ -> 静かに.
+bool adverbial_form(const JForm &adj, JForm &out) {
+  out = JForm{};
+  out.cls = JCLASS_FUKUSHI;
+  std::string_view stem = utf8_drop_last(adj.text);
+  if (adj.cls == JCLASS_KEIYOUSHI)
+    out.text = std::string(stem) + std::string(u8v(u8"く"));
+  else if (adj.cls == JCLASS_KEIYOUDOSHI)
+    out.text = std::string(stem) + std::string(u8v(u8"に"));
+  else
+    return false;
+  return true;
+}
+
+// Gives every -ly adverb the adverbial forms of its adjective's best
+// renderings, as edict candidates of the adverb.
+void derive_adverbs(const std::map<std::string, int> &heads, CandidateIndex (&from_edict)[EPOS_COUNT],
+                    const CandidateIndex (&from_freedict)[EPOS_COUNT]) {
+  constexpr int kTaken = 3;
+  for (const auto &[head, mask] : heads) {
+    if (!(mask & (1 << EPOS_ADV))) continue;
+    for (const std::string &stem : adverb_stems(head)) {
+      auto e = from_edict[EPOS_ADJ].find(stem);
+      auto f = from_freedict[EPOS_ADJ].find(stem);
+      if (e == from_edict[EPOS_ADJ].end() && f == from_freedict[EPOS_ADJ].end()) continue;
+      std::vector<Rendering> adj =
+          merge_candidates(e == from_edict[EPOS_ADJ].end() ? nullptr : &e->second,
+                           f == from_freedict[EPOS_ADJ].end() ? nullptr : &f->second);
+      for (size_t k = 0; k < adj.size() && k < kTaken; k++) {
+        JForm adv;
+        if (adverbial_form(adj[k].form, adv))
+          from_edict[EPOS_ADV][head].push_back(
+              Candidate{adv, adj[k].score + kDerivedAdverb, adj[k].common, false});
+      }
+      break;
+    }
+  }
+}
+
+int syllables(const std::string &w) {
+  int n = 0;
+  bool prev_vowel = false;
+  for (char c : w) {
+    bool v = c == 'a' || c == 'e' || c == 'i' || c == 'o' || c == 'u' || c == 'y';
+    if (v && !prev_vowel) n++;
+    prev_vowel = v;
+  }
+  if (w.size() > 2 && w.back() == 'e' && w[w.size() - 2] != 'l' && n > 1) n--;
+  return n;
+}
+
+bool ends_with(const std::string &s, const char *tail) {
+  std::string t(tail);
+  return s.size() >= t.size() && s.compare(s.size() - t.size(), t.size(), t) == 0;
+}
+
+const std::vector<std::string> *exc_of(const WordnetData *wn, WnPos pos, const std::string &w) {
+  if (!wn) return nullptr;
+  auto it = wn->exc[pos].find(w);
+  return it == wn->exc[pos].end() ? nullptr : &it->second;
+}
+
+const WnWord *wn_word(const WordnetData *wn, WnPos pos, const std::string &w) {
+  if (!wn) return nullptr;
+  auto it = wn->words[pos].find(w);
+  return it == wn->words[pos].end() ? nullptr : &it->second;
+}
+
+// English inflection fields of a sense.
+void english_fields(const WordnetData *wn, const std::string &head, ImportSense &s) {
+  switch (s.pos) {
+    case EPOS_NOUN: {
+      const WnWord *w = wn_word(wn, WN_NOUN, head);
+      int lex = w ? w->lexfile : -1;
+      if (lex == 27) {  // noun.substance
+        s.esubinfl = "S";
+        s.cnt = "U";
+      } else {
+        s.esubinfl = "SP";
+        // act, attribute, cognition, feeling, food, phenomenon, possession,
+        // process, state: counted and uncounted alike
+        bool both = lex == 4 || lex == 7 || lex == 9 || lex == 12 || lex == 13 || lex == 19 ||
+                    lex == 21 || lex == 22 || lex == 26;
+        s.cnt = both ? "C/U" : "C";
+        if (const std::vector<std::string> *x = exc_of(wn, WN_NOUN, head))
+          s.forms.emplace_back("M:PL", x->front());
+      }
+      break;
+    }
+    case EPOS_VERB:
+      s.esubinfl = "ALL";
+      if (const std::vector<std::string> *x = exc_of(wn, WN_VERB, head))
+        s.forms = import_verb_forms(head, *x);
+      break;
+    case EPOS_ADJ: {
+      const std::vector<std::string> *x = exc_of(wn, WN_ADJ, head);
+      if (x) s.forms = import_degree_forms(*x);
+      int n = syllables(head);
+      bool short_word = n == 1 || (n == 2 && ends_with(head, "y"));
+      s.esubinfl = !s.forms.empty() || short_word ? "ALL" : "MORE";
+      break;
+    }
+    case EPOS_ADV: {
+      const std::vector<std::string> *x = exc_of(wn, WN_ADV, head);
+      if (x) s.forms = import_degree_forms(*x);
+      if (!s.forms.empty() || (syllables(head) == 1 && wn_word(wn, WN_ADJ, head)))
+        s.esubinfl = "ALL";
+      else if (ends_with(head, "ly"))
+        s.esubinfl = "MORE";
+      else
+        s.esubinfl = "SURF";
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+// Splits a verb's renderings into the transitive and the intransitive sense
+// by the renderings' vt/vi marks; unmarked ones follow the English verb.
+void verb_senses(const WordnetData *wn, const std::string &head, std::vector<Rendering> all,
+                 std::vector<ImportSense> &out) {
+  const WnWord *w = wn_word(wn, WN_VERB, head);
+  bool lean_transitive = !w || w->transitive_frames >= w->intransitive_frames;
+  ImportSense t, i;
+  t.pos = i.pos = EPOS_VERB;
+  t.transitive = true;
+  for (const Rendering &r : all) {
+    bool tr = r.form.transitive && !r.form.intransitive   ? true
+              : r.form.intransitive && !r.form.transitive ? false
+                                                          : lean_transitive;
+    ImportSense &s = tr ? t : i;
+    if (static_cast<int>(s.renderings.size()) < kMaxRenderings) s.renderings.push_back(r);
+  }
+  for (ImportSense *s : {&t, &i}) {
+    if (s->renderings.empty()) continue;
+    english_fields(wn, head, *s);
+    out.push_back(std::move(*s));
+  }
+}
+
+int sense_rank(const WordnetData *wn, const std::string &head, const ImportSense &s) {
+  static const WnPos wn_pos[EPOS_COUNT] = {WN_NOUN, WN_VERB, WN_ADJ, WN_ADV};
+  const WnWord *w = wn_word(wn, wn_pos[s.pos], head);
+  return w ? w->tag_count : 0;
+}
+
+}  // namespace
+
+bool import_is_headword(const std::string &word) {
+  if (word.empty() || word.size() > 40) return false;
+  if (word[0] < 'a' || word[0] > 'z') return false;
+  for (char c : word)
+    if (!((c >= 'a' && c <= 'z') || c == '-' || c == '\'')) return false;
+  return word.back() != '-';
+}
+
+std::string import_gloss_key(const std::string &core, bool &verb_gloss) {
+  verb_gloss = core.compare(0, 3, "to ") == 0;
+  std::string key = verb_gloss ? core.substr(3) : core;
+  return import_is_headword(key) ? key : std::string();
+}
+
+std::vector<std::pair<std::string, std::string>> import_verb_forms(
+    const std::string &base, const std::vector<std::string> &inflected) {
+  std::vector<std::pair<std::string, std::string>> forms;
+  std::string third, ing;
+  std::vector<std::string> past;
+  for (const std::string &f : inflected) {
+    if (ends_with(f, "ing")) {
+      if (ing.empty()) ing = f;
+    } else if (ends_with(f, "s") && !ends_with(f, "ss") && f.size() <= base.size() + 2 &&
+               f.compare(0, 1, base, 0, 1) == 0) {
+      if (third.empty()) third = f;
+    } else {
+      past.push_back(f);
+    }
+  }
+  // Of two past forms the participle is the one in -n/-en, or with u for
+  // the base's i (begun, sung).
+  auto participle_score = [&](const std::string &f) {
+    int s = 0;
+    if (ends_with(f, "n") || ends_with(f, "ne")) s += 2;
+    if (ends_with(f, "en")) s += 1;
+    if (f.find('u') != std::string::npos && base.find('i') != std::string::npos &&
+        base.find('u') == std::string::npos)
+      s += 2;
+    return s;
+  };
+  std::string ed, en;
+  if (past.size() == 1) {
+    ed = en = past[0];
+    // run, come and their compounds change the vowel of the past only.
+    if (ends_with(base, "run") || ends_with(base, "come")) en = base;
+  } else if (past.size() >= 2) {
+    size_t best = 0;
+    for (size_t k = 1; k < past.size(); k++)
+      if (participle_score(past[k]) > participle_score(past[best])) best = k;
+    en = past[best];
+    ed = past[best == 0 ? 1 : 0];
+  }
+  if (!third.empty()) forms.emplace_back("M:S", third);
+  if (!ed.empty()) forms.emplace_back("M:ED", ed);
+  if (!en.empty()) forms.emplace_back("M:EN", en);
+  if (!ing.empty()) forms.emplace_back("M:ING", ing);
+  return forms;
+}
+
+std::vector<std::pair<std::string, std::string>> import_degree_forms(
+    const std::vector<std::string> &inflected) {
+  std::string com, sup;
+  for (const std::string &f : inflected) {
+    if (ends_with(f, "est") || ends_with(f, "most")) {
+      if (sup.empty()) sup = f;
+    } else if (com.empty()) {
+      com = f;
+    }
+  }
+  std::vector<std::pair<std::string, std::string>> forms;
+  if (!com.empty()) forms.emplace_back("M:COM", com);
+  if (!sup.empty()) forms.emplace_back("M:SUP", sup);
+  return forms;
+}
+
+void import_build(const ImportSources &src, std::vector<ImportEntry> &out) {
+  static const std::vector<EdictEntry> no_edict;
+  static const std::vector<FreedictEntry> no_freedict;
+  const std::vector<EdictEntry> &edict = src.edict ? *src.edict : no_edict;
+  const std::vector<FreedictEntry> &freedict = src.freedict ? *src.freedict : no_freedict;
+  const WordnetData *wn = src.wordnet;
+
+  CandidateIndex from_edict[EPOS_COUNT];
+  CandidateIndex from_freedict[EPOS_COUNT];
+  index_edict(edict, from_edict);
+  FormIndex forms = index_forms(edict);
+  // Headwords and the parts of speech each may take: WordNet's common words
+  // and freedict's entries.
+  // WordNet decides the parts of speech of the words it knows; freedict adds
+  // the words it does not know.
+  std::map<std::string, int> heads, freedict_heads;
+  index_freedict(freedict, forms, from_freedict, freedict_heads);
+  if (wn) {
+    static const EPos epos[WN_POS_COUNT] = {EPOS_NOUN, EPOS_VERB, EPOS_ADJ, EPOS_ADV};
+    for (int p = 0; p < WN_POS_COUNT; p++)
+      for (const auto &[lemma, w] : wn->words[p])
+        if (import_is_headword(lemma)) heads[lemma] |= w.proper ? 0 : 1 << epos[p];
+  }
+  for (const auto &[head, mask] : freedict_heads)
+    if (!heads.count(head)) heads[head] = mask;
+  derive_adverbs(heads, from_edict, from_freedict);
+
+  out.clear();
+  for (const auto &[head, mask] : heads) {
+    ImportEntry entry;
+    entry.headword = head;
+    for (int p = 0; p < EPOS_COUNT; p++) {
+      if (!(mask & (1 << p))) continue;
+      auto e = from_edict[p].find(head);
+      auto f = from_freedict[p].find(head);
+      std::vector<Rendering> all =
+          merge_candidates(e == from_edict[p].end() ? nullptr : &e->second,
+                           f == from_freedict[p].end() ? nullptr : &f->second);
+      if (all.empty()) continue;
+      if (p == EPOS_VERB) {
+        verb_senses(wn, head, std::move(all), entry.senses);
+        continue;
+      }
+      ImportSense s;
+      s.pos = static_cast<EPos>(p);
+      if (static_cast<int>(all.size()) > kMaxRenderings) all.resize(kMaxRenderings);
+      s.renderings = std::move(all);
+      english_fields(wn, head, s);
+      entry.senses.push_back(std::move(s));
+    }
+    if (entry.senses.empty()) continue;
+    std::stable_sort(entry.senses.begin(), entry.senses.end(),
+                     [&](const ImportSense &a, const ImportSense &b) {
+                       int ra = sense_rank(wn, head, a), rb = sense_rank(wn, head, b);
+                       if (ra != rb) return ra > rb;
+                       return a.renderings.front().score > b.renderings.front().score;
+                     });
+    out.push_back(std::move(entry));
+  }
+}

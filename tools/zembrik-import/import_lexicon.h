@@ -1,0 +1,62 @@
+// Assembly of the basic dictionary's entries from the three packages: the
+// English headwords and their parts of speech come from WordNet and
+// freedict, the Japanese renderings from edict (English glosses read in
+// reverse) and freedict, ranked, each with its conjugation class.
+#pragma once
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tools/zembrik-import/edict_reader.h"
+#include "tools/zembrik-import/freedict_reader.h"
+#include "tools/zembrik-import/jclass_map.h"
+#include "tools/zembrik-import/wordnet_reader.h"
+
+// Renderings kept per sense; the word-choice list shows them in this order.
+constexpr int kMaxRenderings = 6;
+
+struct Rendering {
+  JForm form;
+  int score = 0;
+  bool common = false;        // edict (P)
+  bool from_edict = false;
+  bool from_freedict = false;
+  bool guessed = false;       // class worked out from the ending only
+};
+
+// One sense of a headword: one part of its record.
+struct ImportSense {
+  EPos pos = EPOS_NOUN;
+  bool transitive = false;       // verbs
+  std::string esubinfl;          // "SP", "S", "ALL", "MORE", "SURF"
+  std::string cnt;               // nouns: "C", "U" or "C/U"
+  std::vector<std::pair<std::string, std::string>> forms;  // irregular forms: "M:PL" "children"
+  std::vector<Rendering> renderings;                       // best first
+};
+
+struct ImportEntry {
+  std::string headword;
+  std::vector<ImportSense> senses;  // in priority order
+};
+
+struct ImportSources {
+  const std::vector<EdictEntry> *edict = nullptr;
+  const std::vector<FreedictEntry> *freedict = nullptr;
+  const WordnetData *wordnet = nullptr;
+};
+
+// Builds the entries, sorted by headword (bytewise).  Any source may be empty.
+void import_build(const ImportSources &src, std::vector<ImportEntry> &out);
+
+// Pieces exposed for tests.
+// The English headword a gloss core stands for: "to eat" gives "eat" as a
+// verb gloss; a core that is not one lower-case word gives "".
+std::string import_gloss_key(const std::string &core, bool &verb_gloss);
+// 1 when the text can be an English headword of ours (one lower-case word).
+bool import_is_headword(const std::string &word);
+// Irregular verb forms from WordNet's exceptions: M:S, M:ED, M:EN, M:ING.
+std::vector<std::pair<std::string, std::string>> import_verb_forms(
+    const std::string &base, const std::vector<std::string> &inflected);
+// Comparative and superlative from the exceptions: M:COM, M:SUP.
+std::vector<std::pair<std::string, std::string>> import_degree_forms(
+    const std::vector<std::string> &inflected);

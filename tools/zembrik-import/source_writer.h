@@ -1,0 +1,39 @@
+// Writes the imported entries in the dictionary source format of
+// docs/dictsource.md, merged with hand-written entry files: a headword that
+// a hand-written file defines keeps its hand-written lines first, and the
+// imported senses follow them in the same entry.
+#pragma once
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tools/zembrik-import/import_lexicon.h"
+
+// A hand-written entry: its headword and its lines after the entry line.
+struct CoreEntry {
+  std::string headword;
+  std::vector<std::string> lines;
+  int parts = 0;  // its cp lines, so that imported priorities follow on
+};
+
+struct CoreSource {
+  std::vector<std::string> directives;      // "%kind 1" ...
+  std::map<std::string, CoreEntry> entries;  // by headword
+};
+
+// Reads one hand-written source file into `core` (several files add up).
+// 1, or -1 with `err` naming the file and line (a headword given twice).
+int source_read_core(const std::string &path, CoreSource &core, std::string &err);
+
+// The CP name of sense n (from 1) of an imported headword: letters, digits
+// and "_" only, unique for distinct headwords.
+std::string source_cp_name(const std::string &headword, int n);
+
+// Writes the merged source: directives, then every headword in byte order.
+void source_write(std::ostream &out, const std::vector<ImportEntry> &entries,
+                  const CoreSource &core);
+
+// The lines of one imported sense (s, cp and g lines), priorities from `prty`.
+void source_write_sense(std::ostream &out, const std::string &headword, const ImportSense &s,
+                        int prty);

@@ -1,0 +1,45 @@
+// Reader of the WordNet 3.0 database files: index.<pos> (lemmas and their
+// synsets), data.<pos> (the synsets, read at the offsets the index gives, for
+// the lexicographer file, the written form and the verb frames),
+// <pos>.exc (irregular forms: "inflected base") and cntlist.rev (sense tag
+// counts, our measure of how common a lemma is in each part of speech).
+#pragma once
+#include <map>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+enum WnPos { WN_NOUN = 0, WN_VERB = 1, WN_ADJ = 2, WN_ADV = 3, WN_POS_COUNT = 4 };
+
+struct WnWord {
+  int senses = 0;            // synsets of the lemma in this part of speech
+  int tag_count = 0;         // sum of its sense tag counts (cntlist.rev)
+  int lexfile = -1;          // lexicographer file of its first synset
+  bool proper = false;       // written with a capital in its first synset
+  int transitive_frames = 0; // verbs: frames with an object, over the first synsets
+  int intransitive_frames = 0;
+};
+
+struct WordnetData {
+  std::unordered_map<std::string, WnWord> words[WN_POS_COUNT];
+  // Irregular forms by base: exc[pos][base] = inflected forms in file order.
+  std::map<std::string, std::vector<std::string>> exc[WN_POS_COUNT];
+};
+
+// Parses one index line into lemma and word; 1, 0 for a licence line, -1 bad.
+// `offsets` receives the synset offsets.
+int wordnet_parse_index_line(std::string_view line, std::string &lemma, WnWord &word,
+                             std::vector<long> &offsets);
+
+// Parses one synset line of data.<pos>: lexicographer file, whether `lemma`
+// is written with a capital there, and for verbs the frame counts.
+int wordnet_parse_data_line(std::string_view line, std::string_view lemma, WnPos pos,
+                            WnWord &word);
+
+// 1 for a verb frame number that takes an object.
+bool wordnet_frame_is_transitive(int frame);
+
+// Reads the whole database from `dir` (the folder of index.noun ...).  1, or
+// -1 with `err` naming the file that is missing or broken.
+int wordnet_read(const std::string &dir, WordnetData &out, std::string &err);
