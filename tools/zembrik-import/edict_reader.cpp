@@ -1,8 +1,6 @@
 #include "tools/zembrik-import/edict_reader.h"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 
 #include "tools/zembrik-import/text_codec.h"
 
@@ -39,12 +37,7 @@ template <size_t N> bool in_list(const char *const (&list)[N], std::string_view 
                      [&](const char *t) { return tag == t; });
 }
 
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
-    s.remove_suffix(1);
-  return s;
-}
+std::string_view trim(std::string_view s) { return trim_blanks(s); }
 
 std::vector<std::string> split_tags(std::string_view group) {
   std::vector<std::string> tags;
@@ -182,14 +175,8 @@ int edict_parse_line(std::string_view line, EdictEntry &out) {
 
 int edict_read_file(const std::string &path, std::vector<EdictEntry> &out, int &skipped,
                     std::string &err) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    err = path + ": cannot open";
-    return -1;
-  }
-  std::stringstream ss;
-  ss << in.rdbuf();
-  std::string data = ss.str();
+  std::string data;
+  if (read_whole_file(path, data, err) != 1) return -1;
   skipped = 0;
   std::string utf8;
   EdictEntry entry;

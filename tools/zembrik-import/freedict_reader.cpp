@@ -1,18 +1,12 @@
 #include "tools/zembrik-import/freedict_reader.h"
 
 #include <fstream>
-#include <sstream>
 
 #include "tools/zembrik-import/text_codec.h"
 
 namespace {
 
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
-    s.remove_suffix(1);
-  return s;
-}
+std::string_view trim(std::string_view s) { return trim_blanks(s); }
 
 std::vector<std::string_view> split_lines(std::string_view text) {
   std::vector<std::string_view> lines;
@@ -115,14 +109,8 @@ int freedict_parse_entry(std::string_view text, FreedictEntry &out) {
 
 int freedict_read(const std::string &index_path, const std::string &dict_path,
                   std::vector<FreedictEntry> &out, std::string &err) {
-  std::ifstream data_in(dict_path, std::ios::binary);
-  if (!data_in) {
-    err = dict_path + ": cannot open";
-    return -1;
-  }
-  std::stringstream ds;
-  ds << data_in.rdbuf();
-  std::string data = ds.str();
+  std::string data;
+  if (read_whole_file(dict_path, data, err) != 1) return -1;
   if (data.size() >= 2 && static_cast<unsigned char>(data[0]) == 0x1F &&
       static_cast<unsigned char>(data[1]) == 0x8B) {
     err = dict_path + ": compressed data file; give the unpacked file";

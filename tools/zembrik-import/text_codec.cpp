@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <iconv.h>
 
 namespace {
@@ -153,4 +155,23 @@ bool utf8_has_japanese(std::string_view s) {
 
 bool utf8_all_katakana(std::string_view s) {
   return !s.empty() && each_char(s, [](std::string_view ch) { return utf8_is_katakana(ch); });
+}
+
+int read_whole_file(const std::string &path, std::string &data, std::string &err) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    err = path + ": cannot open";
+    return -1;
+  }
+  std::stringstream ss;
+  ss << in.rdbuf();
+  data = ss.str();
+  return 1;
+}
+
+std::string_view trim_blanks(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+    s.remove_suffix(1);
+  return s;
 }

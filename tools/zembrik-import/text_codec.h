@@ -35,6 +35,12 @@ bool utf8_is_japanese(std::string_view s);   // every character kana, kanji or ã
 bool utf8_has_japanese(std::string_view s);  // at least one such character
 bool utf8_all_katakana(std::string_view s);  // a loanword written in katakana
 
+// Reads a whole file; 1, or -1 with `err` "<path>: cannot open".
+int read_whole_file(const std::string &path, std::string &data, std::string &err);
+
+// The text without leading and trailing blanks, tabs and CRs.
+std::string_view trim_blanks(std::string_view s);
+
 // Returns the UTF-8 literal as plain chars (literals are written u8"...").
 inline std::string_view u8v(const char8_t *s) {
   return std::string_view(reinterpret_cast<const char *>(s));

@@ -1,8 +1,7 @@
 #include "tools/zembrik-import/wordnet_reader.h"
 
 #include <cctype>
-#include <fstream>
-#include <sstream>
+#include "tools/zembrik-import/text_codec.h"
 
 namespace {
 
@@ -39,15 +38,7 @@ long to_long(std::string_view s, int base = 10) {
 }
 
 int read_file(const std::string &path, std::string &data, std::string &err) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    err = path + ": cannot open";
-    return -1;
-  }
-  std::stringstream ss;
-  ss << in.rdbuf();
-  data = ss.str();
-  return 1;
+  return read_whole_file(path, data, err);
 }
 
 template <class F> void each_line(const std::string &data, F f) {
