@@ -1,0 +1,76 @@
+// Start-up of the analysis table module ("AM"): the load arena, the paths
+// of the table files, the five analysis dictionaries, the reverse endings
+// of unknown words and the loading of every analysis table.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "analysis/limits.h"
+
+struct DicHandle;
+
+// The five dictionary paths handed to the engine.
+struct DicSet {
+    const char *path[AM_DIC_SLOTS];   // management, basic, user 1 to 3
+};
+
+// Dictionary slots of the scan.
+enum AmDicSlot {
+    AM_DIC_MANAGEMENT = 0,
+    AM_DIC_BASIC = 1,
+    AM_DIC_USER1 = 2,
+    AM_DIC_USER2 = 3,
+    AM_DIC_USER3 = 4,
+};
+
+// Table files in the order of the directory buffer.
+enum AmTableFile {
+    AM_F_AECC1, AM_F_AECC2, AM_F_ANPS1, AM_F_ANPS2,
+    AM_F_XJVTBL, AM_F_XEVTBL, AM_F_XVMTBL, AM_F_XPSET1, AM_F_XVMSFT, AM_F_XJMSFT,
+    AM_F_ACMAT, AM_F_AEMAT, AM_F_AQID, AM_F_AFOD, AM_F_ARM, AM_F_AREVDATA,
+    AM_F_ATBL, AM_F_NTBL, AM_F_NMTBL, AM_F_VTBL,
+};
+
+// One reverse ending of unknown words.
+struct RevDataEntry {
+    char ending[REVDATA_TEXT];        // written back to front
+    char tag[REVDATA_TEXT];           // section tag, such as "_verbed"
+    int32_t form;                     // 1 to 7; -1 fresh
+};
+
+struct AmModule {
+    alignas(8) unsigned char arena[AM_LOAD_ARENA_SIZE];
+    int32_t arena_fill;
+    char dirbuf[AM_DIRBUF_SIZE];
+    int32_t dirbuf_fill;
+    const char *table_path[AM_TABLE_FILE_COUNT];
+    DicHandle *dic[AM_DIC_SLOTS];
+    const char *user_path[3];         // paths of the open user dictionaries
+    RevDataEntry revdata[REVDATA_MAX];
+    int16_t revdata_count;
+    std::FILE *revdata_file;
+    int16_t amode;
+};
+
+extern AmModule am;
+
+void am_reset_module();
+
+int A_INIT(int16_t amode, const DicSet *dicset);
+int am_open_dicts(const DicSet *dicset);
+int am_open_system_dicts(const DicSet *dicset);
+int am_open_user_dicts(const DicSet *dicset);
+int am_close_user_dicts();
+int am_close_system_dicts();
+int am_load_emat(const char *path);
+int am_open_revdata(const char *path);
+int revdata_load();
+int am_load_table(int slot);
+int arm_load(const char *path);
+
+void *load_alloc(int n);
+void *load_alloc_2(int n);
+
+// Full path of a table file of the directory buffer, or null.
+const char *am_table_path(int file);

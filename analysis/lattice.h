@@ -1,0 +1,57 @@
+// The word lattice: the words the lexical scan confirmed for one sentence,
+// in sentence order, with the connection codes and dictionary entries that
+// survived the scan, and the per-word table the lattice and chart builders
+// keep beside it.
+#pragma once
+
+#include <cstdint>
+
+#include "analysis/lex_scan.h"
+
+// Kinds of lattice words.
+enum LatKind : uint8_t {
+    LAT_CHUNK_FIRST = 0,     // first word of a chunk of dictionary words
+    LAT_UNKNOWN_NOUN = 1,    // unknown word read as a plain noun
+    LAT_SYMBOL_ENTRIES = 2,  // symbol confirmed directly, with entries
+    LAT_CHUNK_LATER = 3,     // later word of a chunk, or a suffix
+    LAT_BEFORE_SUFFIX = 4,   // part before an apostrophe suffix
+    LAT_BY_ENDING = 5,       // unknown word classed by its ending
+    LAT_SYMBOL = 6,          // symbol without entries
+    LAT_FIXED_RANGE = 7,     // inside a fixed range
+};
+
+// One confirmed word.  start and end are inclusive sentence positions;
+// the shared fields are described with ScanWord.
+struct LatticeWord : ScanWord {
+    uint8_t kind;
+};
+
+// Per-word record of the lattice and chart builders.
+struct LatWordInfo {
+    const char *text;                   // dictionary text of the word
+    int16_t fixed[LAT_WORD_LIST];       // -1 ended
+    int16_t unknown[LAT_WORD_LIST];     // -1 ended
+    uint8_t blank;                      // a blank or a boundary follows
+};
+
+struct LatticeModule {
+    LatticeWord words[LAT_MAX_WORDS];
+    LatWordInfo info[LAT_MAX_WORDS];
+    int16_t count;                      // the sentence word count
+};
+
+extern LatticeModule lat;
+
+void lat_reset_module();
+void lat_clear_word(LatticeWord *w);
+
+// A fixed range of the request as inclusive sentence positions.
+struct LatFixedRange {
+    int16_t first;
+    int16_t last;
+};
+
+// Applies fixed ranges (n of them), fills the per-word records and gives
+// unknown and symbol words their default pairs.  The request's position
+// map is applied by the caller (offsets that map nowhere are its -100).
+int lat_init_words(const LatFixedRange *ranges, int n);

@@ -1,0 +1,66 @@
+// Capacity limits of the sentence analysis: every fixed table of the
+// analysis module takes its size from here.
+#pragma once
+
+// Load arena and the directory buffer of the start-up.
+constexpr int AM_LOAD_ARENA_SIZE = 50000;
+constexpr int AM_DIRBUF_SIZE = 3000;
+constexpr int AM_TABLE_FILE_COUNT = 20;  // sixteen table files + four free-case names
+
+// The five analysis dictionaries.
+constexpr int AM_DIC_SLOTS = 5;
+
+// Reverse endings of unknown words.
+constexpr int REVDATA_MAX = 50;
+constexpr int REVDATA_TEXT = 10;        // 9 characters and the NUL
+constexpr int REVDATA_LINE = 256;       // a line with its line break
+
+// Symbol-list file "ARM.F".
+constexpr int ARM_MAX_IDS = 511;
+constexpr int ARM_NAME_MAX = 512;
+
+// Connection matrix "AEMAT.F": rows 0 to 256, 256 bits each.
+constexpr int EMAT_ROWS = 257;
+constexpr int EMAT_ROW_BYTES = 32;
+constexpr int EMAT_LINE_CHARS = 64;
+
+// Lexical scan.
+constexpr int LEX_MAX_TEXT = 1024;      // a sentence must be shorter
+constexpr int LEX_MAX_TOKEN = 126;
+constexpr int LEX_STATE_CODES = 36;     // code bytes of one dictionary lookup
+constexpr int LEX_MAX_ENTRIES = 15;     // entries per dictionary
+constexpr int LEX_MAX_PAIRS = 90;       // part-of-speech pairs of a word
+constexpr int LEX_BITSET_WORDS = 6;     // 96 bits
+constexpr int LEX_MAX_STATES = 80;      // pending states of one path
+constexpr int LEX_KEYDATA_MAX = 2048;   // the largest key data a dictionary holds
+constexpr int LEX_LONG_RUN = 60;        // a run of equal symbols this long is one word
+
+// Word lattice.
+constexpr int LAT_MAX_WORDS = 150;
+constexpr int LAT_WORD_LIST = 10;
+
+// Multi-word expressions and the text sentence reader.
+constexpr int MWE_LISTS = 27;
+constexpr int MWE_MAX_STARTS = 512;
+constexpr int MWE_MAX_SPANS = 256;
+constexpr int MWE_DETECT_STARTS = 1000;
+constexpr int TEXT_SENTENCE_MAX = 1023;
+constexpr int TEXT_ABBREV_SLOTS = 20;
+
+// Decision tables.
+constexpr int DT_MAX_COLUMNS = 20;
+constexpr int DT_MAX_ROWS = 500;        // a 500th complete row fails the load
+constexpr int DT_MAX_TESTS = 1500;
+constexpr int DT_MAX_VALUES = 5000;
+constexpr int DT_WORKBUF_BYTES = 21000;
+constexpr int DT_UNION_MAX = 100;
+constexpr int DT_EXPR_STACK = 64;
+
+// Categories.
+constexpr int CAT_COUNT = 128;
+constexpr int CAT_NONE = 127;           // no table row gave a category
+constexpr int CAT_REPAIR = 9;           // the filter's repair category
+constexpr int CAT_STRUCK = 999;
+constexpr int CAT_MAX_CELLS = 100;
+constexpr int CAT_MAX_RUNS = 99;
+constexpr int CAT_LINE_CHARS = 512;
