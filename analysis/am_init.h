@@ -7,13 +7,9 @@
 #include <cstdio>
 
 #include "analysis/limits.h"
+#include "engine/dicset.h"
 
 struct DicHandle;
-
-// The five dictionary paths handed to the engine.
-struct DicSet {
-    const char *path[AM_DIC_SLOTS];   // management, basic, user 1 to 3
-};
 
 // Dictionary slots of the scan.
 enum AmDicSlot {
@@ -51,6 +47,7 @@ struct AmModule {
     int16_t revdata_count;
     std::FILE *revdata_file;
     int16_t amode;
+    const char *engine_dir;           // set by the engine before A_INIT
 };
 
 extern AmModule am;
@@ -71,6 +68,9 @@ int arm_load(const char *path);
 
 void *load_alloc(int n);
 void *load_alloc_2(int n);
+
+// The engine directory the table paths are built in.
+void am_set_engine_dir(const char *dir);
 
 // Full path of a table file of the directory buffer, or null.
 const char *am_table_path(int file);

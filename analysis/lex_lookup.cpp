@@ -1,0 +1,277 @@
+// Lookup of the token at the scan start in the five analysis dictionaries,
+// the merge of what they know into the candidate word, and the connection
+// test against the word before.
+#include <cstring>
+
+#include "analysis/am_init.h"
+#include "analysis/lex_scan.h"
+#include "lexicon/bytes.h"
+#include "lexicon/db/btree.h"
+#include "lexicon/db/dic_errno.h"
+#include "lexicon/db/dic_file.h"
+#include "platform/message_queue.h"
+
+const char *lex_log_path = "zuvurid";
+
+static void empty_state(DicLookupState *s)
+{
+    s->start = s->end = -1;
+    s->code_count = 0;
+    std::memset(s->codes, 0, sizeof s->codes);
+    std::memset(s->entry_no, 0xFF, sizeof s->entry_no);
+    for (int32_t &a : s->entry_addr)
+        a = -1;
+    s->revdata = -1;
+}
+
+void lex_log_overflow(const char *token, int length)
+{
+    std::FILE *log = std::fopen(lex_log_path, "a");
+    std::FILE *out = log ? log : stderr;
+    if (!log)
+        std::fprintf(stderr, "翻訳プロセス用ログファイルがＯＰＥＮできません\n");
+    // The date line would come from the "date" command; this system opens
+    // no command streams, so it is left out.
+    std::fprintf(out, "[%.*s]\n", length, token);
+    std::fprintf(out, "辞書情報が多すぎます。すべての辞書情報を参照できませんでした。\n");
+    static const char *const labels[3] = {"ユーザ辞書１： ", "ユーザ辞書２： ", "ユーザ辞書３： "};
+    for (int i = 0; i < 3; ++i) {
+        std::fputs(labels[i], out);
+        const char *p = am.user_path[i];
+        if (p && *p)
+            std::fprintf(out, "%s\n", p);
+        else
+            std::fputs("設定なし\n", out);
+    }
+    if (log)
+        std::fclose(log);
+    ++lex.overflow_logs;
+}
+
+// Adds the entries and pairs of one key's data to the state.  Entries past
+// the fifteenth and codes past the thirty-sixth byte are logged and dropped.
+static int lex_unpack_entries(const unsigned char *data, int len, DicLookupState *s,
+                              const char *token, int toklen)
+{
+    if (len < 1)
+        return -100;
+    int npairs = data[0];
+    int at = 1 + 4 * npairs;
+    if (at >= len)
+        return -100;
+    int nentries = data[at++];
+    int kept = 0;
+    while (kept < LEX_MAX_ENTRIES && s->entry_addr[kept] >= 0)
+        ++kept;
+    bool logged = false;
+    for (int e = 0; e < nentries; ++e) {
+        if (at + 2 > len)
+            return -100;
+        int head = data[at];
+        int k = data[at + 1];
+        if (at + 2 + k + 5 > len)
+            return -100;
+        const unsigned char *idx = data + at + 2;
+        int32_t addr = static_cast<int32_t>(get_u32be(data + at + 2 + k));
+        int entno = data[at + 2 + k + 4];
+        at += 2 + k + 5;
+        if (head == 0 || k == 0)
+            continue;
+        if (kept >= LEX_MAX_ENTRIES || s->code_count + 2 * k > LEX_STATE_CODES) {
+            if (!logged)
+                lex_log_overflow(token, toklen);
+            logged = true;
+            break;
+        }
+        s->entry_addr[kept] = addr;
+        s->entry_no[kept] = static_cast<uint8_t>(entno);
+        ++kept;
+        for (int i = 0; i < k; ++i) {
+            if (idx[i] >= npairs)
+                return -100;
+            uint32_t pair = get_u32be(data + 1 + 4 * idx[i]);
+            s->codes[s->code_count++] = static_cast<uint8_t>((pair >> 16) & 0xFF);
+            s->codes[s->code_count++] = static_cast<uint8_t>(pair & 0xFF);
+        }
+    }
+    return 1;
+}
+
+// One key: "e" and the token.  Longer matches replace the state, equal
+// ones add to it, shorter ones are ignored.
+static int lookup_key(const char *key, int start, DicLookupState *s, DicHandle *dic)
+{
+    static unsigned char buf[LEX_KEYDATA_MAX];
+    int matched = 0;
+    int n = D_SearchLongest(dic, key, &matched, reinterpret_cast<char *>(buf), sizeof buf);
+    if (n < 0) {
+        // A key whose data does not fit is reported, never passed over in
+        // silence; the buffer holds the largest key data there is.
+        if (d_errno == -3015)
+            std::fprintf(stderr, "lex_lookup: key data of [%s] exceeds %d bytes\n", key + 1,
+                         LEX_KEYDATA_MAX);
+        return -1;
+    }
+    int toklen = matched - 1;
+    if (toklen <= 0)
+        return -1;
+    int end = start + toklen - 1;
+    if (s->start >= 0 && end < s->end)
+        return 1;
+    if (s->start < 0 || end > s->end) {
+        empty_state(s);
+        s->start = static_cast<int16_t>(start);
+        s->end = static_cast<int16_t>(end);
+    }
+    return lex_unpack_entries(buf, n, s, key + 1, toklen) < 0 ? -100 : 1;
+}
+
+int lex_lookup(const char *text, DicLookupState *state, DicHandle *dic, int slot)
+{
+    (void)slot;
+    pump_pending(1);
+    empty_state(state);
+    if (!dic)
+        return -1;
+    int start = lex.cand.w.start;
+    int len = lex.cand.w.end - start + 1;
+    if (len > LEX_MAX_TOKEN)
+        len = LEX_MAX_TOKEN;
+    if (len <= 0)
+        return -1;
+    char key[LEX_MAX_TOKEN + 2];
+    key[0] = 'e';
+    std::memcpy(key + 1, text + start, len);
+    key[len + 1] = 0;
+    if (lookup_key(key, start, state, dic) == -100)
+        return -100;
+    unsigned char first = static_cast<unsigned char>(text[start]);
+    int c = lex.cls[start];
+    if (c == LEX_DOUBLE_BYTE || (c != LEX_UPPER && first != '\''))
+        return 1;
+    char variant[LEX_MAX_TOKEN + 2];
+    variant[0] = 'e';
+    if (c == LEX_UPPER) {
+        variant[1] = text[start];
+        std::memcpy(variant + 2, lex.lower + start + 1, len - 1);
+        variant[len + 1] = 0;
+        if (std::strcmp(variant, key) != 0 && lookup_key(variant, start, state, dic) == -100)
+            return -100;
+    }
+    std::memcpy(variant + 1, lex.lower + start, len);
+    variant[len + 1] = 0;
+    if (std::strcmp(variant, key) != 0 && lookup_key(variant, start, state, dic) == -100)
+        return -100;
+    return 1;
+}
+
+int lex_merge_lookups(DicLookupState *states)
+{
+    int end = -1;
+    for (int s = 0; s < AM_DIC_SLOTS; ++s)
+        if (states[s].start >= 0 && states[s].end > end)
+            end = states[s].end;
+    if (end < 0)
+        return -999;
+    ScanWord &w = lex.cand.w;
+    w.end = static_cast<int16_t>(end);
+    std::memset(w.pairs, 0, sizeof w.pairs);
+    std::memset(w.pair_dic, 0xFF, sizeof w.pair_dic);
+    std::memset(w.entry_addr, 0xFF, sizeof w.entry_addr);
+    std::memset(w.entry_no, 0xFF, sizeof w.entry_no);
+    w.revdata = -1;
+    int n = 0;
+    bool user = false, management = false, basic = false;
+    for (int s = 0; s < AM_DIC_SLOTS; ++s) {
+        const DicLookupState &st = states[s];
+        if (st.start < 0 || st.end != end)
+            continue;
+        user = user || s >= AM_DIC_USER1;
+        management = management || s == AM_DIC_MANAGEMENT;
+        basic = basic || s == AM_DIC_BASIC;
+        for (int i = 0; i + 1 < st.code_count && n < LEX_MAX_PAIRS; i += 2, ++n) {
+            w.pairs[n][0] = st.codes[i];
+            w.pairs[n][1] = st.codes[i + 1];
+            w.pair_dic[n] = static_cast<uint8_t>(s);
+        }
+        std::memcpy(w.entry_addr[s], st.entry_addr, sizeof st.entry_addr);
+        std::memcpy(w.entry_no[s], st.entry_no, sizeof st.entry_no);
+    }
+    w.last_pair = static_cast<int16_t>(n > 0 ? n - 1 : 0);
+    if (user)
+        return 1;
+    return management && basic ? -2 : -1;
+}
+
+// The pairs of the word before the candidate.
+static int previous_pairs(uint8_t (*out)[2])
+{
+    if (lex.just_committed || lex.top < 0) {
+        out[0][0] = CONN_START_LEFT;
+        out[0][1] = CONN_START_RIGHT;
+        return 1;
+    }
+    const ScanState &st = lex.states[lex.top];
+    if (st.boundary) {
+        out[0][0] = CONN_START_LEFT;
+        out[0][1] = CONN_START_RIGHT;
+        out[1][0] = CONN_NOUN_LEFT;
+        out[1][1] = CONN_NOUN_RIGHT;
+        return 2;
+    }
+    // Pair positions are kept: set j of the candidate belongs to pair j.
+    int n = 0;
+    for (; n <= st.w.last_pair && n < LEX_MAX_PAIRS; ++n) {
+        out[n][0] = st.w.pairs[n][0];
+        out[n][1] = st.w.pairs[n][1];
+    }
+    return n;
+}
+
+// Fills the candidate's connection bit sets against the pairs of the word
+// before and clears the pairs that none of them allows.
+static int lex_connection_bits()
+{
+    uint8_t prev[LEX_MAX_PAIRS][2];
+    int np = previous_pairs(prev);
+    ScanWord &w = lex.cand.w;
+    std::memset(w.bits, 0, sizeof w.bits);
+    w.prev_last_pair = static_cast<int16_t>(np > 0 ? np - 1 : 0);
+    bool any = false;
+    for (int i = 0; i <= w.last_pair && i < LEX_MAX_PAIRS; ++i) {
+        if (w.pairs[i][0] == 0 && w.pairs[i][1] == 0)
+            continue;
+        bool allowed = false;
+        for (int j = 0; j < np; ++j)
+            if (prev[j][1] != 0 && emat_connects(prev[j][1], w.pairs[i][0])) {
+                lex_bit_set(w.bits[j], i);
+                allowed = true;
+            }
+        if (!allowed)
+            w.pairs[i][0] = w.pairs[i][1] = 0;
+        any = any || (allowed && w.pairs[i][0] != 0);
+    }
+    return any ? 1 : -1;
+}
+
+int lex_connect_current()
+{
+    return lex_connection_bits();
+}
+
+int lex_is_dictionary_span(const char *text, int start, int end)
+{
+    ScanWord saved = lex.cand.w;
+    lex.cand.w.start = static_cast<int16_t>(start);
+    lex.cand.w.end = static_cast<int16_t>(end);
+    int result = 255;
+    for (int s = 0; s < AM_DIC_SLOTS && result == 255; ++s) {
+        DicLookupState st;
+        if (lex_lookup(text, &st, am.dic[s], s) == -100)
+            result = 156;
+        else if (st.start == start && st.end == end)
+            result = 1;
+    }
+    lex.cand.w = saved;
+    return result;
+}
