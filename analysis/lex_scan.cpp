@@ -777,7 +777,7 @@ int lex_scan_sentence(const char *text)
         mwe_scan(text);
     for (long step = 0; step < LEX_MAX_STEPS; ++step) {
         int pos = lex.cand.w.start;
-        int c = pos < lex.length ? lex.cls[pos] : LEX_END;
+        int c = pos < lex.length ? static_cast<int>(lex.cls[pos]) : static_cast<int>(LEX_END);
         int r = 1;
         switch (c) {
         case LEX_LOWER: case LEX_UPPER: case LEX_APOS_AFTER_SYMBOL: case LEX_DOUBLE_BYTE:
