@@ -42,7 +42,7 @@ struct AmModule {
     int32_t dirbuf_fill;
     const char *table_path[AM_TABLE_FILE_COUNT];
     DicHandle *dic[AM_DIC_SLOTS];
-    const char *user_path[3];         // paths of the open user dictionaries
+    char user_path[3][AM_PATH_MAX];   // paths of the open user dictionaries
     RevDataEntry revdata[REVDATA_MAX];
     int16_t revdata_count;
     std::FILE *revdata_file;

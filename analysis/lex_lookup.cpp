@@ -38,7 +38,7 @@ void lex_log_overflow(const char *token, int length)
     for (int i = 0; i < 3; ++i) {
         std::fputs(labels[i], out);
         const char *p = am.user_path[i];
-        if (p && *p)
+        if (*p)
             std::fprintf(out, "%s\n", p);
         else
             std::fputs("設定なし\n", out);

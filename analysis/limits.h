@@ -9,6 +9,7 @@ constexpr int AM_TABLE_FILE_COUNT = 20;  // sixteen table files + four free-case
 
 // The five analysis dictionaries.
 constexpr int AM_DIC_SLOTS = 5;
+constexpr int AM_PATH_MAX = 260;        // a dictionary base path with its NUL
 
 // Reverse endings of unknown words.
 constexpr int REVDATA_MAX = 50;
