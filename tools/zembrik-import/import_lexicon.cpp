@@ -13,7 +13,13 @@ namespace {
 // it.  A freedict mention adds kFreedictBonus, so two sources that agree
 // beat either alone.
 constexpr int kEdictBase = 100;
-constexpr int kCommonBonus = 60;
+// Being common counts fully only for the first glosses of a sense: a word
+// that is common for another meaning is no better a rendering of a gloss
+// far down its list (船 "... vessel/seaplane").
+constexpr int kCommonBonus = 40;
+constexpr int kCommonLateGloss = 15;
+constexpr int kLateGlossStep = -4;  // each place after the second
+constexpr int kLateGlossFloor = -20;
 constexpr int kExactGloss = 30;
 constexpr int kNotedGloss = 10;
 constexpr int kOnlyGloss = 10;
@@ -82,7 +88,6 @@ const std::string &written_form(const EdictEntry &e, const EdictSense &s) {
 
 int sense_score(const EdictEntry &e, const EdictSense &s, size_t sense_index) {
   int score = kEdictBase;
-  if (e.common) score += kCommonBonus;
   if (sense_index == 0) score += kFirstSense;
   if (sense_index == 1) score += kSecondSense;
   if (any_in(s.misc, kColloquialTags)) score += kColloquial;
@@ -106,7 +111,8 @@ std::string kana_of(const EdictEntry &e, const std::string &word, const std::str
 
 void add_candidate(CandidateIndex &index, const std::string &key, JForm form, int score,
                    bool common) {
-  if (!codec_fits_sjis(form.text)) return;
+  // Renderings are words in kana and kanji (no full-width letters or signs).
+  if (!utf8_is_japanese(form.text) || !codec_fits_sjis(form.text)) return;
   if (utf8_all_katakana(form.text)) score += kKatakanaOnly;
   index[key].push_back(Candidate{form, score, common, false});
 }
@@ -126,6 +132,8 @@ void index_edict(const std::vector<EdictEntry> &edict, CandidateIndex (&index)[E
         int score = base + (g.has_note ? kNotedGloss : kExactGloss);
         if (gi == 0) score += kFirstGloss;
         if (gi == 1) score += kSecondGloss;
+        if (gi >= 2) score += std::max(kLateGlossFloor, kLateGlossStep * static_cast<int>(gi - 1));
+        if (e.common) score += gi < 2 ? kCommonBonus : kCommonLateGloss;
         if (s.glosses.size() == 1) score += kOnlyGloss;
         auto add = [&](EPos p, const std::vector<std::string> &tags, int sc) {
           for (JForm f : jclass_from_tags(tags, word, p)) {
