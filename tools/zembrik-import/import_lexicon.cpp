@@ -459,7 +459,7 @@ int sense_rank(const WordnetData *wn, const std::string &head, const ImportSense
 }  // namespace
 
 bool import_is_headword(const std::string &word) {
-  if (word.empty() || word.size() > 40) return false;
+  if (word.empty() || word.size() > kMaxHeadword) return false;
   if (word[0] < 'a' || word[0] > 'z') return false;
   for (char c : word)
     if (!((c >= 'a' && c <= 'z') || c == '-' || c == '\'')) return false;

@@ -14,6 +14,9 @@
 
 // Renderings kept per sense; the word-choice list shows them in this order.
 constexpr int kMaxRenderings = 6;
+// Longest headword imported, in bytes: its CP names (source_cp_name) stay
+// within the 59 bytes a CP name may have.
+constexpr size_t kMaxHeadword = 24;
 
 struct Rendering {
   JForm form;
