@@ -1,6 +1,10 @@
 // Fallbacks of the seams while the modules behind them are not in the tree.
 #include "engine/engine_seams.h"
 
+#include "analysis/am_init.h"
+#include "engine/lifecycle.h"
+#include "lexicon/db/dic_file.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -26,16 +30,25 @@ int seam_code_of(int, SymbolId)
 
 int seam_close_user_dicts()
 {
-    return 1;
+    return am_close_user_dicts();
 }
 
 int seam_open_user_dicts()
 {
-    return 1;
+    return am_open_user_dicts(&engine_dicset);
 }
 
-int seam_reopen_user_dict(int, const char *)
+// Closes user dictionary n (1..3) and opens it again when its path is set;
+// a failed open leaves the slot empty without a report.
+int seam_reopen_user_dict(int n, const char *path)
 {
+    int slot = AM_DIC_USER1 + n - 1;
+    if (am.dic[slot] != nullptr) {
+        D_Close(am.dic[slot]);
+        am.dic[slot] = nullptr;
+    }
+    if (path != nullptr && path[0] != 0)
+        am.dic[slot] = D_Open(path, "r", "EJ");
     return 1;
 }
 
@@ -105,7 +118,7 @@ int seam_build_dependency_links()
 
 int seam_close_system_dicts()
 {
-    return 1;
+    return am_close_system_dicts();
 }
 
 int seam_load_generation_files()
