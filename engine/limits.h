@@ -55,3 +55,40 @@ constexpr int RULESET_SLOTS = 100;        // RuleModule slots of the rule list
 constexpr int RULESET_NAME_BUFFER = 2000; // bytes of rule-set names
 constexpr int RULESET_CALL_DEPTH = 50;    // RuleCallFrame records
 constexpr int RULESET_CYCLE_FACTOR = 100; // cycle factor when the setting is -1
+
+// Symbol table.
+constexpr int SYM_MAX = 10000;            // codes 0 .. 9999
+constexpr int SYM_NUMBER_COUNT = 1000;    // codes 0 .. 999 are the numbers "0" .. "999"
+constexpr int SYM_EMPTY_NAME = 1000;      // the code of the empty name
+constexpr int SYM_FIRST_NAME = 1001;      // the grammar's names start here
+constexpr int SYM_NAME_POOL = 80000;      // bytes of name text, NULs included
+constexpr int SYM_SEQ_POOL = 10000;       // cells of compound part lists, end marks included
+constexpr int SYM_PERM_HASH = 8000;       // slots of the permanent hash
+constexpr int SYM_TEMP_HASH = 5000;       // slots of the temporary hash
+constexpr int SYM_MAX_TEXT = 1501;        // longest name or compound text
+constexpr int SYM_HASH_TEXT = 1500;       // bytes of a name that the hash reads
+constexpr int SYM_HASH_SEQ = 101;         // codes of a part list that the hash reads
+constexpr int SYM_MAX_SEQ = 501;          // longest code list of the idseq helpers
+constexpr int SYM_LOOKUP_PARTS = 10;      // parts of a compound that lookup and intern accept
+constexpr int SYM_MAP_PARTS = 99;         // parts of a compound in a symbol map file
+constexpr int SYM_MAP_TOKEN = 1500;       // token buffer of the symbol map loader
+
+// Feature structures and pools.
+constexpr int FS_BUCKETS = 50;            // bucket heads of a FeatureStruct
+constexpr int FS_POOL_WORDS = 80000;      // words of the FeatureStruct pool
+constexpr int FS_POOL_RESERVE = 100;      // words at the pool's end never given out
+constexpr int FS_STATIC_NODES = 20000;    // FeatureNodes ready before the heap is used
+constexpr int FS_BLOCK_NODES = 5000;      // FeatureNodes per heap block
+constexpr int FS_MAX_BLOCKS = 100;        // heap blocks per request
+constexpr int VALUE_POOL_CELLS = 250000;  // cells of the ValuePool
+constexpr int VALUE_POOL_LAST = 249998;   // first cell at which writers refuse a value
+
+// Text form parser and record decoder.
+constexpr int FS_TEXT_NAME_MAX = 49;      // an attribute name of this length is an error
+constexpr int FS_TEXT_ITEM_MAX = 51;      // longest value item of the text form
+constexpr int FS_TEXT_NESTED_MAX = 95;    // nested attributes remembered per body
+constexpr int FS_BLOB_MAX_FIELDS = 256;   // fields of one DicObject
+constexpr int FS_BLOB_LOCAL_BASE = 20000; // numbers above this index the local string map
+
+// Framed table files.
+constexpr int FRAME_BYTES = 299;          // logical bytes per frame

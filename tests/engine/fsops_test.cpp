@@ -1,0 +1,316 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/fsops.h"
+#include "tests/engine/fs_support.h"
+
+namespace {
+
+class FsOps : public ::testing::Test {
+protected:
+    void SetUp() override { fs_test_reset(); }
+    void TearDown() override { fs_pools_clear(); }
+};
+
+std::string at(FeatureStruct *fs, const char *path)
+{
+    SymbolId last = -7;
+    return node_text(fs_get_path(fs, PathArg(path).data(), &last));
+}
+
+TEST_F(FsOps, GetPath)
+{
+    FeatureStruct *fs = parse_fs("#A.{x,B.{C.{y}}}#S.{z}");
+    struct Case {
+        const char *path;
+        const char *node;
+    } cases[] = {
+        {"A", "A.{x,B.{C.{y}}}"}, {"A.B", "B.{C.{y}}"}, {"A.B.C", "C.{y}"},
+        {"A.C", "-"},             {"S.B", "-"},         {"T", "-"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(at(fs, c.path), c.node) << c.path;
+    SymbolId last = -7;
+    EXPECT_NE(fs_get_path(fs, PathArg("A.B.C").data(), &last), nullptr);
+    EXPECT_EQ(last, sym("C"));
+    EXPECT_EQ(rule_arg_last_attr(PathArg("A.B").data()), sym("B"));
+    const uint8_t empty_path[] = {1, 0};
+    EXPECT_EQ(fs_get_path(fs, empty_path, &last), nullptr);
+    EXPECT_EQ(last, -1);
+    EXPECT_EQ(rule_arg_last_attr(empty_path), -1);
+    last = -7;
+    EXPECT_EQ(fs_get_path(nullptr, PathArg("A").data(), &last), nullptr);
+    EXPECT_EQ(last, -7);  // untouched without a structure
+    FeatureNode *constant = parse_nodes("#T.{x}");
+    const uint8_t const_arg[] = {RULE_CONST_KIND, 0, 0, 0};
+    EXPECT_EQ(fs_get_path(constant, const_arg, &last), constant);
+    EXPECT_EQ(last, sym("T"));
+    EXPECT_EQ(rule_arg_last_attr(const_arg), -1);
+}
+
+TEST_F(FsOps, SetPathCreatesAndDeleteRemovesLevels)
+{
+    FeatureStruct *fs = fs_new();
+    ASSERT_EQ(fs_set_path(parse_nodes("#E.{v}"), fs, PathArg("A.B.C").data(), 0), 1);
+    EXPECT_EQ(fs_text(fs), "#A.{B.{C.{v}}}");
+    EXPECT_EQ(at(fs, "A.B"), "B.{C.{v}}");
+    ASSERT_EQ(fs_set_path(parse_nodes("#E.{w}"), fs, PathArg("A.D").data(), 1), 1);
+    EXPECT_EQ(fs_text(fs), "#A.{B.{C.{v}},D.{w}}");
+    ASSERT_EQ(fs_set_path(parse_nodes("#E.{u}"), fs, PathArg("A.B.C").data(), 1), 1);  // replaces C
+    EXPECT_EQ(fs_text(fs), "#A.{B.{C.{u}},D.{w}}");
+    ASSERT_EQ(fs_delete_path(fs, PathArg("A.B.C").data()), 1);
+    EXPECT_EQ(fs_text(fs), "#A.{D.{w}}");
+    ASSERT_EQ(fs_delete_path(fs, PathArg("A.D").data()), 1);
+    EXPECT_EQ(fs_text(fs), "");
+}
+
+TEST_F(FsOps, SetPathWithoutValueDeletes)
+{
+    FeatureStruct *fs = parse_fs("#A.{x,B.{y}}");
+    FeatureNode *empty = parse_nodes("#E.{S.{}}");
+    ASSERT_EQ(fs_set_path(empty, fs, PathArg("A.B").data(), 0), 1);
+    EXPECT_EQ(fs_text(fs), "#A.{x}");  // A keeps its own value
+    ASSERT_EQ(fs_set_path(nullptr, fs, PathArg("T.U").data(), 0), 1);  // absent path: nothing
+    EXPECT_EQ(fs_text(fs), "#A.{x}");
+    EXPECT_EQ(fs_set_path(parse_nodes("#E.{v}"), nullptr, PathArg("A").data(), 0), -100);
+    const uint8_t empty_path[] = {1, 0};
+    EXPECT_EQ(fs_set_path(parse_nodes("#E.{v}"), fs, empty_path, 0), 1);
+    EXPECT_EQ(fs_text(fs), "#A.{x}");
+}
+
+TEST_F(FsOps, PutNodeKeepsPlace)
+{
+    // A and ECAT share a bucket when their codes are 50 apart; use codes
+    // that do.
+    SymbolId a = sym("A");
+    SymbolId b = static_cast<SymbolId>(a + FS_BUCKETS);
+    FeatureStruct *fs = fs_new();
+    SymbolId x[] = {sym("x"), -1}, y[] = {sym("y"), -1}, z[] = {sym("z"), -1};
+    ASSERT_EQ(fs_put_values(a, x, fs, 1), 1);
+    ASSERT_EQ(fs_put_values(b, y, fs, 0), 1);
+    FeatureNode *first = fs->heads[a % FS_BUCKETS];
+    ASSERT_EQ(fs_put_values(a, z, fs, 1), 1);
+    EXPECT_EQ(fs->heads[a % FS_BUCKETS], first);  // the node stays first in its chain
+    EXPECT_EQ(node_text(fs_get(fs, a)), "A.{z}");
+    EXPECT_EQ(fs_get(fs, b)->values, y);         // shared, not copied
+    SymbolId none[] = {-1};
+    ASSERT_EQ(fs_put_values(a, none, fs, 1), 1);  // a list without a value deletes
+    EXPECT_EQ(fs_get(fs, a), nullptr);
+    EXPECT_EQ(fs_put_values(a, x, nullptr, 1), -1);
+    EXPECT_EQ(fs_put_node(a, parse_nodes("#E.{v}"), nullptr, 1), -100);
+}
+
+TEST_F(FsOps, SubListWrites)
+{
+    FeatureNode *list = parse_nodes("#A.{x,B.{y}}");
+    FeatureNode *sub = list->sub;
+    ASSERT_EQ(fs_list_put_node(sym("C"), parse_nodes("#E.{w}"), sub, 1), 1);
+    EXPECT_EQ(node_text(list), "A.{x,B.{y},C.{w}}");
+    ASSERT_EQ(fs_list_put_node(sym("B"), parse_nodes("#E.{}"), sub, 0), 1);  // emptied, kept
+    EXPECT_EQ(node_text(list), "A.{x,B.{},C.{w}}");
+    ASSERT_EQ(fs_list_put_node(sym("D"), parse_nodes("#E.{}"), sub, 0), 1);  // nothing to add
+    EXPECT_EQ(node_text(list), "A.{x,B.{},C.{w}}");
+    EXPECT_EQ(fs_list_put_node(sym("D"), parse_nodes("#E.{v}"), nullptr, 0), -1);
+    ASSERT_EQ(fs_sublist_delete(list, sym("C")), 1);
+    EXPECT_EQ(node_text(list), "A.{x,B.{}}");
+}
+
+TEST_F(FsOps, Copy)
+{
+    struct Case {
+        const char *text;
+        const char *copy;
+    } cases[] = {
+        {"#A.{x,y}", "A.{x,y}"},
+        {"#A.{x,S.{}}", "A.{x}"},  // a sub-node without a value is left out
+        {"#A.{S.{T.{}},V.{z}}", "A.{V.{z}}"},
+        {"#A.{}", "A.{}"},
+    };
+    for (const Case &c : cases) {
+        FeatureNode *n = parse_nodes(c.text);
+        FeatureNode *copy = fs_node_copy(n);
+        ASSERT_NE(copy, nullptr) << c.text;
+        EXPECT_EQ(node_text(copy), c.copy) << c.text;
+        if (n->values) {
+            EXPECT_NE(copy->values, n->values);
+        }
+    }
+    FeatureNode *only_empty = parse_nodes("#A.{S.{}}");
+    EXPECT_EQ(fs_node_copy(only_empty)->sub, nullptr);
+
+    FeatureStruct *src = parse_fs("#A.{x}#S.{y,T.{z}}");
+    FeatureStruct *dst = parse_fs("#B.{old}");
+    ASSERT_EQ(fs_copy(dst, src), 1);
+    EXPECT_EQ(fs_text(dst), "#A.{x}#S.{y,T.{z}}");
+    value_pool.fill = VALUE_POOL_LAST;
+    EXPECT_EQ(fs_copy(dst, src), -100);
+    EXPECT_EQ(pool_error, -100);
+}
+
+TEST_F(FsOps, Merge)
+{
+    struct Case {
+        const char *into;
+        const char *other;
+        const char *merged;
+    } cases[] = {
+        {"#A.{1,2}", "#A.{2,3}", "#A.{1,2,3}"},
+        {"#A.{1}", "#S.{x}", "#A.{1}#S.{x}"},
+        {"#A.{1,S.{x}}", "#A.{S.{y},T.{z}}", "#A.{1,S.{x,y},T.{z}}"},
+        {"#A.{x}", "#A.{T.{z}}", "#A.{x,T.{z}}"},
+        {"", "#A.{x,S.{y}}", "#A.{x,S.{y}}"},
+    };
+    for (const Case &c : cases) {
+        FeatureStruct *fs1 = *c.into ? parse_fs(c.into) : fs_new();
+        FeatureStruct *fs2 = parse_fs(c.other);
+        EXPECT_EQ(fs_merge(fs1, fs2), fs1) << c.into << " + " << c.other;
+        EXPECT_EQ(fs_text(fs1), c.merged) << c.into << " + " << c.other;
+    }
+    // The target gets a new list; the old one is untouched.
+    FeatureNode *target = parse_nodes("#A.{1,2}");
+    SymbolId *old = target->values;
+    ASSERT_EQ(fs_merge_node(target, parse_nodes("#A.{3}")), 1);
+    EXPECT_NE(target->values, old);
+    EXPECT_EQ(old[2], -1);
+    EXPECT_EQ(fs_merge_node(target, parse_nodes("#S.{3}")), -1);
+    value_pool.fill = VALUE_POOL_LAST;
+    EXPECT_EQ(fs_merge_node(target, parse_nodes("#A.{4}")), -100);
+    EXPECT_EQ(pool_error, -100);
+}
+
+TEST_F(FsOps, SetAlgebra)
+{
+    struct Case {
+        const char *a;
+        const char *b;
+        const char *un;
+        const char *in;
+        const char *diff;
+    } cases[] = {
+        {"#A.{1,2}", "#A.{2,3}", "A.{1,2,3}", "A.{2}", "A.{1}"},
+        {"#A.{1}", "#A.{2}", "A.{1,2}", "-", "A.{1}"},
+        {"#A.{1,S.{x,y}}", "#A.{S.{y},T.{z}}", "A.{1,S.{x,y},T.{z}}", "A.{S.{y}}", "A.{1,S.{x}}"},
+        {"#A.{1,2}", "#A.{1,2}", "A.{1,2}", "A.{1,2}", "-"},
+        {"#A.{S.{}}", "#A.{1}", "A.{1}", "-", "A.{S.{}}"},
+    };
+    for (const Case &c : cases) {
+        FeatureNode *a = parse_nodes(c.a), *b = parse_nodes(c.b);
+        EXPECT_EQ(node_text(fs_node_union(a, b)), c.un) << c.a << " | " << c.b;
+        EXPECT_EQ(node_text(fs_node_intersect(a, b)), c.in) << c.a << " & " << c.b;
+        EXPECT_EQ(node_text(fs_node_difference(a, b)), c.diff) << c.a << " - " << c.b;
+        EXPECT_EQ(pool_error, 0);
+    }
+    FeatureNode *a = parse_nodes("#A.{1}");
+    EXPECT_EQ(node_text(fs_node_union(nullptr, a)), "A.{1}");
+    EXPECT_EQ(fs_node_union(nullptr, nullptr), nullptr);
+    EXPECT_EQ(fs_node_intersect(a, nullptr), nullptr);
+    EXPECT_EQ(node_text(fs_node_difference(a, nullptr)), "A.{1}");
+    value_pool.fill = VALUE_POOL_LAST;
+    EXPECT_EQ(fs_node_union(a, parse_nodes("#A.{2}")), nullptr);
+    EXPECT_EQ(pool_error, -100);
+}
+
+TEST_F(FsOps, SubsumesAndOverlaps)
+{
+    struct Case {
+        const char *big;
+        const char *small;
+        int subsumes;
+        int overlaps;
+    } cases[] = {
+        {"#A.{1,2}", "#A.{1}", 1, 1},
+        {"#A.{1}", "#A.{1,2}", -1, 1},
+        {"#A.{1,S.{x,y}}", "#A.{S.{x}}", 1, 1},
+        {"#A.{1}", "#A.{S.{}}", -1, -1},  // a sub-node without value still needs a counterpart
+        {"#A.{1,S.{x}}", "#A.{1,T.{x}}", -1, 1},
+        {"#A.{S.{x}}", "#A.{S.{y}}", -1, -1},
+        {"#A.{S.{T.{x}}}", "#A.{S.{T.{x}}}", 1, 1},
+    };
+    for (const Case &c : cases) {
+        FeatureNode *big = parse_nodes(c.big), *small = parse_nodes(c.small);
+        EXPECT_EQ(fs_node_subsumes(big, small), c.subsumes) << c.big << " >= " << c.small;
+        EXPECT_EQ(fs_node_overlaps(big, small), c.overlaps) << c.big << " ~ " << c.small;
+    }
+    FeatureStruct *fs = parse_fs("#A.{1,2}");
+    EXPECT_EQ(fs_get_overlaps(fs, parse_nodes("#A.{2,5}")), 1);
+    EXPECT_EQ(fs_get_overlaps(fs, parse_nodes("#S.{2}")), -1);
+    EXPECT_EQ(fs_node_overlaps(nullptr, parse_nodes("#A.{1}")), -1);
+    EXPECT_EQ(fs_node_exceeds(parse_nodes("#A.{1,2}"), parse_nodes("#A.{1}")), 1);
+    EXPECT_EQ(fs_node_exceeds(parse_nodes("#A.{1}"), parse_nodes("#A.{1,2}")), -1);
+    EXPECT_EQ(fs_node_exceeds(parse_nodes("#A.{S.{x}}"), parse_nodes("#A.{S.{y}}")), 1);
+}
+
+TEST_F(FsOps, ValueAgreesWithSpecialValues)
+{
+    struct Case {
+        const char *pattern;  // "" for none
+        const char *actual;   // "" for none
+        int expected;
+    } cases[] = {
+        {"", "#A.{5}", 1},
+        {"#A.{@A}", "", 1},
+        {"#A.{@N}", "", 1},
+        {"#A.{x}", "", -1},
+        {"#A.{@U}", "#A.{5}", 1},
+        {"#A.{@U}", "#A.{5,6}", -1},
+        {"#A.{@M}", "#A.{5,6}", 1},
+        {"#A.{@M}", "#A.{5}", -1},
+        {"#A.{@X}", "#A.{5}", 1},
+        {"#A.{-NEX}", "#A.{S.{5}}", 1},
+        {"#A.{@N}", "#A.{5}", -1},
+        {"#A.{5,7}", "#A.{7}", 1},
+        {"#A.{5}", "#A.{7}", -1},
+        {"#A.{S.{x}}", "#A.{S.{x}}", 1},
+    };
+    for (const Case &c : cases) {
+        FeatureNode *p = *c.pattern ? parse_nodes(c.pattern) : nullptr;
+        FeatureNode *a = *c.actual ? parse_nodes(c.actual) : nullptr;
+        EXPECT_EQ(fs_value_agrees(p, a), c.expected) << c.pattern << " / " << c.actual;
+    }
+}
+
+TEST_F(FsOps, ArgumentLists)
+{
+    FeatureStruct *fs = parse_fs("#A.{1}#S.{x,y}");
+    SymbolId attrs[] = {sym("A"), sym("S"), sym("T")};
+    struct Case {
+        const char *p0, *p1, *p2;
+        SymbolId negs[3];
+        int agree;
+        int compare;
+    } cases[] = {
+        {"#A.{1}", "#S.{y}", "#T.{@N}", {-1}, 1, -1},    // S equal only by overlap
+        {"#A.{1}", "#S.{y,x}", "#T.{@N}", {-1}, 1, -1},  // T has no value: compare fails
+        {"#A.{1}", "#S.{y,x}", "#T.{x}", {3, -1}, 1, 1},  // negated absent position holds
+        {"#A.{2}", "#S.{x}", "", {1, -1}, -1, -1},       // a missing pattern fails unless negated
+        {"#A.{2}", "#S.{x}", "", {1, 3, -1}, 1, -1},
+        {"#A.{@A}", "", "", {-1}, 1, -1},                // @A ends the agreement test at once
+    };
+    for (const Case &c : cases) {
+        FeatureNode *patterns[3] = {*c.p0 ? parse_nodes(c.p0) : nullptr, *c.p1 ? parse_nodes(c.p1) : nullptr,
+                                    *c.p2 ? parse_nodes(c.p2) : nullptr};
+        EXPECT_EQ(fs_args_agree(patterns, fs, 3, attrs, c.negs), c.agree) << c.p0 << c.p1 << c.p2;
+        EXPECT_EQ(fs_args_compare(patterns, fs, 3, attrs, c.negs), c.compare) << c.p0 << c.p1 << c.p2;
+    }
+    FeatureNode *sub[2] = {parse_nodes("#A.{1}"), nullptr};
+    EXPECT_EQ(fs_args_subsumed(sub, fs, 2, attrs), 1);
+    sub[1] = parse_nodes("#S.{z}");
+    EXPECT_EQ(fs_args_subsumed(sub, fs, 2, attrs), -1);
+}
+
+TEST_F(FsOps, FromListAndDelete)
+{
+    FeatureNode *list = parse_nodes("#A.{1}#S.{2}");
+    FeatureStruct *fs = fs_new();
+    ASSERT_EQ(fs_from_list(fs, list), 1);
+    EXPECT_EQ(fs_text(fs), "#A.{1}#S.{2}");
+    ASSERT_EQ(fs_delete(fs, sym("A")), 1);
+    ASSERT_EQ(fs_delete(fs, sym("T")), 1);
+    ASSERT_EQ(fs_delete(nullptr, sym("T")), 1);
+    EXPECT_EQ(fs_text(fs), "#S.{2}");
+    ASSERT_EQ(fs_clear(fs), 1);
+    EXPECT_EQ(fs_text(fs), "");
+}
+
+}  // namespace
