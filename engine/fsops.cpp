@@ -174,16 +174,24 @@ int fs_put_node(SymbolId attr, FeatureNode *node, FeatureStruct *fs, int copy)
     return 1;
 }
 
+namespace {
+
+// A new node for a value list, the list copied into the pool when copy is 1.
+FeatureNode *values_node(SymbolId attr, SymbolId *values, int copy)
+{
+    if (copy == 1 && values && !(values = vp_copy_list(values)))
+        return nullptr;
+    return fs_node_make(attr, values);
+}
+
+}  // namespace
+
 int fs_put_values(SymbolId attr, SymbolId *values, FeatureStruct *fs, int copy)
 {
     if (!fs)
         return -1;
-    if (copy == 1 && values && !(values = vp_copy_list(values)))
-        return -100;
-    FeatureNode *node = fs_node_make(attr, values);
-    if (!node)
-        return -100;
-    return fs_put_node(attr, node, fs, 0);
+    FeatureNode *node = values_node(attr, values, copy);
+    return node ? fs_put_node(attr, node, fs, 0) : -100;
 }
 
 int fs_list_put_node(SymbolId attr, FeatureNode *node, FeatureNode *list, int copy)
@@ -209,12 +217,8 @@ int fs_list_put_values(SymbolId attr, SymbolId *values, FeatureNode *list, int c
 {
     if (!list)
         return -1;
-    if (copy == 1 && values && !(values = vp_copy_list(values)))
-        return -100;
-    FeatureNode *node = fs_node_make(attr, values);
-    if (!node)
-        return -100;
-    return fs_list_put_node(attr, node, list, 0);
+    FeatureNode *node = values_node(attr, values, copy);
+    return node ? fs_list_put_node(attr, node, list, 0) : -100;
 }
 
 FeatureNode *fs_list_replace(FeatureNode *list, FeatureNode *node)

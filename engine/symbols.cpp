@@ -3,6 +3,7 @@
 #include "engine/symbols.h"
 
 #include <cstring>
+#include <initializer_list>
 
 #include "engine/tablefile.h"
 
@@ -194,70 +195,54 @@ int idseq_copy(SymbolId *dst, const SymbolId *src)
     return n;
 }
 
-int sym_add_name(const char *name)
+namespace {
+
+int probe_key(bool permanent, uint8_t kind, const void *key, int *found)
 {
-    if (!name)
-        return -100;
-    int found;
-    int slot = probe_perm_name(name, &found);
-    if (slot < 0)
-        return -100;
-    if (found)
-        return T.perm_hash[slot];
-    if (T.perm_count + 1 > SYM_MAX)
-        return -100;
-    return create(T.perm_hash, slot, SYM_KIND_NAME, name, true);
+    if (kind == SYM_KIND_NAME)
+        return permanent ? probe_perm_name(static_cast<const char *>(key), found)
+                         : probe_temp_name(static_cast<const char *>(key), found);
+    return permanent ? probe_perm_seq(static_cast<const SymbolId *>(key), found)
+                     : probe_temp_seq(static_cast<const SymbolId *>(key), found);
 }
 
-int sym_add_seq(const SymbolId *parts)
+// The code of a key, created when absent.  Temporary names consult only the
+// temporary hash (their callers looked in the permanent one); temporary
+// compounds consult both.
+int add_symbol(uint8_t kind, const void *key, bool permanent)
 {
-    if (!parts)
+    if (!key)
         return -100;
     int found;
-    int slot = probe_perm_seq(parts, &found);
-    if (slot < 0)
+    int slot = -100;
+    if (permanent || kind == SYM_KIND_COMPOUND) {
+        slot = probe_key(true, kind, key, &found);
+        if (slot < 0)
+            return -100;
+        if (found)
+            return T.perm_hash[slot];
+    }
+    if (!permanent) {
+        slot = probe_key(false, kind, key, &found);
+        if (slot < 0)
+            return -100;
+        if (found)
+            return T.temp_hash[slot];
+    }
+    if ((permanent ? T.perm_count : T.next_id) + 1 > SYM_MAX)
         return -100;
-    if (found)
-        return T.perm_hash[slot];
-    if (T.perm_count + 1 > SYM_MAX)
-        return -100;
-    return create(T.perm_hash, slot, SYM_KIND_COMPOUND, parts, true);
+    return create(permanent ? T.perm_hash : T.temp_hash, slot, kind, key, permanent);
 }
 
-int sym_add_temp_name(const char *name)
-{
-    if (!name)
-        return -100;
-    int found;
-    int slot = probe_temp_name(name, &found);
-    if (slot < 0)
-        return -100;
-    if (found)
-        return T.temp_hash[slot];
-    if (T.next_id + 1 > SYM_MAX)
-        return -100;
-    return create(T.temp_hash, slot, SYM_KIND_NAME, name, false);
-}
+}  // namespace
 
-int sym_add_temp_seq(const SymbolId *parts)
-{
-    if (!parts)
-        return -100;
-    int found;
-    int slot = probe_perm_seq(parts, &found);
-    if (slot < 0)
-        return -100;
-    if (found)
-        return T.perm_hash[slot];
-    slot = probe_temp_seq(parts, &found);
-    if (slot < 0)
-        return -100;
-    if (found)
-        return T.temp_hash[slot];
-    if (T.next_id + 1 > SYM_MAX)
-        return -100;
-    return create(T.temp_hash, slot, SYM_KIND_COMPOUND, parts, false);
-}
+int sym_add_name(const char *name) { return add_symbol(SYM_KIND_NAME, name, true); }
+
+int sym_add_seq(const SymbolId *parts) { return add_symbol(SYM_KIND_COMPOUND, parts, true); }
+
+int sym_add_temp_name(const char *name) { return add_symbol(SYM_KIND_NAME, name, false); }
+
+int sym_add_temp_seq(const SymbolId *parts) { return add_symbol(SYM_KIND_COMPOUND, parts, false); }
 
 int sym_split_compound(const char *name, SymbolId *out, int max_parts, int create_missing)
 {
@@ -322,20 +307,15 @@ int find_or_make(const char *name, SymbolId *out, int create_missing)
         *out = static_cast<SymbolId>(code);
         return code >= T.perm_count ? 3 : 2;
     }
-    int found;
-    int slot = probe_perm_seq(parts, &found);
-    if (slot < 0)
-        return -100;
-    if (found) {
-        *out = T.perm_hash[slot];
-        return 2;
-    }
-    slot = probe_temp_seq(parts, &found);
-    if (slot < 0)
-        return -100;
-    if (found) {
-        *out = T.temp_hash[slot];
-        return 3;
+    for (bool permanent : {true, false}) {
+        int found;
+        int slot = probe_key(permanent, SYM_KIND_COMPOUND, parts, &found);
+        if (slot < 0)
+            return -100;
+        if (found) {
+            *out = (permanent ? T.perm_hash : T.temp_hash)[slot];
+            return permanent ? 2 : 3;
+        }
     }
     *out = -1;
     return -1;
@@ -486,8 +466,7 @@ int sym_reset_temp(int mark)
         if (!e.data || e.kind > SYM_KIND_COMPOUND)
             return -100;
         int found;
-        int slot = e.kind == SYM_KIND_NAME ? probe_temp_name(static_cast<const char *>(e.data), &found)
-                                           : probe_temp_seq(static_cast<const SymbolId *>(e.data), &found);
+        int slot = probe_key(false, e.kind, e.data, &found);
         if (slot < 0 || found)
             return -100;
         T.temp_hash[slot] = static_cast<int16_t>(i);
