@@ -298,8 +298,10 @@ int split_page(DicHandle *h, const PathStep *path, int depth, const unsigned cha
         unsigned char root[bt_page_size];
         if (build_page(root, 0, level + 1, top, 2) < 0 || write_page(h, noff, root) < 0)
             return -1;
+        // The new root reaches the headers on disk at once: readers take the
+        // root from there, and so does the next writer should this one die.
         put_u32be(noff, dic_bt_header(h) + ctl_root);
-        if (write_page(h, off, left) < 0)
+        if (D_WriteCtl(h) < 0 || write_page(h, off, left) < 0)
             return -1;
     } else {
         if (build_page(right, word, level, e + idx + 1, n - idx - 1) < 0 ||

@@ -1,0 +1,152 @@
+#include <cstring>
+#include <vector>
+
+#include "db_fixture.h"
+#include "lexicon/bytes.h"
+#include "platform/message_box.h"
+
+using Blocks = DicTest;
+
+namespace {
+
+// A framed block of the given letter and size, its body filled with fill.
+std::vector<unsigned char> block(char letter, int size, unsigned char fill = 0x11)
+{
+    std::vector<unsigned char> b(static_cast<size_t>(size), fill);
+    b[0] = static_cast<unsigned char>(letter);
+    b[1] = 0;
+    put_u16be(size, b.data() + 2);
+    put_u16be(size, b.data() + size - 2);
+    return b;
+}
+
+uint32_t freed(DicHandle *h) { return get_u32be(dic_dt_header(h) + ctl_freed); }
+uint32_t data_end(DicHandle *h) { return get_u32be(dic_dt_header(h) + ctl_end); }
+
+}  // namespace
+
+TEST_F(Blocks, AppendReadRewriteAndFree)
+{
+    DicHandle *h = create_and_open("t");
+    ASSERT_NE(h, nullptr);
+    auto b100 = block('A', 100), b300 = block('A', 300);
+    long a = D_AppendBlock(h, b100.data(), 100);
+    EXPECT_EQ(a, 32896);
+    long c = D_AppendBlock(h, b300.data(), 300);
+    EXPECT_EQ(c, 32896 + 128);
+    EXPECT_EQ(data_end(h), 32896u + 128 + 384);
+
+    std::vector<unsigned char> buf(512);
+    EXPECT_EQ(D_ReadBlock(h, static_cast<uint32_t>(a), buf.data(), 512), 100);
+    EXPECT_EQ(D_ReadBlock(h, static_cast<uint32_t>(c), buf.data(), 512), 300);
+    EXPECT_EQ(std::memcmp(buf.data(), b300.data(), 300), 0);
+    EXPECT_EQ(D_ReadBlock(h, static_cast<uint32_t>(c), buf.data(), 256), -300);
+    EXPECT_EQ(d_errno, -3015);
+    EXPECT_EQ(D_ReadBlock(h, static_cast<uint32_t>(c), buf.data(), 100), -1);
+
+    // Shorter in place: the trailing unit is freed and counted.
+    auto b200 = block('A', 200, 0x22);
+    EXPECT_EQ(D_RewriteBlock(h, static_cast<uint32_t>(c), b200.data(), 200), c);
+    EXPECT_EQ(freed(h), 1u);
+    EXPECT_EQ(D_ReadBlock(h, static_cast<uint32_t>(c) + 256, buf.data(), 512), 128);
+    EXPECT_EQ(buf[0], 'F');
+    // One unit more than the old block: appended, all old units freed.
+    auto b129 = block('A', 129, 0x33);
+    EXPECT_EQ(D_WriteBlockInPlace(h, static_cast<uint32_t>(a), b129.data(), 129), -1);
+    EXPECT_EQ(d_errno, -3016);
+    long moved = D_RewriteBlock(h, static_cast<uint32_t>(a), b129.data(), 129);
+    EXPECT_EQ(moved, 32896 + 128 + 384);
+    EXPECT_EQ(freed(h), 2u);
+    EXPECT_EQ(D_ReadBlock(h, static_cast<uint32_t>(a), buf.data(), 512), 128);
+    EXPECT_EQ(buf[0], 'F');
+    EXPECT_EQ(D_FreeBlock(h, static_cast<uint32_t>(c)), 1);
+    EXPECT_EQ(freed(h), 4u);
+    // D_FreeBlock wrote both headers.
+    auto dt = read_file(".dt");
+    EXPECT_EQ(get_u32be(dt.data() + ctl_freed), 4u);
+
+    long blocks = -1;
+    EXPECT_EQ(D_CheckBlocks(h, &blocks, nullptr, 0), 1);
+    EXPECT_EQ(blocks, 1);
+    EXPECT_EQ(D_Close(h), 1);
+}
+
+TEST_F(Blocks, WritesAreRefusedWhereTheyWouldDamage)
+{
+    DicHandle *h = create_and_open("t");
+    ASSERT_NE(h, nullptr);
+    auto good = block('A', 100);
+    long a = D_AppendBlock(h, good.data(), 100);
+    auto torn = block('A', 100);
+    put_u16be(99, torn.data() + 98);
+    static const struct { uint32_t addr; int code; } rows[] = {
+        {32896 + 1, -3035}, {64, -3035}, {1u << 30, -3035},
+    };
+    for (const auto &r : rows) {
+        EXPECT_EQ(D_WriteBlockInPlace(h, r.addr, good.data(), 100), -1) << r.addr;
+        EXPECT_EQ(d_errno, r.code);
+    }
+    EXPECT_EQ(D_AppendBlock(h, torn.data(), 100), -1);
+    EXPECT_EQ(d_errno, -3027);
+    // A stored block whose trailer disagrees is never overwritten or freed.
+    ASSERT_EQ(D_ReadCtl(h), 1);
+    unsigned char bad[2] = {0, 99};
+    ASSERT_EQ(pwrite(h->dt_fd, bad, 2, a + 98), 2);
+    EXPECT_EQ(D_FreeBlock(h, static_cast<uint32_t>(a)), -1);
+    EXPECT_EQ(d_errno, -3027);
+    std::vector<unsigned char> buf(256);
+    EXPECT_EQ(D_ReadBlock(h, static_cast<uint32_t>(a), buf.data(), 256), -1);
+    EXPECT_EQ(d_errno, -3027);
+    EXPECT_EQ(D_WriteG(h, "cname", good.data(), 100), -1);
+    EXPECT_EQ(d_errno, -3028);
+    EXPECT_EQ(D_Close(h), 1);
+
+    h = D_Open(base.c_str(), "r", "");
+    EXPECT_EQ(D_AppendBlock(h, good.data(), 100), -1);
+    EXPECT_EQ(d_errno, -3014);
+}
+
+TEST_F(Blocks, GBlocksLiveUnderTheirCpKey)
+{
+    DicHandle *h = create_and_open("t");
+    ASSERT_NE(h, nullptr);
+    auto g = block('G', 100);
+    ASSERT_EQ(D_WriteG(h, "cwalk1", g.data(), 100), 1);
+    unsigned char addr[4];
+    ASSERT_EQ(D_SearchKey(h, "cwalk1", addr, 4), 4);
+    EXPECT_EQ(get_u32be(addr), 32896u);
+    auto g2 = block('G', 120, 0x44);
+    ASSERT_EQ(D_WriteG(h, "cwalk1", g2.data(), 120), 1);
+    ASSERT_EQ(D_SearchKey(h, "cwalk1", addr, 4), 4);
+    EXPECT_EQ(get_u32be(addr), 32896u);  // fits its unit
+    auto g3 = block('G', 300, 0x55);
+    ASSERT_EQ(D_WriteG(h, "cwalk1", g3.data(), 300), 1);
+    ASSERT_EQ(D_SearchKey(h, "cwalk1", addr, 4), 4);
+    EXPECT_EQ(get_u32be(addr), 32896u + 128);  // moved to the end
+    std::vector<unsigned char> buf(512);
+    EXPECT_EQ(D_ReadBlock(h, get_u32be(addr), buf.data(), 512), 300);
+    EXPECT_EQ(buf[10], 0x55);
+    EXPECT_EQ(D_Close(h), 1);
+}
+
+TEST_F(Blocks, BufferLending)
+{
+    box_reset();
+    box_set_echo(0);
+    unsigned char *lent[5];
+    for (auto &b : lent)
+        b = alloc_datasz();
+    for (int i = 0; i < 4; i++)
+        for (int j = i + 1; j < 5; j++)
+            EXPECT_NE(lent[i], lent[j]);
+    for (auto *b : lent)
+        free_datasz(b);
+    EXPECT_EQ(box_record_count(), 0);
+    free_datasz(lent[0]);  // not lent any more
+    ASSERT_NE(box_last(), nullptr);
+    EXPECT_STREQ(box_last()->text, "free_datasz error");
+    EXPECT_STREQ(box_last()->caption, "辞書アクセス");
+    free_datasz(nullptr);
+    EXPECT_STREQ(box_last()->text, "free_datasz error NULL");
+    box_reset();
+}

@@ -1,0 +1,272 @@
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <random>
+#include <string>
+
+#include "db_fixture.h"
+#include "lexicon/bytes.h"
+
+using Btree = DicTest;
+
+namespace {
+
+std::string random_key(std::mt19937 &rng)
+{
+    static const char *const pieces[] = {"a", "b", "c", "ab", "ba", "\x82\xA0", "\x88\x9F", "z"};
+    std::string k = rng() % 8 == 0 ? "c" : "e";
+    int n = 1 + static_cast<int>(rng() % 6);
+    for (int i = 0; i < n; i++)
+        k += pieces[rng() % 8];
+    return k;
+}
+
+std::string make_data(std::mt19937 &rng, const std::string &key)
+{
+    size_t n = key[0] == 'c' ? 4 : rng() % 50 == 0 ? 600 + rng() % 900 : rng() % 40;
+    std::string d(n, '\0');
+    for (char &c : d)
+        c = static_cast<char>(rng());
+    return d;
+}
+
+int collect(const char *key, const unsigned char *data, int len, void *ctx)
+{
+    auto *m = static_cast<std::map<std::string, std::string> *>(ctx);
+    (*m)[key] = std::string(reinterpret_cast<const char *>(data), static_cast<size_t>(len));
+    return 0;
+}
+
+// The stored contents of a handle, checked for integrity on the way.
+std::map<std::string, std::string> contents(DicHandle *h)
+{
+    long keys = -1;
+    char why[128] = "";
+    EXPECT_EQ(D_BtCheck(h, &keys, why, sizeof why), 1) << why << " d_errno " << d_errno;
+    std::map<std::string, std::string> m;
+    EXPECT_EQ(D_BtForEach(h, collect, &m), 0);
+    EXPECT_EQ(keys, static_cast<long>(m.size()));
+    return m;
+}
+
+}  // namespace
+
+// Random inserts, replaces and deletes against std::map, closing and opening
+// again between rounds; a reader that stays open sees every round's result.
+TEST_F(Btree, MatchesAMapOracle)
+{
+    DicHandle *h = create_and_open("t");
+    ASSERT_NE(h, nullptr);
+    DicHandle *reader = D_Open(base.c_str(), "r", "");
+    ASSERT_NE(reader, nullptr);
+    std::mt19937 rng(12345);
+    std::map<std::string, std::string> oracle;
+    static unsigned char buf[2048];
+    for (int round = 0; round < 8; round++) {
+        for (int op = 0; op < 2500; op++) {
+            std::string k = random_key(rng);
+            bool present = oracle.count(k) != 0;
+            switch (rng() % 3) {
+            case 0: {
+                std::string d = make_data(rng, k);
+                int r = D_BtInsert(h, k.c_str(), d.data(), static_cast<int>(d.size()));
+                if (present) {
+                    ASSERT_EQ(r, -1);
+                    ASSERT_EQ(d_errno, -3017);
+                } else {
+                    ASSERT_EQ(r, 1) << "insert " << k << " d_errno " << d_errno;
+                    oracle[k] = d;
+                }
+                break;
+            }
+            case 1: {
+                std::string d = make_data(rng, k);
+                ASSERT_EQ(D_BtReplace(h, k.c_str(), d.data(), static_cast<int>(d.size())), 1) << d_errno;
+                oracle[k] = d;
+                break;
+            }
+            default: {
+                int r = D_BtDelete(h, k.c_str());
+                if (present) {
+                    ASSERT_EQ(r, 1) << "delete " << k << " d_errno " << d_errno;
+                    oracle.erase(k);
+                } else {
+                    ASSERT_EQ(r, -1);
+                    ASSERT_EQ(d_errno, -3018);
+                }
+            }
+            }
+        }
+        ASSERT_EQ(D_Close(h), 1);
+        h = D_Open(base.c_str(), "t", "EJ");
+        ASSERT_NE(h, nullptr) << d_errno;
+        ASSERT_EQ(contents(h), oracle) << "round " << round;
+        for (const auto &[k, d] : oracle) {
+            ASSERT_EQ(D_SearchKey(reader, k.c_str(), buf, sizeof buf), static_cast<int>(d.size())) << k;
+            ASSERT_EQ(std::memcmp(buf, d.data(), d.size()), 0);
+        }
+    }
+    // Emptying the tree frees every page but the root's path to the end marker.
+    for (const auto &kv : oracle)
+        ASSERT_EQ(D_BtDelete(h, kv.first.c_str()), 1) << kv.first;
+    EXPECT_TRUE(contents(h).empty());
+    EXPECT_EQ(D_BtDelete(h, bt_end_marker), -1);
+    EXPECT_EQ(D_Close(h), 1);
+    EXPECT_EQ(D_Close(reader), 1);
+}
+
+// The longest stored prefix against a brute-force scan of the stored keys;
+// keys never end inside a two-byte character of the text.
+TEST_F(Btree, LongestPrefixMatchesBruteForce)
+{
+    DicHandle *h = create_and_open("t");
+    ASSERT_NE(h, nullptr);
+    std::mt19937 rng(777);
+    std::map<std::string, std::string> stored;
+    static const char *const chars[] = {"a", "b", "\x82\xA0", "\x82\xA2", "\x88"};
+    auto text_of = [&](int n) {
+        std::string t = "e";
+        for (int i = 0; i < n; i++)
+            t += chars[rng() % 4];
+        return t;
+    };
+    for (int i = 0; i < 3000; i++) {
+        std::string k = text_of(1 + static_cast<int>(rng() % 7));
+        if (rng() % 3 == 0)
+            k = k.substr(0, k.size() - 1);  // may end inside a character
+        if (k.size() < 2 || stored.count(k))
+            continue;
+        std::string d = std::to_string(i);
+        ASSERT_EQ(D_BtInsert(h, k.c_str(), d.data(), static_cast<int>(d.size())), 1);
+        stored[k] = d;
+    }
+    for (int i = 0; i < 3000; i++) {
+        std::string t = text_of(static_cast<int>(rng() % 10));
+        std::vector<size_t> bounds;  // character boundaries of t
+        for (size_t p = 1; p <= t.size(); p += is_sjis_lead(static_cast<unsigned char>(t[p])) ? 2 : 1)
+            bounds.push_back(p);
+        std::string best;
+        for (size_t b : bounds)
+            if (b >= 2 && stored.count(t.substr(0, b)))
+                best = t.substr(0, b);
+        char buf[64];
+        int matched = -1;
+        int r = D_SearchLongest(h, t.c_str(), &matched, buf, sizeof buf);
+        if (best.empty()) {
+            ASSERT_EQ(r, -1) << t;
+            ASSERT_EQ(d_errno, -3018);
+        } else {
+            ASSERT_EQ(r, static_cast<int>(stored[best].size())) << t << " want " << best;
+            ASSERT_EQ(matched, static_cast<int>(best.size())) << t;
+            ASSERT_EQ(std::string(buf, static_cast<size_t>(r)), stored[best]);
+        }
+    }
+    EXPECT_EQ(D_Close(h), 1);
+}
+
+TEST_F(Btree, LongestPrefixExamples)
+{
+    DicHandle *h = create_and_open("t");
+    ASSERT_NE(h, nullptr);
+    for (const char *k : {"ea", "eab", "eabcd"})
+        ASSERT_EQ(D_BtInsert(h, k, k, static_cast<int>(std::strlen(k))), 1);
+    static const struct { const char *text; int result, matched; } rows[] = {
+        {"eabcx", 3, 3}, {"eaz", 2, 2}, {"eabcd", 5, 5}, {"ez", -1, 0}, {"ea", 2, 2},
+    };
+    for (const auto &r : rows) {
+        char buf[16];
+        int matched = 0;
+        EXPECT_EQ(D_SearchLongest(h, r.text, &matched, buf, sizeof buf), r.result) << r.text;
+        if (r.result > 0)
+            EXPECT_EQ(matched, r.matched) << r.text;
+        else
+            EXPECT_EQ(d_errno, -3018);
+    }
+    char small[2];
+    int matched;
+    EXPECT_EQ(D_SearchLongest(h, "eabcx", &matched, small, sizeof small), -1);
+    EXPECT_EQ(d_errno, -3015);
+    EXPECT_EQ(D_Close(h), 1);
+}
+
+TEST_F(Btree, KeyRulesAndPseudoKeys)
+{
+    DicHandle *h = create_and_open("t");
+    ASSERT_NE(h, nullptr);
+    unsigned char buf[16];
+    EXPECT_EQ(D_SearchKey(nullptr, "c\t1234", buf, sizeof buf), 4);
+    EXPECT_EQ(get_u32be(buf), 1234u);
+    EXPECT_EQ(D_SearchKey(nullptr, "c\t0", buf, sizeof buf), -1);
+    EXPECT_EQ(d_errno, -3013);
+    EXPECT_EQ(D_SearchKey(h, "c\t-5", buf, sizeof buf), 0);
+    static const struct { const char *key; int len; int code; } bad[] = {
+        {"cname", 5, -3021}, {"", 1, -3019}, {"\xFF\xFF", 0, -3019}, {"\xFF\xFF\x01", 1, -3019},
+    };
+    for (const auto &b : bad) {
+        EXPECT_EQ(D_BtInsert(h, b.key, "12345", b.len), -1) << b.key;
+        EXPECT_EQ(d_errno, b.code) << b.key;
+    }
+    std::string big(1940, 'x');
+    EXPECT_EQ(D_BtInsert(h, "ebig", big.data(), static_cast<int>(big.size())), -1);
+    EXPECT_EQ(d_errno, -3016);
+    EXPECT_EQ(D_BtInsert(h, "eabc", "0123456789", 10), 1);
+    EXPECT_EQ(D_SearchKey(h, "eabc", buf, sizeof buf), 10);
+    EXPECT_EQ(D_SearchKey(h, "eabc", buf, 4), -1);
+    EXPECT_EQ(d_errno, -3015);
+    EXPECT_EQ(D_Close(h), 1);
+}
+
+// Page-level shape of splits and deletions.
+TEST_F(Btree, SplitsAndFreesPages)
+{
+    DicHandle *h = create_and_open("t");
+    ASSERT_NE(h, nullptr);
+    char key[16];
+    for (int i = 0; i < 49; i++) {
+        std::snprintf(key, sizeof key, "e%03d", i);
+        ASSERT_EQ(D_BtInsert(h, key, "d", 1), 1);
+    }
+    // The leaf holds 49 keys and the end marker; the next insert splits it.
+    ASSERT_EQ(D_BtInsert(h, "e100", "d", 1), 1);
+    ASSERT_EQ(D_Close(h), 1);
+    auto bt = read_file(".bt");
+    ASSERT_EQ(bt.size(), 4u * 2048);
+    const unsigned char *left = bt.data() + 4096, *right = bt.data() + 6144, *root = bt.data() + 2048;
+    EXPECT_EQ(get_u16be(left + 8), 26);
+    EXPECT_EQ(get_u16be(right + 8), 25);  // 24 entries and the new key
+    EXPECT_EQ(get_u16be(root + 8), 2);
+    EXPECT_EQ(get_u32be(right), 2048u);
+
+    h = D_Open(base.c_str(), "t", "");
+    ASSERT_NE(h, nullptr);
+    // Deleting a leaf's greatest key moves its separator; deleting a leaf's
+    // every key frees it.
+    ASSERT_EQ(D_BtDelete(h, "e025"), 1);
+    unsigned char sep[8];
+    ASSERT_EQ(D_Close(h), 1);
+    bt = read_file(".bt");
+    std::memcpy(sep, bt.data() + 2048 + get_u16be(bt.data() + 2048 + 10) + 4, 5);
+    EXPECT_STREQ(reinterpret_cast<char *>(sep), "e024");
+    h = D_Open(base.c_str(), "t", "");
+    for (int i = 0; i < 25; i++) {
+        std::snprintf(key, sizeof key, "e%03d", i);
+        ASSERT_EQ(D_BtDelete(h, key), 1) << key;
+    }
+    ASSERT_EQ(D_Close(h), 1);
+    bt = read_file(".bt");
+    EXPECT_EQ(bt[4096] & 0xC0, 0xC0);
+    EXPECT_EQ(get_u16be(bt.data() + 2048 + 8), 1);
+
+    // Enough keys for a root split: the root moves to the file's end.
+    h = D_Open(base.c_str(), "t", "");
+    for (int i = 0; i < 6000; i++) {
+        std::snprintf(key, sizeof key, "e%05d", i);
+        ASSERT_EQ(D_BtInsert(h, key, "data", 4), 1) << key;
+    }
+    uint32_t root_off = get_u32be(dic_bt_header(h) + ctl_root);
+    EXPECT_NE(root_off, 2048u);
+    ASSERT_EQ(D_Close(h), 1);
+    bt = read_file(".bt");
+    EXPECT_EQ(get_u16be(bt.data() + root_off + 6), 2);
+    EXPECT_EQ(get_u32be(bt.data() + 4), root_off);
+}
