@@ -77,33 +77,38 @@ static void unmap_index(DicHandle *h)
     if (h->bt_map)
         munmap(const_cast<unsigned char *>(h->bt_map), h->bt_map_len);
     h->bt_map = nullptr;
-    h->bt_map_len = 0;
+    h->bt_map_len = h->bt_file_len = 0;
 }
 
-// Maps the whole index file as it is now; pages appended later are picked up
-// by mapping again.  Without a mapping reads fall back to pread.
+// Maps the index file with room for it to grow, so that pages appended
+// later are read without mapping again; bytes past the file's end are never
+// touched.  Without a mapping reads fall back to pread.
 static void map_index(DicHandle *h)
 {
     struct stat st;
     if (fstat(h->bt_fd, &st) != 0 || st.st_size <= 0)
         return;
     size_t len = static_cast<size_t>(st.st_size);
-    if (h->bt_map && len == h->bt_map_len)
+    if (h->bt_map && len <= h->bt_map_len) {
+        h->bt_file_len = len;
         return;
+    }
     unmap_index(h);
-    void *p = mmap(nullptr, len, PROT_READ, MAP_SHARED, h->bt_fd, 0);
+    size_t room = len < (size_t{1} << 20) ? size_t{2} << 20 : 2 * len;
+    void *p = mmap(nullptr, room, PROT_READ, MAP_SHARED, h->bt_fd, 0);
     if (p == MAP_FAILED)
         return;
     h->bt_map = static_cast<const unsigned char *>(p);
-    h->bt_map_len = len;
+    h->bt_map_len = room;
+    h->bt_file_len = len;
 }
 
 int dic_read_index(DicHandle *h, uint32_t off, void *buf, int len)
 {
     size_t end = static_cast<size_t>(off) + static_cast<size_t>(len);
-    if (end > h->bt_map_len)
+    if (end > h->bt_file_len)
         map_index(h);
-    if (end <= h->bt_map_len) {
+    if (end <= h->bt_file_len) {
         std::memcpy(buf, h->bt_map + off, static_cast<size_t>(len));
         return 1;
     }

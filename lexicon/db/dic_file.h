@@ -49,9 +49,11 @@ struct DicHandle {
     char hdr_extra[4]; // index header bytes 45-48, not interpreted
     int32_t revision;
     char lock_path[dic_lock_path_size];
-    // Read-only view of the index file for page reads; grows as the file does.
+    // Read-only view of the index file for page reads, mapped with room to
+    // grow; only the first bt_file_len bytes are read.
     const unsigned char *bt_map;
     size_t bt_map_len;
+    size_t bt_file_len;
     int written;       // a file was written through this handle: synced at close
 };
 

@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "lexicon/bytes.h"
+#include "lexicon/db/btree.h"
+#include "lexicon/db/dic_block.h"
+#include "lexicon/db/dic_file.h"
+
+namespace {
+
+// Runs the tool; its standard output and exit status.
+std::string run_dict_tool(const std::string &args, int *status)
+{
+    std::string cmd = std::string(ZK_BINARY_DIR) + "/tools/zembrik-dict/zembrik-dict " + args + " 2>&1";
+    FILE *p = popen(cmd.c_str(), "r");
+    std::string out;
+    char buf[256];
+    while (size_t n = std::fread(buf, 1, sizeof buf, p))
+        out.append(buf, n);
+    int st = pclose(p);
+    *status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return out;
+}
+
+std::string block(char letter, int size)
+{
+    std::string b(static_cast<size_t>(size), '\0');
+    b[0] = letter;
+    put_u16be(size, b.data() + 2);
+    put_u16be(size, b.data() + size - 2);
+    return b;
+}
+
+}  // namespace
+
+TEST(ZembrikDict, CreateListLookupCheck)
+{
+    char tmpl[] = "/tmp/zk-dicttool-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    std::string base = std::string(tmpl) + "/user";
+    int status;
+    run_dict_tool("create " + base, &status);
+    ASSERT_EQ(status, 0);
+    run_dict_tool("create " + base, &status);
+    EXPECT_EQ(status, 1);
+
+    // A headword (Shift-JIS; UTF-8 on the command line) whose one entry points at an A-block, and a CP.
+    DicHandle *h = D_Open(base.c_str(), "t", "");
+    ASSERT_NE(h, nullptr);
+    std::string a = block('A', 40), g = block('G', 30);
+    long at = D_AppendBlock(h, a.data(), static_cast<int>(a.size()));
+    ASSERT_GT(at, 0);
+    unsigned char kd[] = {0, 1, 0x01, 0, 0, 0, 0, 0, 0};  // no pairs, one own entry numbered 1
+    put_u32be(static_cast<uint32_t>(at), kd + 4);
+    ASSERT_EQ(D_BtInsert(h, "e\x88\x9F", kd, sizeof kd), 1);
+    ASSERT_EQ(D_WriteG(h, "cCP1", g.data(), static_cast<int>(g.size())), 1);
+    ASSERT_EQ(D_Close(h), 1);
+
+    EXPECT_EQ(run_dict_tool("keys " + base, &status), "cCP1\ne\xE4\xBA\x9C\n");
+    EXPECT_EQ(status, 0);
+    std::string out = run_dict_tool("lookup " + base + " e\xE4\xBA\x9C", &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(out.find("entry: kind 0, number 1, A-block at 32896"), std::string::npos) << out;
+    out = run_dict_tool("lookup " + base + " cCP1", &status);
+    EXPECT_NE(out.find("G-block at 33024"), std::string::npos) << out;
+    run_dict_tool("lookup " + base + " eabsent", &status);
+    EXPECT_EQ(status, 1);
+    out = run_dict_tool("check " + base, &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(out.rfind("2 keys, 2 blocks", 0), 0u) << out;
+
+    // The A-block's trailer damaged: check finds it.
+    FILE *f = std::fopen((base + ".dt").c_str(), "r+b");
+    std::fseek(f, at + 38, SEEK_SET);
+    std::fputc(0x7F, f);
+    std::fclose(f);
+    out = run_dict_tool("check " + base, &status);
+    EXPECT_EQ(status, 1) << out;
+    std::filesystem::remove_all(tmpl);
+}
