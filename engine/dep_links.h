@@ -3,11 +3,12 @@
 #pragma once
 #include <cstdint>
 
+#include "engine/symbols.h"
+
 struct FeatureStruct;
 
 struct DepLinkState {
-    int root_item;  // the generation walks start here
-    bool je_direction;  // Japanese-to-English rules (CASE takes part, no fallbacks)
+    int root_item;  // the item of the sentence's first cell; the generation walks start here
 };
 extern DepLinkState dep_links;
 void dep_links_reset();
@@ -15,5 +16,6 @@ void dep_links_reset();
 int build_dependency_links();
 int link_dependents(int item, std::uint8_t* visited);
 int add_dependency(int head, int dependent);
-int fs_get_number(FeatureStruct* fs, std::int16_t attribute);
+int fs_get_number(FeatureStruct* fs, SymbolId attribute);
+// Removes the entries of 0 and below from a 0-ended list in place.
 void compact_link_list(std::int16_t* list);

@@ -156,6 +156,11 @@ int engine_check_hook();
 // that names no linked constant.
 FeatureNode* rule_const_node(std::uint32_t handle);
 
+// The return block that follows a push or call block in its module's
+// control array; none when the block is the array's last or belongs to no
+// linked image.
+const RuleControl* rule_return_block(const RuleControl* block);
+
 // Instruction fields.
 inline int instr_slot(const RuleInstr* p) { return (p[1] << 8) | p[2]; }
 inline int instr_polarity(const RuleInstr* p) { return p[3]; }

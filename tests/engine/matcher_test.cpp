@@ -1,0 +1,122 @@
+// The matcher over test grammars compiled by the rule compiler, with the test
+// routines of rule_test_env.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "engine/builtin_dispatch.h"
+#include "engine/matcher.h"
+#include "engine/rule_vars.h"
+#include "tests/engine/rule_test_env.h"
+
+namespace {
+
+class Matcher : public ::testing::Test {
+protected:
+    void SetUp() override { rule_env_reset(); }
+
+    // Links a module and matches it from its head; the fired leaf's label or "".
+    std::string match(ModuleImage* image)
+    {
+        EXPECT_EQ(link_rule_module(image, &module_), 1);
+        match_stack_reset();
+        match_choice_reset();
+        RuleNode* leaf = rule_match(&module_, &module_, 2);
+        return leaf && leaf->rule_name ? leaf->rule_name : "";
+    }
+
+    RuleModule module_;
+};
+
+TEST_F(Matcher, BacktracksIntoTheIteratorOfItsOwnList)
+{
+    EXPECT_EQ(match(&zr_image_choice_in_list), "found");
+    EXPECT_EQ(match_state.result, 1);
+    EXPECT_EQ(var_registers[5].item_b, 3);
+    EXPECT_EQ(rule_test.iterator_calls, 3);
+    // The last candidate leaves no choice point.
+    EXPECT_EQ(match_state.choice_top, 0);
+}
+
+TEST_F(Matcher, BacksUpToTheParentsChoicePoint)
+{
+    EXPECT_EQ(match(&zr_image_choice_across_nodes), "child");
+    EXPECT_EQ(var_registers[5].item_b, 2);
+    // One candidate of the parent is still pending.
+    EXPECT_EQ(match_state.choice_top, 1);
+    EXPECT_EQ(match_state.choices[0].retry_a, 5);
+}
+
+TEST_F(Matcher, MovesOnToTheNodesNextSection)
+{
+    EXPECT_EQ(match(&zr_image_second_section), "leaf");
+    // Entry 0 is the module head, entry 1 the node with two sections.
+    EXPECT_EQ(match_state.stack[1].section_index, 1);
+}
+
+TEST_F(Matcher, NegatedSections)
+{
+    EXPECT_EQ(match(&zr_image_negated), "failed");
+    // The negated list held once: its choice point's register was unbound.
+    EXPECT_EQ(var_registers[5].item_b, -1);
+    EXPECT_EQ(var_registers[5].fs, nullptr);
+}
+
+TEST_F(Matcher, NothingFiresWhenEveryTopNodeFails)
+{
+    // -1, -999, and a negated -999 all fail.
+    EXPECT_EQ(match(&zr_image_all_fail), "");
+    EXPECT_EQ(match_state.result, -1);
+}
+
+TEST_F(Matcher, NegationNeverHidesAFatalResult)
+{
+    EXPECT_EQ(match(&zr_image_fatal_negated), "");
+    EXPECT_EQ(match_state.result, -100);
+}
+
+TEST_F(Matcher, ElseJumpToItsTarget)
+{
+    var_registers[7].item_b = 1;  // the target's condition holds
+    EXPECT_EQ(match(&zr_image_else_jump), "target");
+    ASSERT_EQ(match_state.top, 4);
+    EXPECT_STREQ(match_state.stack[2].node->rule_name, "leaf");
+    EXPECT_EQ(match_state.stack[2].skipped, 1);
+    ASSERT_EQ(rule_exec_actions(2), 1);
+    // The skipped anchor's actions do not run.
+    EXPECT_EQ(rule_test.log, (std::vector<int>{1, 3}));
+}
+
+TEST_F(Matcher, ElseJumpBackToTheLeafsSibling)
+{
+    EXPECT_EQ(match(&zr_image_else_jump), "after");
+    ASSERT_EQ(rule_exec_actions(2), 1);
+    EXPECT_EQ(rule_test.log, (std::vector<int>{1, 4}));
+}
+
+TEST_F(Matcher, ActionsRunAlongThePath)
+{
+    EXPECT_EQ(match(&zr_image_actions), "leaf");
+    ASSERT_EQ(rule_exec_actions(2), 1);
+    // -1 and -999 (also under "not") do not stop the actions.
+    EXPECT_EQ(rule_test.log, (std::vector<int>{1, 2, 3, 4, 5}));
+    // The iterator as an action bound its first candidate and left no choice point.
+    EXPECT_EQ(var_registers[5].item_b, 1);
+    EXPECT_EQ(match_state.choice_top, 0);
+}
+
+TEST_F(Matcher, FatalActionStopsTheRest)
+{
+    var_registers[7].item_b = 1;
+    EXPECT_EQ(match(&zr_image_actions), "stop");
+    EXPECT_EQ(rule_exec_actions(2), -100);
+    EXPECT_EQ(rule_test.log, (std::vector<int>{1, 2, 6}));
+}
+
+TEST_F(Matcher, LongWalksGiveTheirPositionSlotsBack)
+{
+    EXPECT_EQ(match(&zr_image_wide_exhausted), "last");
+    EXPECT_EQ(match_state.result, 1);
+}
+
+}  // namespace

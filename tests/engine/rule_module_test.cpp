@@ -1,0 +1,146 @@
+// Linking compiled modules, finding them by name, and the dispatcher's
+// answers to malformed rule code.
+#include <gtest/gtest.h>
+
+#include "engine/builtin_dispatch.h"
+#include "engine/fstruct.h"
+#include "engine/rule_vars.h"
+#include "engine/symbols.h"
+#include "tests/engine/rule_test_env.h"
+
+namespace {
+
+class Modules : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        rule_env_reset();
+        rule_modules.images[module_name_index("C1B01.X")] = &zr_image_else_jump;
+    }
+    RuleModule module_;
+};
+
+TEST_F(Modules, RuleloadMatchesTheBaseNameWholeAndCaseSensitively)
+{
+    const struct {
+        const char* path;
+        int result;
+    } cases[] = {
+        {"C1B01.X", 1},
+        {"C:\\GRAMMAR\\C1B01.X", 1},
+        {"rules/C1B01.X", -100},  // "/" is no separator
+        {"c1b01.x", -100},
+        {"C1B01", -100},
+        {"C1B01.X ", -100},
+        {"C:\\GRAMMAR\\", -100},
+        {"NOSUCH.X", -100},
+        {"C1B02.X", -100},  // a known name whose module is not compiled in
+    };
+    for (const auto& c : cases) EXPECT_EQ(ruleload(c.path, &module_), c.result) << c.path;
+}
+
+TEST_F(Modules, LinkingCompletesTheImage)
+{
+    ModuleImage& im = zr_image_else_jump;
+    ASSERT_EQ(ruleload("C1B01.X", &module_), 1);
+    EXPECT_EQ(module_.first_child, &im.nodes[im.top_nodes[0]]);
+    for (int i = 0; i < im.top_count; ++i) EXPECT_EQ(im.nodes[im.top_nodes[i]].parent, &module_);
+    EXPECT_EQ(im.nodes[im.top_nodes[im.top_count - 1]].next_sibling, nullptr);
+    EXPECT_EQ(module_.next_sibling, nullptr);
+    EXPECT_EQ(module_.sections, nullptr);
+    // Every constant argument holds the handle of its own node.
+    for (int i = 0; i < im.const_patch_count; ++i) {
+        const std::uint8_t* p = im.code + im.const_patches[i].b;
+        std::uint32_t h = (std::uint32_t(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
+        EXPECT_EQ(rule_const_node(h), &im.consts[im.const_patches[i].a]);
+    }
+    // The constant {1} of the target's condition: a bare value list.
+    const FeatureNode& c = im.consts[0];
+    EXPECT_EQ(c.attr, -1);
+    EXPECT_EQ(c.values[0], 1);
+    EXPECT_EQ(c.values[1], -1);
+}
+
+TEST_F(Modules, ModuleHeadFixups)
+{
+    ModuleImage& im = zr_image_mode_push_jump;
+    ASSERT_EQ(link_rule_module(&im, &module_), 1);
+    ASSERT_EQ(im.fixup_count, 1);
+    EXPECT_EQ(im.controls[im.fixups[0].block].change_jump_start, &module_);
+    // The return block follows the push block.
+    EXPECT_EQ(rule_return_block(&im.controls[0]), &im.controls[1]);
+    EXPECT_EQ(im.controls[1].change_jump_mode, 3);
+    EXPECT_EQ(rule_return_block(&im.controls[im.control_count - 1]), nullptr);
+}
+
+TEST_F(Modules, ConstantsAndPathsResolveTheirSymbols)
+{
+    ASSERT_EQ(link_rule_module(&zr_image_merge_restart, &module_), 1);
+    SymbolId merge_first = -1, r = -1;
+    ASSERT_GE(sym_lookup("merge_first", &merge_first), 0);
+    ASSERT_GE(sym_lookup("r", &r), 0);
+    bool seen_field = false, seen_side = false;
+    for (int i = 0; i < zr_image_merge_restart.const_count; ++i) {
+        const SymbolId* v = zr_image_merge_restart.consts[i].values;
+        seen_field = seen_field || (v[0] == merge_first && v[1] == 2 && v[2] == -1);
+        seen_side = seen_side || v[1] == r;
+    }
+    EXPECT_TRUE(seen_field);
+    EXPECT_TRUE(seen_side);
+}
+
+TEST_F(Modules, MalformedCodeIsRefused)
+{
+    // count, inputs, then the arguments.
+    const std::uint8_t fifty_args[] = {50, 0};
+    const std::uint8_t bad_register[] = {1, 1, 250, 0};
+    const std::uint8_t one_register[] = {1, 1, 5, 0};
+    EXPECT_EQ(call_builtin(1, fifty_args), -100);
+    EXPECT_EQ(call_builtin(1, bad_register), -100);
+    EXPECT_EQ(call_builtin(364, one_register), -100);
+    EXPECT_EQ(call_builtin(1, one_register), 1);
+}
+
+TEST_F(Modules, UnbuiltSlotFailsAndIsReported)
+{
+    const std::uint8_t none[] = {0, 0};
+    builtin_table[300].routine = nullptr;
+    EXPECT_EQ(call_builtin(300, none), -1);
+    EXPECT_EQ(call_builtin(300, none), -1);
+    EXPECT_TRUE(dispatch_state.reported[300]);
+    EXPECT_EQ(dispatch_state.missing_calls, 2);
+    // The empty routine of slots 0 and 244 answers 0, which fails a condition.
+    EXPECT_EQ(call_builtin(244, none), 0);
+}
+
+TEST_F(Modules, ArgumentValues)
+{
+    FeatureStruct fs5{}, fs105{};
+    var_registers[5] = {&fs5, -1, -1, 0, 0};
+    var_registers[105] = {&fs105, -1, -1, 0, 0};
+    const std::uint8_t args[] = {2, 2, 5, 0, 105, 0};
+    builtin_table[1].routine = [](BuiltinArgs*) -> std::int32_t { return 1; };
+    ASSERT_EQ(call_builtin(1, args), 1);
+    // A local register with both items -1 passes none; register 5 its structure.
+    EXPECT_EQ(builtin_args.value[0], &fs5);
+    EXPECT_EQ(builtin_args.value[1], nullptr);
+    EXPECT_EQ(builtin_args.raw[1], args + 4);
+    var_registers[105].item_a = 3;
+    ASSERT_EQ(call_builtin(1, args), 1);
+    EXPECT_EQ(builtin_args.value[1], &fs105);
+}
+
+TEST(IdLists, UnionAndIntersection)
+{
+    const std::int16_t a[] = {3, 7, -1}, b[] = {7, 3, 9, -1};
+    std::int16_t out[8];
+    EXPECT_EQ(id_list_union(a, b, out), 4);
+    EXPECT_EQ(std::vector<int>(out, out + 4), (std::vector<int>{3, 7, 9, -1}));
+    const std::int16_t c[] = {5, 0, 6, -1}, d[] = {5, 6, -1};
+    EXPECT_EQ(id_list_intersection(c, d, out), 2);
+    EXPECT_EQ(std::vector<int>(out, out + 2), (std::vector<int>{5, -1}));
+    EXPECT_EQ(id_list_union(nullptr, nullptr, out), 1);
+    EXPECT_EQ(id_list_intersection(nullptr, d, out), 0);
+}
+
+}  // namespace
