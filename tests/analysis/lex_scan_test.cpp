@@ -285,4 +285,43 @@ TEST_F(LexScan, BoundaryHintCutsAToken)
     EXPECT_EQ(lattice_of("dogmen"), "do/0 gmen/1");
 }
 
+TEST_F(LexScan, FixedRangesAndPerWordRecords)
+{
+    struct Case {
+        LatFixedRange range;
+        const char *kinds;   // kind of each word of "He, John." after the ranges
+    };
+    const Case cases[] = {
+        {{2, 2}, "0 6 0 2"},     // a range starting at the comma: a symbol word
+        {{0, 7}, "1 6 1 2"},     // the words become plain nouns, the comma a symbol
+        {{-1, -1}, ""},          // an offset the position map did not know
+    };
+    for (const Case &c : cases) {
+        SetUp();
+        ASSERT_EQ(lex_scan_sentence("He, John."), 1);
+        int r = lat_init_words(&c.range, 1);
+        if (!*c.kinds) {
+            EXPECT_EQ(r, -100);
+            continue;
+        }
+        ASSERT_EQ(r, 1);
+        std::string kinds;
+        for (int i = 0; i < lat.count; ++i)
+            kinds += (i ? " " : "") + std::to_string(lat.words[i].kind);
+        EXPECT_EQ(kinds, c.kinds);
+        for (int i = 0; i < lat.count; ++i) {
+            EXPECT_EQ(lat.info[i].fixed[0], i);
+            EXPECT_EQ(lat.info[i].fixed[1], -1);
+            if (lat.words[i].kind == LAT_UNKNOWN_NOUN) {
+                EXPECT_EQ(lat.words[i].pairs[0][0], CONN_NOUN_LEFT);
+                EXPECT_EQ(lat.words[i].pairs[0][1], CONN_NOUN_RIGHT);
+            }
+            if (lat.words[i].kind == LAT_SYMBOL) {
+                EXPECT_EQ(lat.words[i].pairs[0][0], CONN_START_LEFT);
+                EXPECT_EQ(lat.words[i].pairs[0][1], CONN_SYMBOL_RIGHT);
+            }
+        }
+    }
+}
+
 }  // namespace
