@@ -47,6 +47,7 @@ struct AmModule {
     int16_t revdata_count;
     std::FILE *revdata_file;
     int16_t amode;
+    int16_t arm_ids[ARM_MAX_IDS + 1]; // known names of "ARM.F", -1 ended; nothing reads them
     const char *engine_dir;           // set by the engine before A_INIT
 };
 

@@ -9,6 +9,12 @@
 #include <string>
 #include <unistd.h>
 
+#include "analysis/am_init.h"
+#include "analysis/dtable.h"
+#include "engine/fsops.h"
+#include "engine/fstruct.h"
+#include "engine/symbols.h"
+
 namespace {
 
 const std::string tool = std::string(ZK_BINARY_DIR) + "/tools/zembrik-tables/zembrik-tables";
@@ -20,7 +26,7 @@ struct ToolRun {
     std::string errors;
 };
 
-ToolRun compile(const std::string &kind, const std::string &source)
+ToolRun compile(const std::string &kind, const std::string &source, const char *table = nullptr)
 {
     std::string dir = (std::filesystem::temp_directory_path() /
                        ("zk_tables_" + std::to_string(getpid()))).string();
@@ -38,6 +44,8 @@ ToolRun compile(const std::string &kind, const std::string &source)
     es << e.rdbuf();
     r.output = os.str();
     r.errors = es.str();
+    if (table)
+        std::filesystem::copy_file(out, table, std::filesystem::copy_options::overwrite_existing);
     std::filesystem::remove_all(dir);
     return r;
 }
@@ -57,6 +65,13 @@ const ErrorCase error_cases[] = {
     {"revdata", "ed\n", "table.txt:1: ending \"ed\" before the first section"},
     {"revdata", "[_verbz]\n", "table.txt:1: unknown section \"[_verbz]\""},
     {"revdata", "[_verb]\nabcdefghij\n", "table.txt:2: an ending is one word of at most 9 characters"},
+    {"dtable", "columns ECAT : ECTCAT\nrow NOPE : 1\n", "table.txt:2: unknown symbol \"NOPE\""},
+    {"dtable", "columns ECAT : ECTCAT\nrow N|(V : 1\n", "table.txt:2: missing \")\""},
+    {"dtable", "columns ECAT : ECTCAT\nrow !(N|V) : 1\n", "table.txt:2: \"!\" applies to a symbol only"},
+    {"dtable", "columns ECAT : ECTCAT\nrow N V : 1\n", "table.txt:2: a row holds 1 tested cells"},
+    {"dtable", "columns ECAT : ECTCAT\nrow \" : 1\n", "table.txt:2: '\"' in the first row repeats nothing"},
+    {"dtable", "columns ECAT ECTCAT\n", "table.txt:1: expected \"columns <tested...> : <results...>\""},
+    {"dtable", "row N : 1\n", "table.txt:1: \"row\" before \"columns\""},
 };
 
 TEST(TableCompiler, ErrorsNameFileAndLine)
@@ -110,6 +125,70 @@ TEST(TableCompiler, CategoryMatrixDefaultsAndRanges)
     EXPECT_EQ(row0, std::string(128, '0'));
     EXPECT_EQ(row1.substr(0, 7), "0000090");
     EXPECT_EQ(row2, std::string(128, '2'));
+}
+
+TEST(TableCompiler, DecisionTableParsesAndMatches)
+{
+    std::string path = (std::filesystem::temp_directory_path() /
+                        ("zk_dtable_" + std::to_string(getpid()) + ".F")).string();
+    ToolRun r = compile("dtable",
+                        "columns ECAT NUMBER : ECTCAT NPOS\n"
+                        "row N&!PL|V  *  : 10,11 -\n"
+                        "row \"      -  : 20 N\n"
+                        "row A*     +  : 30 -\n",
+                        path.c_str());
+    ASSERT_EQ(r.status, 0) << r.errors;
+    ASSERT_EQ(sym_init_preset(), 1);
+    am_reset_module();
+    fs_pool_reset();
+    std::FILE *f = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    DecisionTable t;
+    ASSERT_EQ(dtable_read(&t, f), 1);
+    std::fclose(f);
+    std::remove(path.c_str());
+    EXPECT_EQ(t.columns, 4);
+    EXPECT_EQ(t.tested, 2);
+    EXPECT_EQ(t.rows, 3);
+    auto id = [](const char *n) {
+        SymbolId s = -1;
+        sym_lookup(n, &s);
+        return s;
+    };
+    struct Case {
+        std::vector<const char *> ecat;
+        const char *number;   // none: absent
+        int row;              // -1: no row
+        SymbolId first;
+    };
+    const Case cases[] = {
+        {{"N"}, nullptr, 0, 10},
+        {{"N", "PL"}, nullptr, -1, 0},   // row 0 fails, so the repeat of row 1 fails too
+        {{"V"}, "PL", 0, 10},
+        {{"ADJ"}, "SIN", 2, 30},
+        {{"ADV"}, nullptr, -1, 0},
+    };
+    for (const Case &c : cases) {
+        FeatureStruct *fs = fs_new();
+        std::vector<SymbolId> v;
+        for (const char *n : c.ecat)
+            v.push_back(id(n));
+        v.push_back(-1);
+        fs_put_values(id("ECAT"), v.data(), fs, 1);
+        if (c.number) {
+            SymbolId nv[] = {id(c.number), -1};
+            fs_put_values(id("NUMBER"), nv, fs, 1);
+        }
+        int16_t row = 0;
+        const SymbolId *list = dtable_first_match(fs, &t, &row);
+        if (c.row < 0) {
+            EXPECT_EQ(list, nullptr) << c.ecat[0];
+            continue;
+        }
+        ASSERT_NE(list, nullptr) << c.ecat[0];
+        EXPECT_EQ(row, c.row) << c.ecat[0];
+        EXPECT_EQ(list[0], c.first) << c.ecat[0];
+    }
 }
 
 }  // namespace

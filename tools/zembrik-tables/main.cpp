@@ -14,6 +14,7 @@ const TableKind table_kinds[] = {
     {"cmat", "category matrix ACMAT.F", compile_cmat},
     {"revdata", "reverse endings AREVDATA.F", compile_revdata},
     {"arm", "symbol list ARM.F", compile_arm},
+    {"dtable", "decision table (AECC1.F, AECC2.F, ANPS1.F, ANPS2.F, AQID.F, AFOD.F)", compile_dtable},
     {nullptr, nullptr, nullptr},
 };
 

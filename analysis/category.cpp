@@ -1,0 +1,121 @@
+// Category assignment from the decision tables and the category-sequence
+// filter.
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+
+#include "analysis/am_init.h"
+#include "analysis/category.h"
+#include "analysis/chart.h"
+#include "analysis/dtable.h"
+#include "engine/fsops.h"
+#include "engine/fstruct.h"
+#include "platform/message_box.h"
+
+CategoryModule cat;
+
+void cat_reset_module()
+{
+    std::memset(&cat, 0, sizeof cat);
+}
+
+int cmat_load(std::FILE *file)
+{
+    char kept[CAT_LINE_CHARS];
+    for (int r = 0; r < CAT_COUNT; ++r) {
+        int n = 0;
+        int ch;
+        while ((ch = std::fgetc(file)) != EOF && ch != '\n') {
+            if (ch == ' ' || ch == '\t' || ch == '\r' || ch == '\v' || ch == '\f')
+                continue;
+            kept[n++] = static_cast<char>(ch);
+            if (n == CAT_LINE_CHARS)
+                break;   // a longer line goes on as the next row
+        }
+        if (ch == EOF)
+            return 1;    // an unfinished last line is not stored
+        for (int c = 0; c < n && c < CAT_COUNT; ++c)
+            cat.cmat[r][c] = static_cast<int16_t>(std::isdigit(static_cast<unsigned char>(kept[c])) ? kept[c] - '0' : 0);
+    }
+    return 1;
+}
+
+static SymbolId attr_id(const char *name)
+{
+    SymbolId id = -1;
+    return sym_lookup(name, &id) >= 0 ? id : -1;
+}
+
+int cat_list_cells(int16_t *cells)
+{
+    // The first cell of the sentence's chain: the first child of the head.
+    int c = -1;
+    int32_t head = chart.cell_count > 0 ? chart.cells[0].children : -1;
+    if (head >= 0 && head < value_pool.fill)
+        c = value_pool.cells[head];
+    int n = 0;
+    while (c > 0 && c < CHART_MAX_CELLS && c < chart.cell_count && n < CAT_MAX_CELLS) {
+        cells[n++] = static_cast<int16_t>(c);
+        c = chart.cells[c].next;
+    }
+    cells[n] = -1;
+    return n;
+}
+
+static ChartItem *cell_item(int cell)
+{
+    int item = chart.cells[cell].item;
+    return item >= 0 && item < chart.item_count ? &chart.items[item] : nullptr;
+}
+
+int ectcat_assign()
+{
+    SymbolId ectcat = attr_id("ECTCAT");
+    int16_t cells[CAT_MAX_CELLS + 1];
+    cat_list_cells(cells);
+    for (int i = 0; cells[i] >= 0; ++i) {
+        ChartItem *it = cell_item(cells[i]);
+        if (!it || !it->structure)
+            continue;
+        SymbolId list[DT_UNION_MAX + 1];
+        int16_t row = 0;
+        const SymbolId *first = dtable_first_match(it->structure, am_decision_table(AM_F_AECC1), &row);
+        dtable_union(it->structure, am_decision_table(AM_F_AECC2), first, list);
+        if (list[0] < 0) {
+            list[0] = CAT_NONE;
+            list[1] = -1;
+        }
+        fs_put_values(ectcat, list, it->structure, 1);
+    }
+    return 1;
+}
+
+int npos_assign()
+{
+    SymbolId npos = attr_id("NPOS");
+    int16_t cells[CAT_MAX_CELLS + 1];
+    cat_list_cells(cells);
+    for (int i = 0; cells[i] >= 0; ++i) {
+        ChartItem *it = cell_item(cells[i]);
+        if (!it)
+            return -100;
+        for (int32_t k = it->readings; k >= 0 && k < value_pool.fill && value_pool.cells[k] >= 0; ++k) {
+            int ln = value_pool.cells[k];
+            if (ln >= chart.lexnode_count || !chart.lexnodes[ln].structure)
+                continue;
+            FeatureStruct *fs = chart.lexnodes[ln].structure;
+            int16_t r1 = 0, r2 = 0;
+            const SymbolId *a = dtable_first_match(fs, am_decision_table(AM_F_ANPS1), &r1);
+            const SymbolId *b = dtable_first_match(fs, am_decision_table(AM_F_ANPS2), &r2);
+            SymbolId list[DT_UNION_MAX + 1];
+            list[0] = -1;
+            dtable_add_unique(list, a);
+            dtable_add_unique(list, b);
+            if (list[0] < 0)
+                continue;
+            if (fs_put_values(npos, list, fs, 1) != 1 || !fs_merge(it->structure, fs))
+                return -100;
+        }
+    }
+    return 1;
+}
