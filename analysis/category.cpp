@@ -10,6 +10,7 @@
 #include "analysis/dtable.h"
 #include "engine/fsops.h"
 #include "engine/fstruct.h"
+#include "engine/ruleset_driver.h"
 #include "platform/message_box.h"
 
 CategoryModule cat;
@@ -48,11 +49,17 @@ static SymbolId attr_id(const char *name)
 
 int cat_list_cells(int16_t *cells)
 {
-    // The first cell of the sentence's chain: the first child of the head.
+    // The first cell of the chain the rules stand on; before the rules run,
+    // the first child of the chart head.
     int c = -1;
-    int32_t head = chart.cell_count > 0 ? chart.cells[0].children : -1;
-    if (head >= 0 && head < value_pool.fill)
-        c = value_pool.cells[head];
+    int pos = ruleset_driver.current_position;
+    if (pos > 0 && pos < chart.cell_count) {
+        c = chart_first_cell(pos);
+    } else {
+        int32_t head = chart.cell_count > 0 ? chart.cells[0].children : -1;
+        if (head >= 0 && head < value_pool.fill)
+            c = value_pool.cells[head];
+    }
     int n = 0;
     while (c > 0 && c < CHART_MAX_CELLS && c < chart.cell_count && n < CAT_MAX_CELLS) {
         cells[n++] = static_cast<int16_t>(c);

@@ -31,7 +31,7 @@ static void set_pair(LatticeWord *w, uint8_t left, uint8_t right)
     w->last_pair = 0;
 }
 
-int lat_init_words(const LatFixedRange *ranges, int n)
+int lat_init_words_ranges(const LatFixedRange *ranges, int n)
 {
     for (int r = 0; r < n; ++r) {
         if (ranges[r].first < 0 || ranges[r].last < 0)

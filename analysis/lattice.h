@@ -51,7 +51,10 @@ struct LatFixedRange {
     int16_t last;
 };
 
-// Applies fixed ranges (n of them), fills the per-word records and gives
-// unknown and symbol words their default pairs.  The request's position
-// map is applied by the caller (offsets that map nowhere are its -100).
-int lat_init_words(const LatFixedRange *ranges, int n);
+// After the scan: the request's fixed ranges, the per-word records, the
+// default pairs of unknown and symbol words, and each word's offset and
+// length in the request text.  -100 when a range offset maps nowhere.
+int lat_init_words();
+// The same with ranges already given as sentence positions (a negative
+// position is one the position map did not know).
+int lat_init_words_ranges(const LatFixedRange *ranges, int n);

@@ -773,6 +773,7 @@ int lex_scan_sentence(const char *text)
     if (lex_classify_text(text) < 0)
         return -100;
     lex_init_scan(text);
+    lex_boundaries_from_request();
     if (mwe.detect_switch)
         mwe_scan(text);
     for (long step = 0; step < LEX_MAX_STEPS; ++step) {

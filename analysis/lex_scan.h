@@ -120,6 +120,13 @@ int lex_classify_text(const char *text);
 // Boundary hints: sentence positions where a word must begin, -1 ended
 // (the analysis driver maps the request's boundary hint offsets).
 void lex_set_boundaries(const int16_t *positions);
+// The sentence position of a request text offset: the position whose
+// first offset equals it, else the first whose first offset is greater;
+// -1 when there is none.
+int lex_map_offset(int offset);
+// Replaces the boundaries by those of the request's hint item 'd', when
+// the request has one.
+void lex_boundaries_from_request();
 int lex_is_boundary(int pos);
 
 // The token and its lookup.

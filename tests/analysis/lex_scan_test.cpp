@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -16,6 +17,7 @@
 #include "analysis/mwe.h"
 #include "lexicon/db/btree.h"
 #include "lexicon/db/dic_file.h"
+#include "engine/request.h"
 
 namespace {
 
@@ -299,7 +301,7 @@ TEST_F(LexScan, FixedRangesAndPerWordRecords)
     for (const Case &c : cases) {
         SetUp();
         ASSERT_EQ(lex_scan_sentence("He, John."), 1);
-        int r = lat_init_words(&c.range, 1);
+        int r = lat_init_words_ranges(&c.range, 1);
         if (!*c.kinds) {
             EXPECT_EQ(r, -100);
             continue;
@@ -322,6 +324,52 @@ TEST_F(LexScan, FixedRangesAndPerWordRecords)
             }
         }
     }
+}
+
+// A request whose text maps position i to offsets 2i..2i+1 (each sentence
+// byte stood for two request bytes), with one hint item.
+void request_with_hint(const char *sentence, int tag, const std::vector<int> &entries)
+{
+    request_reset();
+    static unsigned char item[64];
+    int n = static_cast<int>(std::strlen(sentence));
+    request_context.sentence_length = n;
+    for (int i = 0; i < n; ++i)
+        request_context.position_map[i] = {static_cast<int16_t>(2 * i), static_cast<int16_t>(2 * i + 1)};
+    int len = 3 + 2 * static_cast<int>(entries.size());
+    item[0] = static_cast<unsigned char>(len >> 8);
+    item[1] = static_cast<unsigned char>(len);
+    item[2] = static_cast<unsigned char>(tag);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        item[3 + 2 * i] = static_cast<unsigned char>(entries[i] >> 8);
+        item[4 + 2 * i] = static_cast<unsigned char>(entries[i]);
+    }
+    request_context.hints[hint_slot(tag)] = item;
+}
+
+TEST_F(LexScan, RequestHintsMapToPositions)
+{
+    // A boundary at request offset 5 lies inside position 2: the next
+    // position whose first offset is greater, 3, is the cut.
+    request_with_hint("dogmen", 'd', {0, 5});
+    ASSERT_EQ(lex_scan_sentence("dogmen"), 1);
+    EXPECT_EQ(lattice_of("dogmen"), "dog/0 men/0");
+    EXPECT_EQ(lat.info[0].blank, 1);
+    // A fixed range over offsets 0 to 4 (positions 0 to 2) of "He, John.".
+    request_with_hint("He, John.", 'j', {0, 0, 4});
+    SetUp();
+    ASSERT_EQ(lex_scan_sentence("He, John."), 1);
+    ASSERT_EQ(lat_init_words(), 1);
+    EXPECT_EQ(lat.words[0].kind, LAT_UNKNOWN_NOUN);
+    EXPECT_EQ(lat.words[1].kind, LAT_SYMBOL);
+    EXPECT_EQ(source_word_table.count, 4);
+    EXPECT_EQ(source_word_table.words[2].offset, 8);    // "John" at position 4
+    EXPECT_EQ(source_word_table.words[2].length, 8);
+    request_with_hint("He, John.", 'j', {0, 0, 400});   // an offset beyond the text
+    SetUp();
+    ASSERT_EQ(lex_scan_sentence("He, John."), 1);
+    EXPECT_EQ(lat_init_words(), -100);
+    request_reset();
 }
 
 }  // namespace
