@@ -8,21 +8,6 @@
 #include <cstdio>
 #include <cstring>
 
-int seam_symbol_text(SymbolId, char *, int)
-{
-    return -1;
-}
-
-bool seam_symbol_valid(SymbolId)
-{
-    return false;
-}
-
-int seam_symbol_number(SymbolId id)
-{
-    return id >= 0 && id < 1000 ? id : 0;
-}
-
 int seam_code_of(int, SymbolId)
 {
     return -1;
@@ -52,7 +37,6 @@ int seam_reopen_user_dict(int n, const char *path)
     return 1;
 }
 
-void seam_free_node_blocks() {}
 
 // The analysis, the rule list and the built-in table are not in the tree
 // yet: start-up reports the analysis module as failed.
@@ -81,21 +65,7 @@ int seam_rule_start_hook()
 
 void seam_empty_match_stack() {}
 void seam_clear_multiword_table() {}
-void seam_take_pool_marks() {}
-void seam_restore_pool_marks() {}
 
-int seam_reset_temp_symbols()
-{
-    return 1;
-}
-
-int seam_static_nodes_used()
-{
-    return 0;
-}
-
-void seam_empty_structure_pools() {}
-void seam_clear_merge_error() {}
 void seam_point_fixed_registers() {}
 void seam_reset_sentence_registers() {}
 void seam_clear_work_registers() {}
@@ -153,4 +123,11 @@ void seam_reset_case_frame_pools() {}
 FeatureStruct *seam_part_structure(int)
 {
     return nullptr;
+}
+
+// The decision-table reader is not in the tree yet: the file is taken as
+// read.
+int seam_read_generation_table(int, std::FILE *)
+{
+    return 1;
 }

@@ -3,23 +3,16 @@
 // the tree; until then it gives the stated fallback.
 #pragma once
 #include <cstdint>
+#include <cstdio>
 
 using SymbolId = std::int16_t;
 
-// Symbol table: whether an id is below the next free id; the text of a
-// symbol (a compound's parts joined by "=") into buf of cap bytes, its length
-// or -1; the number a symbol spells.
-bool seam_symbol_valid(SymbolId id);
-int seam_symbol_text(SymbolId id, char *buf, int cap);
-int seam_symbol_number(SymbolId id);
 // Code tables: the code of a symbol in table 0..9, or -1.
 int seam_code_of(int table, SymbolId id);
 // Dictionaries of the analysis: user dictionaries 1..3.
 int seam_close_user_dicts();
 int seam_open_user_dicts();
 int seam_reopen_user_dict(int n, const char *path);
-// Pools: give the FeatureNode overflow blocks back.
-void seam_free_node_blocks();
 
 struct DicSet;
 
@@ -36,16 +29,6 @@ void seam_make_fixed_paths();
 int seam_rule_start_hook();
 void seam_empty_match_stack();
 void seam_clear_multiword_table();
-
-// Pools: take the start-up marks; restore them except the next SymbolId;
-// drop the temporary symbols of the last sentence (1 or -100); the static
-// FeatureNodes in use; empty the FeatureStruct pool and the node blocks.
-void seam_take_pool_marks();
-void seam_restore_pool_marks();
-int seam_reset_temp_symbols();
-int seam_static_nodes_used();
-void seam_empty_structure_pools();
-void seam_clear_merge_error();
 
 // Registers: the fixed structures of 60..79 at open; per sentence the item
 // numbers and fixed structures; zero the structures of 70..79.
@@ -80,3 +63,8 @@ void seam_reset_case_frame_pools();
 // The structure of an idiom part of a reading, or none.
 struct FeatureStruct;
 FeatureStruct *seam_part_structure(int part);
+
+// The generation decision tables "SDIC.F" and "AFUK.F": read one from an
+// open file; 1, or -100.
+enum GenTable { GEN_TABLE_SDIC = 0, GEN_TABLE_AFUK = 1 };
+int seam_read_generation_table(int which, std::FILE *file);

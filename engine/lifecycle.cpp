@@ -8,7 +8,9 @@
 
 #include "builtins/gen_output.h"
 #include "engine/engine_seams.h"
+#include "engine/fstruct.h"
 #include "engine/request.h"
+#include "engine/symbols.h"
 #include "platform/message_box.h"
 #include "platform/profile.h"
 
@@ -109,6 +111,8 @@ int engine_start()
 int engine_start_in(const char *engine_dir)
 {
     lifecycle_reset();
+    fs_pools_clear();
+    sym_init_preset();
     engine_state.symbols_built_in = 1;
     engine_state.log = stderr;
     int n = static_cast<int>(std::strlen(engine_dir));
@@ -142,7 +146,7 @@ int engine_open(int direction, int *first, int *second)
         return -100;
     }
     seam_make_fixed_paths();
-    if (seam_static_nodes_used() >= 20000) {
+    if (fs_node_pool.static_count >= 20000) {
         set_errors(999, 999);
         copy_errors(first, second);
         return -100;
@@ -217,7 +221,7 @@ int engine_init()
     es.steps_done |= STEP_GENERATION;
     seam_init_builtin_table();
     es.steps_done |= STEP_BUILTINS;
-    seam_take_pool_marks();
+    pool_marks_save(&pool_marks);
     set_errors(0, 0);
     return 1;
 }
@@ -228,9 +232,11 @@ int translate_sentence(int, int, int, int, int length, char *sentence, int *out_
     seam_clear_marks_reset_flag();
     if (length >= 0 && length < SOURCE_TEXT_SIZE)
         sentence[length] = 0;
-    seam_restore_pool_marks();
+    // The pools go back to their start-up marks; the temporary symbols of
+    // the last sentence are dropped with them.
+    int marks = pool_reset_to_marks(&pool_marks);
     gen_output_reset_sentence();
-    if (seam_reset_temp_symbols() != 1)
+    if (marks != 1)
         return -2;
     int r = run_sentence(length, sentence, out_length, out);
     copy_errors(first, second);
@@ -242,7 +248,7 @@ int run_sentence(int length, char *sentence, int *out_length, char *out)
     if (length >= 0 && length < SOURCE_TEXT_SIZE)
         sentence[length] = 0;
     set_errors(0, 0);
-    seam_clear_merge_error();
+    pool_error = 0;
     *out_length = 8;
     reset_sentence_pools();
     reset_word_tables();
@@ -310,7 +316,9 @@ int reset_engine_tables()
 
 int reset_sentence_pools()
 {
-    seam_empty_structure_pools();
+    fs_pool_reset();
+    fs_node_pool.current_block = -1;
+    fs_node_pool.block_counts[0] = 0;
     seam_reset_sentence_registers();
     return 1;
 }

@@ -8,6 +8,7 @@
 
 #include "builtins/gen_output.h"
 #include "engine/engine_seams.h"
+#include "engine/fstruct.h"
 #include "engine/lifecycle.h"
 
 SourceWordTable source_word_table;
@@ -358,7 +359,7 @@ int translate_request(unsigned char *record, int capacity)
     int length = 0, genre = 0, style = 0, voice = 0;
     if (get_source_text(rc.sentence, &length, &genre, &style, &voice) != 1 || !rc.has_text) {
         append_failure_flags();
-        seam_free_node_blocks();
+        fs_node_blocks_free();
         return 1;
     }
     rc.sentence_length = length;
@@ -378,7 +379,7 @@ int translate_request(unsigned char *record, int capacity)
     rc.output[rc.output_length] = 0;
     if (append_results(rc.output_length, rc.output) != 1)
         append_failure_flags();
-    seam_free_node_blocks();
+    fs_node_blocks_free();
     return 1;
 }
 

@@ -8,6 +8,7 @@
 #include "builtins/gen_output.h"
 #include "engine/engine_seams.h"
 #include "engine/request.h"
+#include "engine/symbols.h"
 
 namespace {
 
@@ -36,6 +37,11 @@ struct ItemWriter {
     }
 };
 
+bool symbol_valid(SymbolId id)
+{
+    return sym_valid(id) == 1;
+}
+
 int code_byte(int table, SymbolId id)
 {
     int c = id < 0 ? -1 : seam_code_of(table, id);
@@ -45,10 +51,11 @@ int code_byte(int table, SymbolId id)
 // A symbol's text and its NUL, or a single NUL when the id is not valid.
 bool put_symbol_text(ItemWriter &w, SymbolId id)
 {
-    char buf[1600];
-    int n = seam_symbol_valid(id) ? seam_symbol_text(id, buf, sizeof buf) : -1;
-    if (n < 0)
-        n = 0;
+    char buf[SYM_MAX_TEXT + 2];
+    buf[0] = 0;
+    int n = 0;
+    if (symbol_valid(id) && symbol_to_text(buf, &id, SYM_MAX_TEXT) == 1)
+        n = static_cast<int>(std::strlen(buf));
     if (!w.fits(n + 1))
         return false;
     w.bytes(buf, n);
@@ -69,7 +76,7 @@ int list_length(const SymbolId *list, int max)
 // list whose first id is not valid is a single 0 byte.
 bool put_candidate_list(ItemWriter &w, const SymbolId *list)
 {
-    if (!seam_symbol_valid(list[0])) {
+    if (!symbol_valid(list[0])) {
         if (!w.fits(1))
             return false;
         w.byte(0);
@@ -83,7 +90,7 @@ bool put_candidate_list(ItemWriter &w, const SymbolId *list)
     w.byte(m);
     for (int i = 1; i <= m; ++i)
         w.u32(static_cast<std::uint32_t>(
-            seam_symbol_valid(list[i]) ? seam_symbol_number(list[i]) : 0));
+            symbol_valid(list[i]) ? sym_to_number(list[i]) : 0));
     return true;
 }
 
@@ -98,7 +105,7 @@ bool put_chosen_only(ItemWriter &w, SymbolId chosen)
 bool put_candidates(ItemWriter &w, const SourceWord &sw)
 {
     const GenOutput &g = gen_output;
-    bool chosen_valid = seam_symbol_valid(sw.chosen);
+    bool chosen_valid = symbol_valid(sw.chosen);
     if (sw.cand_run < 0 || sw.cand_run >= g.cand_count) {
         int k = sw.chosen == -1 ? 0 : (chosen_valid ? 1 : 0);
         if (!w.fits(2))

@@ -10,6 +10,7 @@
 #include "builtins/gen_output.h"
 #include "engine/lifecycle.h"
 #include "engine/request.h"
+#include "engine/symbols.h"
 
 namespace {
 
@@ -220,6 +221,70 @@ TEST_F(RequestTest, GkeitaiWordWithoutSymbols)
     expect[1] = static_cast<unsigned char>(expect.size());
     EXPECT_EQ(Bytes(out, out + n), expect);
     EXPECT_EQ(w.flags, 0x81);
+}
+
+SymbolId intern(const char *name)
+{
+    SymbolId id = -1;
+    sym_intern(name, &id);
+    return id;
+}
+
+Bytes cp_list(const char *cp, std::initializer_list<unsigned char> number)
+{
+    Bytes b = text(cp);
+    b.push_back(static_cast<unsigned char>(number.size() / 4));
+    b.insert(b.end(), number.begin(), number.end());
+    return b;
+}
+
+TEST_F(RequestTest, GkeitaiCandidatesInOrder)
+{
+    sym_init_preset();
+    SymbolId a = intern("CPA"), b = intern("CPB"), c = intern("CPC"), x = intern("CPX");
+    SymbolId n1234 = intern("1234");
+    static SymbolId la[3], lb[3], lc[2];
+    la[0] = a, la[1] = 12, la[2] = -1;
+    lb[0] = b, lb[1] = n1234, lb[2] = -1;
+    lc[0] = c, lc[1] = -1;
+    gen_output.cand_table[0] = la;
+    gen_output.cand_table[1] = lb;
+    gen_output.cand_table[2] = lc;
+    gen_output.cand_table[3] = nullptr;
+    gen_output.cand_count = 4;
+    Bytes A = cp_list("CPA", {0, 0, 0, 12}), B = cp_list("CPB", {0, 0, 4, 0xD2}),
+          C = cp_list("CPC", {}), X = cp_list("CPX", {});
+    struct Case {
+        const char *what;
+        std::int16_t run;
+        SymbolId chosen;
+        int count;
+        std::vector<Bytes> lists;
+    } cases[] = {
+        {"chosen heads the second list", 0, b, 3, {B, A, C}},
+        {"chosen heads no list", 0, x, 4, {X, A, B, C}},
+        {"nothing chosen", 0, -1, 3, {A, B, C}},
+        {"no run, chosen", -1, x, 1, {X}},
+        {"no run, nothing chosen", -1, -1, 0, {}},
+        {"no run, chosen not valid", -1, 9999, 0, {}},
+    };
+    for (const Case &k : cases) {
+        source_word_table.count = 1;
+        SourceWord &w = source_word_table.words[0];
+        w = {0, 3, 0, intern("pen"), nullptr, -1, -1, -1, k.run, k.chosen, -1, -1, -1, -1};
+        unsigned char out[256];
+        int n = 0;
+        ASSERT_EQ(set_gkeitai(out, sizeof out, &n), 1) << k.what;
+        Bytes expect = {0, 0, TAG_GKEITAI, 0x00, 0x80, 0, 0, 0, 3, 0, 0, 255, 255,
+                        'p', 'e', 'n', 0, 0, 0, static_cast<unsigned char>(k.count)};
+        for (const Bytes &l : k.lists)
+            expect.insert(expect.end(), l.begin(), l.end());
+        expect.insert(expect.end(), 8, 0xFF);  // no dictionary information
+        expect[1] = static_cast<unsigned char>(expect.size());
+        EXPECT_EQ(Bytes(out, out + n), expect) << k.what;
+        for (int room = 0; room < n; ++room)
+            EXPECT_EQ(set_gkeitai(out, room, &n), -100) << k.what << " room " << room;
+    }
 }
 
 TEST_F(RequestTest, MalformedRequestsAreRefusedWithFailureFlags)

@@ -1,0 +1,485 @@
+// Generation driver: the phases, the bottom-up walk, the ordered-unit walk,
+// the attribute filter and the helpers they share.  The depth-first walk is
+// in gen_walk_df.cpp.
+#include "engine/gen_driver.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+
+#include "builtins/gen_output.h"
+#include "engine/builtin_dispatch.h"
+#include "engine/dep_links.h"
+#include "engine/engine_seams.h"
+#include "engine/fsops.h"
+#include "engine/fstruct.h"
+#include "engine/gen_setup.h"
+#include "engine/lifecycle.h"
+#include "engine/matcher.h"
+#include "engine/rule_vars.h"
+#include "engine/ruleset_driver.h"
+#include "platform/message_box.h"
+
+GenDriverState gen_driver_state;
+GenVocab gen_vocab;
+
+namespace {
+
+GenDriverState &S = gen_driver_state;
+
+SymbolId intern_name(const char *name)
+{
+    SymbolId id = -1;
+    return sym_intern(name, &id) >= 0 ? id : -1;
+}
+
+ChartItem *item_at(int n)
+{
+    return n >= 0 && n < chart.item_count ? &chart.items[n] : nullptr;
+}
+
+bool in_list(const std::int16_t *list, int v)
+{
+    if (list)
+        for (; *list >= 0; ++list)
+            if (*list == v)
+                return true;
+    return false;
+}
+
+bool on_walk_stack(int item)
+{
+    for (int i = 0; i < S.walk_count; ++i)
+        if (S.walk_stack[i] == item)
+            return true;
+    return false;
+}
+
+void walk_push(int item)
+{
+    if (S.walk_count < WALK_STACK_SIZE) {
+        S.walk_stack[S.walk_count++] = static_cast<std::int16_t>(item);
+        S.walk_stack[S.walk_count] = -1;
+    }
+}
+
+void walk_pop()
+{
+    if (S.walk_count > 0)
+        S.walk_stack[--S.walk_count] = -1;
+}
+
+int walk_top(int below = 0)
+{
+    int i = S.walk_count - 1 - below;
+    return i >= 0 ? S.walk_stack[i] : -1;
+}
+
+void empty_saved(int depth)
+{
+    for (FeatureStruct *&f : ruleset_driver.frames[depth].saved)
+        f = nullptr;
+}
+
+// The number of a symbol used as a sort key or a PAIR value.
+int symbol_number(SymbolId id)
+{
+    return id < 0 ? -1 : sym_to_number(id);
+}
+
+} // namespace
+
+int gen_vocab_init()
+{
+    GenVocab &v = gen_vocab;
+    v.pair = intern_name("PAIR");
+    v.phase = intern_name("PHASE");
+    v.hdord = intern_name("HDORD");
+    v.ssord = intern_name("SSORD");
+    v.ordid = intern_name("ORDID");
+    v.cmd_a = intern_name("A");
+    v.cmd_n = intern_name("N");
+    v.cmd_r = intern_name("R");
+    v.sym_f = intern_name("F");
+    v.sym_b = intern_name("B");
+    v.minus_one = intern_name("-1");
+    return 1;
+}
+
+void gen_driver_reset()
+{
+    std::memset(&gen_driver_state, 0, sizeof gen_driver_state);
+    S.walk_start = -1;
+    S.walk_stack[0] = -1;
+    S.gen_units[0] = -1;
+    S.module_command = -1;
+    S.df_cursor = {-1, -1, -1, -1};
+    S.list_selector = 1;
+}
+
+void clear_visited()
+{
+    for (int i = 0; i < chart.item_count; ++i)
+        chart.items[i].visited = 0;
+}
+
+bool item_is_mother(int item, int of)
+{
+    ChartItem *it = item_at(of);
+    if (it == nullptr || it->mothers == nullptr)
+        return false;
+    for (const std::int16_t *m = it->mothers; *m > 0; ++m)
+        if (*m == item)
+            return true;
+    return false;
+}
+
+bool item_is_daughter(int item, int of)
+{
+    ChartItem *it = item_at(of);
+    if (it == nullptr || it->daughters == nullptr)
+        return false;
+    for (const std::int16_t *d = it->daughters; *d > 0; ++d)
+        if (*d == item)
+            return true;
+    return false;
+}
+
+bool item_in_links(int item, int of)
+{
+    ChartItem *it = item_at(of);
+    return it && (in_list(it->dependents, item) || in_list(it->heads, item));
+}
+
+void bind_item_register(int n, int item)
+{
+    VarRegister &r = var_registers[n];
+    ChartItem *it = item_at(item);
+    r.fs = it ? it->structure : nullptr;
+    r.item_a = r.item_b = static_cast<std::int16_t>(item);
+    r.bound = 1;
+}
+
+void unbind_item_register(int n)
+{
+    VarRegister &r = var_registers[n];
+    r.fs = nullptr;
+    r.item_a = r.item_b = -1;
+    r.bound = 0;
+}
+
+int walk_guard(int item)
+{
+    if (++S.steps > WALK_STEP_LIMIT)
+        return -100;
+    if (item == S.repeat_item) {
+        if (++S.repeat_count >= WALK_REPEAT_LIMIT)
+            return -100;
+    } else {
+        S.repeat_item = item;
+        S.repeat_count = 0;
+    }
+    return 1;
+}
+
+int walk_fire(RuleNode *start, RuleNode *entry, RuleNode **leaf)
+{
+    *leaf = rule_match(start, entry, 3);
+    if (*leaf == nullptr) {
+        if (S.group_end_flag == 1)
+            return 1;
+        return match_state.result == -100 ? -100 : WALK_NO_RULE;
+    }
+    if (S.group_end_flag == 1)
+        return 1;
+    if (rule_exec_actions(3) != 1)
+        return S.group_end_flag == 1 ? 1 : -100;
+    return WALK_FIRED;
+}
+
+int check_item_links(int a)
+{
+    ChartItem *it = item_at(a);
+    if (it == nullptr)
+        return -100;
+    static std::int16_t one[2 * CHART_MAX_ITEMS], two[2 * CHART_MAX_ITEMS];
+    int n1 = 0, n2 = 0;
+    for (const std::int16_t *l : {it->dependents, it->heads})
+        for (; l && *l >= 0; ++l) {
+            if (n1 >= CHART_MAX_ITEMS)
+                return -100;
+            one[n1++] = *l;
+        }
+    for (const std::int16_t *d = it->daughters; d && *d > 0; ++d) {
+        if (n2 >= CHART_MAX_ITEMS)
+            return -100;
+        two[n2++] = *d;
+    }
+    for (const std::int16_t *m = it->mothers; m && *m > 0; ++m) {
+        if (n2 >= CHART_MAX_ITEMS)
+            return -100;
+        two[n2++] = *m;
+    }
+    if (n1 != n2 || sort_unique_ids(one, n1) != 1 || sort_unique_ids(two, n2) != 1)
+        return -100;
+    return std::memcmp(one, two, n1 * sizeof one[0]) == 0 ? 1 : -100;
+}
+
+int sort_unique_ids(std::int16_t *list, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        int min = i;
+        for (int j = i + 1; j < count; ++j)
+            if (list[j] < list[min])
+                min = j;
+        std::int16_t t = list[i];
+        list[i] = list[min];
+        list[min] = t;
+        if (i > 0 && list[i] == list[i - 1])
+            return -100;
+    }
+    return 1;
+}
+
+int follow_walk_control(RuleModule *module, RuleNode *leaf, RuleNode **start, RuleNode **entry)
+{
+    RuleControl *blk = leaf ? leaf->control : nullptr;
+    int mode = blk ? blk->change_jump_mode : 0;
+    RuleSetDriver &d = ruleset_driver;
+    if (mode == 0) {
+        *start = *entry = module;
+        return 1;
+    }
+    if (mode == 10) {
+        if (--d.call_depth < 0)
+            return -100;
+        *entry = d.frames[d.call_depth].resume_entry;
+        *start = d.frames[d.call_depth].resume_start;
+        return 1;
+    }
+    if (mode == 1 || mode == 3) {
+        if (rule_find_resume(start, entry) != 1)
+            return -100;
+    } else {
+        *entry = blk->change_jump_entry;
+        *start = blk->change_jump_start;
+    }
+    if (mode < 3 || mode == 10)
+        return 1;
+    // A push: the return point comes from the return block after blk.
+    const RuleControl *ret = blk + 1;
+    RuleNode *rs = nullptr, *re = nullptr;
+    if (ret->change_jump_mode == 3) {
+        if (rule_find_resume(&rs, &re) != 1)
+            return -100;
+    } else {
+        re = ret->change_jump_entry;
+        rs = ret->change_jump_start;
+    }
+    RuleCallFrame &f = d.frames[d.call_depth];
+    f.resume_entry = re;
+    f.resume_start = rs;
+    for (int i = 0; i < 10; ++i)
+        f.saved[i] = var_registers[90 + i].fs;
+    if (++d.call_depth >= WALK_CALL_DEPTH)
+        return -100;
+    empty_saved(d.call_depth);
+    return 1;
+}
+
+void bind_walk_registers()
+{
+    reset_local_registers(3);
+    bool pairs = engine_state.generation_mode == 1;
+    bind_item_register(0, walk_top());
+    if (pairs)
+        bind_pair_vars(0, walk_top(), 'f');
+    int below = walk_top(1);
+    if (below >= 0) {
+        bind_item_register(20, below);
+        if (pairs)
+            bind_pair_vars(20, below, 'f');
+    } else {
+        unbind_item_register(20);
+        clear_pair_vars(20, 'f');
+    }
+    const RuleCallFrame &f = ruleset_driver.frames[ruleset_driver.call_depth];
+    for (int i = 0; i < 10; ++i)
+        var_registers[90 + i].fs = f.saved[i];
+}
+
+void push_unvisited_neighbours()
+{
+    for (;;) {
+        int a = walk_top();
+        ChartItem *it = item_at(a);
+        if (it == nullptr)
+            return;
+        int found = -1;
+        for (const std::int16_t *l : {it->dependents, it->heads}) {
+            for (; l && *l >= 0 && found < 0; ++l) {
+                int b = *l;
+                ChartItem *bi = item_at(b);
+                if (bi == nullptr || on_walk_stack(b) || item_is_mother(b, a))
+                    continue;
+                bool twice = bi->mothers && bi->mothers[0] != 0 && bi->mothers[1] != 0;
+                if (bi->visited == 0 || twice)
+                    found = b;
+            }
+            if (found >= 0)
+                break;
+        }
+        if (found < 0 || S.walk_count >= WALK_STACK_SIZE)
+            return;
+        walk_push(found);
+    }
+}
+
+int run_rules_bottom_up(const RuleGroup &g)
+{
+    clear_visited();
+    ruleset_driver.call_depth = 0;
+    empty_saved(0);
+    S.group_end_flag = 0;
+    RuleModule *m = g.first;
+    if (m == nullptr || m->first_child == nullptr)
+        return 1;
+    if (S.walk_start < 0)
+        return -100;
+    RuleNode *start = m, *entry = m;
+    S.walk_count = 0;
+    walk_push(S.walk_start);
+    push_unvisited_neighbours();
+    S.repeat_item = -1;
+    for (;;) {
+        int cur = walk_top();
+        if (check_item_links(cur) != 1 || walk_guard(cur) != 1)
+            return -100;
+        match_stack_reset();
+        chart.items[cur].visited = 1;
+        S.walk_command = gen_vocab.cmd_a;
+        bind_walk_registers();
+        RuleNode *leaf = nullptr;
+        int r = walk_fire(start, entry, &leaf);
+        if (r != WALK_FIRED)
+            return r == WALK_NO_RULE ? -1 : r;
+        if (S.walk_command == gen_vocab.cmd_n) {
+            if (S.walk_count == 1)
+                return 1;
+            walk_pop();
+            push_unvisited_neighbours();
+        }
+        if (follow_walk_control(m, leaf, &start, &entry) != 1)
+            return -100;
+    }
+}
+
+void reset_visit_marks()
+{
+    S.marks_reset_flag = 1;
+    for (int i = 0; i < chart.item_count; ++i)
+        chart.items[i].readings = -1;
+    seam_reset_case_frame_pools();
+}
+
+int climb_to_root(int a)
+{
+    for (;;) {
+        ChartItem *it = item_at(a);
+        if (it == nullptr)
+            return -1;
+        it->visited = 1;
+        int up = it->heads && it->heads[0] >= 0 ? it->heads[0] : -1;
+        if (up < 0) {
+            S.walk_start = a;
+            return a;
+        }
+        ChartItem *u = item_at(up);
+        if (u == nullptr || u->visited)
+            return -1;
+        a = up;
+    }
+}
+
+int choose_pair_start()
+{
+    ChartItem *it = item_at(S.walk_start);
+    FeatureNode *pair = it ? fs_get(it->structure, gen_vocab.pair) : nullptr;
+    if (pair == nullptr || pair->values == nullptr)
+        return -100;
+    for (const SymbolId *v = pair->values; *v >= 0; ++v) {
+        if (*v == gen_vocab.minus_one)
+            continue;
+        int n = symbol_number(*v);
+        if (n < 0 || n >= CHART_MAX_ITEMS)
+            return -100;
+        clear_visited();
+        if (climb_to_root(n) >= 0)
+            return 1;
+    }
+    return -100;
+}
+
+namespace {
+
+// PHASE of register 60 selects the groups that run; none selects all.
+bool group_selected(int n)
+{
+    FeatureNode *phase = fs_get(var_registers[60].fs, gen_vocab.phase);
+    if (phase == nullptr || phase->values == nullptr || phase->values[0] < 0)
+        return true;
+    for (const SymbolId *v = phase->values; *v >= 0; ++v)
+        if (symbol_number(*v) == n)
+            return true;
+    return false;
+}
+
+} // namespace
+
+int run_rule_phases()
+{
+    gen_output_reset_sentence();
+    for (int i = 0; i < 200; ++i) {
+        if (i >= 50 && i < 90)
+            continue;
+        var_registers[i].item_a = var_registers[i].item_b = -1;
+    }
+    S.walk_start = dep_links.root_item;
+    for (int n = GEN_FIRST_GROUP; n <= GEN_LAST_GROUP; ++n) {
+        if (!group_selected(n))
+            continue;
+        if (n == 20)
+            reset_visit_marks();
+        if (n == 80 && engine_state.generation_mode == 1 && choose_pair_start() == -100)
+            return -100;
+        int gi = gen_setup.group_map[n];
+        if (gi < 0)
+            continue;
+        const RuleGroup &g = gen_setup.groups[gi];
+        S.steps = 0;
+        int r = 1;
+        switch (g.kind) {
+        case 'b':
+            reset_registers(3);
+            r = run_rules_bottom_up(g);
+            break;
+        case 'd':
+            reset_registers(3);
+            r = run_rules_depth_first(g);
+            break;
+        case 't':
+            reset_registers(3);
+            r = run_rules_ordered(g);
+            break;
+        case 'f':
+            filter_attributes(g);
+            break;
+        default:
+            break;
+        }
+        if (r != 1)
+            return -100;
+    }
+    align_resolve_links();
+    return 1;
+}
