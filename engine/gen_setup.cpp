@@ -17,6 +17,8 @@
 #include "engine/rule_vars.h"
 #include "engine/tablefile.h"
 #include "lexicon/bytes.h"
+#include "lexicon/forms/paradigm.h"
+#include "lexicon/forms/subinfl.h"
 #include "platform/message_box.h"
 
 GenSetup gen_setup;
@@ -413,7 +415,7 @@ int load_sdic(const char *path)
     std::FILE *f = std::fopen(path, "rb");
     if (f == nullptr)
         return -100;
-    int r = seam_read_generation_table(GEN_TABLE_SDIC, f);
+    int r = dtable_read(&gen_setup.sdic, f);
     std::fclose(f);
     return r == -100 ? -100 : 1;
 }
@@ -470,7 +472,10 @@ int load_generation_files()
         return -100;
     }
     // The word-form tables are compiled in; their file names are not read.
-    if (seam_init_word_forms(engine_state.generation_mode) < 0)
+    bool english = engine_state.generation_mode == 2;
+    int paradigms = english ? eparadigm_init() : jparadigm_init();
+    int subinfl = english ? esubinfl_init() : jsubinfl_init();
+    if (paradigms < 0 || subinfl < 0)
         return -100;
     if (engine_state.generation_mode == 1) {
         if (engine_file_path(path, sizeof path, "SINF.F") < 0 || load_kktable(path) != 1) {
@@ -484,7 +489,7 @@ int load_generation_files()
             warn_box("cannot open afuk.f");
             return -100;
         }
-        seam_read_generation_table(GEN_TABLE_AFUK, f);
+        dtable_read(&gen_setup.afuk, f);
         std::fclose(f);
     }
     f = open_engine_file("EGGIF", "r", path, sizeof path);

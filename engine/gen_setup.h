@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "analysis/dtable.h"
 #include "engine/limits.h"
 #include "engine/rule_module.h"
 #include "engine/symbols.h"
@@ -51,6 +52,8 @@ struct GenSetup {
     SymbolId gen_field_list[GEN_FIELD_MAX + 1];
     KkRow kktable[KKTABLE_ROWS + 1];
     int kk_rows;
+    DecisionTable sdic;
+    DecisionTable afuk;
     char text_pool[GEN_TEXT_POOL];            // module paths and KKTABLE texts
     int text_fill;
 };

@@ -7,7 +7,19 @@
 #include <cstring>
 
 #include "builtins/gen_output.h"
+#include "analysis/am_init.h"
+#include "analysis/chart.h"
+#include "analysis/mwe.h"
+#include "engine/builtin_dispatch.h"
+#include "engine/dep_links.h"
 #include "engine/engine_seams.h"
+#include "engine/gen_driver.h"
+#include "engine/gen_setup.h"
+#include "engine/hints.h"
+#include "engine/matcher.h"
+#include "engine/rule_module.h"
+#include "engine/rule_vars.h"
+#include "engine/ruleset_driver.h"
 #include "engine/fstruct.h"
 #include "engine/request.h"
 #include "engine/symbols.h"
@@ -52,6 +64,17 @@ void report_long_dir()
     std::fputs("環境変数の ZOZAVUD に設定されているディレクトリが長すぎます。\n"
                "90文字以内で指定してください。\n",
                stdout);
+}
+
+// The ten fixed structures of registers 60 to 69 and the ten of 70 to 79.
+FeatureStruct fixed_structs[20];
+
+void point_fixed_registers()
+{
+    for (int i = 0; i < 20; ++i)
+        var_registers[60 + i].fs = &fixed_structs[i];
+    for (VarRegister &r : var_registers)
+        r.bound = 0;
 }
 
 } // namespace
@@ -126,7 +149,7 @@ int engine_start_in(const char *engine_dir)
         return -100;
     }
     engine_state.steps_done |= STEP_ENGINE_DIR;
-    seam_clear_multiword_table();
+    mwe.spans[0].start = -1;
     engine_state.direction = 2;
     int first = 0, second = 0;
     if (engine_open(2, &first, &second) != 1)
@@ -139,8 +162,8 @@ int engine_open(int direction, int *first, int *second)
 {
     engine_state.direction = direction;
     reset_engine_tables();
-    seam_rule_start_hook();
-    seam_empty_match_stack();
+    engine_check_hook();
+    match_stack_reset();
     if (engine_init() == -100) {
         copy_errors(first, second);
         return -100;
@@ -182,7 +205,8 @@ int engine_init()
         std::fclose(f);
     }
     set_errors(999, 999);
-    int r = seam_analysis_start(es.direction, &engine_dicset);
+    am_set_engine_dir(es.engine_dir);
+    int r = A_INIT(static_cast<std::int16_t>(es.direction), &engine_dicset);
     if (r == -100) {
         es.errors.second = 996;
         warn_box("形態素解析初期化エラー");
@@ -196,7 +220,9 @@ int engine_init()
     if (r != 1)
         return -100;
     es.steps_done |= STEP_ANALYSIS;
-    if (seam_load_rule_list() != 1) {
+    gen_vocab_init();
+    hints_vocab_init();
+    if (load_rule_list(es.engine_dir) != 1) {
         es.errors.second = 995;
         warn_box("構文解析初期化エラー");
         return -100;
@@ -213,13 +239,13 @@ int engine_init()
         return -100;
     }
     es.steps_done |= STEP_VALENCY_COLUMNS;
-    if (seam_load_generation_files() != 1) {
+    if (load_generation_files() != 1) {
         warn_box("構文生成初期化エラー");
         es.errors.second = 994;
         return -100;
     }
     es.steps_done |= STEP_GENERATION;
-    seam_init_builtin_table();
+    init_builtin_table();
     es.steps_done |= STEP_BUILTINS;
     pool_marks_save(&pool_marks);
     set_errors(0, 0);
@@ -229,7 +255,7 @@ int engine_init()
 int translate_sentence(int, int, int, int, int length, char *sentence, int *out_length,
                        char *out, int *first, int *second)
 {
-    seam_clear_marks_reset_flag();
+    gen_driver_state.marks_reset_flag = 0;
     if (length >= 0 && length < SOURCE_TEXT_SIZE)
         sentence[length] = 0;
     // The pools go back to their start-up marks; the temporary symbols of
@@ -253,7 +279,7 @@ int run_sentence(int length, char *sentence, int *out_length, char *out)
     reset_sentence_pools();
     reset_word_tables();
     clear_work_table();
-    if (seam_set_sentence_settings() != 1)
+    if (set_sentence_settings() != 1)
         return -1;
     gen_output_clear_spacing();
     if (engine_state.direction != 2)
@@ -265,15 +291,15 @@ int run_sentence(int length, char *sentence, int *out_length, char *out)
         return -3;
     }
     clear_work_table();
-    if (seam_run_rule_sets() != 1) {
+    if (run_rule_sets() != 1) {
         log_sentence_outcome(OUTCOME_RULE_SETS_FAILED);
         copy_cstring(out, "解析不能");
         set_errors(999, 3);
         return -5;
     }
-    seam_build_dependency_links();
+    build_dependency_links();
     clear_work_table();
-    if (seam_run_rule_phases() != 1) {
+    if (run_rule_phases() != 1) {
         log_sentence_outcome(OUTCOME_GENERATION_FAILED);
         copy_cstring(out, "生成不能");
         set_errors(999, 4);
@@ -310,7 +336,7 @@ void clear_outcome_log()
 
 int reset_engine_tables()
 {
-    seam_point_fixed_registers();
+    point_fixed_registers();
     return 1;
 }
 
@@ -319,13 +345,19 @@ int reset_sentence_pools()
     fs_pool_reset();
     fs_node_pool.current_block = -1;
     fs_node_pool.block_counts[0] = 0;
-    seam_reset_sentence_registers();
+    for (int i = 0; i < VAR_REGISTERS; ++i) {
+        std::int16_t v = i >= 60 && i < 80 ? 0 : -1;
+        var_registers[i].item_a = var_registers[i].item_b = v;
+    }
+    for (int i = 0; i < 9; ++i)
+        fs_clear(&fixed_structs[i]);
     return 1;
 }
 
 int reset_word_tables()
 {
-    seam_reset_reading_dic_words();
+    for (LexNode &n : chart.lexnodes)
+        n.dic_slot = n.a_block = n.s_index = n.entry_no = -1;
     for (SourceWord &w : source_word_table.words) {
         w.dicno = -1;
         w.dic_record = -1;
@@ -337,15 +369,16 @@ int reset_word_tables()
 
 int clear_work_table()
 {
-    seam_clear_work_registers();
+    for (int i = 10; i < 20; ++i)
+        fs_clear(&fixed_structs[i]);
     return 1;
 }
 
 int engine_close()
 {
-    if (seam_close_system_dicts() != 1)
+    if (am_close_system_dicts() != 1)
         return -100;
-    if (seam_close_user_dicts() != 1)
+    if (am_close_user_dicts() != 1)
         return -100;
     set_errors(0, 0);
     engine_state.started = 0;

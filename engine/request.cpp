@@ -6,10 +6,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "analysis/am_init.h"
 #include "builtins/gen_output.h"
 #include "engine/engine_seams.h"
 #include "engine/fstruct.h"
 #include "engine/lifecycle.h"
+#include "lexicon/db/dic_file.h"
 
 SourceWordTable source_word_table;
 EngineOptions engine_options = {0, 1, 0, 0, 0, 0};
@@ -385,7 +387,7 @@ int translate_request(unsigned char *record, int capacity)
 
 int set_user_dics(const unsigned char *payload, int payload_length)
 {
-    seam_close_user_dicts();
+    am_close_user_dicts();
     for (int n = 2; n < DICSET_PATHS; ++n)
         engine_state.dic_paths[n][0] = 0;
     int count = payload_length >= 2 ? static_cast<signed char>(payload[1]) : -1;
@@ -403,13 +405,23 @@ int set_user_dics(const unsigned char *payload, int payload_length)
             std::memcpy(engine_state.dic_paths[2 + k], path, n + 1);
         pos += n + 1;
     }
-    return seam_open_user_dicts() == 1 ? 1 : -100;
+    return am_open_user_dicts(&engine_dicset) == 1 ? 1 : -100;
 }
 
+// Closes user dictionaries 1 to 3 and opens those whose paths are set; a
+// failed open leaves the slot empty without a report.
 int reopen_user_dics()
 {
-    for (int n = 1; n <= 3; ++n)
-        seam_reopen_user_dict(n, engine_state.dic_paths[1 + n]);
+    for (int n = 0; n < 3; ++n) {
+        int slot = AM_DIC_USER1 + n;
+        if (am.dic[slot] != nullptr) {
+            D_Close(am.dic[slot]);
+            am.dic[slot] = nullptr;
+        }
+        const char *path = engine_state.dic_paths[slot];
+        if (path[0] != 0)
+            am.dic[slot] = D_Open(path, "r", "EJ");
+    }
     return 1;
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "engine/lifecycle.h"
@@ -73,6 +74,41 @@ TEST_F(LifecycleTest, DictionaryPathsInTheEngineDirectory)
     for (int i = 2; i < DICSET_PATHS; ++i)
         EXPECT_STREQ(engine_dicset.path[i], "");
     EXPECT_NE(engine_state.steps_done & STEP_ENGINE_DIR, 0);
+}
+
+// Start-up failures of the analysis module, on engine directories that lack
+// its tables or the system dictionaries.
+TEST_F(LifecycleTest, AnalysisStartFailures)
+{
+    namespace fs = std::filesystem;
+    fs::path base = fs::path(ZK_BINARY_DIR) / "test-lifecycle";
+    fs::path empty = base / "empty", nodics = base / "nodics";
+    fs::remove_all(base);
+    fs::create_directories(empty);
+    fs::create_directories(nodics);
+    fs::path emat = fs::path(ZK_ENGINE_DIR_DEFAULT) / "AEMAT.F";
+    ASSERT_TRUE(fs::exists(emat));
+    fs::copy_file(emat, nodics / "AEMAT.F");
+    struct Case {
+        fs::path dir;
+        int first, second;
+        const char *box;
+    } cases[] = {
+        {empty, 999, 996, "形態素解析初期化エラー"},
+        {nodics, 999, 996, "基本辞書のオープンエラー"},
+    };
+    for (const Case &c : cases) {
+        box_reset();
+        box_set_echo(0);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(engine_start_in(c.dir.c_str()), -100) << c.dir;
+        testing::internal::GetCapturedStdout();
+        EngineErrorWords e = engine_error_words();
+        EXPECT_EQ(e.first, c.first) << c.dir;
+        EXPECT_EQ(e.second, c.second) << c.dir;
+        EXPECT_EQ(last_box(), c.box) << c.dir;
+        engine_stop();
+    }
 }
 
 TEST_F(LifecycleTest, OutcomeLogStopsWhenFull)

@@ -5,6 +5,8 @@
 //
 // Exit status: 0 every sentence translated, 1 some sentence failed, 2 bad
 // usage or a failed start (the start-up error words are printed).
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -18,6 +20,20 @@
 namespace {
 
 constexpr int REQUEST_SIZE = 8192;
+
+// Translations go here; the engine's own messages (standard output in the
+// engine) are sent to standard error so that the output stays clean.
+std::FILE *out = stdout;
+
+void separate_engine_output()
+{
+    std::fflush(stdout);
+    int fd = dup(1);
+    std::FILE *f = fd >= 0 ? fdopen(fd, "w") : nullptr;
+    if (f == nullptr || dup2(2, 1) < 0)
+        return;
+    out = f;
+}
 
 struct Options {
     const char *engine_dir = ZK_ENGINE_DIR_DEFAULT;
@@ -141,11 +157,11 @@ void print_items(const unsigned char *rec)
         const unsigned char *p = rec + pos + 3;
         int tag = rec[pos + 2];
         if (tag == TAG_TRFLAG && len >= 11)
-            std::printf("  trflag  flags 0x%02x time %u\n", u32(p), u32(p + 4));
+            std::fprintf(out, "  trflag  flags 0x%02x time %u\n", u32(p), u32(p + 4));
         else if (tag == TAG_YAKUBUN)
-            std::printf("  yakubun %s\n", utf8(reinterpret_cast<const char *>(p)).c_str());
+            std::fprintf(out, "  yakubun %s\n", utf8(reinterpret_cast<const char *>(p)).c_str());
         else if (tag == TAG_GKEITAI || tag == TAG_YKEITAI)
-            std::printf("  %s %d bytes\n", tag == TAG_GKEITAI ? "gkeitai" : "ykeitai", len - 3);
+            std::fprintf(out, "  %s %d bytes\n", tag == TAG_GKEITAI ? "gkeitai" : "ykeitai", len - 3);
         pos += len;
     }
 }
@@ -172,9 +188,9 @@ int translate_line(const std::string &line, const Options &o)
     const unsigned char *yak = tagrecord_find(rec.data(), TAG_YAKUBUN, &len);
     bool ok = flag != nullptr && (u32(flag + 3) & 0x01) == 0;
     if (yak)
-        std::printf("%s\n", utf8(reinterpret_cast<const char *>(yak + 3)).c_str());
+        std::fprintf(out, "%s\n", utf8(reinterpret_cast<const char *>(yak + 3)).c_str());
     else
-        std::printf("\n");
+        std::fprintf(out, "\n");
     if (o.items)
         print_items(rec.data());
     return ok ? 1 : 0;
@@ -208,6 +224,7 @@ int main(int argc, char **argv)
         usage();
         return 2;
     }
+    separate_engine_output();
     if (engine_start_in(o.engine_dir) != 1) {
         print_startup();
         EngineErrorWords e = engine_error_words();
@@ -234,5 +251,6 @@ int main(int argc, char **argv)
         }
     }
     engine_stop();
+    std::fflush(out);
     return failed ? 1 : 0;
 }
