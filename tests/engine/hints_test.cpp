@@ -12,12 +12,12 @@
 #include "engine/hints.h"
 #include "engine/lifecycle.h"
 #include "engine/request.h"
+#include "tests/engine/tag_items.h"
 #include "engine/rule_vars.h"
 #include "engine/symbols.h"
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
 
 SymbolId sym(const char *name)
 {
@@ -55,18 +55,6 @@ std::vector<std::string> values_of(int lexnode, const char *attr)
         out.push_back(buf);
     }
     return out;
-}
-
-Bytes item(int tag, Bytes payload)
-{
-    int len = static_cast<int>(payload.size()) + 3;
-    Bytes b;
-    b.push_back(static_cast<unsigned char>(len >> 8));
-    b.push_back(static_cast<unsigned char>(len));
-    b.push_back(static_cast<unsigned char>(tag));
-    for (unsigned char c : payload)
-        b.push_back(c);
-    return b;
 }
 
 // Three words "This is pen" at offsets 0, 5, 8, one cell and one reading

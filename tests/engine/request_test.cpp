@@ -10,23 +10,11 @@
 #include "builtins/gen_output.h"
 #include "engine/lifecycle.h"
 #include "engine/request.h"
+#include "tests/engine/tag_items.h"
 #include "engine/symbols.h"
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
-
-Bytes item(int tag, const Bytes &payload)
-{
-    int len = static_cast<int>(payload.size()) + 3;
-    Bytes b;
-    b.push_back(static_cast<unsigned char>(len >> 8));
-    b.push_back(static_cast<unsigned char>(len));
-    b.push_back(static_cast<unsigned char>(tag));
-    for (unsigned char c : payload)
-        b.push_back(c);
-    return b;
-}
 
 Bytes text(const char *s)
 {
