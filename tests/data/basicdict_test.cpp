@@ -8,6 +8,10 @@
 #include <vector>
 
 #include "tools/zembrik-import/text_codec.h"
+#ifdef ZK_EJIDIC_BUILT
+#include "lexicon/db/btree.h"
+#include "lexicon/db/dic_file.h"
+#endif
 
 namespace {
 
@@ -62,5 +66,22 @@ TEST(BasicDictionary, CommonWordsHaveSensibleFirstRenderings) {
     EXPECT_TRUE(ok) << c.key << ": " << it->second;
   }
 }
+
+#ifdef ZK_EJIDIC_BUILT
+// The dictionary the build wrote: the basic dictionary's kind and revision,
+// the sample headwords and some of their forms as keys.
+TEST(BasicDictionary, BuiltDictionaryHoldsTheSample) {
+  std::string base = std::string(ZK_ENGINE_DIR_DEFAULT) + "/EJIDIC";
+  DicHandle *h = D_Open(base.c_str(), "r", "EJ");
+  ASSERT_NE(h, nullptr) << base;
+  EXPECT_EQ(h->kind[0], '1');
+  EXPECT_EQ(h->revision, 3);
+  static const char *const keys[] = {"epen", "ebook", "eeat", "ego", "ebeautiful", "equickly",
+                                     "ebooks", "eate", "eeaten", "ewent", "echildren"};
+  unsigned char data[2048];
+  for (const char *k : keys) EXPECT_GT(D_SearchKey(h, k, data, sizeof data), 0) << k;
+  EXPECT_EQ(D_Close(h), 1);
+}
+#endif
 
 }  // namespace
