@@ -1,14 +1,18 @@
 // Fallbacks of the seams while the modules behind them are not in the tree.
 #include "engine/engine_seams.h"
 
-int seam_code_of(int, SymbolId)
+#include "engine/code_tables.h"
+#include "engine/vocab.h"
+
+int seam_code_of(int table, SymbolId id)
 {
-    return -1;
+    return hint_code_of(table, id);
 }
 
-SymbolId seam_code_symbol(int, int)
+SymbolId seam_code_symbol(int table, int code)
 {
-    return -1;
+    int id = hint_symbol_of(table, code);
+    return id < 0 ? -1 : (SymbolId)id;
 }
 
 int seam_load_column_ids(int)
@@ -16,7 +20,10 @@ int seam_load_column_ids(int)
     return 1;
 }
 
-void seam_make_fixed_paths() {}
+void seam_make_fixed_paths()
+{
+    make_fixed_paths();
+}
 
 int seam_analyse_sentence(const char *)
 {

@@ -75,6 +75,16 @@ TEST_F(CodeTablesTest, SymbolOfACodeRoundTrips)
         EXPECT_EQ(hint_symbol_of(c.table, c.code), -1) << c.table << " " << c.code;
 }
 
+TEST_F(CodeTablesTest, EveryRowNameIsAPresetSymbol)
+{
+    for (int t = 0; t < code_table_count; ++t)
+        for (int c = 0; c < code_table_rows(t); ++c) {
+            SymbolId s = -1;
+            ASSERT_GE(sym_lookup(code_tables[t][c].name, &s), 0) << code_tables[t][c].name;
+            EXPECT_LT(s, sym_table.perm_count) << code_tables[t][c].name;
+        }
+}
+
 TEST_F(CodeTablesTest, LabelsAreShiftJisAndTheLastRowIsUnflagged)
 {
     EXPECT_STREQ(code_tables[code_english_pos][4].label, "to不定詞");
