@@ -11,8 +11,7 @@ int seam_code_of(int table, SymbolId id)
 
 SymbolId seam_code_symbol(int table, int code)
 {
-    int id = hint_symbol_of(table, code);
-    return id < 0 ? -1 : (SymbolId)id;
+    return (SymbolId)hint_symbol_of(table, code);
 }
 
 int seam_load_column_ids(int)
