@@ -623,7 +623,7 @@ static long pseudo_key_address(const char *key)
     return v > 0 ? v : 0;
 }
 
-int D_SearchKey(DicHandle *h, const char *key, void *buf, int size)
+static int search_key(DicHandle *h, const char *key, void *buf, int size)
 {
     if (long addr = pseudo_key_address(key)) {
         if (size < 4)
@@ -659,7 +659,7 @@ static bool may_hold_prefix(const char *low, const char *high, const char *text,
     return c <= n && std::memcmp(high, text, static_cast<size_t>(c)) == 0;
 }
 
-int D_SearchLongest(DicHandle *h, const char *text, int *matched, void *buf, int size)
+static int search_longest(DicHandle *h, const char *text, int *matched, void *buf, int size)
 {
     if (!h)
         return fail(-3013);
@@ -755,6 +755,30 @@ int D_SearchLongest(DicHandle *h, const char *text, int *matched, void *buf, int
     std::memcpy(buf, data, static_cast<size_t>(len));
     *matched = klen;
     return len;
+}
+
+// A reader shares the files with writers and may meet a page that a writer
+// is rewriting at that moment; a page that fails its checks is read once more
+// before the failure stands.
+static bool torn_page_failure(const DicHandle *h)
+{
+    return h && h->lock_fd < 0 && (d_errno == -3019 || d_errno == -3022);
+}
+
+int D_SearchKey(DicHandle *h, const char *key, void *buf, int size)
+{
+    int r = search_key(h, key, buf, size);
+    if (r < 0 && torn_page_failure(h))
+        r = search_key(h, key, buf, size);
+    return r;
+}
+
+int D_SearchLongest(DicHandle *h, const char *text, int *matched, void *buf, int size)
+{
+    int r = search_longest(h, text, matched, buf, size);
+    if (r < 0 && torn_page_failure(h))
+        r = search_longest(h, text, matched, buf, size);
+    return r;
 }
 
 int D_BtInsert(DicHandle *h, const char *key, const void *data, int len)

@@ -1,6 +1,5 @@
 #include "lexicon/db/dic_block.h"
 
-#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -59,6 +58,8 @@ void datasz_reset()
 
 int D_ReadBlock(DicHandle *h, uint32_t addr, void *buf, int size)
 {
+    if (!h)
+        return fail(-3013);
     if (size < dic_unit)
         return fail(-3015);
     unsigned char *b = static_cast<unsigned char *>(buf);
@@ -98,13 +99,12 @@ static int check_block(const void *block, int len)
 // Writes the block and its zero padding to the unit boundary in one call.
 static int write_padded(DicHandle *h, uint32_t addr, const void *block, int len)
 {
-    static const unsigned char zeros[dic_unit] = {};
-    iovec iov[2] = {{const_cast<void *>(block), static_cast<size_t>(len)},
-                    {const_cast<unsigned char *>(zeros), static_cast<size_t>(units(len) * dic_unit - len)}};
-    h->written = 1;
-    ssize_t want = static_cast<ssize_t>(iov[0].iov_len + iov[1].iov_len);
-    if (pwritev(h->dt_fd, iov, 2, static_cast<off_t>(addr)) != want)
-        return fail(-3010);
+    static unsigned char padded[0x10000 + dic_unit];
+    int total = units(len) * dic_unit;
+    std::memcpy(padded, block, static_cast<size_t>(len));
+    std::memset(padded + len, 0, static_cast<size_t>(total - len));
+    if (dic_pwrite(h, h->dt_fd, padded, static_cast<size_t>(total), addr, -3010) < 0)
+        return -1;
     dic_stamp_dt(h);
     return 1;
 }

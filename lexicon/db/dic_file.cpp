@@ -21,7 +21,10 @@ static struct {
     bool used[dic_max_handles];
     unsigned char dt_headers[dic_max_handles][dic_header_size];  // D_dc
     unsigned char bt_headers[dic_max_handles][dic_header_size];
+    void (*write_hook)();
 } dicdb;
+
+void dic_set_write_hook(void (*hook)()) { dicdb.write_hook = hook; }
 
 unsigned char *dic_bt_header(const DicHandle *h) { return dicdb.bt_headers[h->slot]; }
 unsigned char *dic_dt_header(const DicHandle *h) { return dicdb.dt_headers[h->slot]; }
@@ -43,7 +46,10 @@ void dic_stamp_dt(DicHandle *h)
 int dic_pwrite(DicHandle *h, int fd, const void *buf, size_t len, uint32_t off, int code)
 {
     h->written = 1;
-    if (pwrite(fd, buf, len, static_cast<off_t>(off)) != static_cast<ssize_t>(len)) {
+    bool ok = pwrite(fd, buf, len, static_cast<off_t>(off)) == static_cast<ssize_t>(len);
+    if (dicdb.write_hook)
+        dicdb.write_hook();
+    if (!ok) {
         d_errno = code;
         return -1;
     }
@@ -242,7 +248,7 @@ static int read_headers(DicHandle *h, const char *lang)
     if (D_CheckControl(h) < 0)
         return -1;
     const unsigned char *dt = dic_dt_header(h);
-    if (lang[0] != '\0' && (lang[0] != static_cast<char>(dt[dt_hdr_lang]) || lang[1] != static_cast<char>(dt[dt_hdr_lang + 1]))) {
+    if (lang && lang[0] != '\0' && (lang[0] != static_cast<char>(dt[dt_hdr_lang]) || lang[1] != static_cast<char>(dt[dt_hdr_lang + 1]))) {
         d_errno = -3041;
         return -1;
     }
@@ -363,6 +369,7 @@ int D_Close(DicHandle *h)
 
 void dic_reset()
 {
+    dicdb.write_hook = nullptr;
     for (int i = 0; i < dic_max_handles; i++) {
         if (!dicdb.used[i])
             continue;

@@ -101,5 +101,9 @@ int dic_read_index(DicHandle *h, uint32_t off, void *buf, int len);
 int dic_pwrite(DicHandle *h, int fd, const void *buf, size_t len, uint32_t off, int code);
 int dic_pread(int fd, void *buf, size_t len, uint32_t off, int code);
 
+// A routine called after every write to a dictionary file (none: no call);
+// tests look at the files in each intermediate state.
+void dic_set_write_hook(void (*hook)());
+
 // Closes every open handle without writing anything; for tests.
 void dic_reset();

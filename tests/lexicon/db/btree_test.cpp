@@ -49,6 +49,13 @@ std::map<std::string, std::string> contents(DicHandle *h)
     return m;
 }
 
+int level_of_root(DicHandle *h)
+{
+    unsigned char page[2048];
+    EXPECT_EQ(dic_read_index(h, get_u32be(dic_bt_header(h) + ctl_root), page, 2048), 1);
+    return get_be16(page + 6);
+}
+
 }  // namespace
 
 // Random inserts, replaces and deletes against std::map, closing and opening
@@ -269,4 +276,62 @@ TEST_F(Btree, SplitsAndFreesPages)
     bt = read_file(".bt");
     EXPECT_EQ(get_u16be(bt.data() + root_off + 6), 2);
     EXPECT_EQ(get_u32be(bt.data() + 4), root_off);
+}
+
+namespace {
+
+// What the write hook checks: every key in committed must be found by an
+// independent reader after each single write of the writer.
+struct WatchState {
+    DicHandle *reader;
+    std::vector<std::string> committed;
+    int writes, misses;
+};
+WatchState watch;
+
+void check_reader()
+{
+    watch.writes++;
+    char buf[64];
+    for (const auto &k : watch.committed)
+        if (D_SearchKey(watch.reader, k.c_str(), buf, sizeof buf) != 4)
+            watch.misses++;
+}
+
+}  // namespace
+
+// A reader looking between any two writes of inserts and deletes, splits of
+// leaves, internal pages and the root among them, finds every key that is
+// not being changed.
+TEST_F(Btree, ReaderFindsEveryKeyBetweenAnyTwoWrites)
+{
+    DicHandle *h = create_and_open("t");
+    ASSERT_NE(h, nullptr);
+    watch = {D_Open(base.c_str(), "r", ""), {}, 0, 0};
+    ASSERT_NE(watch.reader, nullptr);
+    std::mt19937 rng(5);
+    std::vector<std::string> keys;
+    for (int i = 0; i < 400; i++) {
+        // Long keys: few fit a page, so the tree grows several levels.
+        std::string k = "e" + std::to_string(rng() % 1000000) + std::string(150 + rng() % 90, 'k');
+        keys.push_back(k);
+    }
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    std::shuffle(keys.begin(), keys.end(), rng);
+    dic_set_write_hook(check_reader);
+    for (const auto &k : keys) {
+        ASSERT_EQ(D_BtInsert(h, k.c_str(), "data", 4), 1) << d_errno << " after " << watch.committed.size();
+        watch.committed.push_back(k);
+    }
+    EXPECT_GE(level_of_root(h), 3);
+    std::shuffle(keys.begin(), keys.end(), rng);
+    for (const auto &k : keys) {
+        watch.committed.erase(std::find(watch.committed.begin(), watch.committed.end(), k));
+        ASSERT_EQ(D_BtDelete(h, k.c_str()), 1);
+    }
+    dic_set_write_hook(nullptr);
+    EXPECT_GT(watch.writes, 500);
+    EXPECT_EQ(watch.misses, 0);
+    EXPECT_EQ(D_Close(h), 1);
 }
