@@ -133,9 +133,21 @@ int engine_start()
 
 int engine_start_in(const char *engine_dir)
 {
+    // Every module starts from its empty state, so that a second start in
+    // the same process (benchmarks, tests) links and loads afresh.
     lifecycle_reset();
     fs_pools_clear();
     sym_init_preset();
+    chart_reset();
+    rule_vars_reset();
+    matcher_reset();
+    dispatch_reset();
+    ruleset_driver_reset();
+    rule_modules_reset();
+    dep_links_reset();
+    gen_setup_reset();
+    gen_driver_reset();
+    request_reset();
     engine_state.symbols_built_in = 1;
     engine_state.log = stderr;
     int n = static_cast<int>(std::strlen(engine_dir));
