@@ -1,6 +1,7 @@
 // Attribute paths, writing, deleting, copying and merging of structures.
 #include "engine/fsops.h"
 
+#include "engine/builtin_dispatch.h"
 #include "lexicon/bytes.h"
 
 namespace {
@@ -264,6 +265,24 @@ int fs_sublist_delete(FeatureNode *node, SymbolId attr)
 {
     if (node)
         fs_list_delete(&node->sub, attr);
+    return 1;
+}
+
+int fs_clear_arg(BuiltinArgs *args, int i)
+{
+    if (!args)
+        return -100;
+    if (i < 0 || i >= args->count)
+        return 1;
+    return fs_delete_path(static_cast<FeatureStruct *>(args->value[i]), args->raw[i]);
+}
+
+int fs_clear_outputs(BuiltinArgs *args)
+{
+    if (!args)
+        return -100;
+    for (int i = args->n_in; i < args->count; i++)
+        fs_clear_arg(args, i);
     return 1;
 }
 

@@ -40,6 +40,13 @@ int fs_delete(FeatureStruct *fs, SymbolId attr);
 int fs_list_delete(FeatureNode **link, SymbolId attr);
 int fs_delete_path(FeatureStruct *fs, const uint8_t *arg);
 int fs_sublist_delete(FeatureNode *node, SymbolId attr);
+// Removes the node at the path of argument i (from 0) of a built-in call
+// from that argument's structure (nothing when i is not below the count);
+// fs_clear_outputs does it for every output argument.  1, or -100 without
+// an argument block.
+struct BuiltinArgs;
+int fs_clear_arg(BuiltinArgs *args, int i);
+int fs_clear_outputs(BuiltinArgs *args);
 
 // Copying and merging.
 FeatureNode *fs_node_copy(const FeatureNode *node);

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <new>
 
+#include "platform/message_box.h"
+
 ValuePool value_pool;
 FsStructPool fs_struct_pool;
 FsNodePool fs_node_pool;
@@ -18,7 +20,7 @@ FsNodePool &N = fs_node_pool;
 // The heap refused an overflow block: the program's memory report.
 void report_refused_block(const char *box_text)
 {
-    (void)box_text;
+    warn_box(box_text);
     fputs("メモリの確保に失敗しました。\n", stdout);
     fflush(stdout);
 }

@@ -314,3 +314,30 @@ TEST_F(FsOps, FromListAndDelete)
 }
 
 }  // namespace
+
+#include "engine/builtin_dispatch.h"
+
+namespace {
+
+TEST_F(FsOps, ClearArguments)
+{
+    FeatureStruct *fs = parse_fs("#A.{x}#S.{y}#T.{z}");
+    PathArg a("A"), s("S"), t("T");
+    BuiltinArgs args = {};
+    args.value[0] = args.value[1] = args.value[2] = fs;
+    args.raw[0] = a.data();
+    args.raw[1] = s.data();
+    args.raw[2] = t.data();
+    args.n_in = 1;
+    args.count = 2;
+    EXPECT_EQ(fs_clear_arg(&args, 2), 1);  // beyond the count: nothing
+    EXPECT_EQ(fs_text(fs), "#A.{x}#S.{y}#T.{z}");
+    EXPECT_EQ(fs_clear_arg(&args, 0), 1);
+    EXPECT_EQ(fs_text(fs), "#S.{y}#T.{z}");
+    args.count = 3;
+    EXPECT_EQ(fs_clear_outputs(&args), 1);
+    EXPECT_EQ(fs_text(fs), "");
+    EXPECT_EQ(fs_clear_arg(nullptr, 0), -100);
+}
+
+}  // namespace
