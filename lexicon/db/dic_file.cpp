@@ -22,14 +22,17 @@ static struct {
     unsigned char dt_headers[dic_max_handles][dic_header_size];  // D_dc
     unsigned char bt_headers[dic_max_handles][dic_header_size];
     void (*write_hook)();
+    uint32_t (*clock)();
 } dicdb;
+
+void dic_set_clock(uint32_t (*clock)()) { dicdb.clock = clock; }
 
 void dic_set_write_hook(void (*hook)()) { dicdb.write_hook = hook; }
 
 unsigned char *dic_bt_header(const DicHandle *h) { return dicdb.bt_headers[h->slot]; }
 unsigned char *dic_dt_header(const DicHandle *h) { return dicdb.dt_headers[h->slot]; }
 
-static uint32_t now32() { return static_cast<uint32_t>(std::time(nullptr)); }
+static uint32_t now32() { return dicdb.clock ? dicdb.clock() : static_cast<uint32_t>(std::time(nullptr)); }
 
 void dic_stamp_bt(DicHandle *h)
 {
@@ -370,6 +373,7 @@ int D_Close(DicHandle *h)
 void dic_reset()
 {
     dicdb.write_hook = nullptr;
+    dicdb.clock = nullptr;
     for (int i = 0; i < dic_max_handles; i++) {
         if (!dicdb.used[i])
             continue;
@@ -403,11 +407,15 @@ static void build_index(unsigned char *bt, const unsigned char *bctl, const unsi
     leaf[113] = leaf[114] = 0xFF;
 }
 
-static void build_data(unsigned char *dt, const unsigned char *bctl, const unsigned char *dctl, uint32_t t)
+static void build_data(unsigned char *dt, const unsigned char *bctl, const unsigned char *dctl, uint32_t t,
+                       const char *lang, char kind)
 {
     std::memcpy(dt, dctl, dic_control_size);
     std::memcpy(dt + hdr_lock_flag, "     ", 5);
-    std::memcpy(dt + dt_hdr_lang, "EJP0", 4);
+    dt[dt_hdr_lang] = static_cast<unsigned char>(lang[0]);
+    dt[dt_hdr_lang + 1] = static_cast<unsigned char>(lang[1]);
+    dt[dt_hdr_kind] = static_cast<unsigned char>(kind);
+    dt[dt_hdr_kind + 1] = '0';
     std::memcpy(dt + dt_hdr_bt_copy, bctl, dic_control_size);
     // The reserved first block.
     unsigned char *b = dt + 128;
@@ -438,7 +446,14 @@ int create_user_dict(const char *base)
 {
     if (std::strlen(base) > static_cast<size_t>(dic_base_max_create))
         return dic_create_failed;
-    char bt_path[dic_base_max_create + 4], dt_path[dic_base_max_create + 4], lk_path[dic_base_max_create + 4];
+    return create_dictionary(base, "EJ", 'P', dic_user_revision);
+}
+
+int create_dictionary(const char *base, const char *lang, char kind, int revision)
+{
+    if (std::strlen(base) > static_cast<size_t>(dic_base_max_read) || std::strlen(lang) != 2)
+        return dic_create_failed;
+    char bt_path[dic_base_max_read + 4], dt_path[dic_base_max_read + 4], lk_path[dic_base_max_read + 4];
     std::snprintf(bt_path, sizeof bt_path, "%s.bt", base);
     std::snprintf(dt_path, sizeof dt_path, "%s.dt", base);
     std::snprintf(lk_path, sizeof lk_path, "%s.lk", base);
@@ -453,18 +468,18 @@ int create_user_dict(const char *base)
     put_u32be(2048, bctl + ctl_root);
     put_u32be(t, bctl + ctl_changed);
     put_u32be(t, bctl + ctl_created);
-    put_u32be(dic_user_revision, bctl + ctl_revision);
+    put_u32be(static_cast<uint32_t>(revision), bctl + ctl_revision);
     put_u32be(32896, dctl + ctl_end);
     put_u32be(32896, dctl + ctl_start);
     put_u32be(t, dctl + ctl_changed);
     put_u32be(t, dctl + ctl_created);
-    put_u32be(dic_user_revision, dctl + ctl_revision);
+    put_u32be(static_cast<uint32_t>(revision), dctl + ctl_revision);
 
     static unsigned char bt[6144], dt[32896];
     std::memset(bt, 0, sizeof bt);
     std::memset(dt, 0, sizeof dt);
     build_index(bt, bctl, dctl);
-    build_data(dt, bctl, dctl, t);
+    build_data(dt, bctl, dctl, t, lang, kind);
     int r = write_new_file(bt_path, bt, sizeof bt);
     if (r != 1)
         return r;

@@ -65,6 +65,14 @@ constexpr int dic_create_failed = 13;
 // creation fails.  A lock file left by a dead writer is removed; a live
 // writer's lock file is left alone.
 int create_user_dict(const char *base);
+// The same for any language ("EJ", "JE"), kind letter and revision, with a
+// base path of up to dic_base_max_read bytes: the dictionary builders make
+// the basic, management and technical-term dictionaries with it.
+int create_dictionary(const char *base, const char *lang, char kind, int revision);
+
+// The clock of the header and block time stamps (none: time()); builders
+// set a fixed one for reproducible files.
+void dic_set_clock(uint32_t (*clock)());
 
 // Opens the dictionary of a base path with mode "r", "w", "e" or "t"; a
 // language text other than "" must match the dictionary's.  None on failure

@@ -136,3 +136,24 @@ TEST_F(Files, ErrorTexts)
     EXPECT_STREQ(d_errtext(-3068), "/* bad prty data 7 (D_WritePrty) */ \n");
     EXPECT_EQ(d_errtext(-3069), nullptr);
 }
+
+static uint32_t fixed_clock() { return 0x12345678u; }
+
+TEST_F(Files, BuildersChooseKindRevisionAndClock)
+{
+    dic_set_clock(fixed_clock);
+    ASSERT_EQ(create_dictionary(base.c_str(), "JE", '1', 3), 1);
+    auto bt = read_file(".bt"), dt = read_file(".dt");
+    EXPECT_EQ(get_u32be(bt.data() + ctl_created), 0x12345678u);
+    EXPECT_EQ(get_u32be(dt.data() + 128 + 5), 0x12345678u);
+    DicHandle *h = D_Open(base.c_str(), "t", "JE");
+    ASSERT_NE(h, nullptr);
+    EXPECT_STREQ(h->kind, "1");
+    EXPECT_EQ(h->revision, 3);
+    ASSERT_EQ(D_BtInsert(h, "jabc", "x", 1), 1);
+    ASSERT_EQ(D_Close(h), 1);
+    bt = read_file(".bt");
+    EXPECT_EQ(get_u32be(bt.data() + ctl_changed), 0x12345678u);
+    dic_set_clock(nullptr);
+    EXPECT_EQ(create_dictionary(base.c_str(), "EJX", 'P', 101), 13);
+}
