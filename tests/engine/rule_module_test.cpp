@@ -130,6 +130,22 @@ TEST_F(Modules, ArgumentValues)
     EXPECT_EQ(builtin_args.value[1], &fs105);
 }
 
+TEST_F(Modules, ActionResults)
+{
+    // lead, slot, polarity, count, inputs: the test routines of slots 1 and 3.
+    const struct {
+        std::uint8_t instr[6];
+        int result;
+    } cases[] = {
+        {{2, 0, 1, 1, 0, 0}, 1},
+        {{2, 0, 1, 2, 0, 0}, -1},   // negated: 1 becomes -1
+        {{2, 0, 3, 2, 0, 0}, -1},   // -999 is -1, before and whatever the polarity
+        {{2, 0, 3, 1, 0, 0}, -1},
+        {{2, 0, 4, 2, 0, 0}, -100}, // -100 stays
+    };
+    for (const auto& c : cases) EXPECT_EQ(rule_exec_action(c.instr), c.result);
+}
+
 TEST(IdLists, UnionAndIntersection)
 {
     const std::int16_t a[] = {3, 7, -1}, b[] = {7, 3, 9, -1};
