@@ -89,6 +89,15 @@ TEST_F(Modules, ConstantsAndPathsResolveTheirSymbols)
     EXPECT_TRUE(seen_side);
 }
 
+TEST_F(Modules, JapaneseConstantsAreShiftJis)
+{
+    ASSERT_EQ(link_rule_module(&zr_image_japanese_constant, &module_), 1);
+    const FeatureNode& c = zr_image_japanese_constant.consts[0];
+    EXPECT_STREQ(sym_name(c.attr), "JSURF");
+    EXPECT_STREQ(sym_name(c.values[0]), "名詞");  // this literal is Shift-JIS too
+    EXPECT_STREQ(sym_name(c.values[1]), "を");
+}
+
 TEST_F(Modules, MalformedCodeIsRefused)
 {
     // count, inputs, then the arguments.

@@ -59,6 +59,8 @@ TEST(RuleCompiler, ErrorsNameFileLineAndFault)
         {"section C { @1(#A.{x, #B.{y}}) }\nrule : C;\n", "2: nested groups are not allowed in a rule constant"},
         {"section C { @1(\"open) }\nrule : C;\n", "2: unterminated string"},
         {"rule a { }\n", "2: a rule with braces needs at least one child rule"},
+        {"section C { @1({\"\xE5\x90\x8D\xE8\xA9\x9E\", \"\xF0\x9F\x98\x80\"}) }\nrule : C;\n",
+         "2: '\xF0\x9F\x98\x80' has characters that Shift-JIS cannot hold"},
     };
     for (const ErrorCase& c : cases) {
         std::string printed;

@@ -1,5 +1,7 @@
 // Reader of the rule language: a module of named condition sections, named
 // action groups and rule trees (see docs/rules.md).
+#include <iconv.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -16,6 +18,25 @@ struct Token {
     std::string text;
     int line = 0;
 };
+
+// Names and values become Shift-JIS text at run time; one that Shift-JIS
+// cannot hold is refused here rather than by the C++ compiler.
+bool fits_shift_jis(const std::string& text)
+{
+    bool ascii = true;
+    for (unsigned char c : text) ascii = ascii && c < 0x80;
+    if (ascii) return true;
+    iconv_t cd = iconv_open("CP932", "UTF-8");
+    if (cd == reinterpret_cast<iconv_t>(-1)) return true;
+    std::string in = text;
+    char out[1024];
+    char* ip = in.data();
+    char* op = out;
+    size_t il = in.size(), ol = sizeof out;
+    bool ok = iconv(cd, &ip, &il, &op, &ol) != static_cast<size_t>(-1) && il == 0;
+    iconv_close(cd);
+    return ok;
+}
 
 constexpr int MAX_ARGS = 49;  // an instruction has fewer than 50 arguments
 constexpr int MAX_CALL_SLOT = 99;
@@ -141,7 +162,12 @@ private:
     bool name(std::string* out, const char* what)
     {
         if (peek().kind == T_WORD || peek().kind == T_STRING) {
+            int line = peek().line;
             *out = next().text;
+            if (!fits_shift_jis(*out)) {
+                error(line, "'" + *out + "' has characters that Shift-JIS cannot hold");
+                return false;
+            }
             return true;
         }
         error(peek().line, std::string("expected ") + what + found());
