@@ -13,6 +13,7 @@
 #include "engine/matcher.h"
 #include "engine/rule_vars.h"
 #include "engine/tablefile.h"
+#include "engine/trace_hooks.h"
 #include "platform/message_box.h"
 #include "platform/text_convert.h"
 
@@ -258,7 +259,10 @@ int run_rule_set(int slot)
             d.next_position = -100;
             pending_edit_clear();
             match_stack_reset();
-            if (d.trace_level >= 1 && d.trace_slot[d.slot_of_depth[d.call_depth]]) trace_registers();
+            if (d.trace_slot[d.slot_of_depth[d.call_depth]]) {
+                if (d.trace_level >= 1) trace_registers();
+                hook_rule_step();
+            }
             RuleNode* leaf = rule_match(d.start, d.entry, 2);
             if (leaf == nullptr || match_state.result == -100) return -100;
             if (rule_exec_actions(2) == -100) return -100;
@@ -306,6 +310,8 @@ int run_rule_sets()
         std::memset(d.frames[0].saved, 0, sizeof d.frames[0].saved);
         if (load_position_registers() != 1) return -100;
         d.slot_of_depth[0] = static_cast<std::int16_t>(i);
+        if (d.trace_slot[i]) hook_rule_step();
+        else d.trace_marker = 0;
         d.frame_kind[0] = 0;
         if (run_rule_set(i) != 1) return -100;
     }
