@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "analysis/chart.h"
-#include "engine/engine_seams.h"
+#include "engine/code_tables.h"
 #include "engine/fsops.h"
 #include "engine/fstruct.h"
 #include "engine/request.h"
@@ -44,6 +44,15 @@ int be16(const unsigned char *p)
 int item_length(const unsigned char *item)
 {
     return (item[0] << 8) | item[1];
+}
+
+// The symbol of a code read from an item: a byte above 127 or a row the
+// table lacks selects nothing (-1); -100 when interning fails.
+SymbolId code_symbol(int table, int code)
+{
+    if (code > 127)
+        return -1;
+    return static_cast<SymbolId>(hint_symbol_of(table, code));
 }
 
 FeatureStruct *first_reading_fs(const ChartItem &it)
@@ -143,7 +152,7 @@ int add_to_word(SymbolId attr, SymbolId value, int word)
 int apply_coded(const unsigned char *item, int table, SymbolId attr)
 {
     return each_entry(item, 5, [&](const unsigned char *e) {
-        SymbolId s = seam_code_symbol(table, e[4]);
+        SymbolId s = code_symbol(table, e[4]);
         if (s == -100)
             return -100;
         return add_to_word(attr, s, be16(e + 2));
@@ -183,7 +192,7 @@ int apply_compound(const unsigned char *e, int rel_code, SymbolId attr_a, Symbol
     char text[HINT_COMPOUND_MAX * 3 + 4];
     int n = std::snprintf(text, sizeof text, "%s=%s", a, b);
     if (rel_code >= 0) {
-        SymbolId r = seam_code_symbol(7, rel_code);
+        SymbolId r = code_symbol(7, rel_code);
         if (r == -100)
             return -100;
         tr[0] = 0;
@@ -305,7 +314,7 @@ int apply_hint_bound(const unsigned char *item)
 int apply_hint_ecat(const unsigned char *item)
 {
     return each_entry(item, 5, [](const unsigned char *e) {
-        SymbolId s = seam_code_symbol(0, e[4]);
+        SymbolId s = code_symbol(0, e[4]);
         if (s == -100)
             return -100;
         int pos = cell_of_word_number(be16(e + 2));

@@ -16,6 +16,7 @@
 #include "engine/gen_driver.h"
 #include "engine/gen_setup.h"
 #include "engine/hints.h"
+#include "engine/vocab.h"
 #include "engine/matcher.h"
 #include "engine/rule_module.h"
 #include "engine/rule_vars.h"
@@ -180,7 +181,7 @@ int engine_open(int direction, int *first, int *second)
         copy_errors(first, second);
         return -100;
     }
-    seam_make_fixed_paths();
+    make_fixed_paths();
     if (fs_node_pool.static_count >= 20000) {
         set_errors(999, 999);
         copy_errors(first, second);

@@ -6,7 +6,7 @@
 #include <ctime>
 
 #include "builtins/gen_output.h"
-#include "engine/engine_seams.h"
+#include "engine/code_tables.h"
 #include "engine/request.h"
 #include "engine/symbols.h"
 
@@ -44,7 +44,7 @@ bool symbol_valid(SymbolId id)
 
 int code_byte(int table, SymbolId id)
 {
-    int c = id < 0 ? -1 : seam_code_of(table, id);
+    int c = id < 0 ? -1 : hint_code_of(table, id);
     return c < 0 || c > 255 ? 255 : c;
 }
 

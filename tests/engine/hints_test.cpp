@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "analysis/chart.h"
+#include "engine/code_tables.h"
 #include "engine/fsops.h"
 #include "engine/fstruct.h"
 #include "engine/hints.h"
@@ -150,6 +151,32 @@ TEST_F(HintsTest, MalformedChoiceHintFails)
     EXPECT_EQ(apply_hints(), -100);
     with_hints({item('m', {0, 1, 0, 8, 0, 2, 'A', 0})});  // texts run past the item
     EXPECT_EQ(apply_hints(), -100);
+}
+
+TEST_F(HintsTest, CodedHintsMarkMatchingReadings)
+{
+    // Word 5 gets a second reading: lexnode 3, an adverb; lexnode 1 is a noun.
+    FeatureStruct *adv = fs_new();
+    fs_put_values(sym("FIXWORDN"), list_of({1}), adv, 0);
+    fs_put_values(sym("ECAT"), list_of({sym("ADV")}), adv, 0);
+    fs_put_values(sym("ECAT"), list_of({sym("N")}), chart.lexnodes[1].structure, 0);
+    chart.lexnodes[3] = {};
+    chart.lexnodes[3].structure = adv;
+    chart.lexnode_count = 4;
+    chart.items[1].readings = pool_list({1, 3});
+    auto code = [](int table, const char *name) {
+        return static_cast<unsigned char>(hint_code_of(table, sym(name)));
+    };
+    with_hints({
+        item('g', {0, 0, 0, 5, code(0, "ADV")}),
+        item('h', {0, 0, 0, 8, code(8, "ACT")}),
+        item('k', {0, 0, 0, 0, 200}),
+    });
+    ASSERT_EQ(apply_hints(), 1);
+    EXPECT_TRUE(values_of(1, "USECAT").empty());
+    EXPECT_EQ(values_of(3, "USECAT"), std::vector<std::string>{"ADV"});
+    EXPECT_EQ(values_of(2, "USVOICE"), std::vector<std::string>{"ACT"});
+    EXPECT_TRUE(values_of(0, "USUSE").empty());
 }
 
 TEST_F(HintsTest, SentenceSettingsFromTransCtl)
