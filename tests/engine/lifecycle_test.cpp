@@ -5,11 +5,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "engine/fstruct.h"
 #include "engine/lifecycle.h"
 #include "engine/request.h"
 #include "platform/message_box.h"
 #include "platform/profile.h"
+#include "engine/symbols.h"
 
 namespace {
 
@@ -109,6 +112,55 @@ TEST_F(LifecycleTest, AnalysisStartFailures)
         EXPECT_EQ(last_box(), c.box) << c.dir;
         engine_stop();
     }
+}
+
+// Until the sentence analysis is in the tree every sentence fails there:
+// the outcome, the error words, the failure text and the pool reset.
+TEST_F(LifecycleTest, SentenceFailingInAnalysis)
+{
+    sym_init_preset();
+    fs_pools_clear();
+    reset_engine_tables();
+    pool_marks_save(&pool_marks);
+    for (int round = 0; round < 2; ++round) {
+        SymbolId temp = -1;
+        ASSERT_GE(sym_intern("made_by_the_last_sentence", &temp), 0);
+        char sentence[] = "This is a pen.";
+        char out[SOURCE_TEXT_SIZE] = "";
+        int out_length = 0, first = 0, second = 0;
+        EXPECT_EQ(translate_sentence(2, 0, 0, 0, 14, sentence, &out_length, out, &first, &second),
+                  -3);
+        EXPECT_EQ(first, 999);
+        EXPECT_EQ(second, 11);
+        EXPECT_STREQ(out, "解析不能");
+        EXPECT_EQ(out_length, 8);
+        SymbolId again = -1;
+        EXPECT_LT(sym_lookup("made_by_the_last_sentence", &again), 0);
+        EXPECT_EQ(sym_table.next_id, pool_marks.next_id);
+    }
+    EXPECT_EQ(engine_state.outcomes.counters[OUTCOME_ANALYSIS_FAILED], 2);
+}
+
+TEST_F(LifecycleTest, FailedSentenceAnswersItsEnglishText)
+{
+    sym_init_preset();
+    fs_pools_clear();
+    reset_engine_tables();
+    pool_marks_save(&pool_marks);
+    std::vector<unsigned char> rec(8192);
+    tagrecord_init(rec.data());
+    const char text[] = "This is a pen. ";
+    tagrecord_append(rec.data(), 8192, TAG_GENBUN, reinterpret_cast<const unsigned char *>(text),
+                     sizeof text);
+    ASSERT_EQ(translate_request(rec.data(), 8192), 1);
+    int len = 0;
+    const unsigned char *flag = tagrecord_find(rec.data(), TAG_TRFLAG, &len);
+    ASSERT_NE(flag, nullptr);
+    EXPECT_EQ(flag[6], 0x21);
+    const unsigned char *yak = tagrecord_find(rec.data(), TAG_YAKUBUN, &len);
+    ASSERT_NE(yak, nullptr);
+    EXPECT_STREQ(reinterpret_cast<const char *>(yak + 3), text);
+    EXPECT_EQ(tagrecord_find(rec.data(), TAG_GKEITAI, &len), nullptr);
 }
 
 TEST_F(LifecycleTest, OutcomeLogStopsWhenFull)
