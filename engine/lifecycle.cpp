@@ -10,6 +10,7 @@
 #include "analysis/am_init.h"
 #include "analysis/chart.h"
 #include "analysis/mwe.h"
+#include "lexicon/db/dic_file.h"
 #include "engine/builtin_dispatch.h"
 #include "engine/dep_links.h"
 #include "engine/engine_seams.h"
@@ -78,6 +79,20 @@ void point_fixed_registers()
         r.bound = 0;
 }
 
+// What an earlier start left open in the analysis module (dictionaries,
+// the reverse-ending file) is closed before the module is emptied.
+void release_analysis_state()
+{
+    for (DicHandle *&h : am.dic)
+        if (h != nullptr) {
+            D_Close(h);
+            h = nullptr;
+        }
+    if (am.revdata_file != nullptr)
+        std::fclose(am.revdata_file);
+    am_reset_module();
+}
+
 } // namespace
 
 void lifecycle_reset()
@@ -139,6 +154,7 @@ int engine_start_in(const char *engine_dir)
     lifecycle_reset();
     fs_pools_clear();
     sym_init_preset();
+    release_analysis_state();
     chart_reset();
     rule_vars_reset();
     matcher_reset();

@@ -10,6 +10,7 @@
 #include "engine/fstruct.h"
 #include "engine/lifecycle.h"
 #include "engine/request.h"
+#include "lexicon/db/dic_file.h"
 #include "platform/message_box.h"
 #include "platform/profile.h"
 #include "engine/symbols.h"
@@ -60,7 +61,7 @@ TEST_F(LifecycleTest, DirectoryLengthLimits)
         std::string dir(c.length, 'd');
         testing::internal::CaptureStdout();
         EXPECT_EQ(engine_start_in(dir.c_str()), -100) << c.length;
-        std::string out = testing::internal::GetCapturedStdout();
+        testing::internal::GetCapturedStdout();
         EngineErrorWords e = engine_error_words();
         EXPECT_EQ(e.first, c.first) << c.length;
         EXPECT_EQ(e.second, c.second) << c.length;
@@ -161,6 +162,97 @@ TEST_F(LifecycleTest, FailedSentenceAnswersItsEnglishText)
     ASSERT_NE(yak, nullptr);
     EXPECT_STREQ(reinterpret_cast<const char *>(yak + 3), text);
     EXPECT_EQ(tagrecord_find(rec.data(), TAG_GKEITAI, &len), nullptr);
+}
+
+// An engine directory of the built tables with empty system dictionaries.
+std::filesystem::path startable_dir(const char *name)
+{
+    namespace fs = std::filesystem;
+    fs::path dir = fs::path(ZK_BINARY_DIR) / "test-lifecycle" / name;
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    for (const auto &e : fs::directory_iterator(ZK_ENGINE_DIR_DEFAULT))
+        if (e.is_regular_file())
+            fs::copy_file(e.path(), dir / e.path().filename());
+    create_dictionary((dir / "EJKDIC").c_str(), "EJ", '2', 3);
+    create_dictionary((dir / "EJIDIC").c_str(), "EJ", '1', 3);
+    return dir;
+}
+
+void write_file(const std::filesystem::path &path, const char *text)
+{
+    std::FILE *f = std::fopen(path.c_str(), "w");
+    std::fputs(text, f);
+    std::fclose(f);
+}
+
+// The start-up failure table from the rule list on; the analysis module's
+// rows are AnalysisStartFailures.
+TEST_F(LifecycleTest, StartupFailureTable)
+{
+    namespace fs = std::filesystem;
+    struct Case {
+        const char *what;
+        const char *file;     // a file to write (or remove, with text none)
+        const char *text;
+        int result, first, second;
+        const char *box;
+    } cases[] = {
+        {"everything in place", "QSETF", "", 1, 0, 0, ""},
+        {"no rule list", "QSETF", nullptr, -100, 999, 995, "構文解析初期化エラー"},
+        {"rule list naming no module", "QSETF", "NOSUCH.X\n", -100, 999, 995,
+         "構文解析初期化エラー"},
+        {"no rule groups", "RSETF", nullptr, -100, 999, 994, "構文生成初期化エラー"},
+        {"bad rule groups", "RSETF", "10 XX\n", -100, 999, 994, "構文生成初期化エラー"},
+        {"bad conjugation table", "SINF.F", "K!a%", -100, 999, 994, "構文生成初期化エラー"},
+        {"no AFUK.F", "AFUK.F", nullptr, -100, 999, 994, "構文生成初期化エラー"},
+    };
+    for (const Case &c : cases) {
+        fs::path dir = startable_dir("table");
+        write_file(dir / "QSETF", "");
+        if (c.text)
+            write_file(dir / c.file, c.text);
+        else
+            fs::remove(dir / c.file);
+        box_reset();
+        box_set_echo(0);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(engine_start_in(dir.c_str()), c.result) << c.what;
+        std::string out = testing::internal::GetCapturedStdout();
+        EngineErrorWords e = engine_error_words();
+        EXPECT_EQ(e.first, c.first) << c.what;
+        EXPECT_EQ(e.second, c.second) << c.what;
+        EXPECT_EQ(last_box(), c.box) << c.what;
+        if (c.result == 1) {
+            EXPECT_EQ(engine_state.steps_done, 63) << c.what;
+        }
+        engine_stop();
+    }
+}
+
+// After a start every sentence begins at the start-up marks.
+TEST_F(LifecycleTest, SentencesStartAtTheMarks)
+{
+    std::filesystem::path dir = startable_dir("marks");
+    write_file(dir / "QSETF", "");
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(engine_start_in(dir.c_str()), 1);
+    testing::internal::GetCapturedStdout();
+    PoolMarks start = pool_marks;
+    for (int round = 0; round < 2; ++round) {
+        std::vector<unsigned char> rec(8192);
+        tagrecord_init(rec.data());
+        const char text[] = "The dog runs.";
+        tagrecord_append(rec.data(), 8192, TAG_GENBUN, reinterpret_cast<const unsigned char *>(text),
+                         sizeof text);
+        ASSERT_EQ(translate_request(rec.data(), 8192), 1);
+        EXPECT_EQ(sym_table.next_id, start.next_id) << round;
+        int len = 0;
+        const unsigned char *flag = tagrecord_find(rec.data(), TAG_TRFLAG, &len);
+        ASSERT_NE(flag, nullptr);
+        EXPECT_EQ(flag[6], 0x21) << round;
+    }
+    engine_stop();
 }
 
 TEST_F(LifecycleTest, OutcomeLogStopsWhenFull)
