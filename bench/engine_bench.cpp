@@ -3,11 +3,15 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "engine/lifecycle.h"
 #include "engine/request.h"
+#include "lexicon/db/dic_file.h"
 
 namespace {
 
@@ -18,11 +22,38 @@ double peak_memory_mib()
     return static_cast<double>(u.ru_maxrss) / 1024.0;
 }
 
+// The built engine directory when the engine starts on it; else a copy of
+// its tables with empty system dictionaries and an empty rule list, so that
+// the start itself can be timed.
+std::string start_dir(benchmark::State &state)
+{
+    namespace fs = std::filesystem;
+    std::fflush(stdout);
+    if (engine_start_in(ZK_ENGINE_DIR_DEFAULT) == 1) {
+        engine_stop();
+        return ZK_ENGINE_DIR_DEFAULT;
+    }
+    engine_stop();
+    fs::path dir = fs::temp_directory_path() / "zk-bench-engine";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    for (const auto &e : fs::directory_iterator(ZK_ENGINE_DIR_DEFAULT))
+        if (e.is_regular_file())
+            fs::copy_file(e.path(), dir / e.path().filename());
+    create_dictionary((dir / "EJKDIC").c_str(), "EJ", '2', 3);
+    create_dictionary((dir / "EJIDIC").c_str(), "EJ", '1', 3);
+    if (!fs::exists(dir / "QSETF"))
+        std::fclose(std::fopen((dir / "QSETF").c_str(), "w"));
+    state.SetLabel("built tables, empty dictionaries");
+    return dir.string();
+}
+
 void BM_EngineStart(benchmark::State &state)
 {
+    std::string dir = start_dir(state);
     int ok = 0;
     for (auto _ : state) {
-        ok = engine_start_in(ZK_ENGINE_DIR_DEFAULT);
+        ok = engine_start_in(dir.c_str());
         engine_stop();
     }
     state.counters["started"] = ok == 1;
