@@ -15,7 +15,9 @@ void *load_alloc(int n)
 {
     if (n < 0)
         return nullptr;
-    int rounded = (n + 3) & ~3;
+    // Rounded to 8, not 4: the tables hold 64-bit pointers, which need that
+    // alignment here.  Requests of 5 and 8 bytes still take 8.
+    int rounded = (n + AM_LOAD_ALIGN - 1) & ~(AM_LOAD_ALIGN - 1);
     int32_t old = am.arena_fill;
     // The fill count keeps the addition, so every later request fails too.
     am.arena_fill = old > AM_LOAD_ARENA_SIZE - rounded ? AM_LOAD_ARENA_SIZE : old + rounded;

@@ -207,12 +207,13 @@ static void prune_and_compact(int first, int last)
         if (!changed)
             break;
     }
-    int16_t map[LAT_MAX_WORDS][LEX_MAX_PAIRS];
+    static int16_t map[LAT_MAX_WORDS][LEX_MAX_PAIRS];
     for (int k = first; k <= last; ++k) {
         LatticeWord &w = lat.words[k];
         int n = 0;
-        for (int i = 0; i <= w.last_pair; ++i) {
+        for (int i = 0; i < LEX_MAX_PAIRS; ++i)
             map[k][i] = -1;
+        for (int i = 0; i <= w.last_pair; ++i) {
             if (w.pairs[i][0] == 0)
                 continue;
             map[k][i] = static_cast<int16_t>(n);

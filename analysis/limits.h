@@ -4,6 +4,7 @@
 
 // Load arena and the directory buffer of the start-up.
 constexpr int AM_LOAD_ARENA_SIZE = 50000;
+constexpr int AM_LOAD_ALIGN = 8;        // alignment of every load_alloc block
 constexpr int AM_DIRBUF_SIZE = 3000;
 constexpr int AM_TABLE_FILE_COUNT = 20;  // sixteen table files + four free-case names
 

@@ -141,7 +141,7 @@ TEST(LoadArena, RoundsAndStaysExhausted)
     EXPECT_EQ(load_alloc(AM_LOAD_ARENA_SIZE - 16), nullptr);   // reaches 50000 exactly
     EXPECT_EQ(load_alloc(4), nullptr);
     am_reset_module();
-    EXPECT_NE(load_alloc(AM_LOAD_ARENA_SIZE - 4), nullptr);
+    EXPECT_NE(load_alloc(AM_LOAD_ARENA_SIZE - 8), nullptr);
 }
 
 }  // namespace
