@@ -92,6 +92,8 @@ TEST(RuleCompiler, GrammarModulesCarryAnEngineModuleName)
     EXPECT_NE(printed.find("Other.zr:1: 'Other.X' is not one of the engine's module names"),
               std::string::npos)
         << printed;
+    // CR before LF is a blank; a last line without a line break counts.
+    EXPECT_EQ(compile("crlf.zr", "module \"t.X\"\r\nrule a;", "", &printed), 0) << printed;
     EXPECT_EQ(compile("nomodule.zr", "rule a;\n", "", &printed), 1);
     EXPECT_NE(printed.find("nomodule.zr:1: the module line"), std::string::npos) << printed;
 }
