@@ -8,6 +8,7 @@
 #include "analysis/dtable.h"
 #include "analysis/lex_scan.h"
 #include "engine/symbols.h"
+#include "engine/vocab.h"
 
 static const char *const am_file_names[AM_TABLE_FILE_COUNT] = {
     "AECC1.F", "AECC2.F", "ANPS1.F", "ANPS2.F", "XJVTBL.F", "XEVTBL.F", "XVMTBL.F",
@@ -143,7 +144,7 @@ int A_INIT(int16_t amode, const DicSet *dicset)
         return -10;
     if (am_open_revdata(am_table_path(AM_F_AREVDATA)) < 0 || revdata_load() < 0)
         return -100;
-    if (am_fixed_symbol_ids() == -100)
+    if (init_symbol_ids(1) == -100)
         return -100;
     static const int tables[] = {AM_F_AECC1, AM_F_AECC2, AM_F_ANPS1, AM_F_ANPS2, AM_F_AQID, AM_F_AFOD};
     for (int t : tables)

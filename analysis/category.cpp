@@ -10,6 +10,7 @@
 #include "analysis/dtable.h"
 #include "engine/fsops.h"
 #include "engine/fstruct.h"
+#include "engine/vocab.h"
 #include "engine/ruleset_driver.h"
 #include "platform/message_box.h"
 
@@ -39,12 +40,6 @@ int cmat_load(std::FILE *file)
             cat.cmat[r][c] = static_cast<int16_t>(std::isdigit(static_cast<unsigned char>(kept[c])) ? kept[c] - '0' : 0);
     }
     return 1;
-}
-
-static SymbolId attr_id(const char *name)
-{
-    SymbolId id = -1;
-    return sym_lookup(name, &id) >= 0 ? id : -1;
 }
 
 int cat_list_cells(int16_t *cells)
@@ -77,7 +72,7 @@ static ChartItem *cell_item(int cell)
 
 int ectcat_assign()
 {
-    SymbolId ectcat = attr_id("ECTCAT");
+    SymbolId ectcat = vocab.ECTCAT;
     int16_t cells[CAT_MAX_CELLS + 1];
     cat_list_cells(cells);
     for (int i = 0; cells[i] >= 0; ++i) {
@@ -99,7 +94,7 @@ int ectcat_assign()
 
 int npos_assign()
 {
-    SymbolId npos = attr_id("NPOS");
+    SymbolId npos = vocab.NPOS;
     int16_t cells[CAT_MAX_CELLS + 1];
     cat_list_cells(cells);
     for (int i = 0; cells[i] >= 0; ++i) {

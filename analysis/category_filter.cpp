@@ -8,6 +8,7 @@
 #include "analysis/chart.h"
 #include "engine/fsops.h"
 #include "engine/fstruct.h"
+#include "engine/vocab.h"
 #include "platform/message_box.h"
 
 namespace {
@@ -303,8 +304,7 @@ int write_back(FilterWork &w, SymbolId ectcat)
 int ectcat_filter()
 {
     static FilterWork w;
-    SymbolId ectcat = -1;
-    sym_lookup("ECTCAT", &ectcat);
+    SymbolId ectcat = vocab.ECTCAT;
     w.n = cat_list_cells(w.cells);
     if (w.n == 0)
         return 1;

@@ -14,6 +14,7 @@
 #include "engine/fsops.h"
 #include "engine/fstruct.h"
 #include "engine/symbols.h"
+#include "engine/vocab.h"
 
 namespace {
 
@@ -46,6 +47,7 @@ protected:
     void SetUp() override
     {
         ASSERT_EQ(sym_init_preset(), 1);
+        ASSERT_EQ(init_symbol_ids(1), 1);
         am_reset_module();
         dtable_reset_module();
         cat_reset_module();
