@@ -233,7 +233,7 @@ int alloc_page(DicHandle *h, uint32_t *off)
 }
 
 // Writes the page word of the page at off when it differs.
-int set_page_word(DicHandle *h, uint32_t off, uint32_t parent)
+int D_BtSetParent(DicHandle *h, uint32_t off, uint32_t parent)
 {
     unsigned char b[4];
     if (dic_read_index(h, off, b, 4) < 0)
@@ -259,10 +259,10 @@ int mark_freed(DicHandle *h, uint32_t off)
     return 1;
 }
 
-int node_insert(DicHandle *h, int level, const char *sep, uint32_t child);
-int set_child(DicHandle *h, int level, const char *sep, uint32_t child);
+int D_BtInsertNode(DicHandle *h, int level, const char *sep, uint32_t child);
+int D_BtSetChild(DicHandle *h, int level, const char *sep, uint32_t child);
 
-// Splits the page at the end of the path in two.  The right half is written
+// Splits the leaf or internal page at the end of the path in two.  The right half is written
 // to a new page first and the parent learns of both halves before the left
 // half shrinks, so a reader descending at any moment finds every key.
 int split_page(DicHandle *h, const PathStep *path, int depth, const unsigned char *p)
@@ -307,7 +307,7 @@ int split_page(DicHandle *h, const PathStep *path, int depth, const unsigned cha
         if (build_page(right, word, level, e + idx + 1, n - idx - 1) < 0 ||
             build_page(left, word, level, e, idx + 1) < 0 || write_page(h, roff, right) < 0)
             return -1;
-        if (node_insert(h, level + 1, leftmax, off) < 0 || set_child(h, level + 1, oldmax, roff) < 0)
+        if (D_BtInsertNode(h, level + 1, leftmax, off) < 0 || D_BtSetChild(h, level + 1, oldmax, roff) < 0)
             return -1;
         unsigned char b[4];
         if (dic_read_index(h, off, b, 4) < 0)
@@ -321,14 +321,14 @@ int split_page(DicHandle *h, const PathStep *path, int depth, const unsigned cha
         if (dic_read_index(h, roff, r, bt_page_size) < 0)
             return -1;
         for (int i = 0; i < count_of(r); i++)
-            if (set_page_word(h, child_of(r, i), roff) < 0)
+            if (D_BtSetParent(h, child_of(r, i), roff) < 0)
                 return -1;
     }
     return 1;
 }
 
 // Inserts the separator {child, sep} into the page of the level on sep's path.
-int node_insert(DicHandle *h, int level, const char *sep, uint32_t child)
+int D_BtInsertNode(DicHandle *h, int level, const char *sep, uint32_t child)
 {
     unsigned char p[bt_page_size];
     PathStep path[bt_max_levels];
@@ -355,7 +355,7 @@ int node_insert(DicHandle *h, int level, const char *sep, uint32_t child)
             uint32_t off = path[depth - 1].off;
             if (build_page(q, get_u32be(p + pg_word), level, e, n + 1) < 0 || write_page(h, off, q) < 0)
                 return -1;
-            return set_page_word(h, child, off);
+            return D_BtSetParent(h, child, off);
         }
         if (split_page(h, path, depth, p) < 0)
             return -1;
@@ -364,7 +364,7 @@ int node_insert(DicHandle *h, int level, const char *sep, uint32_t child)
 }
 
 // Points the separator sep of the given level at a new child.
-int set_child(DicHandle *h, int level, const char *sep, uint32_t child)
+int D_BtSetChild(DicHandle *h, int level, const char *sep, uint32_t child)
 {
     unsigned char p[bt_page_size];
     PathStep path[bt_max_levels];
@@ -377,12 +377,12 @@ int set_child(DicHandle *h, int level, const char *sep, uint32_t child)
     uint32_t off = path[depth - 1].off;
     if (write_page(h, off, p) < 0)
         return -1;
-    return set_page_word(h, child, off);
+    return D_BtSetParent(h, child, off);
 }
 
 // Removes the separator old_sep from its page of the given level, or, with
 // new_sep, replaces it; a page's changed greatest key goes up to its parent.
-int node_remove(DicHandle *h, int level, const char *old_sep, const char *new_sep)
+int D_BtDeleteNode(DicHandle *h, int level, const char *old_sep, const char *new_sep)
 {
     unsigned char p[bt_page_size];
     PathStep path[bt_max_levels];
@@ -398,7 +398,7 @@ int node_remove(DicHandle *h, int level, const char *old_sep, const char *new_se
         if (n == 1 && !new_sep) {
             if (root)
                 return fail(-3019);  // the root never empties
-            if (node_remove(h, level + 1, old_sep, nullptr) < 0)
+            if (D_BtDeleteNode(h, level + 1, old_sep, nullptr) < 0)
                 return -1;
             return mark_freed(h, off);
         }
@@ -420,7 +420,7 @@ int node_remove(DicHandle *h, int level, const char *old_sep, const char *new_se
             if (build_page(q, get_u32be(p + pg_word), level, e, n) < 0 || write_page(h, off, q) < 0)
                 return -1;
             if (pos == n - 1 && !root)
-                return node_remove(h, level + 1, old_sep, new_sep);
+                return D_BtDeleteNode(h, level + 1, old_sep, new_sep);
             return 1;
         }
         std::memmove(e + pos, e + pos + 1, sizeof(EntryRef) * static_cast<size_t>(n - pos - 1));
@@ -429,7 +429,7 @@ int node_remove(DicHandle *h, int level, const char *old_sep, const char *new_se
         if (pos == n - 1 && !root) {
             char greatest[bt_max_key + 1];
             std::snprintf(greatest, sizeof greatest, "%s", entry_key(q, n - 2));
-            return node_remove(h, level + 1, old_sep, greatest);
+            return D_BtDeleteNode(h, level + 1, old_sep, greatest);
         }
         return 1;
     }
@@ -469,7 +469,7 @@ void make_leaf_entry(unsigned char *ent, const char *key, const void *data, int 
         std::memcpy(ent + 4 + klen, data, static_cast<size_t>(len));
 }
 
-int leaf_insert(DicHandle *h, const char *key, const void *data, int len)
+int D_BtInsertLeaf(DicHandle *h, const char *key, const void *data, int len)
 {
     unsigned char p[bt_page_size];
     PathStep path[bt_max_levels];
@@ -506,7 +506,7 @@ int leaf_insert(DicHandle *h, const char *key, const void *data, int len)
             if (alloc_page(h, &noff) < 0 || build_page(q, get_u32be(p + pg_word), 0, &e, 1) < 0 ||
                 write_page(h, noff, q) < 0)
                 return -1;
-            return node_insert(h, 1, key, noff);
+            return D_BtInsertNode(h, 1, key, noff);
         }
         if (split_page(h, path, depth, p) < 0)
             return -1;
@@ -514,7 +514,7 @@ int leaf_insert(DicHandle *h, const char *key, const void *data, int len)
     return fail(-3019);
 }
 
-int leaf_delete(DicHandle *h, const char *key)
+int D_BtDeleteLeaf(DicHandle *h, const char *key)
 {
     unsigned char p[bt_page_size];
     PathStep path[bt_max_levels];
@@ -528,14 +528,14 @@ int leaf_delete(DicHandle *h, const char *key)
     if (depth == 1)
         return fail(-3022);  // the root is an internal page
     if (n == 1) {
-        if (node_remove(h, 1, key, nullptr) < 0)
+        if (D_BtDeleteNode(h, 1, key, nullptr) < 0)
             return -1;
         return mark_freed(h, off);
     }
     if (pos == n - 1) {
         char greatest[bt_max_key + 1];
         std::snprintf(greatest, sizeof greatest, "%s", entry_key(p, n - 2));
-        if (node_remove(h, 1, key, greatest) < 0 || read_page(h, off, p, 0) < 0)
+        if (D_BtDeleteNode(h, 1, key, greatest) < 0 || read_page(h, off, p, 0) < 0)
             return -1;
     }
     EntryRef e[bt_leaf_slots];
@@ -785,7 +785,7 @@ int D_BtInsert(DicHandle *h, const char *key, const void *data, int len)
 {
     if (check_change(h, key, len) < 0)
         return -1;
-    return leaf_insert(h, key, data, len);
+    return D_BtInsertLeaf(h, key, data, len);
 }
 
 int D_BtDelete(DicHandle *h, const char *key)
@@ -794,7 +794,7 @@ int D_BtDelete(DicHandle *h, const char *key)
         return -1;
     if (std::strcmp(key, bt_end_marker) >= 0 || key[0] == '\0')
         return fail(-3018);  // the end marker stays
-    return leaf_delete(h, key);
+    return D_BtDeleteLeaf(h, key);
 }
 
 int D_BtReplace(DicHandle *h, const char *key, const void *data, int len)
@@ -809,7 +809,7 @@ int D_BtReplace(DicHandle *h, const char *key, const void *data, int len)
     if (locate(h, key, 0, path, &depth, p, &pos, &cmp) < 0)
         return -1;
     if (cmp != 0)
-        return leaf_insert(h, key, data, len);
+        return D_BtInsertLeaf(h, key, data, len);
     static unsigned char ent[bt_page_size];
     make_leaf_entry(ent, key, data, len);
     unsigned elen = get_len16(ent);
@@ -824,9 +824,9 @@ int D_BtReplace(DicHandle *h, const char *key, const void *data, int len)
             return -1;
         return write_page(h, path[depth - 1].off, q);
     }
-    if (leaf_delete(h, key) < 0)
+    if (D_BtDeleteLeaf(h, key) < 0)
         return -1;
-    return leaf_insert(h, key, data, len);
+    return D_BtInsertLeaf(h, key, data, len);
 }
 
 namespace {
