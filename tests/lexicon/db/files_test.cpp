@@ -157,3 +157,36 @@ TEST_F(Files, BuildersChooseKindRevisionAndClock)
     dic_set_clock(nullptr);
     EXPECT_EQ(create_dictionary(base.c_str(), "EJX", 'P', 101), 13);
 }
+
+// Headers changed under a lock reach the disk when the lock goes and when
+// the handle closes, whichever mode took the lock.
+TEST_F(Files, ChangedHeadersReachTheDisk)
+{
+    ASSERT_EQ(create_user_dict(base.c_str()), 1);
+    static const char *const modes[] = {"w", "t"};
+    long expect = 0;
+    for (const char *mode : modes) {
+        DicHandle *h = D_Open(base.c_str(), mode, "");
+        ASSERT_NE(h, nullptr) << mode;
+        if (mode[0] == 'w') {
+            ASSERT_EQ(D_Lock(h, 3), 1);
+        }
+        char key[16];
+        for (int i = 0; i < 3000; i++, expect++) {
+            std::snprintf(key, sizeof key, "e%s%05d", mode, i);
+            ASSERT_EQ(D_BtInsert(h, key, "v", 1), 1);
+        }
+        if (mode[0] == 'w') {
+            ASSERT_EQ(D_Unlock(h), 1);
+        }
+        ASSERT_EQ(D_Close(h), 1);
+        DicHandle *r = D_Open(base.c_str(), "r", "");
+        ASSERT_NE(r, nullptr) << mode << " " << d_errno;
+        long keys = -1;
+        EXPECT_EQ(D_BtCheck(r, &keys, nullptr, 0), 1) << mode;
+        EXPECT_EQ(keys, expect) << mode;
+        auto bt = read_file(".bt");
+        EXPECT_EQ(get_u32be(bt.data() + ctl_end), bt.size()) << mode;
+        EXPECT_EQ(D_Close(r), 1);
+    }
+}
