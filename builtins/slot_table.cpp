@@ -10,4 +10,11 @@ void builtin_register(int slot, BuiltinRoutine routine)
 void fill_builtin_slots()
 {
     register_stub_builtins();
+    register_value_set_builtins();
+    register_compound_list_builtins();
+    register_number_builtins();
+    register_string_builtins();
+    register_feature_builtins();
+    register_var_control_builtins();
+    register_stub_routine_builtins();
 }

@@ -16,3 +16,10 @@ void fill_builtin_slots();
 
 // Families.
 void register_stub_builtins();  // builtin_nop and the DUMMY stubs
+void register_value_set_builtins();
+void register_compound_list_builtins();
+void register_number_builtins();
+void register_string_builtins();
+void register_feature_builtins();
+void register_var_control_builtins();
+void register_stub_routine_builtins();

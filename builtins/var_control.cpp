@@ -1,0 +1,228 @@
+#include "builtins/var_control.h"
+
+#include "analysis/chart.h"
+#include "builtins/bi_args.h"
+#include "builtins/chart_routines.h"
+#include "builtins/slot_table.h"
+#include "engine/fstruct.h"
+#include "engine/rule_vars.h"
+#include "engine/ruleset_driver.h"
+#include "engine/vocab.h"
+
+VarControlState var_control_state;
+
+namespace {
+
+// The register of argument i when it names a variable other than a global.
+VarRegister *reg_of(BuiltinArgs *a, int i, int *number = nullptr)
+{
+    int r = arg_register(a, i);
+    if (r < 0 || r >= VAR_REGISTERS)
+        return nullptr;
+    if (number)
+        *number = r;
+    return &var_registers[r];
+}
+
+// A variable's constituent: its second item number, -1 for none (also for
+// a constant or a global).
+int item_of(BuiltinArgs *a, int i)
+{
+    VarRegister *v = reg_of(a, i);
+    return v ? v->item_b : -1;
+}
+
+void clear_register(int r)
+{
+    unbind_register(r);
+    register_cell[r] = -1;
+}
+
+} // namespace
+
+std::int32_t bi_var_all_bound(BuiltinArgs *a)
+{
+    for (int i = 0; i < a->count; ++i)
+        if (item_of(a, i) < 0)
+            return -1;
+    return 1;
+}
+
+std::int32_t bi_var_same_item(BuiltinArgs *a)
+{
+    if (a->n_in != 2)
+        return -100;
+    return item_of(a, 0) == item_of(a, 1) ? 1 : -1;
+}
+
+std::int32_t bi_var_copy_binding(BuiltinArgs *a)
+{
+    if (a->n_in != 2 || a->count != 2)
+        return -1;
+    int from, to;
+    VarRegister *src = reg_of(a, 0, &from), *dst = reg_of(a, 1, &to);
+    if (!src || !dst || src->item_b == -1)
+        return -1;
+    dst->fs = src->fs;
+    dst->item_a = src->item_a;
+    dst->item_b = src->item_b;
+    dst->iteration = 0;
+    register_cell[to] = register_cell[from];
+    return 1;
+}
+
+std::int32_t bi_var_is_one_input(BuiltinArgs *a)
+{
+    return a->n_in <= 1 && a->count == a->n_in ? 1 : -1;
+}
+
+std::int32_t bi_var_bind_item(BuiltinArgs *a)
+{
+    FeatureNode *n = arg_node(a, 0);
+    SymbolId k = first_value(n);
+    if (k < 0 || k >= chart.item_count)
+        return -100;
+    int r;
+    VarRegister *v = reg_of(a, 1, &r);
+    if (!v)
+        return -1;
+    v->fs = chart.items[k].structure;
+    v->item_b = k;
+    v->bound = 1;
+    v->iteration = 0;
+    int cell = chart_item_cell(k);
+    if (cell >= 0)
+        register_cell[r] = (std::int16_t)cell;
+    return 1;
+}
+
+std::int32_t bi_var_get_item(BuiltinArgs *a)
+{
+    VarRegister *v = reg_of(a, 0);
+    if (!v)
+        return -1;
+    if (v->item_b < 0 || v->bound != 1 || VALUE_POOL_CELLS - value_pool.fill < 2)
+        return -100;
+    int id = sym_from_number(v->item_b);
+    if (id < 0)
+        return -100;
+    return write_value(a, 1, (SymbolId)id);
+}
+
+std::int32_t bi_var_new_global(BuiltinArgs *a)
+{
+    if (a->n_in != 1 || a->count != 1)
+        return -1;
+    // Globals are named by the kind byte itself: rule_var_index refuses them.
+    int r = a->raw[0][0];
+    if (r < 90 || r > 99)
+        return -1;
+    FeatureStruct *fs = fs_new();
+    if (!fs)
+        return -100;
+    var_registers[r].fs = fs;
+    ruleset_driver.frames[ruleset_driver.call_depth].saved[r - 90] = fs;
+    return 1;
+}
+
+std::int32_t bi_var_store_attrs(BuiltinArgs *a)
+{
+    int out = a->n_in;
+    VarRegister *v = reg_of(a, out);
+    if (!v || v->item_b == -1)
+        return 1;
+    FeatureStruct *fs = arg_struct(a, out);
+    for (int i = 0; i < a->n_in; ++i) {
+        SymbolId last;
+        FeatureNode *n = arg_node(a, i, &last);
+        if (!holds_value(n))
+            continue;
+        if (!fs || fs_put_node(last, n, fs, 1) != 1)
+            return -100;
+    }
+    return 1;
+}
+
+std::int32_t bi_var_clear(BuiltinArgs *a)
+{
+    if (a->n_in == 0 && a->count > 0)
+        return -1;
+    if (a->count > 0 && vocab.A >= 0 && arg_last_attr(a, 0) == vocab.A) {
+        for (int r = 101; r <= 130; ++r)
+            clear_register(r);
+        return 1;
+    }
+    for (int i = 0; i < a->n_in; ++i) {
+        int r = a->raw[i][0];
+        if (r == RULE_CONST_KIND || r >= VAR_REGISTERS)
+            continue;
+        // The position registers 0, 10, 20, 30 and 40 stay.
+        if (r < 50 && r % 10 == 0)
+            continue;
+        clear_register(r);
+    }
+    return 1;
+}
+
+std::int32_t bi_ctrl_true_s15(BuiltinArgs *) { return 1; }
+std::int32_t bi_ctrl_true_s21(BuiltinArgs *) { return 1; }
+std::int32_t bi_ctrl_true_s97(BuiltinArgs *) { return 1; }
+std::int32_t bi_ctrl_true_s146(BuiltinArgs *) { return 1; }
+std::int32_t bi_ctrl_fail(BuiltinArgs *) { return -1; }
+
+std::int32_t bi_ctrl_set_cat_flags(BuiltinArgs *a)
+{
+    for (int i = 0; i < a->count; ++i) {
+        const char *t = plain_name(first_value(arg_node(a, i)));
+        if (!t)
+            continue;
+        const char *letters = "CEVN";
+        for (int f = 0; f < 4; ++f)
+            if (t[0] == letters[f])
+                var_control_state.cat_flags[f] = 1;
+    }
+    return 1;
+}
+
+std::int32_t bi_ctrl_set_window_mode(BuiltinArgs *a)
+{
+    const char *t = plain_name(first_value(arg_node(a, 0)));
+    if (!t)
+        return -1;
+    int code = t[0] == 'A' ? 4 : t[0] == 'D' ? 2 : t[0] == 'F' ? 1 : t[0] == 'W' ? 3 : -1;
+    if (code < 0)
+        return -1;
+    for (int i = 1; i < a->n_in; ++i) {
+        int r = a->raw[i][0];
+        if (r <= 9)
+            var_control_state.window_mode_words[0] = (std::int16_t)code;
+        else if (r >= 20 && r <= 29)
+            var_control_state.window_mode_words[1] = (std::int16_t)code;
+    }
+    return 1;
+}
+
+void var_control_reset()
+{
+    var_control_state = VarControlState{};
+}
+
+void register_var_control_builtins()
+{
+    builtin_register(15, bi_ctrl_true_s15);
+    builtin_register(21, bi_ctrl_true_s21);
+    builtin_register(97, bi_ctrl_true_s97);
+    builtin_register(136, bi_ctrl_set_cat_flags);
+    builtin_register(137, bi_var_all_bound);
+    builtin_register(145, bi_ctrl_set_window_mode);
+    builtin_register(146, bi_ctrl_true_s146);
+    builtin_register(172, bi_ctrl_fail);
+    builtin_register(216, bi_var_store_attrs);
+    builtin_register(236, bi_var_same_item);
+    builtin_register(297, bi_var_clear);
+    builtin_register(305, bi_var_copy_binding);
+    builtin_register(306, bi_var_is_one_input);
+    builtin_register(342, bi_var_new_global);
+    builtin_register(357, bi_var_bind_item);
+    builtin_register(358, bi_var_get_item);
+}

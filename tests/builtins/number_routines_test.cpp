@@ -1,0 +1,97 @@
+#include "bi_test_env.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const BiRow rows[] = {
+    {"sum skips an input without a value", 33, 3, {"A", "B", "C", "OUT"}, "#A.{3}#C.{4}", 1, 1,
+     "#A.{3}#C.{4}#OUT.{7}"},
+    {"sum of a compound fails", 33, 1, {"A", "OUT"}, "#A.{X=Y}", -1, -1, "#A.{X=Y}"},
+    {"sum without an output", 33, 1, {"A"}, "#A.{3}", -1, -1, "#A.{3}"},
+    {"subtract", 34, 2, {"A", "B", "OUT"}, "#A.{10}#B.{3}", 1, 1, "#A.{10}#B.{3}#OUT.{7}"},
+    {"subtract below zero", 34, 2, {"A", "B", "OUT"}, "#A.{3}#B.{10}", 1, 1,
+     "#A.{3}#B.{10}#OUT.{-7}"},
+    {"product skips an absent input", 35, 2, {"A", "B", "OUT"}, "#A.{2}", 1, 1,
+     "#A.{2}#OUT.{2}"},
+    {"division truncates", 36, 2, {"A", "B", "OUT"}, "#A.{7}#B.{2}", 1, 1,
+     "#A.{7}#B.{2}#OUT.{3}"},
+    {"division by zero fails", 36, 2, {"A", "B", "OUT"}, "#A.{7}#B.{0}", -1, -1,
+     "#A.{7}#B.{0}"},
+    {"modulo takes the sign of A", 105, 2, {"A", "B", "OUT"}, "#A.{-7}#B.{3}", 1, 1,
+     "#A.{-7}#B.{3}#OUT.{-1}"},
+    {"modulo by zero fails", 105, 2, {"A", "B", "OUT"}, "#A.{7}#B.{0}", -1, -1, "#A.{7}#B.{0}"},
+    {"zero", 27, 1, {"A"}, "#A.{0}", 1, 1, nullptr},
+    {"not zero", 27, 1, {"A"}, "#A.{5}", -1, -1, nullptr},
+    {"positive", 28, 1, {"A"}, "#A.{5}", 1, 1, nullptr},
+    {"negative", 29, 1, {"A"}, "#A.{-2}", 1, 1, nullptr},
+    {"negative of a compound", 29, 1, {"A"}, "#A.{X=Y}", -1, -1, nullptr},
+    {"odd", 30, 1, {"A"}, "#A.{3}", 1, 1, nullptr},
+    {"negative numbers are never odd", 30, 1, {"A"}, "#A.{-3}", -1, -1, nullptr},
+    {"max skips compounds", 37, 3, {"A", "B", "C", "OUT"}, "#A.{5}#B.{X=Y}#C.{9}", 1, 1,
+     "#A.{5}#B.{X=Y}#C.{9}#OUT.{9}"},
+    {"max of nothing empties", 37, 1, {"A", "OUT"}, "#OUT.{4}", 1, 1, ""},
+    {"min fails at a compound after a number", 38, 3, {"A", "B", "C", "OUT"},
+     "#A.{5}#B.{X=Y}#C.{1}", -1, -1, "#A.{5}#B.{X=Y}#C.{1}"},
+    {"keep less than", 32, 2, {"N", "B", "OUT"}, "#N.{5}#B.{1,7,3}", 1, 1,
+     "#N.{5}#B.{1,7,3}#OUT.{1,3}"},
+    {"keep less than, test", 32, 2, {"N", "B"}, "#N.{5}#B.{1,7,3}", 1, 1, nullptr},
+    {"keep less than, none", 32, 2, {"N", "B", "OUT"}, "#N.{5}#B.{7,8}", -1, -1,
+     "#N.{5}#B.{7,8}"},
+    {"keep greater or equal", 95, 2, {"N", "B", "OUT"}, "#N.{5}#B.{5,4,6}", 1, 1,
+     "#N.{5}#B.{5,4,6}#OUT.{5,6}"},
+    {"keep greater, test stops early", 31, 2, {"N", "B"}, "#N.{5}#B.{6,X=Y}", 1, 1, nullptr},
+    {"keep less or equal meets a compound", 96, 2, {"N", "B", "OUT"}, "#N.{5}#B.{6,X=Y}", -1, -1,
+     nullptr},
+    {"add to each", 50, 2, {"A", "B", "OUT"}, "#A.{1,2}#B.{10}", 1, 1,
+     "#A.{1,2}#B.{10}#OUT.{11,12}"},
+    {"largest value", 67, 1, {"A", "OUT"}, "#A.{3,x,-9,12}", 1, 1, "#A.{3,x,-9,12}#OUT.{12}"},
+    {"smallest value", 68, 1, {"A", "OUT"}, "#A.{3,x,-9,12}", 1, 1,
+     "#A.{3,x,-9,12}#OUT.{-9}"},
+    {"largest value, wrong count", 67, 1, {"A"}, "#A.{3}", -100, -100, nullptr},
+    {"in ranges, bounds excluded", 206, 2, {"A", "B", "OUT"}, "#A.{5,10}#B.{1=10}", 1, 1,
+     "#A.{5,10}#B.{1=10}#OUT.{5}"},
+    {"in ranges, a plain range fails", 206, 2, {"A", "B", "OUT"}, "#A.{5}#B.{7}", -1, -1,
+     nullptr},
+    {"digit counts", 208, 1, {"A", "I", "F"}, "#A.{1234.56}", 1, 1, "#A.{1234.56}#I.{4}#F.{2}"},
+    {"digit counts without a point", 208, 1, {"A", "I", "F"}, "#A.{123}", 1, 1,
+     "#A.{123}#I.{3}#F.{0}"},
+    {"shift the point", 152, 2, {"A", "B", "OUT"}, "#A.{1.5}#B.{3}", 1, 1,
+     "#A.{1.5}#B.{3}#OUT.{1500}"},
+    {"shift the point left", 152, 2, {"A", "B", "OUT"}, "#A.{12.5}#B.{-1}", 1, 1,
+     "#A.{12.5}#B.{-1}#OUT.{1.25}"},
+    {"shift of a compound", 152, 2, {"A", "B", "OUT"}, "#A.{X=Y}#B.{1}", -100, -100, nullptr},
+    {"trim zeros", 197, 1, {"A", "OUT"}, "#A.{2.500}", 1, 1, "#A.{2.500}#OUT.{2.5}"},
+    {"trim zeros without a point", 197, 1, {"A", "OUT"}, "#A.{250}", 1, 1, "#A.{250}"},
+    {"myriad units", 345, 1, {"A", "OUT"}, "#A.{123456789}", 1, 1,
+     "#A.{123456789}#OUT.{1億2345万6789}"},
+    {"myriad units keep a zero group's digits", 345, 1, {"A", "OUT"}, "#A.{105000000}", 1, 1,
+     "#A.{105000000}#OUT.{1億0500万}"},
+    {"compose a mantissa and a power", 224, 1, {"N", "T", "S"}, "#N.{MANT.{1.5},EXP.{2}}", 1, 1,
+     "#N.{MANT.{1.5},EXP.{2}}#T.{150}#S.{PL}"},
+    {"compose a fraction", 224, 1, {"N", "T", "S"}, "#N.{MANT.{1},DENOM.{2}}", 1, 1,
+     "#N.{MANT.{1},DENOM.{2}}#T.{1/2}#S.{SIN}"},
+    {"compose with an addend", 224, 1, {"N", "T", "S"}, "#N.{MANT.{2},EXP.{3},PLUS.{MANT.{5}}}",
+     1, 1, "#N.{MANT.{2},EXP.{3},PLUS.{MANT.{5}}}#T.{2005}#S.{PL}"},
+};
+
+TEST(NumberRoutines, Table)
+{
+    bi_run_rows(rows, sizeof rows / sizeof rows[0]);
+}
+
+TEST(NumberRoutines, NegatedTestsAndWrongCounts)
+{
+    bi_env_reset();
+    bi_set(1, "#A.{3}");
+    BiCall odd{30, {{1, "A"}}, 1};
+    odd.negated = true;
+    EXPECT_EQ(bi_condition(odd), -1);
+    BiCall two_args{30, {{1, "A"}, {1, "B"}}, 2};
+    EXPECT_EQ(bi_condition(two_args), -1);
+    // Arguments past the count are never read: an output named nowhere.
+    BiCall mod_short{105, {{1, "A"}, {1, "A"}}, 2};
+    EXPECT_EQ(bi_action(mod_short), -1);
+}
+
+} // namespace

@@ -1,0 +1,78 @@
+#include "bi_test_env.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const BiRow rows[] = {
+    {"concat", 23, 3, {"A", "B", "C", "OUT"}, "#A.{can}#C.{not}", 1, 1,
+     "#A.{can}#C.{not}#OUT.{cannot}"},
+    {"join words after an empty first input", 219, 2, {"A", "B", "OUT"}, "#B.{not}", 1, 1,
+     "#B.{not}#OUT.{ not}"},
+    {"numeral", 46, 1, {"A"}, "#A.{12.5}", 1, 1, nullptr},
+    {"not a numeral", 46, 1, {"A"}, "#A.{12a}", -1, -1, nullptr},
+    {"has a digit", 57, 1, {"A"}, "#A.{a1}", 1, 1, nullptr},
+    {"length of a compound", 153, 1, {"A", "OUT"}, "#A.{can=URU}", 1, 1,
+     "#A.{can=URU}#OUT.{7}"},
+    {"length counts bytes", 153, 1, {"A", "OUT"}, "#A.{翻訳}", 1, 1, "#A.{翻訳}#OUT.{4}"},
+    {"code under a prefix", 47, 2, {"A", "B"}, "#A.{1203}#B.{12}", 1, 1, nullptr},
+    {"code under another prefix", 47, 2, {"A", "B"}, "#A.{1203}#B.{13}", -1, -1, nullptr},
+    {"any code under a star", 47, 2, {"A", "B"}, "#A.{1203}#B.{*}", 1, 1, nullptr},
+    {"NEX stands for 000", 47, 2, {"A", "B", "OUT"}, "#A.{0001,21}#B.{2,NEX}", 1, 1,
+     "#A.{0001,21}#B.{2,NEX}#OUT.{1,21}"},
+    {"codes must begin with a digit", 47, 2, {"A", "B"}, "#A.{0001}#B.{NEX}", -1, -1, nullptr},
+    {"codes written once per matching prefix", 47, 2, {"A", "B", "OUT"}, "#A.{1203,14}#B.{1,12}",
+     1, 1, "#A.{1203,14}#B.{1,12}#OUT.{1203,1203,14}"},
+    {"voice markers", 77, 1, {"A", "OUT"}, "#A.{PASSIVE,BENEF,OTHER}", 1, 1,
+     "#A.{PASSIVE,BENEF,OTHER}#OUT.{XPASS,XBENE}"},
+    {"prefix score, common start", 58, 2, {"A", "B", "OUT"}, "#A.{abc}#B.{abd}", 1, 1,
+     "#A.{abc}#B.{abd}#OUT.{2}"},
+    {"prefix score, proper prefix", 58, 2, {"A", "B", "OUT"}, "#A.{ab}#B.{abc}", 1, 1,
+     "#A.{ab}#B.{abc}#OUT.{50}"},
+    {"prefix score, equal", 58, 2, {"A", "B", "OUT"}, "#A.{x,abc}#B.{abc}", 1, 1,
+     "#A.{x,abc}#B.{abc}#OUT.{100}"},
+    {"prefixes by whole characters", 93, 1, {"A", "OUT"}, "#A.{ab,翻訳}", 1, 1,
+     "#A.{ab,翻訳}#OUT.{a,ab,翻,翻訳}"},
+    {"all prefixed", 106, 2, {"A", "B"}, "#A.{abc,abd}#B.{x,ab}", 1, 1, nullptr},
+    {"not all prefixed", 106, 2, {"A", "B"}, "#A.{abc,xbd}#B.{ab}", -1, -1, nullptr},
+    {"upper case leaves double-byte characters", 156, 1, {"A", "OUT"}, "#A.{xＢ,ab}", 1, 1,
+     "#A.{xＢ,ab}#OUT.{XＢ,AB}"},
+    {"capitalise", 277, 1, {"A", "OUT"}, "#A.{word}", 1, 1, "#A.{word}#OUT.{Word}"},
+    {"capitalised already", 277, 1, {"A", "OUT"}, "#A.{Word}", 1, 1, "#A.{Word}#OUT.{Word}"},
+    {"capitals only", 341, 1, {"A", "OUT"}, "#A.{ABC}", 1, 1, "#A.{ABC}#OUT.{ALL}"},
+    {"a capitalised word", 341, 1, {"A", "OUT"}, "#A.{Abc}", 1, 1, "#A.{Abc}#OUT.{L}"},
+    {"a lower-case word empties", 341, 1, {"A", "OUT"}, "#A.{abc}#OUT.{L}", 1, 1, "#A.{abc}"},
+    {"capital test", 341, 1, {"A"}, "#A.{abc}", -1, -1, nullptr},
+    {"last two characters", 292, 2, {"A", "M", "OUT"}, "#A.{x翻訳}#M.{K}", 1, 1,
+     "#A.{x翻訳}#M.{K}#OUT.{翻訳}"},
+    {"first character", 292, 2, {"A", "M", "OUT"}, "#A.{翻訳}#M.{F}", 1, 1,
+     "#A.{翻訳}#M.{F}#OUT.{翻}"},
+    {"two characters of one", 292, 2, {"A", "M", "OUT"}, "#A.{翻}#M.{K}", 1, 1,
+     "#A.{翻}#M.{K}"},
+    {"unknown part mode", 292, 2, {"A", "M", "OUT"}, "#A.{翻}#M.{Q}", -1, -1, nullptr},
+    {"substring", 361, 3, {"A", "S", "L", "OUT"}, "#A.{abc翻訳}#S.{4}#L.{2}", 1, 1,
+     "#A.{abc翻訳}#S.{4}#L.{2}#OUT.{翻}"},
+    {"substring leaves a character that does not fit", 361, 3, {"A", "S", "L", "OUT"},
+     "#A.{abc翻訳}#S.{4}#L.{3}", 1, 1, "#A.{abc翻訳}#S.{4}#L.{3}#OUT.{翻}"},
+    {"substring past the end", 361, 3, {"A", "S", "L", "OUT"}, "#A.{abc}#S.{2}#L.{9}", 1, 1,
+     "#A.{abc}#S.{2}#L.{9}#OUT.{bc}"},
+    {"replace", 269, 3, {"A", "B", "C", "OUT"}, "#A.{abab}#B.{b}#C.{xy}", 1, 1,
+     "#A.{abab}#B.{b}#C.{xy}#OUT.{axyaxy}"},
+    {"replace never matches inside a character", 269, 3, {"A", "B", "C", "OUT"},
+     "#A.{Ｂa}#B.{a}#C.{z}", 1, 1, "#A.{Ｂa}#B.{a}#C.{z}#OUT.{Ｂz}"},
+    {"contains", 311, 2, {"A", "B"}, "#A.{xy,abc}#B.{bc}", 1, 1, nullptr},
+    {"does not contain", 311, 2, {"A", "B"}, "#A.{abc}#B.{cb}", -1, -1, nullptr},
+    {"character classes", 363, 1, {"A", "OUT"}, "#A.{a1翻ア}", 1, 1,
+     "#A.{a1翻ア}#OUT.{1,2,5,6}"},
+    {"particle pattern repeated", 184, 2, {"A", "B", "O", "N"},
+     "#A.{X,A.{GA,A.{Y,A.{X,A.{HA,A.{Y}}}}}}#B.{1,B.{2,B.{3,B.{4,B.{5,B.{6}}}}}}", 1, 1,
+     "#A.{X,A.{GA,A.{Y,A.{X,A.{HA,A.{Y}}}}}}#B.{1,B.{2,B.{3,B.{4,B.{5,B.{6}}}}}}"
+     "#O.{1,O.{4}}#N.{2}"},
+};
+
+TEST(StringRoutines, Table)
+{
+    bi_run_rows(rows, sizeof rows / sizeof rows[0]);
+}
+
+} // namespace
