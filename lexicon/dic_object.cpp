@@ -1,0 +1,431 @@
+#include "lexicon/dic_object.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "lexicon/bytes.h"
+#include "lexicon/db/dic_errno.h"
+
+namespace {
+
+constexpr int err_no_field = -3040;
+
+// Pre-order numbering of the fields reachable from first: order[k] is the
+// old index of new field k.  Returns the count, or -1 on a loop.
+int number_fields(const ObjTree *t, int first, bool chain, int *order, int *new_index)
+{
+    for (int i = 0; i < t->count; ++i)
+        new_index[i] = -1;
+    int n = 0;
+    int stack[obj_fields_max * 2];
+    int top = 0;
+    stack[top++] = first;
+    bool first_alone = !chain;
+    while (top > 0) {
+        int i = stack[--top];
+        if (i < 0 || i >= t->count)
+            continue;
+        if (new_index[i] >= 0)
+            return -1;
+        new_index[i] = n;
+        order[n++] = i;
+        // the sibling is visited after the subtree, so it goes on the stack first
+        if (!(first_alone && i == first) && t->fields[i].sibling > 0)
+            stack[top++] = t->fields[i].sibling;
+        if (t->fields[i].child >= 0)
+            stack[top++] = t->fields[i].child;
+        if (top >= obj_fields_max * 2 - 2)
+            return -1;
+    }
+    return n;
+}
+
+bool put_field(unsigned char *out, int cap, int *pos, const ObjField &f, int child, int sibling)
+{
+    int need = 2 + (child > 0 ? 1 : 0) + 1 + 2 * f.nvalues + 2;
+    if (*pos + need > cap)
+        return false;
+    unsigned char *p = out + *pos;
+    put_be16(f.dnum, p);
+    p += 2;
+    if (child > 0)
+        *p++ = static_cast<unsigned char>(-child & 0xFF);
+    *p++ = static_cast<unsigned char>(sibling);
+    std::memcpy(p, f.values, static_cast<size_t>(2 * f.nvalues));
+    p += 2 * f.nvalues;
+    put_be16(0xFFFF, p);
+    *pos += need;
+    return true;
+}
+
+void empty_object(unsigned char *out, int cap)
+{
+    if (cap >= 2)
+        put_be16(2, out);
+}
+
+int compare_values(const ObjField &a, const ObjField &b)
+{
+    for (int i = 0; i < a.nvalues && i < b.nvalues; ++i) {
+        int x = static_cast<int16_t>(obj_value(a, i)), y = static_cast<int16_t>(obj_value(b, i));
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return a.nvalues - b.nvalues;
+}
+
+} // namespace
+
+int obj_size(const unsigned char *obj) { return static_cast<int>(get_len16(obj)); }
+
+int obj_value(const ObjField &f, int i) { return static_cast<int>(get_len16(f.values + 2 * i)); }
+
+int obj_parse(const unsigned char *obj, ObjTree *t)
+{
+    int size = obj_size(obj);
+    t->count = 0;
+    if (size < 2)
+        return -1;
+    int pos = 2;
+    while (pos < size) {
+        if (t->count >= obj_fields_max)
+            return -2;
+        ObjField &f = t->fields[t->count];
+        if (pos + 3 > size)
+            return -1;
+        f.dnum = static_cast<int>(get_len16(obj + pos));
+        pos += 2;
+        f.child = -1;
+        if (obj[pos] & 0x80) {
+            f.child = -static_cast<signed char>(obj[pos]);
+            ++pos;
+            if (pos >= size)
+                return -1;
+        }
+        f.sibling = static_cast<signed char>(obj[pos]);
+        ++pos;
+        f.values = obj + pos;
+        f.nvalues = 0;
+        for (;;) {
+            if (pos + 2 > size)
+                return -1;
+            if (get_len16(obj + pos) == 0xFFFF)
+                break;
+            ++f.nvalues;
+            pos += 2;
+        }
+        pos += 2;
+        ++t->count;
+    }
+    return pos == size ? 1 : -1;
+}
+
+int D_CheckFieldLinks(const ObjTree *t)
+{
+    bool mark[obj_fields_max] = {};
+    int stack[obj_fields_max * 2];
+    int top = 0;
+    if (t->count == 0)
+        return 1;
+    stack[top++] = 0;
+    while (top > 0) {
+        int i = stack[--top];
+        if (mark[i]) {
+            std::printf("error   loop fields\n");
+            return -1;
+        }
+        mark[i] = true;
+        const ObjField &f = t->fields[i];
+        if (f.sibling < 0 || f.sibling >= t->count || f.child >= t->count)
+            return -1;
+        if (f.sibling > 0)
+            stack[top++] = f.sibling;
+        if (f.child >= 0)
+            stack[top++] = f.child;
+        if (top >= obj_fields_max * 2 - 2) {
+            std::printf("error   loop fields\n");
+            return -1;
+        }
+    }
+    return 1;
+}
+
+int D_CheckObject(const unsigned char *obj)
+{
+    int size = obj_size(obj);
+    if (size == 2)
+        return 1;
+    if (size < 2)
+        return -1;
+    ObjTree t;
+    int r = obj_parse(obj, &t);
+    if (r == -2)
+        std::printf("error   too many fields\n");
+    if (r < 0)
+        return -1;
+    return D_CheckFieldLinks(&t);
+}
+
+int obj_emit(const ObjTree *t, int first, bool chain, unsigned char *out, int cap)
+{
+    if (cap < 2)
+        return -1;
+    if (first < 0 || first >= t->count) {
+        put_be16(2, out);
+        return 2;
+    }
+    int order[obj_fields_max], new_index[obj_fields_max];
+    int n = number_fields(t, first, chain, order, new_index);
+    if (n < 0)
+        return -1;
+    int pos = 2;
+    for (int k = 0; k < n; ++k) {
+        const ObjField &f = t->fields[order[k]];
+        int child = f.child >= 0 ? new_index[f.child] : 0;
+        int sibling = 0;
+        if (f.sibling > 0 && !(!chain && order[k] == first))
+            sibling = new_index[f.sibling];
+        if (!put_field(out, cap, &pos, f, child, sibling))
+            return -1;
+    }
+    put_be16(pos, out);
+    return pos;
+}
+
+int obj_find_root(const ObjTree *t, int dnum)
+{
+    int steps = 0;
+    for (int i = t->count > 0 ? 0 : -1; i >= 0 && i < t->count && steps <= t->count; ++steps) {
+        if (t->fields[i].dnum == dnum)
+            return i;
+        i = t->fields[i].sibling > 0 ? t->fields[i].sibling : -1;
+    }
+    return -1;
+}
+
+int D_GetField(const unsigned char *obj, int dnum, unsigned char *out, int cap)
+{
+    ObjTree t;
+    int f = obj_parse(obj, &t) > 0 ? obj_find_root(&t, dnum) : -1;
+    if (f < 0) {
+        empty_object(out, cap);
+        d_errno = err_no_field;
+        return -1;
+    }
+    return obj_emit(&t, f, false, out, cap) < 0 ? -1 : 1;
+}
+
+int D_GetSubObject(const unsigned char *obj, int dnum, unsigned char *out, int cap)
+{
+    ObjTree t;
+    int f = obj_parse(obj, &t) > 0 ? obj_find_root(&t, dnum) : -1;
+    if (f < 0 || t.fields[f].child < 0) {
+        empty_object(out, cap);
+        d_errno = err_no_field;
+        return -1;
+    }
+    return obj_emit(&t, t.fields[f].child, true, out, cap) < 0 ? -1 : 1;
+}
+
+int D_DeleteField(const unsigned char *obj, int dnum, unsigned char *out, int cap)
+{
+    ObjTree t;
+    int f = obj_parse(obj, &t) > 0 ? obj_find_root(&t, dnum) : -1;
+    if (f < 0) {
+        d_errno = err_no_field;
+        return -1;
+    }
+    // unlink f from the root chain
+    int next = t.fields[f].sibling > 0 ? t.fields[f].sibling : -1;
+    if (f == 0) {
+        if (next < 0) {
+            empty_object(out, cap);
+            return 1;
+        }
+        return obj_emit(&t, next, true, out, cap) < 0 ? -1 : 1;
+    }
+    for (int i = 0; i >= 0 && i < t.count;) {
+        if (t.fields[i].sibling == f) {
+            t.fields[i].sibling = next > 0 ? next : 0;
+            break;
+        }
+        i = t.fields[i].sibling > 0 ? t.fields[i].sibling : -1;
+    }
+    return obj_emit(&t, 0, true, out, cap) < 0 ? -1 : 1;
+}
+
+int D_MergeFields(const unsigned char *a, const unsigned char *b, unsigned char *out, int cap)
+{
+    ObjBuild build;
+    objb_init(&build);
+    ObjTree ta, tb;
+    if (obj_parse(a, &ta) < 0 || obj_parse(b, &tb) < 0)
+        return -1;
+    if ((ta.count > 0 && objb_add_tree(&build, -1, &ta, 0, true) < 0) ||
+        (tb.count > 0 && objb_add_tree(&build, -1, &tb, 0, true) < 0))
+        return -1;
+    return objb_emit(&build, out, cap) < 0 ? -1 : 1;
+}
+
+namespace {
+
+// Sorts the chain starting at first by attribute and values, recursively;
+// returns the new first field.
+int normalize_chain(ObjTree *t, int first, int depth)
+{
+    if (first < 0 || depth > obj_fields_max)
+        return first;
+    int chain[obj_fields_max];
+    int n = 0;
+    for (int i = first; i >= 0 && n < obj_fields_max;) {
+        chain[n++] = i;
+        i = t->fields[i].sibling > 0 ? t->fields[i].sibling : -1;
+    }
+    for (int k = 0; k < n; ++k)
+        t->fields[chain[k]].child = normalize_chain(t, t->fields[chain[k]].child, depth + 1);
+    std::stable_sort(chain, chain + n, [t](int x, int y) {
+        const ObjField &a = t->fields[x], &b = t->fields[y];
+        int da = static_cast<int16_t>(a.dnum), db = static_cast<int16_t>(b.dnum);
+        if (da != db)
+            return da < db;
+        return compare_values(a, b) < 0;
+    });
+    for (int k = 0; k < n; ++k)
+        t->fields[chain[k]].sibling = k + 1 < n ? chain[k + 1] : 0;
+    return chain[0];
+}
+
+} // namespace
+
+int D_NormalizeObject(const unsigned char *obj, unsigned char *out, int cap)
+{
+    ObjTree t;
+    if (obj_parse(obj, &t) < 0)
+        return -1;
+    if (t.count == 0) {
+        empty_object(out, cap);
+        return 1;
+    }
+    // sorted value lists live in a local copy of the object
+    static unsigned char sorted_values[64000];
+    int vpos = 0;
+    for (int i = 0; i < t.count; ++i) {
+        ObjField &f = t.fields[i];
+        int16_t v[obj_values_max];
+        int nv = std::min(f.nvalues, obj_values_max);
+        for (int k = 0; k < nv; ++k)
+            v[k] = static_cast<int16_t>(obj_value(f, k));
+        std::sort(v, v + nv);
+        if (vpos + 2 * nv > static_cast<int>(sizeof sorted_values))
+            return -1;
+        for (int k = 0; k < nv; ++k)
+            put_be16(v[k], sorted_values + vpos + 2 * k);
+        f.values = sorted_values + vpos;
+        vpos += 2 * nv;
+    }
+    // field 0 must stay the root: normalise, then emit from the new first
+    int first = normalize_chain(&t, 0, 0);
+    return obj_emit(&t, first, true, out, cap) < 0 ? -1 : 1;
+}
+
+void objb_init(ObjBuild *b)
+{
+    b->count = 0;
+    b->nvalues_total = 0;
+}
+
+int objb_add(ObjBuild *b, int parent, int dnum)
+{
+    if (b->count >= obj_fields_max)
+        return -1;
+    int f = b->count++;
+    b->dnum[f] = dnum;
+    b->parent[f] = parent;
+    b->first_value[f] = b->nvalues_total;
+    b->nvalues[f] = 0;
+    return f;
+}
+
+int objb_value(ObjBuild *b, int f, int value)
+{
+    if (f != b->count - 1 || b->nvalues_total >= obj_values_max)
+        return -1;
+    b->values[b->nvalues_total++] = value;
+    ++b->nvalues[f];
+    return 1;
+}
+
+int objb_add_tree(ObjBuild *b, int parent, const ObjTree *t, int first, bool chain)
+{
+    int steps = 0;
+    for (int i = first; i >= 0 && i < t->count; ++steps) {
+        if (steps > t->count)
+            return -1;
+        const ObjField &f = t->fields[i];
+        int nf = objb_add(b, parent, f.dnum);
+        if (nf < 0)
+            return -1;
+        for (int k = 0; k < f.nvalues; ++k)
+            if (objb_value(b, nf, obj_value(f, k)) < 0)
+                return -1;
+        if (f.child >= 0 && objb_add_tree(b, nf, t, f.child, true) < 0)
+            return -1;
+        if (!chain)
+            break;
+        i = f.sibling > 0 ? f.sibling : -1;
+    }
+    return 1;
+}
+
+namespace {
+
+struct EmitState {
+    const ObjBuild *b;
+    int new_index[obj_fields_max];
+    int order[obj_fields_max];
+    int n;
+};
+
+// Pre-order numbering: children of p in the order added.
+void number_build(EmitState &s, int parent)
+{
+    for (int f = 0; f < s.b->count; ++f) {
+        if (s.b->parent[f] != parent)
+            continue;
+        s.new_index[f] = s.n;
+        s.order[s.n++] = f;
+        number_build(s, f);
+    }
+}
+
+} // namespace
+
+int objb_emit(const ObjBuild *b, unsigned char *out, int cap)
+{
+    if (cap < 2)
+        return -1;
+    EmitState s;
+    s.b = b;
+    s.n = 0;
+    number_build(s, -1);
+    int pos = 2;
+    for (int k = 0; k < s.n; ++k) {
+        int f = s.order[k];
+        int child = 0, sibling = 0;
+        for (int g = f + 1; g < b->count; ++g) {
+            if (b->parent[g] == f && child == 0)
+                child = s.new_index[g];
+            if (b->parent[g] == b->parent[f] && sibling == 0)
+                sibling = s.new_index[g];
+        }
+        unsigned char vals[2 * obj_values_max];
+        for (int v = 0; v < b->nvalues[f]; ++v)
+            put_be16(b->values[b->first_value[f] + v], vals + 2 * v);
+        ObjField field = {b->dnum[f], -1, 0, b->nvalues[f], vals};
+        if (!put_field(out, cap, &pos, field, child, sibling))
+            return -1;
+    }
+    put_be16(pos, out);
+    return pos;
+}

@@ -1,0 +1,86 @@
+// DicObject: the field-list encoding of every s, c, m and g object inside
+// dictionary blocks, its check and the operations on it.
+//
+// Layout (big-endian): u16 size including the size word (2 = empty), then
+// the fields back to back, numbered from 0 (the root) in stored order.  A
+// field: u16 dnum; an optional child byte, present when its top bit is set,
+// holding minus the index of the first child; one byte with the index of the
+// next sibling (0: none); the values, u16 dnum each; u16 0xFFFF.
+#pragma once
+
+#include <cstdint>
+
+constexpr int obj_fields_max = 128;      // fields of one object
+constexpr int obj_values_max = 4096;     // values of one object, all fields
+constexpr int dnum_local_base = 20000;   // dnum 20000 + i is ldm string i
+constexpr int dnum_global_max = 7494;    // the data map's last symbol
+
+// One field of a parsed object.  child and sibling are field indexes, -1 for
+// none; values points at the stored u16 values.
+struct ObjField {
+    int dnum;
+    int child;
+    int sibling;
+    int nvalues;
+    const unsigned char *values;
+};
+
+// A parsed object: fields in stored order.
+struct ObjTree {
+    int count;
+    ObjField fields[obj_fields_max];
+};
+
+// Size word of an object (masked).
+int obj_size(const unsigned char *obj);
+// Parses an object without the link checks; 1, or -1 when a field or its
+// values run past the size, -2 when there are more than 128 fields.
+int obj_parse(const unsigned char *obj, ObjTree *t);
+// Writes the chain starting at field first (with its siblings when chain is
+// true, else the field alone), each field with its subtree, in tree order with
+// renumbered links.  Returns the size written, or -1 when it exceeds cap or
+// the fields form a loop.
+int obj_emit(const ObjTree *t, int first, bool chain, unsigned char *out, int cap);
+// Value i of a parsed field.
+int obj_value(const ObjField &f, int i);
+// Index of the first field of dnum on the root chain, -1 when none.
+int obj_find_root(const ObjTree *t, int dnum);
+
+// The object check: 1 valid, -1 invalid (messages on the standard output).
+int D_CheckObject(const unsigned char *obj);
+int D_CheckFieldLinks(const ObjTree *t);
+
+// Object operations; out must hold the result (at most the input sizes
+// together).  Results 1, or -1 with d_errno (-3040 when the field is absent,
+// out then the empty object).
+int D_GetField(const unsigned char *obj, int dnum, unsigned char *out, int cap);
+int D_DeleteField(const unsigned char *obj, int dnum, unsigned char *out, int cap);
+int D_MergeFields(const unsigned char *a, const unsigned char *b, unsigned char *out, int cap);
+int D_GetSubObject(const unsigned char *obj, int dnum, unsigned char *out, int cap);
+// The canonical form used to compare objects: every sibling chain ordered by
+// attribute (signed), equal attributes by their value lists; value lists
+// sorted ascending.
+int D_NormalizeObject(const unsigned char *obj, unsigned char *out, int cap);
+
+// An object being built field by field (tools, tests, the writers).  Fields
+// are emitted in tree order: the root chain in the order added, each field's
+// children in the order added right after it.
+struct ObjBuild {
+    int count;
+    int dnum[obj_fields_max];
+    int parent[obj_fields_max];
+    int first_value[obj_fields_max];
+    int nvalues[obj_fields_max];
+    int nvalues_total;
+    int values[obj_values_max];
+};
+
+void objb_init(ObjBuild *b);
+// Adds a field under parent (-1: the root chain); its index, or -1 when full.
+int objb_add(ObjBuild *b, int parent, int dnum);
+// Adds a value to field f, which must be the last field added; 1 or -1.
+int objb_value(ObjBuild *b, int f, int value);
+// Adds every field of a parsed chain (with subtrees) under parent.
+int objb_add_tree(ObjBuild *b, int parent, const ObjTree *t, int first, bool chain);
+// Writes the object; its size, or -1 when it exceeds cap.
+int objb_emit(const ObjBuild *b, unsigned char *out, int cap);

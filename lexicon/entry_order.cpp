@@ -1,0 +1,540 @@
+#include "lexicon/entry_order.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "lexicon/bytes.h"
+#include "lexicon/db/btree.h"
+#include "lexicon/db/dic_block.h"
+#include "lexicon/db/dic_errno.h"
+#include "lexicon/db/dic_lock.h"
+#include "lexicon/derived_keys.h"
+#include "lexicon/dic_object.h"
+#include "lexicon/key_data.h"
+#include "lexicon/limits.h"
+#include "lexicon/record_block.h"
+#include "lexicon/record_read.h"
+#include "lexicon/record_write.h"
+
+namespace {
+
+constexpr int err_buffer = -3015;
+constexpr int err_open_mode = -3014;
+constexpr int err_absent = -3018;
+constexpr int err_cp_leaf = -3021;
+constexpr int err_type = -3028;
+constexpr int err_not_locked = -3032;
+constexpr int err_no_data = -3038;
+constexpr int err_cp_number = -3045;
+
+int fail(int code)
+{
+    d_errno = code;
+    return -1;
+}
+
+struct Blocks {
+    unsigned char *a = alloc_datasz();
+    unsigned char *b = alloc_datasz();
+    ~Blocks()
+    {
+        if (a)
+            free_datasz(a);
+        if (b)
+            free_datasz(b);
+    }
+    bool ok() const { return a && b; }
+};
+
+// Runs body under the dictionary lock when the handle locks per call.
+template <class Body>
+int with_lock(DicHandle *h, Body body)
+{
+    if (h->mode == 2)
+        return body();
+    if (h->mode != 1)
+        return fail(err_open_mode);
+    if (D_Lock(h, dic_lock_attempts) < 0)
+        return -1;
+    int r = body();
+    int saved = d_errno;
+    D_Unlock(h);
+    d_errno = saved;
+    return r;
+}
+
+int own_entry(const unsigned char *kd) { return D_FindKeyEntry(kd, -1, keyentry_kind_own, -1, -1); }
+
+} // namespace
+
+int D_BuildPrtyArea(DicHandle *h, const unsigned char *kd, int kd_len, unsigned char *area, uint32_t *own)
+{
+    KeyView v;
+    *own = no_address;
+    put_be16(2, area);
+    if (keydata_parse(kd, kd_len, &v) < 0)
+        return fail(-3046);
+    int own_off = -1;
+    for (int i = 0; i < v.nentries && own_off < 0; ++i)
+        if (keyentry_kind(kd, v.entry_off[i]) == keyentry_kind_own)
+            own_off = v.entry_off[i];
+    if (own_off >= 0)
+        *own = keyentry_address(kd, own_off);
+    if (v.nentries <= 1)
+        return 1;
+    if (v.nentries == 2 && own_off >= 0 && keyentry_number(kd, own_off) == 0)
+        return 1;
+    static char filed[64][300];
+    bool have[64] = {};
+    int own_number = own_off >= 0 ? keyentry_number(kd, own_off) : 0;
+    Blocks bl;
+    if (!bl.ok())
+        return fail(err_buffer);
+    for (int i = 0; i < v.nentries; ++i) {
+        int off = v.entry_off[i];
+        if (off == own_off)
+            continue;
+        int number = keyentry_number(kd, off);
+        if (D_ReadBlock(h, keyentry_address(kd, off), bl.a, datasz) < 0 || bl.a[0] != 'A')
+            continue;
+        std::snprintf(filed[number], sizeof filed[number], "%s", reinterpret_cast<const char *>(bl.a + 5));
+        have[number] = true;
+    }
+    int count = v.nentries - (own_off >= 0 ? 1 : 0);
+    int pos = 2;
+    area[pos++] = static_cast<unsigned char>(count);
+    area[pos++] = static_cast<unsigned char>(own_number);
+    int numbers[64];
+    int n = 0;
+    for (int k = 1; n < count && k < 64; ++k)
+        if (k != own_number)
+            numbers[n++] = k;
+    for (int i = 0; i < n; ++i)
+        area[pos++] = static_cast<unsigned char>(numbers[i]);
+    for (int i = 0; i < n; ++i) {
+        const char *t = have[numbers[i]] ? filed[numbers[i]] : "";
+        int len = static_cast<int>(std::strlen(t)) + 1;
+        if (pos + len > prty_area_max)
+            return fail(err_buffer);
+        std::memcpy(area + pos, t, static_cast<size_t>(len));
+        pos += len;
+    }
+    put_be16(pos, area);
+    return 1;
+}
+
+int D_RefreshPrty(DicHandle *h, const char *key)
+{
+    Blocks bl;
+    if (!bl.ok())
+        return fail(err_buffer);
+    unsigned char kd[keydata_max];
+    int len = D_SearchKey(h, key, kd, sizeof kd);
+    if (len < 0)
+        return -1;
+    if (len == 0)
+        return fail(err_absent);
+    static unsigned char area[prty_area_max];
+    uint32_t own = no_address;
+    if (D_BuildPrtyArea(h, kd, len, area, &own) < 0)
+        return -1;
+    bool empty = area_size(area) <= 2;
+    int own_off = own_entry(kd);
+    AblockDesc d;
+    std::memset(&d, 0, sizeof d);
+    if (own == no_address) {
+        if (empty)
+            return 1;
+        d.key = key;
+        d.key_len = static_cast<int>(std::strlen(key));
+        d.date = record_time();
+        d.prty = area;
+        int n = D_MakeAdata(&d, bl.b, datasz);
+        long at = n < 0 ? -1 : D_AppendBlock(h, bl.b, n);
+        if (at < 0)
+            return -1;
+        return D_PutKeyEntry(h, key, no_address, nullptr, 0, 0, keyentry_kind_own, static_cast<uint32_t>(at), 0);
+    }
+    if (D_ReadBlock(h, own, bl.a, datasz) < 0)
+        return -1;
+    if (bl.a[0] == 'A') {
+        if (D_SetAblock(&d, bl.a) < 0)
+            return fail(-3046);
+        if (d.mnum == 0 && empty && own_off >= 0 && keyentry_number(kd, own_off) == 0) {
+            if (D_FreeBlock(h, own) < 0)
+                return -1;
+            return D_RemoveKeyEntry(h, key, 0, keyentry_kind_own, own, -1);
+        }
+        if (area_size(d.prty) == area_size(area) &&
+            std::memcmp(d.prty, area, static_cast<size_t>(area_size(area))) == 0)
+            return 1;
+        d.prty = area;
+        int n = D_MakeAdata(&d, bl.b, datasz);
+        return n < 0 || D_RewriteAblock(h, own, bl.b, n) < 0 ? -1 : 1;
+    }
+    // a record-lock placeholder
+    if (empty) {
+        if (bl.a[0] != 'F') {
+            if (D_FreeBlock(h, own) < 0)
+                return -1;
+            return D_RemoveKeyEntry(h, key, 0, keyentry_kind_own, -1, -1);
+        }
+        return 1;
+    }
+    d.flags = bl.a[0] == 'F' ? bl.a[1] : 0;
+    d.key = key;
+    d.key_len = static_cast<int>(std::strlen(key));
+    d.date = record_time();
+    d.prty = area;
+    int n = D_MakeAdata(&d, bl.b, datasz);
+    long at = n < 0 ? -1 : D_RewriteBlock(h, own, bl.b, n);
+    if (at < 0)
+        return -1;
+    if (static_cast<uint32_t>(at) != own)
+        return D_PutKeyEntry(h, key, own, nullptr, 0, 0, keyentry_kind_own, static_cast<uint32_t>(at), 0);
+    return 1;
+}
+
+int D_NewCounterKey(DicHandle *h, char *key)
+{
+    unsigned char *hdr = dic_bt_header(h);
+    uint32_t counter = get_be32(hdr + ctl_counter);
+    char digits[16];
+    int n = std::snprintf(digits, sizeof digits, "%d", static_cast<int>(counter));
+    key[0] = 'c';
+    for (int i = 0; i < n; ++i)
+        key[1 + i] = digits[n - 1 - i];
+    key[1 + n] = '\0';
+    unsigned char data[keydata_max];
+    int len = D_SearchKey(h, key, data, sizeof data);
+    if (len < 0)
+        return -1;
+    if (len > 0)
+        return fail(err_cp_number);
+    put_be32(counter + 1, hdr + ctl_counter);
+    h->modified = 1;
+    return 1;
+}
+
+int D_DeleteCP(DicHandle *h, const char *cp_key)
+{
+    unsigned char data[keydata_max];
+    int len = D_SearchKey(h, cp_key, data, sizeof data);
+    if (len < 0)
+        return -1;
+    if (len == 0)
+        return fail(err_absent);
+    if (len != 4)
+        return fail(err_cp_leaf);
+    int freed = D_FreeBlock(h, get_be32(data));
+    int saved = d_errno;
+    if (D_BtDelete(h, cp_key) < 0)
+        return -1;
+    if (freed < 0) {
+        d_errno = saved;
+        return -1;
+    }
+    return 1;
+}
+
+int D_HandOverCP(DicHandle *h, const char *key, const char *cp_key)
+{
+    Blocks bl;
+    if (!bl.ok())
+        return fail(err_buffer);
+    unsigned char kd[keydata_max];
+    int len = D_SearchKey(h, key, kd, sizeof kd);
+    if (len < 0)
+        return -1;
+    int own = len > 0 ? own_entry(kd) : -1;
+    if (own < 0)
+        return fail(err_absent);
+    if (keyentry_number(kd, own) == 0)
+        return fail(err_no_data);
+    uint32_t address = keyentry_address(kd, own);
+    if (D_ReadBlock(h, address, bl.a, datasz) < 0)
+        return -1;
+    if (bl.a[0] != 'A')
+        return fail(err_type);
+    AblockDesc d;
+    if (D_SetAblock(&d, bl.a) < 0)
+        return fail(-3046);
+    bool listed[ablock_sblocks_max] = {};
+    if (d.entnum > 0) {
+        const unsigned char *e = d.entry[0];
+        int n = static_cast<int>(get_len16(e));
+        for (int i = 0, p = 2; i < n; ++i, p += 3 + e[p + 2]) {
+            int s = static_cast<int>(get_len16(e + p));
+            if (s < ablock_sblocks_max)
+                listed[s] = true;
+        }
+    }
+    static unsigned char sbufs[64000], gcopy[64000];
+    const unsigned char *sblock[ablock_sblocks_max];
+    int pos = 0;
+    for (int s = 0; s < d.snum; ++s) {
+        const unsigned char *sb = d.sblock[s];
+        const unsigned char *c;
+        int nc = sblock_cblocks(sb, &c);
+        int head = static_cast<int>(c - sb);
+        int start = pos;
+        int need = static_cast<int>(get_len16(sb)) + cp_key_max;
+        if (pos + need > static_cast<int>(sizeof sbufs))
+            return fail(err_buffer);
+        std::memcpy(sbufs + pos, sb, static_cast<size_t>(head));
+        pos += head;
+        for (int i = 0; i < nc; ++i, c = cblock_next(c)) {
+            char this_key[cp_key_max + 4];
+            std::snprintf(this_key, sizeof this_key, "c%s", cblock_name(c));
+            int n = static_cast<int>(cblock_next(c) - c);
+            char counter_key[32];
+            bool handed = false;
+            if (listed[s] && std::strcmp(this_key, cp_key) == 0 && D_NewCounterKey(h, counter_key) > 0 &&
+                D_ReadGblock(h, cp_key, bl.b, datasz) >= 0) {
+                GblockDesc g;
+                if (D_SetGblock(&g, bl.b) > 0) {
+                    g.flags = 0;
+                    g.cparea = nullptr;
+                    g.name = counter_key;
+                    int glen = D_MakeGdata(&g, gcopy, sizeof gcopy);
+                    handed = glen > 0 && D_WriteG(h, counter_key, gcopy, glen) > 0;
+                }
+            }
+            if (handed) {
+                sbufs[pos++] = 0;
+                int nl = static_cast<int>(std::strlen(counter_key + 1)) + 1;
+                std::memcpy(sbufs + pos, counter_key + 1, static_cast<size_t>(nl));
+                pos += nl;
+                const unsigned char *o = cblock_object(c);
+                std::memcpy(sbufs + pos, o, static_cast<size_t>(obj_size(o)));
+                pos += obj_size(o);
+            } else {
+                std::memcpy(sbufs + pos, c, static_cast<size_t>(n));
+                pos += n;
+            }
+        }
+        put_be16(pos - start, sbufs + start);
+        sblock[s] = sbufs + start;
+    }
+    for (int s = 0; s < d.snum; ++s)
+        d.sblock[s] = sblock[s];
+    int n = D_MakeAdata(&d, bl.b, datasz);
+    return n < 0 || D_RewriteAblock(h, address, bl.b, n) < 0 ? -1 : 1;
+}
+
+namespace {
+
+int delete_records(DicHandle *h, const char *key)
+{
+    Blocks bl;
+    if (!bl.ok())
+        return fail(err_buffer);
+    if (D_ReadCtl(h) < 0)
+        return -1;
+    unsigned char kd[keydata_max];
+    int len = D_SearchKey(h, key, kd, sizeof kd);
+    if (len < 0)
+        return -1;
+    if (len == 0)
+        return fail(err_absent);
+    int own = own_entry(kd);
+    if (own < 0)
+        return fail(err_no_data);
+    uint32_t address = keyentry_address(kd, own);
+    if (D_ReadBlock(h, address, bl.a, datasz) < 0)
+        return -1;
+    if (bl.a[0] != 'A')
+        return fail(err_type);
+    AblockDesc d;
+    if (D_SetAblock(&d, bl.a) < 0)
+        return fail(-3046);
+    static DerivedList list;
+    derived_list_init(&list);
+    static CPKeySlot own_cp[ablock_sblocks_max * 2], link_cp[ablock_sblocks_max * 2];
+    int n_own = 0, n_link = 0;
+    if (d.mnum > 0) {
+        if (D_CollectDerivedKeys(&d, &list) < 0) {
+            D_FreePtrList(&list);
+            return -1;
+        }
+        D_ListCPKeys(&d, &n_own, own_cp, &n_link, link_cp, ablock_sblocks_max * 2);
+    }
+    // the rest goes on past failures
+    for (int i = 0; i < n_own; ++i)
+        D_DeleteCP(h, own_cp[i].key);
+    for (int i = 0; i < n_link; ++i) {
+        if (d.flags & aflag_update) {
+            GblockDesc g;
+            if (D_ReadGblock(h, link_cp[i].key, bl.b, datasz) >= 0 && D_SetGblock(&g, bl.b) > 0 && g.cparea &&
+                area_size(g.cparea) > 2 && g.cparea[2] >= 2) {
+                static unsigned char area[cp_area_max];
+                std::memcpy(area, g.cparea, static_cast<size_t>(area_size(g.cparea)));
+                int p = 3;
+                for (int t = 0; t < area[2]; ++t) {
+                    const char *text = reinterpret_cast<const char *>(area + p);
+                    p += static_cast<int>(std::strlen(text)) + 1;
+                    if (t == 0)
+                        continue;
+                    char other[300];
+                    std::snprintf(other, sizeof other, "%c%s", key[0], text);
+                    D_HandOverCP(h, other, link_cp[i].key);
+                }
+            }
+            D_DeleteCP(h, link_cp[i].key);
+        } else {
+            D_UpdateCCPa(h, link_cp[i].key, key, -1);
+        }
+    }
+    D_FreeBlock(h, address);
+    for (int i = 0; i < list.count; ++i) {
+        const char *k = list.items[i]->key;
+        if (derived_key_is_none(k))
+            continue;
+        D_RemoveKeyEntry(h, k, -1, -1, address, -1);
+        D_RefreshPrty(h, k);
+    }
+    if (list.count == 0)
+        D_RemoveKeyEntry(h, key, -1, -1, address, -1);
+    D_FreePtrList(&list);
+    unsigned char probe[keydata_max];
+    if (D_SearchKey(h, key, probe, sizeof probe) > 0)
+        D_RefreshPrty(h, key);
+    D_WriteCtl(h);
+    return 1;
+}
+
+} // namespace
+
+int D_Deletekey(DicHandle *h, const char *key)
+{
+    if (h->mode == 1) {
+        return with_lock(h, [&] {
+            unsigned char kd[keydata_max];
+            int len = D_SearchKey(h, key, kd, sizeof kd);
+            int own = len > 0 ? own_entry(kd) : -1;
+            if (own < 0)
+                return fail(len < 0 ? d_errno : len == 0 ? err_absent : err_no_data);
+            uint32_t address = keyentry_address(kd, own);
+            if (D_GetBlockLock(h, address) != 100)
+                return fail(err_not_locked);
+            if (D_ClearBlockLock(h, address) < 0)
+                return -1;
+            return delete_records(h, key);
+        });
+    }
+    if (h->mode != 2)
+        return fail(err_open_mode);
+    return delete_records(h, key);
+}
+
+namespace {
+
+int set_prty(DicHandle *h, const char *key, int flag, int n, const PrtyItem *items, const unsigned char *data)
+{
+    if (flag == 1 && n != 1)
+        return fail(-3061);
+    bool zero = false;
+    for (int i = 0; i < n; ++i)
+        zero = zero || items[i].number == 0;
+    int m = zero ? n - 1 : n;
+    for (int k = 1; k < m; ++k) {
+        bool found = false;
+        for (int i = 0; i < n && !found; ++i)
+            found = items[i].number == k;
+        if (!found)
+            return fail(-3062);
+    }
+    if (D_ReadCtl(h) < 0)
+        return -1;
+    unsigned char kd[keydata_max];
+    int len = D_SearchKey(h, key, kd, sizeof kd);
+    if (len < 0)
+        return -1;
+    if (len == 0)
+        return fail(err_absent);
+    KeyView v;
+    if (keydata_parse(kd, len, &v) < 0)
+        return fail(-3046);
+    int own = own_entry(kd);
+    int e = v.nentries;
+    if (own < 0 && n != e + 1)
+        return fail(-3064);
+    if (own >= 0 && n != e)
+        return fail(-3065);
+    // slot 0 the own entry, slots 1 on the others, named by their headwords
+    static char names[keydata_entries_max + 1][300];
+    int slot_off[keydata_entries_max + 1];
+    int slots = 1;
+    slot_off[0] = own;
+    std::snprintf(names[0], sizeof names[0], "%s", key);
+    Blocks bl;
+    if (!bl.ok())
+        return fail(err_buffer);
+    for (int i = 0; i < e; ++i) {
+        int off = v.entry_off[i];
+        if (off == own)
+            continue;
+        if (D_ReadBlock(h, keyentry_address(kd, off), bl.a, datasz) < 0)
+            return -1;
+        std::snprintf(names[slots], sizeof names[slots], "%s", reinterpret_cast<const char *>(bl.a + 5));
+        slot_off[slots++] = off;
+    }
+    int new_number[keydata_entries_max + 1];
+    for (int s = 0; s < slots; ++s)
+        new_number[s] = slot_off[s] >= 0 ? keyentry_number(kd, slot_off[s]) : 0;
+    if (own >= 0) {
+        if (keyentry_number(kd, own) != 0) {
+            if (items[0].number == 0)
+                return fail(-3067);
+            new_number[0] = items[0].number;
+        } else if (items[0].number != 0) {
+            return fail(-3066);
+        }
+    }
+    for (int i = 1; i < n; ++i) {
+        const char *text = reinterpret_cast<const char *>(data + items[i].text_offset);
+        int s = 1;
+        while (s < slots && std::strcmp(names[s], text) != 0)
+            ++s;
+        if (s >= slots)
+            return fail(-3068);
+        new_number[s] = items[i].number;
+    }
+    for (int s = 0; s < slots; ++s)
+        if (slot_off[s] >= 0)
+            kd[slot_off[s]] = static_cast<unsigned char>((kd[slot_off[s]] & 0xC0) | (new_number[s] & 0x3F));
+    if (D_BtReplace(h, key, kd, len) < 0)
+        return -1;
+    return D_RefreshPrty(h, key);
+}
+
+} // namespace
+
+int D_WritePrty(DicHandle *h, const char *key, int flag, int entries, const PrtyItem *items,
+                const unsigned char *data)
+{
+    if (flag != 0 && flag != 1)
+        return fail(-3060);
+    return with_lock(h, [&] { return set_prty(h, key, flag, entries, items, data); });
+}
+
+int D_WriteKeyAll(DicHandle *h, const char *key, int mode, int entries, const PrtyItem *items, int16_t *gindex,
+                  int32_t *offsets, unsigned char *data)
+{
+    const char *text = reinterpret_cast<const char *>(data + items[0].text_offset);
+    int shift = static_cast<int>(std::strlen(text)) + 1;
+    int first = items[0].first_slot;
+    int parts = items[0].parts;
+    for (int i = 0; i < 2 * parts; ++i)
+        offsets[first + i] -= items[0].text_offset + shift;
+    int16_t local_gindex[2 * write_parts_max];
+    for (int i = 0; i < 2 * parts && i < 2 * write_parts_max; ++i)
+        local_gindex[i] = gindex[first + i] >= 0 ? static_cast<int16_t>(gindex[first + i] - first) : -1;
+    int r = D_WriteKey(h, key, mode, parts, local_gindex, offsets + first,
+                       data + items[0].text_offset + shift);
+    for (int i = 0; i < 2 * parts; ++i)
+        offsets[first + i] += items[0].text_offset + shift;
+    if (r < 0)
+        return -1;
+    return D_WritePrty(h, key, 0, entries, items, data);
+}

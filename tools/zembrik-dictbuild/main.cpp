@@ -1,0 +1,223 @@
+// zembrik-dictbuild: builds a dictionary (BASE.bt, BASE.dt) from entry
+// sources in the format of docs/dictsource.md, through the record writer.
+//
+// usage: zembrik-dictbuild --out BASE [--kind K] [--revision R]
+//            [--language EJ|JE] [--date SECONDS] [--codes REGISTRY] SOURCE...
+//
+// The same sources always give the same bytes: every time stamp is --date
+// (default $SOURCE_DATE_EPOCH, else 0) and CP names come from the sources.
+// The dictionary is built under a temporary name beside the target and
+// renamed at the end; a failure leaves nothing behind.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "dict_source.h"
+#include "engine/symbols.h"
+#include "lexicon/bytes.h"
+#include "lexicon/db/dic_errno.h"
+#include "lexicon/db/dic_file.h"
+#include "lexicon/dic_fields.h"
+#include "lexicon/forms/paradigm.h"
+#include "lexicon/forms/subinfl.h"
+#include "lexicon/record_write.h"
+
+namespace {
+
+struct Options {
+    std::string out;
+    std::string kind, revision, language, codes;
+    uint32_t date = 0;
+    std::vector<std::string> sources;
+};
+
+uint32_t build_date;
+uint32_t fixed_clock() { return build_date; }
+
+int usage()
+{
+    std::fprintf(stderr, "usage: zembrik-dictbuild --out BASE [--kind K] [--revision R] [--language EJ|JE]\n"
+                         "                         [--date SECONDS] [--codes REGISTRY] SOURCE...\n");
+    return 2;
+}
+
+bool parse_args(int argc, char **argv, Options &o)
+{
+    const char *env = std::getenv("SOURCE_DATE_EPOCH");
+    if (env)
+        o.date = static_cast<uint32_t>(std::strtoul(env, nullptr, 10));
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&](std::string &dst) {
+            if (i + 1 >= argc)
+                return false;
+            dst = argv[++i];
+            return true;
+        };
+        std::string d;
+        if (a == "--out") {
+            if (!value(o.out))
+                return false;
+        } else if (a == "--kind") {
+            if (!value(o.kind))
+                return false;
+        } else if (a == "--revision") {
+            if (!value(o.revision))
+                return false;
+        } else if (a == "--language") {
+            if (!value(o.language))
+                return false;
+        } else if (a == "--codes") {
+            if (!value(o.codes))
+                return false;
+        } else if (a == "--date") {
+            if (!value(d))
+                return false;
+            o.date = static_cast<uint32_t>(std::strtoul(d.c_str(), nullptr, 10));
+        } else if (!a.empty() && a[0] == '-') {
+            return false;
+        } else {
+            o.sources.push_back(a);
+        }
+    }
+    return !o.out.empty() && !o.sources.empty();
+}
+
+// The time fields of the headers and of the reserved first block are set to
+// the build date, so that a rebuild gives the same bytes.
+bool stamp_file(const std::string &path, bool index)
+{
+    FILE *f = std::fopen(path.c_str(), "r+b");
+    if (!f)
+        return false;
+    unsigned char hdr[256];
+    size_t want = index ? 128 : 256;
+    bool ok = std::fread(hdr, 1, want, f) == want;
+    if (ok) {
+        int copy = index ? bt_hdr_dt_copy : dt_hdr_bt_copy;
+        for (int base : {0, copy}) {
+            put_be32(build_date, hdr + base + ctl_changed);
+            put_be32(build_date, hdr + base + ctl_created);
+        }
+        if (!index && hdr[128] == 'C')
+            put_be32(build_date, hdr + 128 + 5);
+        ok = std::fseek(f, 0, SEEK_SET) == 0 && std::fwrite(hdr, 1, want, f) == want;
+    }
+    return std::fclose(f) == 0 && ok;
+}
+
+void remove_base(const std::string &base)
+{
+    std::remove((base + ".bt").c_str());
+    std::remove((base + ".dt").c_str());
+    std::remove((base + ".lk").c_str());
+}
+
+// Creates the empty dictionary and gives it its language, kind and revision.
+DicHandle *create(const std::string &base, const SourceSettings &s)
+{
+    if (create_user_dict(base.c_str()) != 1)
+        return nullptr;
+    DicHandle *h = D_Open(base.c_str(), "e", "");
+    if (!h)
+        return nullptr;
+    unsigned char *bt = dic_bt_header(h), *dt = dic_dt_header(h);
+    dt[dt_hdr_lang] = static_cast<unsigned char>(s.language[0]);
+    dt[dt_hdr_lang + 1] = static_cast<unsigned char>(s.language[1]);
+    dt[dt_hdr_kind] = static_cast<unsigned char>(s.kind);
+    put_be32(static_cast<uint32_t>(s.revision), bt + ctl_revision);
+    put_be32(static_cast<uint32_t>(s.revision), dt + ctl_revision);
+    h->lang[0] = s.language[0];
+    h->lang[1] = s.language[1];
+    h->kind[0] = s.kind;
+    h->revision = s.revision;
+    h->modified = 1;
+    if (D_WriteCtl(h) < 0) {
+        D_Close(h);
+        return nullptr;
+    }
+    return h;
+}
+
+int build(const Options &o)
+{
+    SourceSettings settings;
+    if (!o.kind.empty() && !source_set_kind(settings, o.kind, "command line"))
+        return 1;
+    if (!o.revision.empty() && !source_set_revision(settings, o.revision, "command line"))
+        return 1;
+    if (!o.language.empty() && !source_set_language(settings, o.language, "command line"))
+        return 1;
+    if (sym_init_preset() < 0) {
+        std::fprintf(stderr, "zembrik-dictbuild: the preset symbol table cannot be set up\n");
+        return 1;
+    }
+    D_InitFields();
+    esubinfl_init();
+    jsubinfl_init();
+    eparadigm_init();
+    jparadigm_init();
+    build_date = o.date;
+    record_set_clock(fixed_clock);
+
+    SourceReader reader;
+    if (!o.codes.empty() && !reader.load_codes(o.codes))
+        return 1;
+    for (const std::string &src : o.sources)
+        if (!reader.read_file(src, settings))
+            return 1;
+    reader.finish_settings(settings);
+
+    // Build beside the target, under a short relative name: the database
+    // limits base paths of new dictionaries.
+    std::string dir = ".", name = o.out;
+    size_t slash = o.out.rfind('/');
+    if (slash != std::string::npos) {
+        dir = slash == 0 ? "/" : o.out.substr(0, slash);
+        name = o.out.substr(slash + 1);
+    }
+    char cwd[4096];
+    if (!getcwd(cwd, sizeof cwd) || chdir(dir.c_str()) != 0) {
+        std::fprintf(stderr, "zembrik-dictbuild: %s: %s\n", dir.c_str(), std::strerror(errno));
+        return 1;
+    }
+    std::string tmp = name + ".tmp" + std::to_string(getpid());
+    remove_base(tmp);
+    DicHandle *h = create(tmp, settings);
+    if (!h) {
+        std::fprintf(stderr, "zembrik-dictbuild: %s/%s: cannot create the dictionary (d_errno %d)\n",
+                     dir.c_str(), tmp.c_str(), d_errno);
+        remove_base(tmp);
+        return 1;
+    }
+    bool ok = reader.write_all(h);
+    ok = D_Close(h) > 0 && ok;
+    ok = ok && stamp_file(tmp + ".bt", true) && stamp_file(tmp + ".dt", false);
+    ok = ok && std::rename((tmp + ".bt").c_str(), (name + ".bt").c_str()) == 0;
+    if (ok && std::rename((tmp + ".dt").c_str(), (name + ".dt").c_str()) != 0) {
+        std::remove((name + ".bt").c_str());  // never a new index beside an old data file
+        ok = false;
+    }
+    if (!ok) {
+        std::fprintf(stderr, "zembrik-dictbuild: %s: the dictionary was not written\n", o.out.c_str());
+        remove_base(tmp);
+        if (chdir(cwd) != 0)
+            return 1;
+        return 1;
+    }
+    return chdir(cwd) == 0 ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    Options o;
+    if (!parse_args(argc, argv, o))
+        return usage();
+    return build(o);
+}
