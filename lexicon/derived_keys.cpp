@@ -182,8 +182,12 @@ int D_ExpandForms(const char *word, const unsigned char *sobj, const char *const
     for (int k = 0; lf >= 0 && k < s.tree.fields[lf].nvalues; ++k) {
         char item[text_max];
         dnum_text(obj_value(s.tree.fields[lf], k), strings, nstrings, item, sizeof item);
-        size_t n = std::strlen(list);
-        std::snprintf(list + n, sizeof list - n, "%s%s", k ? "," : "", item);
+        size_t n = std::strlen(list), m = std::strlen(item);
+        if (n + 1 + m >= sizeof list)
+            break;
+        if (k)
+            list[n++] = ',';
+        std::memcpy(list + n, item, m + 1);
     }
     int made = 0;
     static FormRecord tmp[form_records_max];

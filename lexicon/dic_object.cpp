@@ -65,16 +65,6 @@ void empty_object(unsigned char *out, int cap)
         put_be16(2, out);
 }
 
-int compare_values(const ObjField &a, const ObjField &b)
-{
-    for (int i = 0; i < a.nvalues && i < b.nvalues; ++i) {
-        int x = static_cast<int16_t>(obj_value(a, i)), y = static_cast<int16_t>(obj_value(b, i));
-        if (x != y)
-            return x < y ? -1 : 1;
-    }
-    return a.nvalues - b.nvalues;
-}
-
 } // namespace
 
 int obj_size(const unsigned char *obj) { return static_cast<int>(get_len16(obj)); }
@@ -270,30 +260,51 @@ int D_MergeFields(const unsigned char *a, const unsigned char *b, unsigned char 
 
 namespace {
 
-// Sorts the chain starting at first by attribute and values, recursively;
-// returns the new first field.
-int normalize_chain(ObjTree *t, int first, int depth)
+// Adds the chain starting at first to the builder in canonical order:
+// by attribute (signed), equal attributes by their sorted value lists; each
+// field's values sorted ascending, its children in canonical order too.
+bool add_normalized(ObjBuild *b, int parent, const ObjTree *t, int first, int depth)
 {
-    if (first < 0 || depth > obj_fields_max)
-        return first;
+    if (depth > obj_fields_max)
+        return false;
     int chain[obj_fields_max];
     int n = 0;
-    for (int i = first; i >= 0 && n < obj_fields_max;) {
+    for (int i = first; i >= 0 && i < t->count && n < obj_fields_max;) {
         chain[n++] = i;
         i = t->fields[i].sibling > 0 ? t->fields[i].sibling : -1;
     }
-    for (int k = 0; k < n; ++k)
-        t->fields[chain[k]].child = normalize_chain(t, t->fields[chain[k]].child, depth + 1);
     std::stable_sort(chain, chain + n, [t](int x, int y) {
         const ObjField &a = t->fields[x], &b = t->fields[y];
         int da = static_cast<int16_t>(a.dnum), db = static_cast<int16_t>(b.dnum);
         if (da != db)
             return da < db;
-        return compare_values(a, b) < 0;
+        int16_t va[obj_values_max], vb[obj_values_max];
+        int na = std::min(a.nvalues, obj_values_max), nb = std::min(b.nvalues, obj_values_max);
+        for (int k = 0; k < na; ++k)
+            va[k] = static_cast<int16_t>(obj_value(a, k));
+        for (int k = 0; k < nb; ++k)
+            vb[k] = static_cast<int16_t>(obj_value(b, k));
+        std::sort(va, va + na);
+        std::sort(vb, vb + nb);
+        return std::lexicographical_compare(va, va + na, vb, vb + nb);
     });
-    for (int k = 0; k < n; ++k)
-        t->fields[chain[k]].sibling = k + 1 < n ? chain[k + 1] : 0;
-    return chain[0];
+    for (int k = 0; k < n; ++k) {
+        const ObjField &f = t->fields[chain[k]];
+        int at = objb_add(b, parent, f.dnum);
+        if (at < 0)
+            return false;
+        int16_t v[obj_values_max];
+        int nv = std::min(f.nvalues, obj_values_max);
+        for (int j = 0; j < nv; ++j)
+            v[j] = static_cast<int16_t>(obj_value(f, j));
+        std::sort(v, v + nv);
+        for (int j = 0; j < nv; ++j)
+            if (objb_value(b, at, static_cast<uint16_t>(v[j])) < 0)
+                return false;
+        if (f.child >= 0 && !add_normalized(b, at, t, f.child, depth + 1))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -307,26 +318,11 @@ int D_NormalizeObject(const unsigned char *obj, unsigned char *out, int cap)
         empty_object(out, cap);
         return 1;
     }
-    // sorted value lists live in a local copy of the object
-    static unsigned char sorted_values[64000];
-    int vpos = 0;
-    for (int i = 0; i < t.count; ++i) {
-        ObjField &f = t.fields[i];
-        int16_t v[obj_values_max];
-        int nv = std::min(f.nvalues, obj_values_max);
-        for (int k = 0; k < nv; ++k)
-            v[k] = static_cast<int16_t>(obj_value(f, k));
-        std::sort(v, v + nv);
-        if (vpos + 2 * nv > static_cast<int>(sizeof sorted_values))
-            return -1;
-        for (int k = 0; k < nv; ++k)
-            put_be16(v[k], sorted_values + vpos + 2 * k);
-        f.values = sorted_values + vpos;
-        vpos += 2 * nv;
-    }
-    // field 0 must stay the root: normalise, then emit from the new first
-    int first = normalize_chain(&t, 0, 0);
-    return obj_emit(&t, first, true, out, cap) < 0 ? -1 : 1;
+    static ObjBuild b;
+    objb_init(&b);
+    if (!add_normalized(&b, -1, &t, 0, 0))
+        return -1;
+    return objb_emit(&b, out, cap) < 0 ? -1 : 1;
 }
 
 void objb_init(ObjBuild *b)

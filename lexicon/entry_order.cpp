@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "lexicon/bytes.h"
 #include "lexicon/db/btree.h"
@@ -338,7 +339,8 @@ int delete_records(DicHandle *h, const char *key)
     if (len == 0)
         return fail(err_absent);
     int own = own_entry(kd);
-    if (own < 0)
+    // an own entry numbered 0 points at a priority-only block: no record
+    if (own < 0 || keyentry_number(kd, own) == 0)
         return fail(err_no_data);
     uint32_t address = keyentry_address(kd, own);
     if (D_ReadBlock(h, address, bl.a, datasz) < 0)
@@ -375,9 +377,8 @@ int delete_records(DicHandle *h, const char *key)
                     p += static_cast<int>(std::strlen(text)) + 1;
                     if (t == 0)
                         continue;
-                    char other[300];
-                    std::snprintf(other, sizeof other, "%c%s", key[0], text);
-                    D_HandOverCP(h, other, link_cp[i].key);
+                    std::string other = std::string(1, key[0]) + text;
+                    D_HandOverCP(h, other.c_str(), link_cp[i].key);
                 }
             }
             D_DeleteCP(h, link_cp[i].key);
@@ -525,9 +526,11 @@ int D_WriteKeyAll(DicHandle *h, const char *key, int mode, int entries, const Pr
     int shift = static_cast<int>(std::strlen(text)) + 1;
     int first = items[0].first_slot;
     int parts = items[0].parts;
+    if (parts > write_parts_max)
+        return fail(-3072);
     for (int i = 0; i < 2 * parts; ++i)
         offsets[first + i] -= items[0].text_offset + shift;
-    int16_t local_gindex[2 * write_parts_max];
+    int16_t local_gindex[2 * write_parts_max] = {};
     for (int i = 0; i < 2 * parts && i < 2 * write_parts_max; ++i)
         local_gindex[i] = gindex[first + i] >= 0 ? static_cast<int16_t>(gindex[first + i] - first) : -1;
     int r = D_WriteKey(h, key, mode, parts, local_gindex, offsets + first,

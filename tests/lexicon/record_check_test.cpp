@@ -113,8 +113,9 @@ TEST(RecordCheck, CorruptBlocksAreRejectedWithTheirMessages)
         std::string out = testing::internal::GetCapturedStdout();
         EXPECT_EQ(r, c.result) << c.what << "\n" << out;
         EXPECT_NE(out.find(c.message), std::string::npos) << c.what << "\n" << out;
-        if (r < 0)
+        if (r < 0) {
             EXPECT_EQ(d_errno, -3046) << c.what;
+        }
     }
 }
 

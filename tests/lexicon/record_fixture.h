@@ -59,6 +59,12 @@ public:
     std::vector<std::string> strings;
 };
 
+// Steps over one character (two bytes for a Shift-JIS lead byte).
+inline size_t next_char(const std::string &t, size_t p)
+{
+    return p + (is_sjis_lead(static_cast<unsigned char>(t[p])) && p + 1 < t.size() ? 2 : 1);
+}
+
 // Parses "A=x/y B{C=z}" into a builder.
 inline void add_text_fields(ObjBuild *b, int parent, const std::string &t, size_t &p, LocalMap &m)
 {
@@ -77,7 +83,7 @@ inline void add_text_fields(ObjBuild *b, int parent, const std::string &t, size_
             for (;;) {
                 size_t v = p;
                 while (p < t.size() && t[p] != '/' && t[p] != ' ' && t[p] != '{' && t[p] != '}')
-                    ++p;
+                    p = next_char(t, p);
                 objb_value(b, f, m.dnum(t.substr(v, p - v)));
                 if (p < t.size() && t[p] == '/') {
                     ++p;
@@ -155,7 +161,7 @@ inline std::string object_text(const unsigned char *obj, const unsigned char *ld
 inline uint32_t fixed_record_clock() { return 1000000000u; }
 
 class RecordTest : public testing::Test {
-protected:
+public:
     void SetUp() override
     {
         ASSERT_GE(sym_init_preset(), 0);

@@ -192,16 +192,17 @@ TEST_F(Records, JapaneseFormsReachTheirRecord)
 TEST_F(Records, DeleteHandsTheSharedCPOver)
 {
     // the management-CP link record owns the shared CP; two records link to it
-    ASSERT_EQ(write("eshared", {{"ECAT=N", "CPRTY=1", {"JORGSPL=共有"}, "cmgmt"}}, 1), 1) << d_errno;
-    ASSERT_EQ(write("ea", {{"ECAT=N", "CPRTY=5", {}, "cmgmt"}}), 1) << d_errno;
-    ASSERT_EQ(write("eb", {{"ECAT=ADJ", "CPRTY=6", {}, "cmgmt"}}), 1) << d_errno;
+    const char *noun = "ECAT=N EINFL=N ESUBINFL=SP";
+    ASSERT_EQ(write("eshared", {{noun, "CPRTY=1", {"JORGSPL=共有"}, "cmgmt"}}, 1), 1) << d_errno;
+    ASSERT_EQ(write("ea", {{noun, "CPRTY=5", {}, "cmgmt"}}), 1) << d_errno;
+    ASSERT_EQ(write("eb", {{"ECAT=ADJ EINFL=ADJ ESUBINFL=ALL", "CPRTY=6", {}, "cmgmt"}}), 1) << d_errno;
     ReadBack r;
     read("eshared", r);
     ASSERT_EQ(r.result, 1);
     EXPECT_EQ(r.management, 1);
     read("ea", r);
     ASSERT_EQ(r.result, 1);
-    EXPECT_EQ(parts_of(r, 0), std::vector<std::string>{"ECAT=N | CPRTY=5 | JORGSPL=共有"});
+    EXPECT_EQ(parts_of(r, 0), std::vector<std::string>{"ECAT=N EINFL=N ESUBINFL=SP | CPRTY=5 | JORGSPL=共有"});
     unsigned char *g = alloc_datasz();
     ASSERT_GT(D_ReadGblock(h, "cmgmt", g, datasz), 0);
     GblockDesc gd;
