@@ -5,17 +5,13 @@
 // deleted.
 #pragma once
 
+#include "lexicon/limits.h"
+
 #include <cstdint>
 
 #include "lexicon/db/dic_file.h"
 #include "lexicon/forms/subinfl.h"
 #include "lexicon/record_block.h"
-
-constexpr int derived_keys_max = 256;     // elements of one list
-constexpr int derived_pairs_max = 20;     // pairs of one S-block of one key
-constexpr int derived_text_max = 3000;    // key texts of one collection
-constexpr int sblock_forms_max = 170;     // forms before a further spelling
-constexpr int form_buffer_size = 5000;    // form texts of one S-block
 
 // One derived key: its text (language letter first) and the S-blocks it
 // reaches, each with its setuzoku-bango pairs.

@@ -8,10 +8,10 @@
 // next sibling (0: none); the values, u16 dnum each; u16 0xFFFF.
 #pragma once
 
+#include "lexicon/limits.h"
+
 #include <cstdint>
 
-constexpr int obj_fields_max = 128;      // fields of one object
-constexpr int obj_values_max = 4096;     // values of one object, all fields
 constexpr int dnum_local_base = 20000;   // dnum 20000 + i is ldm string i
 constexpr int dnum_global_max = 7494;    // the data map's last symbol
 

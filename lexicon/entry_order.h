@@ -8,11 +8,11 @@
 // at, in the same order.
 #pragma once
 
+#include "lexicon/limits.h"
+
 #include <cstdint>
 
 #include "lexicon/db/dic_file.h"
-
-constexpr int prty_area_max = 4096;
 
 // An item of D_WritePrty: parts of the record, the entry's number, the
 // buffer offset of the headword text naming the record, the record's first

@@ -6,13 +6,12 @@
 // A-block.
 #pragma once
 
+#include "lexicon/limits.h"
+
 #include <cstdint>
 
 #include "lexicon/db/dic_file.h"
 
-constexpr int keydata_max = 2048;
-constexpr int keydata_entries_max = 255;
-constexpr int keydata_pairs_max = 255;
 constexpr int keyentry_kind_own = 0;
 constexpr int keyentry_kind_derived = 1;
 constexpr uint32_t no_address = 0;  // no block lies at the data file's start

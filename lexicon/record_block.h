@@ -15,15 +15,9 @@
 // u16 user ID, ldm, second area, u16 gnum, g objects, CP area, trailer.
 #pragma once
 
-#include <cstdint>
+#include "lexicon/limits.h"
 
-constexpr int ablock_mblocks_max = 16;
-constexpr int ablock_pairs_max = 128;
-constexpr int ablock_entries_max = 128;
-constexpr int ablock_sblocks_max = 256;
-constexpr int gblock_objects_max = 128;
-constexpr int ldm_strings_max = 1000;   // strings of one ldm listed at a time
-constexpr int cp_key_max = 60;          // "c" + CP name
+#include <cstdint>
 
 constexpr int aflag_update = 0x10;      // written by the update mode
 constexpr int aflag_link = 0x20;        // a c-block links to an existing CP

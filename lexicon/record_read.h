@@ -11,13 +11,11 @@
 // gindex[i] = parts + i and gindex[parts + i] = -1.
 #pragma once
 
+#include "lexicon/limits.h"
+
 #include <cstdint>
 
 #include "lexicon/db/dic_file.h"
-
-constexpr int read_slots_max = 1000;      // offsets and gindex slots
-constexpr int read_buffer_size = 100000;  // flat-form buffer of the callers
-constexpr int read_items_max = 10;        // part-table items
 
 // One item of the part table: the record's part count, its entry number,
 // the buffer offset of its key and its first slot.  (Offsets are 32-bit: the

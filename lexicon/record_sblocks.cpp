@@ -113,6 +113,7 @@ int D_MakeSblocks(DicHandle *h, const SblockInput *in, OldCPs *old, SblockSet *o
     }
     out->count = 0;
     out->n_cp = 0;
+    out->n_link = 0;
     out->any_link = false;
     // grouping by the canonical form of the s objects
     int groups = 0, placed = 0;
@@ -184,6 +185,7 @@ int D_MakeSblocks(DicHandle *h, const SblockInput *in, OldCPs *old, SblockSet *o
             std::snprintf(c.name, sizeof c.name, "%s", cblock_name(link));
             c.obj_off = store_object(&scratch, cblock_object(link));
             out->any_link = true;
+            std::snprintf(out->link_key[out->n_link++], sizeof out->link_key[0], "%s", link_key);
         }
         if (c.obj_off < 0)
             return -1;

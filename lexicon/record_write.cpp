@@ -305,8 +305,15 @@ int write_new(DicHandle *h, const char *key, int parts, const int16_t *gindex, c
             result = -1;
         }
     }
-    for (int i = 0; i < nw.n_old_link; ++i)
-        D_UpdateCCPa(h, nw.old_link[i].key, key, -1);
+    // a shared CP the record no longer links to forgets it; one it still
+    // links to keeps it listed (registering it again above changed nothing)
+    for (int i = 0; i < nw.n_old_link; ++i) {
+        bool still = false;
+        for (int j = 0; j < nw.sets.n_link && !still; ++j)
+            still = std::strcmp(nw.sets.link_key[j], nw.old_link[i].key) == 0;
+        if (!still)
+            D_UpdateCCPa(h, nw.old_link[i].key, key, -1);
+    }
     D_UpdateDerivedKeys(h, &nw.new_list, nw.old_address, static_cast<uint32_t>(at), &nw.old_list);
     D_FreePtrList(&nw.old_list);
     D_FreePtrList(&nw.new_list);

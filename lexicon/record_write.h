@@ -8,13 +8,11 @@
 // data + offsets[gindex[i]] (u16 gnum, g objects, ldm).
 #pragma once
 
+#include "lexicon/limits.h"
+
 #include <cstdint>
 
 #include "lexicon/db/dic_file.h"
-
-constexpr int write_parts_max = 128;
-constexpr int write_ldm_max = 6000;
-constexpr int cp_area_max = 4096;
 
 // mode 0 new, 1 update (a management-CP link record).  1 or -1.
 int D_WriteKey(DicHandle *h, const char *key, int mode, int parts, const int16_t *gindex, const int32_t *offsets,

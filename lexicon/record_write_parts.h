@@ -38,6 +38,8 @@ struct SblockSet {
     int n_cp;
     char cp_key[write_parts_max][cp_key_max + 4];
     int cp_gslot[write_parts_max];
+    int n_link;
+    char link_key[write_parts_max][cp_key_max + 4];  // shared CPs linked to
 };
 
 int D_MakeSblocks(DicHandle *h, const SblockInput *in, OldCPs *old, SblockSet *out, unsigned char *buf, int cap);

@@ -3,12 +3,9 @@
 // Asks the word-form tables first and the paradigms when they have nothing.
 #pragma once
 
-#include "lexicon/forms/subinfl.h"
+#include "lexicon/limits.h"
 
-constexpr int conj_work_size = 2010;   // form text of one word
-constexpr int conj_part_max = 210;     // one word or tail of a verb phrase
-constexpr int conj_name_max = 20;      // a group name
-constexpr int conj_value_max = 300;    // one group value while merging
+#include "lexicon/forms/subinfl.h"
 
 int conj_expe(const char *pos, const char *classes, const char *text, char *out, int cap);
 int conj_expe_word(const char *pos, const char *classes, const char *text, char *out, int cap);

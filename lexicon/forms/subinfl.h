@@ -3,6 +3,8 @@
 // as a form list of offsets into a caller's buffer.
 #pragma once
 
+#include "lexicon/limits.h"
+
 #include <cstdint>
 
 #include "lexicon/forms/form_tables.h"
@@ -23,11 +25,6 @@ struct FormPair {
     int32_t eri;
     int32_t eab;
 };
-
-constexpr int form_groups_max = 5;     // groups of one list lookup
-constexpr int form_records_max = 400;  // records a caller's array must hold
-constexpr int class_list_max = 100;    // bytes of a sorted class list
-constexpr int class_items_max = 50;    // items of a class list
 
 int esubinfl_init();
 int esubinfl_open(const char *path);

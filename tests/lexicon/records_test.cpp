@@ -210,6 +210,27 @@ TEST_F(Records, DeleteHandsTheSharedCPOver)
     ASSERT_NE(gd.cparea, nullptr);
     EXPECT_EQ(gd.cparea[2], 3);
     EXPECT_STREQ(reinterpret_cast<const char *>(gd.cparea + 3), "shared");
+    // rewriting a linking record keeps it listed
+    ASSERT_EQ(write("ea", {{noun, "CPRTY=7", {}, "cmgmt"}}), 1) << d_errno;
+    ASSERT_GT(D_ReadGblock(h, "cmgmt", g, datasz), 0);
+    ASSERT_EQ(D_SetGblock(&gd, g), 1);
+    EXPECT_EQ(gd.cparea[2], 3);
+    // the update mode's checks
+    const struct {
+        const char *key;
+        std::vector<PartSpec> parts;
+        int code;
+    } refused[] = {
+        {"eshared", {{noun, "", {}, "cmgmt"}, {noun, "", {}, "cmgmt"}}, -3047},
+        {"eshared", {{noun, "", {}}}, -3051},
+    };
+    ASSERT_EQ(write("eowner", {{noun, "CPRTY=1", {"JORGSPL=所有"}}}), 1);
+    EXPECT_EQ(write("eowner", {{noun, "", {}, "cmgmt"}}, 1), -1);
+    EXPECT_EQ(d_errno, -3052);
+    for (const auto &c : refused) {
+        EXPECT_EQ(write(c.key, c.parts, 1), -1) << c.code;
+        EXPECT_EQ(d_errno, c.code);
+    }
 
     ASSERT_EQ(D_Deletekey(h, "eshared"), 1);
     EXPECT_TRUE(key_data("eshared").empty());
