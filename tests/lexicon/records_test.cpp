@@ -362,3 +362,29 @@ TEST_F(Records, KeyDataEdits)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Records, CPNamesShareTheirStemAndMoveOnAfter99)
+{
+    char a[64], b[64], c[64];
+    ASSERT_EQ(D_MakeCPName("eabcdefghijklm", a, sizeof a), 1);
+    ASSERT_EQ(D_MakeCPName("eabcdefghijzzz", b, sizeof b), 1);
+    std::string stem(a, std::strlen(a) - 1);
+    EXPECT_EQ(std::string(a), stem + "1");
+    EXPECT_EQ(std::string(b), stem + "2");
+    EXPECT_EQ(stem.substr(0, 10), "abcdefghij");
+    for (int i = 3; i <= 99; ++i)
+        D_MakeCPName("eabcdefghij", c, sizeof c);
+    EXPECT_EQ(std::string(c), stem + "99");
+    D_MakeCPName("eabcdefghij", c, sizeof c);
+    std::string next(c);
+    EXPECT_NE(next.substr(0, stem.size()), stem);  // one second later, though the clock stood still
+    EXPECT_EQ(next.back(), '1');
+    // a fresh name never names an existing CP
+    char fresh[64];
+    ASSERT_EQ(D_NewCPName(h, "ebook", fresh, sizeof fresh), 1);
+    EXPECT_EQ(std::strncmp(fresh, "book", 4), 0);
+}
+
+} // namespace
