@@ -18,7 +18,6 @@
 
 #include "dict_source.h"
 #include "engine/symbols.h"
-#include "lexicon/bytes.h"
 #include "lexicon/db/dic_errno.h"
 #include "lexicon/db/dic_file.h"
 #include "lexicon/dic_fields.h"
@@ -87,29 +86,6 @@ bool parse_args(int argc, char **argv, Options &o)
     return !o.out.empty() && !o.sources.empty();
 }
 
-// The time fields of the headers and of the reserved first block are set to
-// the build date, so that a rebuild gives the same bytes.
-bool stamp_file(const std::string &path, bool index)
-{
-    FILE *f = std::fopen(path.c_str(), "r+b");
-    if (!f)
-        return false;
-    unsigned char hdr[256];
-    size_t want = index ? 128 : 256;
-    bool ok = std::fread(hdr, 1, want, f) == want;
-    if (ok) {
-        int copy = index ? bt_hdr_dt_copy : dt_hdr_bt_copy;
-        for (int base : {0, copy}) {
-            put_be32(build_date, hdr + base + ctl_changed);
-            put_be32(build_date, hdr + base + ctl_created);
-        }
-        if (!index && hdr[128] == 'C')
-            put_be32(build_date, hdr + 128 + 5);
-        ok = std::fseek(f, 0, SEEK_SET) == 0 && std::fwrite(hdr, 1, want, f) == want;
-    }
-    return std::fclose(f) == 0 && ok;
-}
-
 void remove_base(const std::string &base)
 {
     std::remove((base + ".bt").c_str());
@@ -117,30 +93,11 @@ void remove_base(const std::string &base)
     std::remove((base + ".lk").c_str());
 }
 
-// Creates the empty dictionary and gives it its language, kind and revision.
 DicHandle *create(const std::string &base, const SourceSettings &s)
 {
-    if (create_user_dict(base.c_str()) != 1)
+    if (create_dictionary(base.c_str(), s.language.c_str(), s.kind, s.revision) != 1)
         return nullptr;
-    DicHandle *h = D_Open(base.c_str(), "e", "");
-    if (!h)
-        return nullptr;
-    unsigned char *bt = dic_bt_header(h), *dt = dic_dt_header(h);
-    dt[dt_hdr_lang] = static_cast<unsigned char>(s.language[0]);
-    dt[dt_hdr_lang + 1] = static_cast<unsigned char>(s.language[1]);
-    dt[dt_hdr_kind] = static_cast<unsigned char>(s.kind);
-    put_be32(static_cast<uint32_t>(s.revision), bt + ctl_revision);
-    put_be32(static_cast<uint32_t>(s.revision), dt + ctl_revision);
-    h->lang[0] = s.language[0];
-    h->lang[1] = s.language[1];
-    h->kind[0] = s.kind;
-    h->revision = s.revision;
-    h->modified = 1;
-    if (D_WriteCtl(h) < 0) {
-        D_Close(h);
-        return nullptr;
-    }
-    return h;
+    return D_Open(base.c_str(), "e", s.language.c_str());
 }
 
 int build(const Options &o)
@@ -163,6 +120,7 @@ int build(const Options &o)
     jparadigm_init();
     build_date = o.date;
     record_set_clock(fixed_clock);
+    dic_set_clock(fixed_clock);
 
     SourceReader reader;
     if (!o.codes.empty() && !reader.load_codes(o.codes))
@@ -196,7 +154,6 @@ int build(const Options &o)
     }
     bool ok = reader.write_all(h);
     ok = D_Close(h) > 0 && ok;
-    ok = ok && stamp_file(tmp + ".bt", true) && stamp_file(tmp + ".dt", false);
     ok = ok && std::rename((tmp + ".bt").c_str(), (name + ".bt").c_str()) == 0;
     if (ok && std::rename((tmp + ".dt").c_str(), (name + ".dt").c_str()) != 0) {
         std::remove((name + ".bt").c_str());  // never a new index beside an old data file
