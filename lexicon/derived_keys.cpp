@@ -7,6 +7,7 @@
 
 #include "engine/symbols.h"
 #include "lexicon/bytes.h"
+#include "lexicon/record_errors.h"
 #include "lexicon/cnv_lib.h"
 #include "lexicon/db/dic_block.h"
 #include "lexicon/db/dic_errno.h"
@@ -18,8 +19,6 @@
 
 namespace {
 
-constexpr int err_no_memory = -3070;
-constexpr int err_too_many = -3073;
 constexpr int text_max = 512;  // one form or field text
 
 // Full-width signs of English key texts and their ASCII forms.
@@ -38,6 +37,18 @@ struct SObject {
     unsigned char bytes[64000];
     ObjTree tree;
 };
+
+// The s object as the forms see it: unpacked for English keys, parsed.
+int load_sobject(const unsigned char *sobj, int lang, SObject *s)
+{
+    if (lang == 'e') {
+        if (D_UnpackSBase(sobj, s->bytes, sizeof s->bytes) < 0)
+            return -1;
+    } else {
+        std::memcpy(s->bytes, sobj, static_cast<size_t>(obj_size(sobj)));
+    }
+    return obj_parse(s->bytes, &s->tree) < 0 ? -1 : 1;
+}
 
 int first_value(const ObjTree &t, int dnum)
 {
@@ -163,13 +174,7 @@ int D_ExpandForms(const char *word, const unsigned char *sobj, const char *const
 {
     const DicFieldIds &ids = dic_field_ids();
     static SObject s;
-    if (lang == 'e') {
-        if (D_UnpackSBase(sobj, s.bytes, sizeof s.bytes) < 0)
-            return -1;
-    } else {
-        std::memcpy(s.bytes, sobj, static_cast<size_t>(obj_size(sobj)));
-    }
-    if (obj_parse(s.bytes, &s.tree) < 0)
+    if (load_sobject(sobj, lang, &s) < 0)
         return -1;
     char cls[text_max], list[text_max];
     int cv = first_value(s.tree, lang == 'e' ? ids.EINFL : ids.JINFL);
@@ -263,13 +268,7 @@ int D_ExpandSblockForms(const char *key, const unsigned char *sblock, const char
     const DicFieldIds &ids = dic_field_ids();
     const unsigned char *sobj = sblock_object(sblock);
     static SObject s;
-    if (lang == 'e') {
-        if (D_UnpackSBase(sobj, s.bytes, sizeof s.bytes) < 0)
-            return -1;
-    } else {
-        std::memcpy(s.bytes, sobj, static_cast<size_t>(obj_size(sobj)));
-    }
-    if (obj_parse(s.bytes, &s.tree) < 0)
+    if (load_sobject(sobj, lang, &s) < 0)
         return -1;
     char word[text_max];
     std::snprintf(word, sizeof word, "%s", key + 1);

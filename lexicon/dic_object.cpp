@@ -5,11 +5,10 @@
 #include <cstring>
 
 #include "lexicon/bytes.h"
+#include "lexicon/record_errors.h"
 #include "lexicon/db/dic_errno.h"
 
 namespace {
-
-constexpr int err_no_field = -3040;
 
 // Pre-order numbering of the fields reachable from first: order[k] is the
 // old index of new field k.  Returns the count, or -1 on a loop.

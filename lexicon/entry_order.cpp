@@ -5,6 +5,7 @@
 #include <string>
 
 #include "lexicon/bytes.h"
+#include "lexicon/record_errors.h"
 #include "lexicon/db/btree.h"
 #include "lexicon/db/dic_block.h"
 #include "lexicon/db/dic_errno.h"
@@ -14,38 +15,13 @@
 #include "lexicon/key_data.h"
 #include "lexicon/limits.h"
 #include "lexicon/record_block.h"
+#include "lexicon/record_io.h"
 #include "lexicon/record_read.h"
 #include "lexicon/record_write.h"
 
 namespace {
 
-constexpr int err_buffer = -3015;
-constexpr int err_open_mode = -3014;
-constexpr int err_absent = -3018;
-constexpr int err_cp_leaf = -3021;
-constexpr int err_type = -3028;
-constexpr int err_not_locked = -3032;
-constexpr int err_no_data = -3038;
-constexpr int err_cp_number = -3045;
-
-int fail(int code)
-{
-    d_errno = code;
-    return -1;
-}
-
-struct Blocks {
-    unsigned char *a = alloc_datasz();
-    unsigned char *b = alloc_datasz();
-    ~Blocks()
-    {
-        if (a)
-            free_datasz(a);
-        if (b)
-            free_datasz(b);
-    }
-    bool ok() const { return a && b; }
-};
+int fail(int code) { return record_fail(code); }
 
 // Runs body under the dictionary lock when the handle locks per call.
 template <class Body>
@@ -88,7 +64,7 @@ int D_BuildPrtyArea(DicHandle *h, const unsigned char *kd, int kd_len, unsigned 
     static char filed[64][300];
     bool have[64] = {};
     int own_number = own_off >= 0 ? keyentry_number(kd, own_off) : 0;
-    Blocks bl;
+    BlockPair bl;
     if (!bl.ok())
         return fail(err_buffer);
     for (int i = 0; i < v.nentries; ++i) {
@@ -126,7 +102,7 @@ int D_BuildPrtyArea(DicHandle *h, const unsigned char *kd, int kd_len, unsigned 
 
 int D_RefreshPrty(DicHandle *h, const char *key)
 {
-    Blocks bl;
+    BlockPair bl;
     if (!bl.ok())
         return fail(err_buffer);
     unsigned char kd[keydata_max];
@@ -219,15 +195,10 @@ int D_NewCounterKey(DicHandle *h, char *key)
 
 int D_DeleteCP(DicHandle *h, const char *cp_key)
 {
-    unsigned char data[keydata_max];
-    int len = D_SearchKey(h, cp_key, data, sizeof data);
-    if (len < 0)
+    long address = record_cp_address(h, cp_key, err_absent);
+    if (address < 0)
         return -1;
-    if (len == 0)
-        return fail(err_absent);
-    if (len != 4)
-        return fail(err_cp_leaf);
-    int freed = D_FreeBlock(h, get_be32(data));
+    int freed = D_FreeBlock(h, static_cast<uint32_t>(address));
     int saved = d_errno;
     if (D_BtDelete(h, cp_key) < 0)
         return -1;
@@ -240,26 +211,14 @@ int D_DeleteCP(DicHandle *h, const char *cp_key)
 
 int D_HandOverCP(DicHandle *h, const char *key, const char *cp_key)
 {
-    Blocks bl;
+    BlockPair bl;
     if (!bl.ok())
         return fail(err_buffer);
-    unsigned char kd[keydata_max];
-    int len = D_SearchKey(h, key, kd, sizeof kd);
-    if (len < 0)
-        return -1;
-    int own = len > 0 ? own_entry(kd) : -1;
-    if (own < 0)
-        return fail(err_absent);
-    if (keyentry_number(kd, own) == 0)
-        return fail(err_no_data);
-    uint32_t address = keyentry_address(kd, own);
-    if (D_ReadBlock(h, address, bl.a, datasz) < 0)
-        return -1;
-    if (bl.a[0] != 'A')
-        return fail(err_type);
     AblockDesc d;
-    if (D_SetAblock(&d, bl.a) < 0)
-        return fail(-3046);
+    long address = record_own_ablock(h, key, bl.a, &d, err_absent);
+    if (address < 0)
+        return -1;
+    // the S-blocks the headword itself reaches (entry 0)
     bool listed[ablock_sblocks_max] = {};
     if (d.entnum > 0) {
         const unsigned char *e = d.entry[0];
@@ -271,85 +230,51 @@ int D_HandOverCP(DicHandle *h, const char *key, const char *cp_key)
         }
     }
     static unsigned char sbufs[64000], gcopy[64000];
-    const unsigned char *sblock[ablock_sblocks_max];
-    int pos = 0;
-    for (int s = 0; s < d.snum; ++s) {
-        const unsigned char *sb = d.sblock[s];
-        const unsigned char *c;
-        int nc = sblock_cblocks(sb, &c);
-        int head = static_cast<int>(c - sb);
-        int start = pos;
-        int need = static_cast<int>(get_len16(sb)) + cp_key_max;
-        if (pos + need > static_cast<int>(sizeof sbufs))
-            return fail(err_buffer);
-        std::memcpy(sbufs + pos, sb, static_cast<size_t>(head));
-        pos += head;
-        for (int i = 0; i < nc; ++i, c = cblock_next(c)) {
-            char this_key[cp_key_max + 4];
-            std::snprintf(this_key, sizeof this_key, "c%s", cblock_name(c));
-            int n = static_cast<int>(cblock_next(c) - c);
+    int r = record_rebuild_sblocks(
+        &d, cp_key, sbufs, sizeof sbufs, [&](int s) { return listed[s]; },
+        [&](const unsigned char *c, unsigned char *out, int room) {
+            // the record's own copy of the CP under a new counter key
             char counter_key[32];
-            bool handed = false;
-            if (listed[s] && std::strcmp(this_key, cp_key) == 0 && D_NewCounterKey(h, counter_key) > 0 &&
-                D_ReadGblock(h, cp_key, bl.b, datasz) >= 0) {
-                GblockDesc g;
-                if (D_SetGblock(&g, bl.b) > 0) {
-                    g.flags = 0;
-                    g.cparea = nullptr;
-                    g.name = counter_key;
-                    int glen = D_MakeGdata(&g, gcopy, sizeof gcopy);
-                    handed = glen > 0 && D_WriteG(h, counter_key, gcopy, glen) > 0;
-                }
-            }
-            if (handed) {
-                sbufs[pos++] = 0;
-                int nl = static_cast<int>(std::strlen(counter_key + 1)) + 1;
-                std::memcpy(sbufs + pos, counter_key + 1, static_cast<size_t>(nl));
-                pos += nl;
-                const unsigned char *o = cblock_object(c);
-                std::memcpy(sbufs + pos, o, static_cast<size_t>(obj_size(o)));
-                pos += obj_size(o);
-            } else {
-                std::memcpy(sbufs + pos, c, static_cast<size_t>(n));
-                pos += n;
-            }
-        }
-        put_be16(pos - start, sbufs + start);
-        sblock[s] = sbufs + start;
-    }
-    for (int s = 0; s < d.snum; ++s)
-        d.sblock[s] = sblock[s];
+            GblockDesc g;
+            if (D_NewCounterKey(h, counter_key) < 0 || D_ReadGblock(h, cp_key, bl.b, datasz) < 0 ||
+                D_SetGblock(&g, bl.b) < 0)
+                return 0;
+            g.flags = 0;
+            g.cparea = nullptr;
+            g.name = counter_key;
+            int glen = D_MakeGdata(&g, gcopy, sizeof gcopy);
+            if (glen < 0 || D_WriteG(h, counter_key, gcopy, glen) < 0)
+                return 0;
+            const unsigned char *o = cblock_object(c);
+            int nl = static_cast<int>(std::strlen(counter_key + 1)) + 1;
+            if (1 + nl + obj_size(o) > room)
+                return 0;
+            out[0] = 0;
+            std::memcpy(out + 1, counter_key + 1, static_cast<size_t>(nl));
+            std::memcpy(out + 1 + nl, o, static_cast<size_t>(obj_size(o)));
+            return 1 + nl + obj_size(o);
+        });
+    if (r < 0)
+        return -1;
     int n = D_MakeAdata(&d, bl.b, datasz);
-    return n < 0 || D_RewriteAblock(h, address, bl.b, n) < 0 ? -1 : 1;
+    return n < 0 || D_RewriteAblock(h, static_cast<uint32_t>(address), bl.b, n) < 0 ? -1 : 1;
 }
 
 namespace {
 
 int delete_records(DicHandle *h, const char *key)
 {
-    Blocks bl;
+    BlockPair bl;
     if (!bl.ok())
         return fail(err_buffer);
     if (D_ReadCtl(h) < 0)
         return -1;
-    unsigned char kd[keydata_max];
-    int len = D_SearchKey(h, key, kd, sizeof kd);
-    if (len < 0)
-        return -1;
-    if (len == 0)
-        return fail(err_absent);
-    int own = own_entry(kd);
     // an own entry numbered 0 points at a priority-only block: no record
-    if (own < 0 || keyentry_number(kd, own) == 0)
-        return fail(err_no_data);
-    uint32_t address = keyentry_address(kd, own);
-    if (D_ReadBlock(h, address, bl.a, datasz) < 0)
-        return -1;
-    if (bl.a[0] != 'A')
-        return fail(err_type);
     AblockDesc d;
-    if (D_SetAblock(&d, bl.a) < 0)
-        return fail(-3046);
+    long own_at = record_own_ablock(h, key, bl.a, &d, err_no_data);
+    if (own_at < 0)
+        return -1;
+    uint32_t address = static_cast<uint32_t>(own_at);
     static DerivedList list;
     derived_list_init(&list);
     static CPKeySlot own_cp[ablock_sblocks_max * 2], link_cp[ablock_sblocks_max * 2];
@@ -448,14 +373,10 @@ int set_prty(DicHandle *h, const char *key, int flag, int n, const PrtyItem *ite
     if (D_ReadCtl(h) < 0)
         return -1;
     unsigned char kd[keydata_max];
-    int len = D_SearchKey(h, key, kd, sizeof kd);
+    KeyView v;
+    int len = record_key_data(h, key, kd, &v);
     if (len < 0)
         return -1;
-    if (len == 0)
-        return fail(err_absent);
-    KeyView v;
-    if (keydata_parse(kd, len, &v) < 0)
-        return fail(-3046);
     int own = own_entry(kd);
     int e = v.nentries;
     if (own < 0 && n != e + 1)
@@ -468,7 +389,7 @@ int set_prty(DicHandle *h, const char *key, int flag, int n, const PrtyItem *ite
     int slots = 1;
     slot_off[0] = own;
     std::snprintf(names[0], sizeof names[0], "%s", key);
-    Blocks bl;
+    BlockPair bl;
     if (!bl.ok())
         return fail(err_buffer);
     for (int i = 0; i < e; ++i) {

@@ -3,16 +3,12 @@
 #include <cstring>
 
 #include "lexicon/bytes.h"
+#include "lexicon/record_errors.h"
 #include "lexicon/cnv_lib.h"
 #include "lexicon/db/btree.h"
 #include "lexicon/db/dic_errno.h"
 
 namespace {
-
-constexpr int err_buffer = -3015;
-constexpr int err_absent = -3018;
-constexpr int err_type = -3028;
-constexpr int err_no_data = -3038;
 
 int kind_bits(int kind) { return kind == 0 ? 0x00 : kind == 1 ? 0x40 : 0x80; }
 

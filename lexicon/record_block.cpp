@@ -4,13 +4,11 @@
 #include <cstring>
 
 #include "lexicon/bytes.h"
+#include "lexicon/record_errors.h"
 #include "lexicon/db/dic_errno.h"
 #include "lexicon/dic_object.h"
 
 namespace {
-
-constexpr int err_buffer = -3015;
-constexpr int err_bad_data = -3046;
 
 const unsigned char empty_area[2] = {0, 2};
 

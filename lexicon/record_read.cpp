@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "lexicon/bytes.h"
+#include "lexicon/record_errors.h"
 #include "lexicon/db/btree.h"
 #include "lexicon/db/dic_block.h"
 #include "lexicon/db/dic_errno.h"
@@ -12,34 +13,15 @@
 #include "lexicon/key_data.h"
 #include "lexicon/limits.h"
 #include "lexicon/record_block.h"
+#include "lexicon/record_io.h"
 
 namespace {
-
-constexpr int err_buffer = -3015;
-constexpr int err_absent = -3018;
-constexpr int err_cp_leaf = -3021;
-constexpr int err_type = -3028;
-constexpr int err_no_data = -3038;
-constexpr int err_cp_name = -3039;
 
 struct ReadModule {
     int lang;  // the key letter the block check expects, 0 for the block's own
 };
 
 ReadModule read_mod;
-
-// The two block buffers of one read, always given back.
-struct Buffers {
-    unsigned char *a = alloc_datasz();
-    unsigned char *g = alloc_datasz();
-    ~Buffers()
-    {
-        if (a)
-            free_datasz(a);
-        if (g)
-            free_datasz(g);
-    }
-};
 
 struct Out {
     unsigned char *buf;
@@ -80,25 +62,16 @@ int c_with_cname(const unsigned char *c, int cname_number, unsigned char *out, i
     return objb_emit(&b, out, cap);
 }
 
-int fail(int code)
-{
-    d_errno = code;
-    return -1;
-}
+int fail(int code) { return record_fail(code); }
 
 } // namespace
 
 long D_ReadGblock(DicHandle *h, const char *cp_key, unsigned char *block, int cap)
 {
-    unsigned char data[keydata_max];
-    int len = D_SearchKey(h, cp_key, data, sizeof data);
-    if (len < 0)
+    long at = record_cp_address(h, cp_key, err_cp_name);
+    if (at < 0)
         return -1;
-    if (len == 0)
-        return fail(err_cp_name);
-    if (len != 4)
-        return fail(err_cp_leaf);
-    uint32_t address = get_be32(data);
+    uint32_t address = static_cast<uint32_t>(at);
     if (D_ReadBlock(h, address, block, cap) < 0)
         return -1;
     if (block[0] != 'G')
@@ -109,9 +82,9 @@ long D_ReadGblock(DicHandle *h, const char *cp_key, unsigned char *block, int ca
 int D_ReadKey(DicHandle *h, uint32_t address, int *management, int *parts, int16_t *gindex, int32_t *offsets,
               unsigned char *buffer, int slot_cap, int buffer_cap, int entry, int with_key)
 {
-    Buffers bufs;
+    BlockPair bufs;
     *parts = 0;
-    if (!bufs.a || !bufs.g)
+    if (!bufs.a || !bufs.b)
         return fail(err_buffer);
     if (D_ReadBlock(h, address, bufs.a, datasz) < 0)
         return -1;
@@ -213,7 +186,7 @@ int D_ReadKey(DicHandle *h, uint32_t address, int *management, int *parts, int16
     for (int i = 0; i < np; ++i) {
         offsets[np + i] = out.pos;
         GblockDesc g;
-        if (D_ReadGblock(h, cp_of_part[i], bufs.g, datasz) < 0 || D_SetGblock(&g, bufs.g) < 0) {
+        if (D_ReadGblock(h, cp_of_part[i], bufs.b, datasz) < 0 || D_SetGblock(&g, bufs.b) < 0) {
             std::printf("D_ReadKey G-block data read error  cp = %s d_errno = %d\n", cp_of_part[i], d_errno);
             static const unsigned char empty_g[4] = {0, 0, 0, 2};
             if (!out.put(empty_g, 4))
@@ -251,14 +224,9 @@ int D_ReadKeyAll(DicHandle *h, const char *key, int *management, int *items, Rea
     if (D_ReadCtl(h) < 0)
         return -1;
     unsigned char kd[keydata_max];
-    int len = D_SearchKey(h, key, kd, sizeof kd);
-    if (len < 0)
-        return -1;
-    if (len == 0)
-        return fail(err_absent);
     KeyView v;
-    if (keydata_parse(kd, len, &v) < 0)
-        return fail(-3046);
+    if (record_key_data(h, key, kd, &v) < 0)
+        return -1;
     read_mod.lang = static_cast<unsigned char>(key[0]);
     int own = -1;
     for (int i = 0; i < v.nentries && own < 0; ++i)

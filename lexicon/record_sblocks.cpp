@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "lexicon/bytes.h"
+#include "lexicon/record_errors.h"
 #include "lexicon/db/dic_errno.h"
 #include "lexicon/dic_fields.h"
 #include "lexicon/dic_object.h"
@@ -13,9 +14,6 @@
 
 namespace {
 
-constexpr int err_buffer = -3015;
-constexpr int err_cp_name = -3039;
-constexpr int err_s_length = -3050;
 constexpr int sobj_pack_max = 2000;   // s object that may be packed
 constexpr int sblock_tail_max = 2001; // S-block bytes after the s object
 

@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "lexicon/bytes.h"
+#include "lexicon/record_errors.h"
 #include "lexicon/cnv_lib.h"
 #include "lexicon/db/btree.h"
 #include "lexicon/db/dic_block.h"
@@ -20,12 +21,6 @@
 #include "lexicon/record_write_parts.h"
 
 namespace {
-
-constexpr int err_buffer = -3015;
-constexpr int err_open_mode = -3014;
-constexpr int err_bad_flag = -3048;
-constexpr int err_bad_amn = -3049;
-constexpr int err_too_many_parts = -3072;
 
 struct NameGenerator {
     char prefix[11];
@@ -196,52 +191,6 @@ int read_old_record(DicHandle *h, const char *key)
     return r;
 }
 
-// Pair table and entry table of the new record from its derived keys.
-int fill_entries(AblockDesc *d)
-{
-    uint32_t all[keydata_pairs_max * 2];
-    int n = 0;
-    for (int i = 0; i < nw.new_list.count; ++i) {
-        uint32_t p[keydata_pairs_max];
-        int np = derived_key_pairs(nw.new_list.items[i], p, keydata_pairs_max);
-        for (int k = 0; k < np; ++k) {
-            bool have = false;
-            for (int q = 0; q < n; ++q)
-                have = have || all[q] == p[k];
-            if (!have && n < keydata_pairs_max * 2)
-                all[n++] = p[k];
-        }
-    }
-    D_SortPairs(reinterpret_cast<int32_t *>(all), n);
-    d->pnum = n;
-    for (int i = 0; i < n && i < ablock_pairs_max; ++i)
-        d->pairs[i] = all[i];
-    int pos = 0;
-    d->entnum = nw.new_list.count;
-    for (int i = 0; i < nw.new_list.count && i < ablock_entries_max; ++i) {
-        const DerivedKey *k = nw.new_list.items[i];
-        d->entry[i] = nw.entries + pos;
-        if (pos + 2 + k->nsb * (3 + derived_pairs_max) > static_cast<int>(sizeof nw.entries)) {
-            d_errno = err_buffer;
-            return -1;
-        }
-        put_be16(k->nsb, nw.entries + pos);
-        pos += 2;
-        for (int s = 0; s < k->nsb; ++s) {
-            put_be16(k->sidx[s], nw.entries + pos);
-            nw.entries[pos + 2] = k->npairs[s];
-            pos += 3;
-            for (int j = 0; j < k->npairs[s]; ++j) {
-                int at = 0;
-                while (at < n && all[at] != k->pairs[s][j])
-                    ++at;
-                nw.entries[pos++] = static_cast<unsigned char>(at);
-            }
-        }
-    }
-    return 1;
-}
-
 int write_new(DicHandle *h, const char *key, int parts, const int16_t *gindex, const int32_t *offsets,
               const unsigned char *data, bool fresh_names)
 {
@@ -280,7 +229,8 @@ int write_new(DicHandle *h, const char *key, int parts, const int16_t *gindex, c
     d.snum = nw.sets.count;
     for (int s = 0; s < nw.sets.count; ++s)
         d.sblock[s] = nw.sblocks + nw.sets.offset[s];
-    if (D_CollectDerivedKeys(&d, &nw.new_list) < 0 || fill_entries(&d) < 0) {
+    if (D_CollectDerivedKeys(&d, &nw.new_list) < 0 ||
+        record_entry_tables(&d, &nw.new_list, nw.entries, sizeof nw.entries) < 0) {
         D_FreePtrList(&nw.old_list);
         D_FreePtrList(&nw.new_list);
         return -1;
@@ -376,3 +326,49 @@ int D_WriteKeyNewCP(DicHandle *h, const char *key, int mode, int parts, const in
 }
 
 int D_WriteGpart(DicHandle *h, const char *cp_key, const unsigned char *gpart) { return write_gpart(h, cp_key, gpart); }
+
+int record_entry_tables(AblockDesc *d, const DerivedList *list, unsigned char *entries, int cap)
+{
+    uint32_t all[keydata_pairs_max * 2];
+    int n = 0;
+    for (int i = 0; i < list->count; ++i) {
+        uint32_t p[keydata_pairs_max];
+        int np = derived_key_pairs(list->items[i], p, keydata_pairs_max);
+        for (int k = 0; k < np; ++k) {
+            bool have = false;
+            for (int q = 0; q < n; ++q)
+                have = have || all[q] == p[k];
+            if (!have && n < keydata_pairs_max * 2)
+                all[n++] = p[k];
+        }
+    }
+    D_SortPairs(reinterpret_cast<int32_t *>(all), n);
+    d->pnum = n;
+    for (int i = 0; i < n && i < ablock_pairs_max; ++i)
+        d->pairs[i] = all[i];
+    int pos = 0;
+    d->entnum = list->count;
+    for (int i = 0; i < list->count && i < ablock_entries_max; ++i) {
+        const DerivedKey *k = list->items[i];
+        d->entry[i] = entries + pos;
+        if (pos + 2 + k->nsb * (3 + derived_pairs_max) > cap) {
+            d_errno = err_buffer;
+            return -1;
+        }
+        put_be16(k->nsb, entries + pos);
+        pos += 2;
+        for (int s = 0; s < k->nsb; ++s) {
+            put_be16(k->sidx[s], entries + pos);
+            entries[pos + 2] = k->npairs[s];
+            pos += 3;
+            for (int j = 0; j < k->npairs[s]; ++j) {
+                int at = 0;
+                while (at < n && all[at] != k->pairs[s][j])
+                    ++at;
+                entries[pos++] = static_cast<unsigned char>(at);
+            }
+        }
+    }
+    return 1;
+}
+

@@ -46,6 +46,11 @@ int D_MakeSblocks(DicHandle *h, const SblockInput *in, OldCPs *old, SblockSet *o
 int D_WriteKeyUpdate(DicHandle *h, const char *key, int parts, const int16_t *gindex, const int32_t *offsets,
                      const unsigned char *data);
 int D_WriteGpart(DicHandle *h, const char *cp_key, const unsigned char *gpart);
+// The pair table (the union of the derived keys' pairs, ascending) and the
+// entry table (entry j for derived key j: its S-blocks with their pair
+// indexes, written to entries) of a record.  1 or -1.
+struct DerivedList;
+int record_entry_tables(AblockDesc *d, const DerivedList *list, unsigned char *entries, int cap);
 // The part's s object size and, for a link part, the CP key after the marker
 // (nullptr for an ordinary part); the c object follows.
 const unsigned char *part_cobject(const unsigned char *part, const char **link_key);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "lexicon/bytes.h"
+#include "lexicon/record_errors.h"
 #include "lexicon/cnv_lib.h"
 #include "lexicon/db/btree.h"
 #include "lexicon/db/dic_block.h"
@@ -14,64 +15,18 @@
 #include "lexicon/dic_object.h"
 #include "lexicon/key_data.h"
 #include "lexicon/limits.h"
+#include "lexicon/record_io.h"
 #include "lexicon/record_read.h"
 #include "lexicon/record_write_parts.h"
 
 namespace {
 
-constexpr int err_buffer = -3015;
-constexpr int err_absent = -3018;
-constexpr int err_cp_leaf = -3021;
-constexpr int err_type = -3028;
-constexpr int err_no_data = -3038;
-constexpr int err_cp_name = -3039;
-
 const unsigned char empty_area[2] = {0, 2};
 
-int fail(int code)
-{
-    d_errno = code;
-    return -1;
-}
-
-// Block buffers of one operation, always given back.
-struct Blocks {
-    unsigned char *a = alloc_datasz();
-    unsigned char *b = alloc_datasz();
-    ~Blocks()
-    {
-        if (a)
-            free_datasz(a);
-        if (b)
-            free_datasz(b);
-    }
-    bool ok() const { return a && b; }
-};
+int fail(int code) { return record_fail(code); }
 
 // The language letter of a dictionary's keys.
 int dictionary_letter(DicHandle *h) { return h->lang[0] == 'E' ? 'e' : 'j'; }
-
-// Reads the own A-block of a key into blk; its address or -1.
-long read_own_ablock(DicHandle *h, const char *key, unsigned char *blk, bool number0_is_absent)
-{
-    unsigned char kd[keydata_max];
-    int len = D_SearchKey(h, key, kd, sizeof kd);
-    if (len < 0)
-        return -1;
-    if (len == 0)
-        return fail(err_absent);
-    int own = D_FindKeyEntry(kd, -1, keyentry_kind_own, -1, -1);
-    if (own < 0)
-        return fail(number0_is_absent ? err_absent : err_no_data);
-    if (keyentry_number(kd, own) == 0)
-        return fail(err_no_data);
-    uint32_t address = keyentry_address(kd, own);
-    if (D_ReadBlock(h, address, blk, datasz) < 0)
-        return -1;
-    if (blk[0] != 'A')
-        return fail(err_type);
-    return static_cast<long>(address);
-}
 
 // Checks a CP area as the shared-CP edits need it.
 int check_area(const unsigned char *area, int no_area, int bad_size, int bad_count)
@@ -85,6 +40,17 @@ int check_area(const unsigned char *area, int no_area, int bad_size, int bad_cou
     if (count == 0 || count > 127)
         return fail(bad_count);
     return 1;
+}
+
+// Reads a shared CP's G-block into blk and checks its CP area.
+int read_shared_gblock(DicHandle *h, const char *cp_key, unsigned char *blk, GblockDesc *g, int no_area,
+                       int bad_size, int bad_count)
+{
+    if (D_ReadGblock(h, cp_key, blk, datasz) < 0)
+        return -1;
+    if (D_SetGblock(g, blk) < 0)
+        return fail(-3046);
+    return check_area(g->cparea, no_area, bad_size, bad_count);
 }
 
 } // namespace
@@ -137,15 +103,11 @@ int D_UpdateCCPa(DicHandle *h, const char *cp_key, const char *key, int directio
 {
     if (direction != 1 && direction != -1)
         return 1;
-    Blocks bl;
+    BlockPair bl;
     if (!bl.ok())
         return fail(err_buffer);
-    if (D_ReadGblock(h, cp_key, bl.a, datasz) < 0)
-        return -1;
     GblockDesc g;
-    if (D_SetGblock(&g, bl.a) < 0)
-        return fail(-3046);
-    if (check_area(g.cparea, -3053, -3054, -3055) < 0)
+    if (read_shared_gblock(h, cp_key, bl.a, &g, -3053, -3054, -3055) < 0)
         return -1;
     static unsigned char area[cp_area_max];
     D_EditCPArea(g.cparea, area, key, direction);
@@ -158,22 +120,18 @@ int D_UpdateCCPa(DicHandle *h, const char *cp_key, const char *key, int directio
 
 int D_GetCCPdata(DicHandle *h, const char *cp_key, unsigned char *cblock, int cap, unsigned char *ldm)
 {
-    Blocks bl;
+    BlockPair bl;
     if (!bl.ok())
         return fail(err_buffer);
-    if (D_ReadGblock(h, cp_key, bl.a, datasz) < 0)
-        return -1;
     GblockDesc g;
-    if (D_SetGblock(&g, bl.a) < 0)
-        return fail(-3046);
-    if (check_area(g.cparea, -3056, -3057, -3058) < 0)
+    if (read_shared_gblock(h, cp_key, bl.a, &g, -3056, -3057, -3058) < 0)
         return -1;
     char key[300];
     std::snprintf(key, sizeof key, "%c%s", dictionary_letter(h), reinterpret_cast<const char *>(g.cparea + 3));
-    if (read_own_ablock(h, key, bl.b, true) < 0)
-        return -1;
     AblockDesc d;
-    if (D_SetAblock(&d, bl.b) < 0 || d.snum < 1)
+    if (record_own_ablock(h, key, bl.b, &d, err_no_data) < 0)
+        return -1;
+    if (d.snum < 1)
         return fail(err_no_data);
     const unsigned char *c;
     if (sblock_cblocks(d.sblock[0], &c) < 1)
@@ -220,53 +178,27 @@ namespace {
 int relink_record(DicHandle *h, const char *key, const char *cp_key, const unsigned char *cblock,
                   const unsigned char *ldm)
 {
-    Blocks bl;
+    BlockPair bl;
     if (!bl.ok())
         return fail(err_buffer);
-    long address = read_own_ablock(h, key, bl.a, true);
+    AblockDesc d;
+    long address = record_own_ablock(h, key, bl.a, &d, err_absent);
     if (address < 0)
         return -1;
-    AblockDesc d;
-    if (D_SetAblock(&d, bl.a) < 0)
-        return fail(-3046);
-    static unsigned char new_ldm[write_ldm_max], sbufs[64000], link[64000], cprty[2048];
+    static unsigned char new_ldm[write_ldm_max], sbufs[64000], cprty[2048];
     if (area_size(d.ldm) > write_ldm_max)
         return fail(err_buffer);
     std::memcpy(new_ldm, d.ldm, static_cast<size_t>(area_size(d.ldm)));
-    int pos = 0;
-    const unsigned char *sblock[ablock_sblocks_max];
-    for (int s = 0; s < d.snum; ++s) {
-        const unsigned char *sb = d.sblock[s];
-        const unsigned char *c;
-        int nc = sblock_cblocks(sb, &c);
-        int start = pos;
-        int head = static_cast<int>(c - sb);
-        if (pos + head > static_cast<int>(sizeof sbufs))
-            return fail(err_buffer);
-        std::memcpy(sbufs + pos, sb, static_cast<size_t>(head));
-        pos += head;
-        for (int i = 0; i < nc; ++i, c = cblock_next(c)) {
-            char this_key[cp_key_max + 4];
-            std::snprintf(this_key, sizeof this_key, "c%s", cblock_name(c));
-            const unsigned char *piece = c;
-            int n = static_cast<int>(cblock_next(c) - c);
-            if ((c[0] & cblock_link) && std::strcmp(this_key, cp_key) == 0) {
-                D_GetField(cblock_object(c), dic_field_ids().CPRTY, cprty, sizeof cprty);
-                n = D_BuildLinkCblock(cblock, ldm, cprty, new_ldm, write_ldm_max, link, sizeof link);
-                if (n < 0)
-                    return -1;
-                piece = link;
-            }
-            if (pos + n > static_cast<int>(sizeof sbufs))
-                return fail(err_buffer);
-            std::memcpy(sbufs + pos, piece, static_cast<size_t>(n));
-            pos += n;
-        }
-        put_be16(pos - start, sbufs + start);
-        sblock[s] = sbufs + start;
-    }
-    for (int s = 0; s < d.snum; ++s)
-        d.sblock[s] = sblock[s];
+    int r = record_rebuild_sblocks(
+        &d, cp_key, sbufs, sizeof sbufs, [](int) { return true; },
+        [&](const unsigned char *c, unsigned char *out, int room) {
+            if (!(c[0] & cblock_link))
+                return 0;
+            D_GetField(cblock_object(c), dic_field_ids().CPRTY, cprty, sizeof cprty);
+            return D_BuildLinkCblock(cblock, ldm, cprty, new_ldm, write_ldm_max, out, room);
+        });
+    if (r < 0)
+        return -1;
     d.ldm = new_ldm;
     int len = D_MakeAdata(&d, bl.b, datasz);
     if (len < 0)
@@ -304,7 +236,7 @@ int D_WriteKeyUpdate(DicHandle *h, const char *key, int parts, const int16_t *gi
         return -1;
     if (parts != 1)
         return fail(-3047);
-    Blocks bl;
+    BlockPair bl;
     if (!bl.ok())
         return fail(err_buffer);
     const unsigned char *part = data + offsets[0];
@@ -389,43 +321,10 @@ int D_WriteKeyUpdate(DicHandle *h, const char *key, int parts, const int16_t *gi
         D_FreePtrList(&list);
         return -1;
     }
-    // pair table and entry table as a new record's
     static unsigned char entries[64000];
-    uint32_t pairs[keydata_pairs_max * 2];
-    int np = 0;
-    for (int i = 0; i < list.count; ++i) {
-        uint32_t p[keydata_pairs_max];
-        int n = derived_key_pairs(list.items[i], p, keydata_pairs_max);
-        for (int k = 0; k < n; ++k) {
-            bool have = false;
-            for (int q = 0; q < np; ++q)
-                have = have || pairs[q] == p[k];
-            if (!have && np < ablock_pairs_max)
-                pairs[np++] = p[k];
-        }
-    }
-    D_SortPairs(reinterpret_cast<int32_t *>(pairs), np);
-    d.pnum = np;
-    for (int i = 0; i < np; ++i)
-        d.pairs[i] = pairs[i];
-    int epos = 0;
-    d.entnum = list.count > ablock_entries_max ? ablock_entries_max : list.count;
-    for (int i = 0; i < d.entnum; ++i) {
-        const DerivedKey *k = list.items[i];
-        d.entry[i] = entries + epos;
-        put_be16(k->nsb, entries + epos);
-        epos += 2;
-        for (int s = 0; s < k->nsb; ++s) {
-            put_be16(k->sidx[s], entries + epos);
-            entries[epos + 2] = k->npairs[s];
-            epos += 3;
-            for (int j = 0; j < k->npairs[s]; ++j) {
-                int at = 0;
-                while (at < np && pairs[at] != k->pairs[s][j])
-                    ++at;
-                entries[epos++] = static_cast<unsigned char>(at);
-            }
-        }
+    if (record_entry_tables(&d, &list, entries, sizeof entries) < 0) {
+        D_FreePtrList(&list);
+        return -1;
     }
     uint32_t own_pairs[keydata_pairs_max];
     int n_own = list.count > 0 ? derived_key_pairs(list.items[0], own_pairs, keydata_pairs_max) : 0;
