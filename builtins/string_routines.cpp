@@ -2,6 +2,8 @@
 
 #include "builtins/bi_args.h"
 #include "builtins/slot_table.h"
+#include "engine/gen_setup.h"
+#include "engine/rule_vars.h"
 #include "engine/vocab.h"
 #include "lexicon/bytes.h"
 #include "lexicon/cnv_lib.h"
@@ -46,6 +48,14 @@ int find_text(const char *text, const char *pattern)
 bool is_lower(char c) { return c >= 'a' && c <= 'z'; }
 bool is_upper(char c) { return c >= 'A' && c <= 'Z'; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+int own_count_of(const SymbolId *list)
+{
+    int n = 0;
+    while (list[n] >= 0)
+        ++n;
+    return n;
+}
 
 int intern(const char *text, SymbolId *id)
 {
@@ -648,6 +658,74 @@ std::int32_t bi_str_contains(BuiltinArgs *a)
     return -1;
 }
 
+namespace {
+
+// The node of JORGSPL at the top level of a register's structure.
+FeatureNode *jorgspl_of(int reg)
+{
+    FeatureStruct *fs = var_registers[reg].fs;
+    return fs && vocab.JORGSPL >= 0 ? fs_get(fs, vocab.JORGSPL) : nullptr;
+}
+
+bool list_has(const SymbolId *list, SymbolId v)
+{
+    for (; list && *list >= 0; ++list)
+        if (*list == v)
+            return true;
+    return false;
+}
+
+} // namespace
+
+std::int32_t bi_str_kktable_rewrite(BuiltinArgs *a)
+{
+    if (a->n_in != 2 || a->count != 3)
+        return -100;
+    SymbolId x0 = first_value(arg_node(a, 0)), x1 = first_value(arg_node(a, 1));
+    if (x0 < 0 || x1 < 0)
+        return -1;
+    const char *j0 = plain_name(first_value(jorgspl_of(0)));
+    if (!j0 || std::strlen(j0) < 2)
+        return -1;
+    SymbolId t = symbol_id(j0 + std::strlen(j0) - 2);
+    if (t < 0)
+        return -1;
+    FeatureNode *j10_node = jorgspl_of(10);
+    const char *j10 = plain_name(first_value(j10_node));
+    const KkRow *row = nullptr;
+    for (int i = 0; i < KKTABLE_ROWS && gen_setup.kktable[i].name != -1; ++i) {
+        const KkRow &r = gen_setup.kktable[i];
+        if (r.name != 0 && r.name != x0)
+            continue;
+        if (r.list1 && !list_has(r.list1, x1))
+            continue;
+        if (r.list2 && !list_has(r.list2, t))
+            continue;
+        if (r.text1 && j10 && !starts_with(j10, r.text1))
+            continue;
+        row = &r;
+        break;
+    }
+    if (!row)
+        return -1;
+    int w = write_values(a, 2, row->list3, row->list3 ? own_count_of(row->list3) : 0);
+    if (w != 1 || !row->text2 || !j10)
+        return w;
+    // The replacement takes the matched beginning's place in register 10's
+    // JORGSPL value.
+    const char *rest = j10 + (row->text1 ? std::strlen(row->text1) : std::strlen(j10));
+    char text[2 * value_text_capacity + 2];
+    if (std::strlen(row->text2) + std::strlen(rest) >= sizeof text)
+        return -100;
+    std::strcpy(text, row->text2);
+    std::strcat(text, rest);
+    SymbolId id;
+    if (intern(text, &id) != 1)
+        return -100;
+    j10_node->values[0] = id;
+    return 1;
+}
+
 std::int32_t bi_str_to_fullwidth(BuiltinArgs *a)
 {
     if (a->n_in != 1 || a->count != 2)
@@ -773,6 +851,7 @@ void register_string_builtins()
     builtin_register(277, bi_str_capitalize);
     builtin_register(292, bi_str_char_part);
     builtin_register(311, bi_str_contains);
+    builtin_register(314, bi_str_kktable_rewrite);
     builtin_register(335, bi_str_to_fullwidth);
     builtin_register(341, bi_str_cap_class);
     builtin_register(361, bi_str_substring);

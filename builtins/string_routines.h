@@ -22,6 +22,7 @@ std::int32_t bi_str_replace(BuiltinArgs *a);
 std::int32_t bi_str_capitalize(BuiltinArgs *a);
 std::int32_t bi_str_char_part(BuiltinArgs *a);
 std::int32_t bi_str_contains(BuiltinArgs *a);
+std::int32_t bi_str_kktable_rewrite(BuiltinArgs *a);
 std::int32_t bi_str_to_fullwidth(BuiltinArgs *a);
 std::int32_t bi_str_cap_class(BuiltinArgs *a);
 std::int32_t bi_str_substring(BuiltinArgs *a);

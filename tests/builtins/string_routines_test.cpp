@@ -76,3 +76,49 @@ TEST(StringRoutines, Table)
 }
 
 } // namespace
+
+#include "engine/gen_setup.h"
+
+namespace {
+
+SymbolId kk_list[4][3];
+
+TEST(StringRoutines, ConjugationRewrite)
+{
+    struct Case {
+        const char *what;
+        const char *match, *replace; // of the one row
+        const char *j10;
+        int result;
+        const char *out, *j10_after;
+    } cases[] = {
+        {"match and replace", "す", "せ", "すれば", 1, "#X.{a}#Y.{b}#OUT.{R1}", "#JORGSPL.{せれば}"},
+        {"a row without a replacement only writes", "す", nullptr, "すれば", 1,
+         "#X.{a}#Y.{b}#OUT.{R1}", "#JORGSPL.{すれば}"},
+        {"the match text must begin the next word", "る", "せ", "すれば", -1, "#X.{a}#Y.{b}",
+         "#JORGSPL.{すれば}"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        bi_env_reset();
+        gen_setup_reset();
+        SymbolId t = bi_sym("す");
+        kk_list[0][0] = t;
+        kk_list[0][1] = -1;
+        kk_list[1][0] = bi_sym("R1");
+        kk_list[1][1] = -1;
+        gen_setup.kktable[0] = KkRow{0, nullptr, kk_list[0], c.match, c.replace, kk_list[1]};
+        gen_setup.kktable[1] = KkRow{-1, nullptr, nullptr, nullptr, nullptr, nullptr};
+        gen_setup.kk_rows = 1;
+        bi_set(0, "#JORGSPL.{はなす}");
+        bi_set(10, (std::string("#JORGSPL.{") + c.j10 + "}").c_str());
+        bi_set(1, "#X.{a}#Y.{b}");
+        EXPECT_EQ(bi_action({314, {{1, "X"}, {1, "Y"}, {1, "OUT"}}, 2}), c.result);
+        EXPECT_EQ(bi_text(1), bi_canon(c.out));
+        EXPECT_EQ(bi_text(10), bi_canon(c.j10_after));
+    }
+    BiCall wrong{314, {{1, "X"}, {1, "OUT"}}, 1};
+    EXPECT_EQ(bi_action(wrong), -100);
+}
+
+} // namespace
