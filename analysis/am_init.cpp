@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "analysis/am_init.h"
-#include "analysis/am_seams.h"
+#include "analysis/case_frame.h"
 #include "analysis/category.h"
 #include "analysis/dtable.h"
 #include "analysis/lex_scan.h"

@@ -66,3 +66,26 @@ constexpr int CAT_STRUCK = 999;
 constexpr int CAT_MAX_CELLS = 100;
 constexpr int CAT_MAX_RUNS = 99;
 constexpr int CAT_LINE_CHARS = 512;
+
+// Case frames and the valency tables they copy.
+constexpr int CF_MAX_FRAMES = 1000;
+constexpr int CF_MAX_SLOTS = 2700;
+constexpr int CF_FRAME_SLOTS = 10;
+constexpr int CF_ORDER_SLOTS = 7;         // slots named by a FrameList entry's order
+constexpr int CF_POOL_CELLS = 50000;
+constexpr int CF_POOL_LAST = 49998;       // last cell a value may take
+constexpr int CF_FRAMELIST_MAX = 500;
+constexpr int VTBL_NAME_BLOCK = 10240;    // name block of one table, a NUL to spare
+constexpr int PSET_MAX_NAMES = 134;       // pattern names 1 .. 134
+constexpr int PSET_NAME_TEXT = 626;       // their text, NULs included
+constexpr int PSET_MAX_RECORDS = 1000;    // records of the three pattern sets with their ends
+constexpr int PSET_SKIP_LINE = 200;
+constexpr int PSET_RECORD_CHARS = 1024;
+constexpr int PSET_WORD_CHARS = 50;
+constexpr int LIST_RESULT_CELLS = 101;    // a result list of at most 100 values and its end
+constexpr int CASE_ROLES = 6;             // SUB IOB DOB PREP COMP CONJ
+constexpr int VERB_PATTERNS = 15;
+constexpr int VQ_COLUMNS = 50;            // query and output records
+constexpr int VQ_ENGLISH_IDS = 100;
+constexpr int VQ_JAPANESE_IDS = 40;
+constexpr int VQ_FORMS = 20;

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "analysis/case_frame.h"
+
 namespace {
 
 // The role columns by name, looked up once per symbol table.
@@ -128,4 +130,17 @@ int list_merge_unique(SymbolId *first, const SymbolId *second)
     for (; second && *second >= 0; second++)
         list_add_unique(first, *second);
     return 1;
+}
+
+int list_find_fixed_name(const SymbolId *list, int n)
+{
+    const char *wanted = pset_name_text(n);
+    if (!list || !wanted)
+        return -1;
+    for (int i = 0; i < LIST_READ_MAX && list[i] >= 0; i++) {
+        const char *name = sym_name(list[i]);
+        if (name && strcmp(name, wanted) == 0)
+            return i;
+    }
+    return -1;
 }

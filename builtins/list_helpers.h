@@ -29,3 +29,6 @@ int list_add_unique(SymbolId *list, SymbolId value);
 int list_add_unique_1000(SymbolId *list, SymbolId value);
 // Adds every value of second to first with list_add_unique; 1.
 int list_merge_unique(SymbolId *first, const SymbolId *second);
+// The place of the first value (at most 100 read) whose name equals pattern
+// name n (1..134) of the analysis pattern-name table, or -1.
+int list_find_fixed_name(const SymbolId *list, int n);

@@ -1,10 +1,12 @@
 // Fallbacks of the seams while the modules behind them are not in the tree.
 #include "engine/engine_seams.h"
 
+#include "analysis/case_frame.h"
+#include "analysis/valency_query.h"
 
-int seam_load_column_ids(int)
+int seam_load_column_ids(int japanese)
 {
-    return 1;
+    return japanese ? load_japanese_column_ids() : load_english_column_ids();
 }
 
 int seam_analyse_sentence(const char *)
@@ -12,7 +14,10 @@ int seam_analyse_sentence(const char *)
     return -100;
 }
 
-void seam_reset_case_frame_pools() {}
+void seam_reset_case_frame_pools()
+{
+    cf_reset_pools();
+}
 
 FeatureStruct *seam_part_structure(int)
 {

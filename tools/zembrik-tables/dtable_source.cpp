@@ -241,6 +241,9 @@ int write_dtable(const TableJob &job, const DtableBuild &b)
     return ok ? 1 : -1;
 }
 
+
+}  // namespace
+
 int load_symbols(const TableJob &job)
 {
     if (job.symbols.empty())
@@ -256,8 +259,6 @@ int load_symbols(const TableJob &job)
         std::fprintf(stderr, "%s: not a symbol map\n", job.symbols.c_str());
     return r == 1 ? 1 : -1;
 }
-
-}  // namespace
 
 int compile_dtable(const TableJob &job)
 {

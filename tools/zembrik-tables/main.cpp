@@ -15,6 +15,8 @@ const TableKind table_kinds[] = {
     {"revdata", "reverse endings AREVDATA.F", compile_revdata},
     {"arm", "symbol list ARM.F", compile_arm},
     {"dtable", "decision table (AECC1.F, AECC2.F, ANPS1.F, ANPS2.F, AQID.F, AFOD.F)", compile_dtable},
+    {"vtbl", "valency table (XJVTBL.F, XEVTBL.F, XVMTBL.F)", compile_vtbl},
+    {"pset", "pattern set (XPSET1.F, XVMSFT.F, XJMSFT.F)", compile_pset},
     {nullptr, nullptr, nullptr},
 };
 

@@ -46,11 +46,16 @@ struct TableJob {
 // Writes the text of `out` to the output path (created afresh); 1 or -1.
 int write_output_text(const TableJob &job, const std::string &text);
 
+// The symbol table the sources name: the preset, or the --symbols map.
+int load_symbols(const TableJob &job);
+
 int compile_emat(const TableJob &job);
 int compile_cmat(const TableJob &job);
 int compile_revdata(const TableJob &job);
 int compile_arm(const TableJob &job);
 int compile_dtable(const TableJob &job);
+int compile_vtbl(const TableJob &job);
+int compile_pset(const TableJob &job);
 
 struct TableKind {
     const char *name;
