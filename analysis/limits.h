@@ -89,3 +89,10 @@ constexpr int VQ_COLUMNS = 50;            // query and output records
 constexpr int VQ_ENGLISH_IDS = 100;
 constexpr int VQ_JAPANESE_IDS = 40;
 constexpr int VQ_FORMS = 20;
+
+// Chart arcs.
+constexpr int ARC_MAX = 150;              // arc ids 0 .. 149
+constexpr int ARC_FIELDS = 21;
+constexpr int ARC_LIST_CELLS = 40;        // a vertex list: 39 arcs and its end
+constexpr int ARC_MAX_VERTICES = 150;
+constexpr int ARC_WINDOW_ENTRIES = 10;

@@ -8,7 +8,10 @@
 
 #include "builtins/gen_output.h"
 #include "analysis/am_init.h"
+#include "analysis/case_frame.h"
 #include "analysis/chart.h"
+#include "analysis/chart_arcs.h"
+#include "analysis/valency_query.h"
 #include "analysis/mwe.h"
 #include "lexicon/db/dic_file.h"
 #include "engine/builtin_dispatch.h"
@@ -156,6 +159,9 @@ int engine_start_in(const char *engine_dir)
     sym_init_preset();
     release_analysis_state();
     chart_reset();
+    cf_reset_module();
+    vq_reset_module();
+    arcs_reset_module();
     rule_vars_reset();
     matcher_reset();
     dispatch_reset();

@@ -1,0 +1,52 @@
+// Chart arcs: a word chart of arcs between vertices beside the cell chain.
+// Each arc carries one reading from a left to a right vertex; each vertex
+// lists the arcs that end and start at it.
+#pragma once
+
+#include <cstdint>
+
+#include "analysis/limits.h"
+
+struct ChartArc {
+    int16_t left;                 // vertex
+    int16_t right;
+    int16_t reading;              // LexNode number
+    int16_t walker[ARC_FIELDS - 3];
+};
+
+struct ArcVertex {
+    int16_t incoming[ARC_LIST_CELLS];   // arcs whose right vertex this is, -1 ended
+    int16_t outgoing[ARC_LIST_CELLS];   // arcs whose left vertex this is
+};
+
+struct ArcWindowTriple {
+    int16_t mark;                 // -1 empty
+    int16_t a, b;
+};
+
+struct ChartArcModule {
+    ChartArc arcs[ARC_MAX];
+    ArcVertex vertices[ARC_MAX_VERTICES];
+    ArcWindowTriple window[ARC_WINDOW_ENTRIES][2];
+    int16_t fresh;                // ids handed out fresh
+    int16_t cursor = -1;          // -1 while fresh ids remain
+    int16_t free_ids[ARC_MAX];
+    int16_t free_count;
+    int16_t walk_mode = 2;        // arc-walk mode word, 2 at load and per sentence
+    int16_t analysis_mode = 2;    // 2 in this server
+    int16_t ewordn = -1;          // remembered EWORDN value, -1 none
+};
+
+extern ChartArcModule arcs;
+
+void arcs_reset_module();
+
+// A new arc id, or -100 when none is left.
+int arc_new_id();
+// Makes the arc the first (last) of its left vertex's outgoing list and of
+// its right vertex's incoming list.  1, or -1 for a bad arc or vertex.
+int arc_move_to_front(int arc);
+int arc_move_to_back(int arc);
+// Arc tests by code: 10 remembers or compares EWORDN, 74 LSTP, 76 PCNJ.
+int arc_test(int arc, int code);
+int arc_test_same(int arc, int code);
