@@ -96,3 +96,10 @@ constexpr int ARC_FIELDS = 21;
 constexpr int ARC_LIST_CELLS = 40;        // a vertex list: 39 arcs and its end
 constexpr int ARC_MAX_VERTICES = 150;
 constexpr int ARC_WINDOW_ENTRIES = 10;
+
+// Free-case tables.
+constexpr int FC_TABLES = 5;
+constexpr int FC_COLUMNS = 50;            // 49 columns and the end mark
+constexpr int FC_MAX_ROWS = 700;
+constexpr int FC_POOL_CELLS = 19998;
+constexpr int16_t FC_CELL_END = -10000;

@@ -1,0 +1,99 @@
+// Row lookups in the free-case tables.
+#include "analysis/freecase.h"
+
+#include <cstring>
+
+FreeCaseModule fcm;
+
+void freecase_reset_module()
+{
+    std::memset(&fcm, 0, sizeof fcm);
+    for (FreeCaseTable &t : fcm.tables) {
+        t.name_symbol = -1;
+        t.columns[0] = -1;
+        t.first_row = -1;
+    }
+    for (auto &row : fcm.rows)
+        for (int32_t &c : row)
+            c = -1;
+}
+
+int vtbl_symbol_matches(SymbolId attr, SymbolId a, SymbolId b)
+{
+    const char *name = sym_name(attr);
+    bool prefix = name && (!std::strcmp(name, "AKO") || !std::strcmp(name, "0VKO") || !std::strcmp(name, "XAKO") ||
+                           !std::strcmp(name, "X0VKO"));
+    if (!prefix)
+        return a == b ? 1 : -1;
+    const char *na = sym_name(a), *nb = sym_name(b);
+    if (!na || !nb)
+        return a == b ? 1 : -1;
+    return std::strncmp(na, nb, std::strlen(na)) == 0 ? 1 : -1;
+}
+
+namespace {
+
+bool column_passes(SymbolId attr, const SymbolId *values, const int16_t *cell)
+{
+    if (cell[0] < 0 && cell[0] != FC_CELL_END) {
+        // Exclusion: some query value that no cell value matches.
+        for (int q = 0; values[q] >= 0; ++q) {
+            bool matched = false;
+            for (int c = 0; cell[c] != FC_CELL_END && !matched; ++c)
+                matched = vtbl_symbol_matches(attr, values[q], static_cast<SymbolId>(-cell[c])) == 1;
+            if (!matched)
+                return true;
+        }
+        return false;
+    }
+    for (int c = 0; cell[c] != FC_CELL_END; ++c)
+        for (int q = 0; values[q] >= 0; ++q)
+            if (vtbl_symbol_matches(attr, cell[c], values[q]) == 1)
+                return true;
+    return false;
+}
+
+}  // namespace
+
+int freecase_row_matches(int table, int row, const SymbolId *const *query)
+{
+    if (table < 0 || table >= FC_TABLES || row < 0 || row >= fcm.row_count || !query)
+        return -1;
+    const FreeCaseTable &t = fcm.tables[table];
+    SymbolId any = -1;
+    sym_lookup("@A", &any);
+    int i = 0;
+    for (; query[i] && i < FC_COLUMNS - 1 && t.columns[i] >= 0; ++i) {
+        const SymbolId *values = query[i] + 1;
+        int32_t cell = fcm.rows[row][i];
+        if ((values[0] >= 0 && values[0] == any) || cell < 0)
+            continue;
+        if (!column_passes(query[i][0], values, fcm.pool + cell))
+            return -1;
+    }
+    return query[i] ? -1 : 1;
+}
+
+int freecase_first_row(int table, const SymbolId *const *query)
+{
+    if (table < 0 || table >= FC_TABLES || fcm.tables[table].first_row < 0)
+        return -1;
+    const FreeCaseTable &t = fcm.tables[table];
+    for (int r = t.first_row; r < t.first_row + t.row_count; ++r)
+        if (freecase_row_matches(table, r, query) == 1)
+            return r;
+    return -1;
+}
+
+int freecase_all_rows(int table, const SymbolId *const *query, int32_t *out)
+{
+    int n = 0;
+    if (table >= 0 && table < FC_TABLES && fcm.tables[table].first_row >= 0) {
+        const FreeCaseTable &t = fcm.tables[table];
+        for (int r = t.first_row; r < t.first_row + t.row_count; ++r)
+            if (freecase_row_matches(table, r, query) == 1)
+                out[n++] = r;
+    }
+    out[n] = -1;
+    return 1;
+}

@@ -1,0 +1,41 @@
+// Free-case tables: rows of admissible feature values per column that
+// decide the semantic case of a free complement.  A cell is a run of values
+// in the common pool ended by FC_CELL_END; an exclusion cell holds its
+// values negated.
+#pragma once
+
+#include <cstdint>
+
+#include "analysis/limits.h"
+#include "engine/symbols.h"
+
+struct FreeCaseTable {
+    char name[8];
+    SymbolId name_symbol;
+    SymbolId columns[FC_COLUMNS];   // -1 ended
+    int32_t row_count;
+    int32_t first_row;              // -1 while the table has no rows
+};
+
+struct FreeCaseModule {
+    FreeCaseTable tables[FC_TABLES];
+    int32_t rows[FC_MAX_ROWS][FC_COLUMNS];   // cell offsets in the pool, -1 none
+    int32_t row_count;
+    int16_t pool[FC_POOL_CELLS];
+    int32_t pool_fill;
+};
+
+extern FreeCaseModule fcm;
+
+void freecase_reset_module();
+
+// For AKO, 0VKO, XAKO and X0VKO: 1 when the name of a begins the name of b;
+// for other attributes 1 when a equals b; else -1.
+int vtbl_symbol_matches(SymbolId attr, SymbolId a, SymbolId b);
+
+// A query: one pointer per column in the table's order, ended by a null
+// pointer; each points at {attribute; values ...; -1}.  "@A" as first
+// value is no condition.
+int freecase_row_matches(int table, int row, const SymbolId *const *query);
+int freecase_first_row(int table, const SymbolId *const *query);
+int freecase_all_rows(int table, const SymbolId *const *query, int32_t *out);
