@@ -16,6 +16,7 @@ protected:
     {
         rule_env_reset();
         rule_modules.images[module_name_index("C1B01.X")] = &zr_image_else_jump;
+        rule_modules.images[module_name_index("C1B02.X")] = nullptr;  // as if not compiled in
     }
     RuleModule module_;
 };

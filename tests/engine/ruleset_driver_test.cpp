@@ -132,6 +132,7 @@ TEST_F(Driver, RuleListLimitsAndErrors)
     for (const Case& c : cases) {
         SetUp();
         rule_modules.images[module_name_index("C1B01.X")] = &zr_image_single;
+        rule_modules.images[module_name_index("C1B02.X")] = nullptr;  // as if not compiled in
         EXPECT_EQ(load_rule_list(rule_list(c.text).c_str()), c.result) << c.text.size();
         if (c.box) {
             ASSERT_NE(box_last(), nullptr);

@@ -193,6 +193,9 @@ int translate_line(const std::string &line, const Options &o)
         std::fprintf(out, "\n");
     if (o.items)
         print_items(rec.data());
+    if (!ok)
+        std::fprintf(stderr, "zembrik-translate: not translated (flags 0x%02x); the English text is answered: %s\n",
+                     flag ? static_cast<unsigned>(u32(flag + 3)) : 0u, line.c_str());
     return ok ? 1 : 0;
 }
 
