@@ -76,3 +76,12 @@ void gen_output_clear_spacing();
 // For every relation of every record whose nid is above 0, target := the
 // number of the last record with that nid; unmatched relations stay.
 void align_resolve_links();
+
+// Generation output routines (slots 267, 268) and the record writer the
+// word emitter uses: record align_count for the word of length len about to
+// be placed at output_length, for constituent r; kind is the last attribute
+// of the emitter's second argument (SHO fills the record).  1, or -100.
+struct BuiltinArgs;
+std::int32_t bi_gen_order_words(BuiltinArgs *args);
+std::int32_t bi_gen_emit_word(BuiltinArgs *args);
+int align_write_ej(int r, int len, std::int16_t kind);

@@ -17,4 +17,6 @@ void fill_builtin_slots()
     register_feature_builtins();
     register_var_control_builtins();
     register_stub_routine_builtins();
+    register_gen_output_builtins();
+    register_gen_walk_builtins();
 }

@@ -23,3 +23,5 @@ void register_string_builtins();
 void register_feature_builtins();
 void register_var_control_builtins();
 void register_stub_routine_builtins();
+void register_gen_output_builtins();  // output order and word emitter
+void register_gen_walk_builtins();    // generation walk control and source-word records
