@@ -11,6 +11,10 @@ constexpr int CHART_MAX_CELLS = 100;
 constexpr int CHART_MAX_ITEMS = 800;
 constexpr int CHART_MAX_LEXNODES = 800;
 constexpr int CHART_MAX_ORDER = 99;
+constexpr int CHART_MAX_IDIOM_PARTS = 450;
+constexpr int READING_LINKS = 10;          // linked readings of a LexNode
+constexpr int GROUP_POOL_CELLS = 3000;     // cells of the reading-group pool
+constexpr int GROUP_POOL_LIMIT = 2998;     // no group entry at or beyond this cell
 
 // One position of the chart.  Cell 0 is the head: its child list holds the
 // first cell of the sentence's chain.
@@ -45,6 +49,16 @@ struct LexNode {
     std::int32_t a_block;      // address of the A-block
     std::int32_t s_index;      // index of the S-block in it
     std::int32_t entry_no;
+    std::int16_t score;                    // reading score, 0 when made
+    std::int16_t group;                    // group_pool index of its ReadingGroup, -1 none
+    std::int16_t linked[READING_LINKS];    // linked readings, ended by a negative value
+};
+
+// One idiom part of a reading.
+struct IdiomPart {
+    FeatureStruct* structure;
+    std::int16_t score;
+    std::uint8_t dic;  // dictionary number
 };
 
 // Sentence order of the word cells; record 0 is the head {-1, -1, -1, 1}.
@@ -64,6 +78,11 @@ struct ChartTables {
     std::int32_t lexnode_count;
     CellOrderRecord order[CHART_MAX_ORDER];
     std::int32_t order_count;
+    IdiomPart parts[CHART_MAX_IDIOM_PARTS];
+    std::int32_t part_count;
+    // ReadingGroups: -1-ended LexNode lists.
+    std::int16_t group_pool[GROUP_POOL_CELLS];
+    std::int32_t group_fill;
 };
 
 extern ChartTables chart;

@@ -19,4 +19,5 @@ void fill_builtin_slots()
     register_stub_routine_builtins();
     register_gen_output_builtins();
     register_gen_walk_builtins();
+    register_reading_builtins();
 }

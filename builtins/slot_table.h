@@ -25,3 +25,4 @@ void register_var_control_builtins();
 void register_stub_routine_builtins();
 void register_gen_output_builtins();  // output order and word emitter
 void register_gen_walk_builtins();    // generation walk control and source-word records
+void register_reading_builtins();  // readings (builtins/reading_routines.h)

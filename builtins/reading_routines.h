@@ -1,0 +1,61 @@
+// Reading routines: scoring readings and their idiom parts, choosing the best
+// reading, adding readings, walking them on backtracking, linked readings,
+// and the category and NPOS passes run again on request.  Also the chart
+// accessors the reading, reading-edit and reading-group families share.
+#pragma once
+#include <cstdint>
+
+#include "engine/builtin_dispatch.h"
+#include "engine/symbols.h"
+
+struct FeatureStruct;
+struct FeatureNode;
+
+// The register of argument i's variable (rule_var_index of its kind byte),
+// -1 for a constant, a global variable or i beyond the count.
+int reading_arg_register(const BuiltinArgs* a, int i);
+// The constituent the register holds (its second item number), -1 none.
+int register_item(int reg);
+// The constituent of argument i's variable, -1 none.
+int arg_item(const BuiltinArgs* a, int i);
+// The reading list of constituent k: a pointer to its first cell, or none
+// (no list, an index of 0 or below, or a first entry below 0).
+std::int16_t* item_reading_list(int k);
+// 1 when n names a made reading.
+bool reading_valid(int n);
+// A -1-ended list of a ValuePool index, or none for an index of 0 or below.
+std::int16_t* pool_list(std::int32_t index);
+// Unbinds a register: structure none, item numbers -1, bound 0, iteration 0.
+void unbind_var(int reg);
+// Binds a register to a reading (structure, both item numbers).
+void bind_register_reading(int reg, int reading);
+// 1 when a register named by a retry byte of a live choice point holds
+// the reading as its second item number.
+bool reading_held_by_choice(int reading);
+// The translation direction is English to Japanese.
+bool direction_ej();
+
+// The new-reading service: the next LexNode, empty (row -1; in the
+// English-to-Japanese direction with a group of its own) or copied from
+// reading row with structure fs.  The new reading's number, or -100.
+int reading_new(int row, const FeatureStruct* fs);
+
+std::int32_t bi_lex_select_best_reading(BuiltinArgs* a);
+std::int32_t bi_lex_copy_best_reading(BuiltinArgs* a);
+std::int32_t bi_lex_merge_readings(BuiltinArgs* a);
+std::int32_t bi_lex_has_reading_info(BuiltinArgs* a);
+std::int32_t bi_lex_score_by_overlap(BuiltinArgs* a);
+std::int32_t bi_lex_score_by_prefix(BuiltinArgs* a);
+std::int32_t bi_lex_score_by_prefix_rev(BuiltinArgs* a);
+std::int32_t bi_lex_score_parts_by_overlap(BuiltinArgs* a);
+std::int32_t bi_lex_score_parts_by_prefix(BuiltinArgs* a);
+std::int32_t bi_lex_score_parts_by_prefix_rev(BuiltinArgs* a);
+std::int32_t bi_lex_add_reading(BuiltinArgs* a);
+std::int32_t bi_lex_each_reading(BuiltinArgs* a);
+std::int32_t bi_lex_each_linked_reading(BuiltinArgs* a);
+std::int32_t bi_lex_add_linked_reading(BuiltinArgs* a);
+std::int32_t bi_lex_del_linked_reading(BuiltinArgs* a);
+std::int32_t bi_lex_make_readings(BuiltinArgs* a);
+std::int32_t bi_lex_copy_reading_info(BuiltinArgs* a);
+std::int32_t bi_lex_assign_npos(BuiltinArgs* a);
+std::int32_t bi_lex_redo_categories(BuiltinArgs* a);

@@ -1,0 +1,229 @@
+#include <gtest/gtest.h>
+
+#include "engine/request.h"
+#include "tests/builtins/reading_env.h"
+
+namespace {
+
+// Slot 116: the best reading (and idiom part) is chosen and the constituent
+// rebuilt from it.
+TEST(ReadingRoutines, SelectBest)
+{
+    struct Case {
+        const char* what;
+        int s1, s2;          // reading scores
+        int part1;           // score of a part of reading 1, or -99 for none
+        bool cp2;            // reading 2 has CP
+        const char* chosen;  // the reading list afterwards
+    } cases[] = {
+        {"higher score wins", 2, 5, -99, false, "2"},
+        {"tie: the first", 4, 4, -99, false, "1"},
+        {"reading plus part beats a CP reading", 5, 7, 3, true, "1"},
+        {"a CP reading beats a lower reading plus part", 1, 7, 3, true, "2"},
+    };
+    for (const Case& c : cases) {
+        reading_env_reset();
+        int k = make_item("#OLD.{o}");
+        add_reading(k, "#LEX.{a}", c.s1);
+        add_reading(k, c.cp2 ? "#LEX.{b}#CP.{c1}" : "#LEX.{b}", c.s2);
+        int r1 = 0;
+        if (c.part1 != -99) add_part(r1, "#PART.{p}", c.part1);
+        // Reading numbers are 0 and 1; the table names them 1 and 2.
+        hold_item(1, k);
+        EXPECT_EQ(call_slot(116, arg_bytes({{1, {}}})), 1) << c.what;
+        std::string want = std::to_string(std::stoi(c.chosen) - 1);
+        EXPECT_EQ(reading_list(k), want) << c.what;
+        EXPECT_EQ(var_registers[1].fs, chart.items[k].structure) << c.what;
+    }
+}
+
+TEST(ReadingRoutines, SelectBestRebuildsTheStructure)
+{
+    reading_env_reset();
+    int k = make_item("#KEEP.{k}#DROP.{d}");
+    int r = add_reading(k, "#LEX.{a}#SHARED.{x}", 5);
+    add_part(r, "#PART.{p}", 3);
+    add_reading(k, "#OTHER.{o}", 1);
+    hold_item(1, k);
+    hold_text(60, "#DROP.{}");
+    // The further input names DROP: left out although only the constituent holds it.
+    ASSERT_EQ(call_slot(116, arg_bytes({{1, {}}, {60, {"DROP"}}})), 1);
+    const FeatureStruct* fs = chart.items[k].structure;
+    EXPECT_EQ(attr_text(fs, "PART"), "PART.{p}");
+    EXPECT_EQ(attr_text(fs, "LEX"), "LEX.{a}");
+    EXPECT_EQ(attr_text(fs, "KEEP"), "KEEP.{k}");
+    EXPECT_EQ(attr_text(fs, "DROP"), "-");
+    EXPECT_EQ(attr_text(fs, "OTHER"), "-");
+    // No readings: nothing to do.
+    int empty = make_item("#A.{a}");
+    hold_item(2, empty);
+    EXPECT_EQ(call_slot(116, arg_bytes({{2, {}}})), 1);
+}
+
+// Scoring: readings (and parts) passing every criterion gain the amount.
+TEST(ReadingRoutines, Scoring)
+{
+    struct Case {
+        int slot;
+        const char* criterion;  // structure of register 61
+        const char* path;       // its attribute
+        int s0, s1;             // scores afterwards (from 0)
+    } cases[] = {
+        {108, "#ECAT.{N}", "ECAT", 3, 0},
+        {108, "#X.{y}", "ECAT", 3, 3},  // the criterion has no node: passed over
+        {108, "#ECAT.{}", "ECAT", 0, 0},  // a node without values fails
+        {252, "#ECAT.{N}", "ECAT", 3, 0},  // NPRP begins with N; V does not
+        {252, "#ECAT.{}", "ECAT", 3, 3},  // passed over by the prefix test
+        {253, "#ECAT.{NPRPX}", "ECAT", 3, 0},  // the criterion begins with the reading's value
+    };
+    for (const Case& c : cases) {
+        reading_env_reset();
+        int k = make_item("#A.{a}");
+        add_reading(k, c.slot == 108 ? "#ECAT.{N,V}" : "#ECAT.{NPRP}");
+        add_reading(k, "#ECAT.{V}");
+        hold_item(1, k);
+        hold_text(60, "#AMT.{3}");
+        hold_text(61, c.criterion);
+        EXPECT_EQ(call_slot(c.slot, arg_bytes({{1, {}}, {60, {"AMT"}}, {61, {c.path}}})), 1) << c.slot;
+        EXPECT_EQ(chart.lexnodes[0].score, c.s0) << c.slot << " " << c.criterion;
+        EXPECT_EQ(chart.lexnodes[1].score, c.s1) << c.slot << " " << c.criterion;
+    }
+    // Parts: slot 109 scores parts and refuses a short call with -100.
+    reading_env_reset();
+    int k = make_item("#A.{a}");
+    int r = add_reading(k, "#A.{a}");
+    add_part(r, "#ECAT.{N}", 1);
+    add_part(r, "#ECAT.{V}", 1);
+    hold_item(1, k);
+    hold_text(60, "#AMT.{2}");
+    hold_text(61, "#ECAT.{N}");
+    EXPECT_EQ(call_slot(109, arg_bytes({{1, {}}, {60, {"AMT"}}, {61, {"ECAT"}}})), 1);
+    EXPECT_EQ(chart.parts[0].score, 3);
+    EXPECT_EQ(chart.parts[1].score, 1);
+    EXPECT_EQ(call_slot(109, arg_bytes({{1, {}}, {60, {"AMT"}}})), -100);
+    EXPECT_EQ(call_slot(108, arg_bytes({{1, {}}, {60, {"AMT"}}})), -1);
+}
+
+TEST(ReadingRoutines, AddReading)
+{
+    reading_env_reset();
+    int k = make_item("#A.{a}");
+    add_reading(k, "#A.{a}");
+    hold_item(1, k);
+    hold_text(60, "#ECAT.{N}");
+    // An output variable of 100 or below: -1 and nothing added.
+    EXPECT_EQ(call_slot(265, arg_bytes({{1, {}}, {60, {"ECAT"}}}, {{50, {}}})), -1);
+    EXPECT_EQ(reading_list(k), "0");
+    ASSERT_EQ(call_slot(265, arg_bytes({{1, {}}, {60, {"ECAT"}}}, {{150, {}}})), 1);
+    EXPECT_EQ(reading_list(k), "0,1");
+    const LexNode& ln = chart.lexnodes[1];
+    EXPECT_EQ(ln.score, -1);
+    EXPECT_EQ(attr_text(ln.structure, "PDSID"), "PDSID.{1}");
+    EXPECT_EQ(attr_text(ln.structure, "ECAT"), "ECAT.{N}");
+    EXPECT_EQ(var_registers[150].item_b, 1);
+    EXPECT_EQ(var_registers[150].fs, ln.structure);
+    // A constituent-less variable is fatal; a constant is false.
+    EXPECT_EQ(call_slot(265, arg_bytes({{2, {}}})), -100);
+}
+
+// Slot 246 under backtracking: each agreeing reading once, then unbound.
+TEST(ReadingRoutines, EachReadingIterates)
+{
+    reading_env_reset();
+    int k = make_item("#A.{a}");
+    add_reading(k, "#ECAT.{N}");
+    add_reading(k, "#ECAT.{V}");
+    add_reading(k, "#ECAT.{N}");
+    add_reading(k, "#ECAT.{N}");
+    hold_item(1, k);
+    hold_text(60, "#CTL.{GO}#not.{}#ECAT.{N}");
+    auto bytes = arg_bytes({{60, {"CTL"}}, {60, {"not"}}, {1, {}}, {60, {"ECAT"}}}, {{120, {}}});
+    const int expected[] = {0, 2, 3};
+    int reentry = 0;
+    for (int want : expected) {
+        ASSERT_EQ(call_slot(246, bytes, reentry), 1);
+        EXPECT_EQ(var_registers[120].item_b, want);
+        EXPECT_EQ(test_retry[0], 120);
+        reentry = 1;
+    }
+    EXPECT_EQ(call_slot(246, bytes, 1), -1);
+    EXPECT_EQ(var_registers[120].item_b, -1);
+    // The not list inverts the pattern: only reading 1 agrees.
+    hold_text(61, "#CTL.{GO}#not.{1}#ECAT.{N}");
+    auto inverted = arg_bytes({{61, {"CTL"}}, {61, {"not"}}, {1, {}}, {61, {"ECAT"}}}, {{120, {}}});
+    EXPECT_EQ(call_slot(246, inverted), 1);
+    EXPECT_EQ(var_registers[120].item_b, 1);
+    EXPECT_EQ(call_slot(246, inverted, 1), -1);
+    // FIX on a re-entry ends at once; a second argument not ending in not is fatal.
+    hold_text(62, "#CTL.{FIX}#not.{}");
+    auto fixed = arg_bytes({{62, {"CTL"}}, {62, {"not"}}, {1, {}}}, {{120, {}}});
+    EXPECT_EQ(call_slot(246, fixed), 1);
+    EXPECT_EQ(call_slot(246, fixed, 1), -1);
+    EXPECT_EQ(call_slot(246, arg_bytes({{62, {"CTL"}}, {62, {"CTL"}}, {1, {}}}, {{120, {}}})), -100);
+}
+
+TEST(ReadingRoutines, LinkedReadings)
+{
+    reading_env_reset();
+    int k = make_item("#A.{a}");
+    for (int i = 0; i < 12; ++i) add_reading(k, "#A.{a}");
+    for (int i = 0; i < READING_LINKS; ++i) chart.lexnodes[i].linked[i == 0 ? 0 : 0] = -1;
+    auto hold_reading = [](int reg, int r) {
+        var_registers[reg].item_a = var_registers[reg].item_b = static_cast<std::int16_t>(r);
+        var_registers[reg].fs = chart.lexnodes[r].structure;
+    };
+    hold_reading(1, 0);
+    for (int r = 1; r <= 10; ++r) {
+        hold_reading(2, r);
+        EXPECT_EQ(call_slot(143, arg_bytes({{1, {}}, {2, {}}})), 1);
+    }
+    hold_reading(2, 11);
+    EXPECT_EQ(call_slot(143, arg_bytes({{1, {}}, {2, {}}})), -1);  // full
+    hold_reading(2, 3);
+    EXPECT_EQ(call_slot(144, arg_bytes({{1, {}}, {2, {}}})), 1);
+    EXPECT_EQ(chart.lexnodes[0].linked[2], 4);
+    EXPECT_EQ(chart.lexnodes[0].linked[9], -1);
+    EXPECT_EQ(call_slot(144, arg_bytes({{1, {}}, {2, {}}})), -1);  // absent now
+    // Walking the linked readings: 1, 2, 4, ...
+    auto walk = arg_bytes({{1, {}}}, {{130, {}}});
+    EXPECT_EQ(call_slot(135, walk), 1);
+    EXPECT_EQ(var_registers[130].item_b, 1);
+    EXPECT_EQ(call_slot(135, walk, 1), 1);
+    EXPECT_EQ(var_registers[130].item_b, 2);
+    EXPECT_EQ(call_slot(135, walk, 1), 1);
+    EXPECT_EQ(var_registers[130].item_b, 4);
+}
+
+TEST(ReadingRoutines, MakeReadingsAndReadingInfo)
+{
+    reading_env_reset();
+    int k = make_item("#A.{a}");
+    int r = add_reading(k, "#LEX.{x}", 4);
+    chart.lexnodes[r].dic_slot = 0x104;
+    chart.lexnodes[r].a_block = 123456;
+    chart.lexnodes[r].s_index = 0x12345;
+    chart.lexnodes[r].entry_no = 7;
+    var_registers[150].item_b = static_cast<std::int16_t>(r);
+    var_registers[150].fs = chart.lexnodes[r].structure;
+    ASSERT_EQ(call_slot(142, arg_bytes({{150, {}}, {151, {}}})), 1);
+    int copy = var_registers[150].item_b, fresh = var_registers[151].item_b;
+    EXPECT_EQ(copy, 1);
+    EXPECT_EQ(chart.lexnodes[copy].score, 4);
+    EXPECT_EQ(attr_text(chart.lexnodes[copy].structure, "LEX"), "LEX.{x}");
+    EXPECT_NE(chart.lexnodes[copy].structure, chart.lexnodes[r].structure);
+    EXPECT_EQ(attr_text(chart.lexnodes[fresh].structure, "NID"), "NID.{2}");
+    // An empty reading made English to Japanese is the only member of its group.
+    ASSERT_GE(chart.lexnodes[fresh].group, 0);
+    EXPECT_EQ(chart.group_pool[chart.lexnodes[fresh].group], fresh);
+
+    hold_text(60, "#W.{3}#R.{0}#BIG.{900}");
+    EXPECT_EQ(call_slot(348, arg_bytes({{60, {"W"}}, {60, {"R"}}})), 1);
+    const SourceWord& sw = source_word_table.words[3];
+    EXPECT_EQ(sw.dicno, 4);
+    EXPECT_EQ(sw.dic_record, 123456);
+    EXPECT_EQ(sw.dic_value, 0x2345);
+    EXPECT_EQ(sw.dic_index, 7);
+    EXPECT_EQ(call_slot(348, arg_bytes({{60, {"W"}}, {60, {"BIG"}}})), -1);
+}
+
+}  // namespace
