@@ -67,7 +67,7 @@ protected:
     int reading(const char *text)
     {
         int n = chart.lexnode_count++;
-        chart.lexnodes[n] = LexNode{parse_fs(text), -1, -1, -1, -1, -1, -1, -1, -1, -1};
+        chart.lexnodes[n] = LexNode{parse_fs(text), -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, -1, {-1}};
         return n;
     }
 
