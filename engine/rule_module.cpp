@@ -64,13 +64,13 @@ static int resolve_symbols(ModuleImage* image)
         image->code[p.where + 1] = static_cast<std::uint8_t>(id);
     }
     for (int i = 0; i < image->const_count; ++i) {
-        const ImagePair& spec = image->const_specs[i];
+        const ImagePair& cdef = image->const_specs[i];
         FeatureNode& node = image->consts[i];
-        int attr = spec.b < 0 ? -1 : rule_name_id(image->names[spec.b]);
-        if (spec.b >= 0 && attr < 0) return -100;
+        int attr = cdef.b < 0 ? -1 : rule_name_id(image->names[cdef.b]);
+        if (cdef.b >= 0 && attr < 0) return -100;
         node.next = nullptr;
         node.sub = nullptr;
-        node.values = &image->values[spec.a];
+        node.values = &image->values[cdef.a];
         node.attr = static_cast<SymbolId>(attr);
     }
     return 1;
