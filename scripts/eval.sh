@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Translates the development pairs with zembrik-translate over the built
+# engine directory and scores them with chrF.  Usage:
+#   scripts/eval.sh [--style dearu|desumasu] [SET.tsv ...]
+# The sets default to dev-simple.tsv and dev-general.tsv of ZK_EVAL_DIR
+# (default /work/shared/eval).  Translations and the failed lines go to
+# build/eval/<set>.txt and build/eval/<set>.failed.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+eval_dir=${ZK_EVAL_DIR:-/work/shared/eval}
+style=dearu
+if [ "${1:-}" = --style ]; then style=$2; shift 2; fi
+sets=("$@")
+[ ${#sets[@]} -gt 0 ] || sets=("$eval_dir/dev-simple.tsv" "$eval_dir/dev-general.tsv")
+translate=build/tools/zembrik-translate/zembrik-translate
+[ -x "$translate" ] || { echo "eval: build first (scripts/build.sh)" >&2; exit 2; }
+mkdir -p build/eval
+for set in "${sets[@]}"; do
+  name=$(basename "$set" .tsv)
+  out=build/eval/$name.txt
+  cut -f1 "$set" | "$translate" --engine-dir build/enginedir --style "$style" \
+    >"$out" 2>build/eval/$name.log || true
+  grep -a '^zembrik-translate: not translated' build/eval/$name.log \
+    | sed 's/.*answered: //' >build/eval/$name.failed || true
+  total=$(wc -l <"$set")
+  failed=$(wc -l <build/eval/$name.failed)
+  score=$(python3 "$eval_dir/chrf.py" "$set" "$out" | tail -1)
+  echo "$name: $score ($((total - failed)) of $total translated, style $style)"
+done

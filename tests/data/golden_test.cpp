@@ -1,0 +1,97 @@
+// The golden sentences through translate_request over the built engine
+// directory, in both styles.  Sentences marked ok must come out as written;
+// pending ones are translated and reported only, and the report names those
+// that now pass so that their mark can be changed.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/lifecycle.h"
+#include "tests/data/golden_file.h"
+
+namespace {
+
+const char *const style_names[2] = {"plain", "polite"};
+
+std::string golden_path()
+{
+    return std::string(ZK_FIXTURES_DIR) + "/golden/sentences.tsv";
+}
+
+std::string describe(const GoldenResult &r)
+{
+    char flags[40];
+    std::snprintf(flags, sizeof flags, r.translated ? "" : "   (not translated, flags 0x%02x)",
+                  static_cast<unsigned>(r.flags));
+    return r.japanese + flags;
+}
+
+class Golden : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(engine_start_in(ZK_ENGINE_DIR_DEFAULT), 1) << ZK_ENGINE_DIR_DEFAULT; }
+    void TearDown() override { engine_stop(); }
+};
+
+TEST_F(Golden, SentencesInBothStyles)
+{
+    std::string error;
+    std::vector<GoldenCase> cases = read_golden(golden_path(), &error);
+    ASSERT_TRUE(error.empty()) << error;
+    ASSERT_FALSE(cases.empty());
+    int pending = 0;
+    std::string now_passing, pending_report;
+    for (const GoldenCase &c : cases) {
+        bool all_pass = true;
+        for (int style = 0; style < 2; ++style) {
+            ASSERT_EQ(golden_settings(style, c), 1) << "settings of line " << c.line;
+            GoldenResult r = golden_translate(c.english);
+            bool pass = r.translated && r.japanese == c.expected[style];
+            all_pass = all_pass && pass;
+            if (pass)
+                continue;
+            std::string diff = "line " + std::to_string(c.line) + " [" + style_names[style] + "] " +
+                               c.english + "\n    expected: " + c.expected[style] +
+                               "\n    got:      " + describe(r) + "\n";
+            if (c.pending)
+                pending_report += diff;
+            else
+                ADD_FAILURE() << diff;
+        }
+        if (c.pending) {
+            ++pending;
+            if (all_pass)
+                now_passing += "  line " + std::to_string(c.line) + ": " + c.english + "\n";
+        }
+    }
+    std::printf("golden: %zu sentences, %d pending\n", cases.size(), pending);
+    if (std::getenv("ZK_GOLDEN_VERBOSE") != nullptr)
+        std::printf("%s", pending_report.c_str());
+    if (!now_passing.empty())
+        std::printf("golden: pending sentences that now pass (mark them ok):\n%s", now_passing.c_str());
+}
+
+// A sentence the analysis cannot take comes back as its English text with
+// the failure flags.
+TEST_F(Golden, UnanalysableSentenceAnswersItsEnglishText)
+{
+    std::string words;
+    while (words.size() < 1100)
+        words += "dog ";
+    words += "runs.";
+    GoldenCase c;
+    ASSERT_EQ(golden_settings(0, c), 1);
+    GoldenResult r = golden_translate(words);
+    EXPECT_FALSE(r.translated);
+    EXPECT_EQ(r.flags & 0x01u, 0x01u);
+    EXPECT_EQ(r.japanese, words);
+}
+
+TEST(GoldenFile, MalformedLineIsNamed)
+{
+    std::string error;
+    read_golden(std::string(ZK_FIXTURES_DIR) + "/golden/malformed.tsv", &error);
+    EXPECT_NE(error.find("malformed.tsv:3:"), std::string::npos) << error;
+}
+
+} // namespace
