@@ -89,6 +89,7 @@ constexpr int VQ_COLUMNS = 50;            // query and output records
 constexpr int VQ_ENGLISH_IDS = 100;
 constexpr int VQ_JAPANESE_IDS = 40;
 constexpr int VQ_FORMS = 20;
+constexpr int VQ_RESULT_CELLS = 1000;     // a gathered ROWID list: 999 values and its end
 
 // Chart arcs.
 constexpr int ARC_MAX = 150;              // arc ids 0 .. 149

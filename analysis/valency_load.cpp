@@ -197,16 +197,19 @@ int vtbl_load(const char *xjvtbl, const char *xevtbl, const char *xvmtbl,
     cfm.name_count = 1;
     cfm.name_fill = 0;
     cfm.list_count = 0;
-    // Offset 0 of the pool means "no list"; keep it from being one.
-    cfm.pool[cfm.pool_fill++] = -1;
     static char names[VTBL_NAME_BLOCK];
 
+    // The Japanese table's offsets count from pool cell 0: its id list is
+    // read there unmoved.
     if (std::FILE *f = open_table(xjvtbl)) {
         int end = vtbl_read_table(f, 0, &cfm.japanese_slots, names);
         std::fclose(f);
         if (end < 0 || intern_rows(0, end, 7, names) < 0)
             return -100;
     }
+    // Offset 0 of the pool means "no list"; keep it from being one.
+    if (cfm.pool_fill == 0)
+        cfm.pool[cfm.pool_fill++] = -1;
     cfm.first_verbmap = cfm.frame_count;
     if (std::FILE *f = open_table(xvmtbl)) {
         int32_t base = cfm.pool_fill;

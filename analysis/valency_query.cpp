@@ -7,6 +7,7 @@
 
 #include "analysis/case_frame.h"
 #include "analysis/chart.h"
+#include "builtins/bi_args.h"
 #include "builtins/list_helpers.h"
 #include "engine/fsops.h"
 #include "engine/fstruct.h"
@@ -146,6 +147,14 @@ int form_index(SymbolId v)
     return -1;
 }
 
+// Empties the match output of the columns from..to, so that a column the
+// match leaves alone holds nothing from an earlier entry or slot.
+void clear_columns(ValencyOutput *out, int from, int to)
+{
+    for (int c = from; out && c <= to; ++c)
+        out->values[c][0] = -1;
+}
+
 }  // namespace
 
 void vq_reset_module()
@@ -183,6 +192,10 @@ int load_english_column_ids()
                             {"HAKO", &vq.hako}, {"GMCASE", &vq.gmcase}, {"IDHIT", &vq.idhit}})
         if (intern(name, id) < 0)
             return -100;
+    // Columns 32 to 34: the idiom bit, the argument type and AKO again.
+    vq.english[EC_BIT4] = vq.idiom;
+    vq.english[EC_HPARG] = vq.hparg;
+    vq.english[EC_HAKO] = vq.hako;
     for (int i = 0; i < CASE_ROLES; ++i)
         if (intern(role_names[i], &vq.roles[i]) < 0)
             return -100;
@@ -224,6 +237,7 @@ int load_japanese_column_ids()
 
 int vtbl_match_english_row(int entry, const ValencyQuery &q, ValencyOutput *out)
 {
+    clear_columns(out, EC_ROWID, EC_POS);
     const CaseFrame *f = entry_frame(entry);
     if (!f || !(f->flags & 1))
         return -1;
@@ -243,6 +257,7 @@ int vtbl_match_english_row(int entry, const ValencyQuery &q, ValencyOutput *out)
 
 int vtbl_match_english_slot(int entry, int slot, const ValencyQuery &q, ValencyOutput *out)
 {
+    clear_columns(out, EC_HIT, VQ_COLUMNS - 1);
     const CaseSlot *s = entry_slot(entry, slot);
     if (!s)
         return -1;
@@ -298,6 +313,9 @@ int vtbl_match_english_slot(int entry, int slot, const ValencyQuery &q, ValencyO
 
 int vtbl_match_japanese_row(int entry, int var, const ValencyQuery &q, ValencyOutput *out)
 {
+    clear_columns(out, JC_ROWID, JC_DIROB);
+    clear_columns(out, JC_POSP, JC_NEGP);
+    clear_columns(out, JC_PDSID, VQ_COLUMNS - 1);
     if (present(q[JC_PDSID])) {
         int pdsid = frame_owner_pdsid(var, entry);
         if (pdsid < 0 || !in_list(q[JC_PDSID], static_cast<SymbolId>(pdsid)))
@@ -332,6 +350,8 @@ int vtbl_match_japanese_row(int entry, int var, const ValencyQuery &q, ValencyOu
 
 int vtbl_match_japanese_slot(int entry, int slot, const ValencyQuery &q, ValencyOutput *out)
 {
+    clear_columns(out, JC_HIT, JC_XPOS);
+    clear_columns(out, JC_IHIT, JC_GAPCON);
     const CaseSlot *s = entry_slot(entry, slot);
     if (!s)
         return -1;
@@ -445,5 +465,187 @@ int frame_owner_pdsid(int var, int entry)
         FeatureNode *n = chart.lexnodes[r].structure && pdsid >= 0 ? fs_get(chart.lexnodes[r].structure, pdsid) : nullptr;
         return n && n->values && n->values[0] >= 0 ? n->values[0] : -1;
     }
+    return 1;
+}
+
+// ---------------------------------------------------------------------------
+// Fetching the values of a match and writing them to the outputs.
+
+void vq_results_clear(ValencyResults *results)
+{
+    for (auto &list : results->values)
+        list[0] = -1;
+}
+
+namespace {
+
+void add_value(ValencyResults *r, int col, SymbolId v)
+{
+    if (v < 0)
+        return;
+    if (col == EC_ROWID)
+        list_add_unique_1000(r->values[col], v);
+    else
+        list_add_unique(r->values[col], v);
+}
+
+void add_number(ValencyResults *r, int col, long n)
+{
+    if (n >= 0 && n <= 999)
+        add_value(r, col, static_cast<SymbolId>(sym_from_number(static_cast<int>(n))));
+}
+
+void add_bit(ValencyResults *r, int col, int flags, int bit)
+{
+    add_number(r, col, (flags >> bit) & 1);
+}
+
+void add_list(ValencyResults *r, int col, const SymbolId *list)
+{
+    for (int i = 0; list && list[i] >= 0 && i < LIST_READ_MAX; ++i)
+        add_value(r, col, list[i]);
+}
+
+// A tested list column: what the match gave when the query named the
+// column, else the field's whole list.
+void add_tested_list(ValencyResults *r, int col, const ValencyQuery &q, const ValencyOutput *matched, int32_t field)
+{
+    if (present(q[col]))
+        add_list(r, col, matched ? matched->values[col] : nullptr);
+    else
+        add_list(r, col, cf_list(field));
+}
+
+bool wanted_column(const int16_t *wanted, int col)
+{
+    return wanted && wanted[col] >= 0;
+}
+
+SymbolId owner_pdsid(const CaseFrame &f)
+{
+    if (f.owner < 0 || f.owner >= chart.lexnode_count || !chart.lexnodes[f.owner].structure)
+        return -1;
+    FeatureNode *n = fs_get(chart.lexnodes[f.owner].structure, lookup("PDSID"));
+    return n && n->values ? n->values[0] : -1;
+}
+
+}  // namespace
+
+int vtbl_fetch_english(int entry, int slot, const ValencyQuery &q, const int16_t *wanted,
+                       const ValencyOutput *matched, ValencyResults *r)
+{
+    const CaseFrame *f = entry_frame(entry);
+    if (!f || !r)
+        return 1;
+    const CaseSlot *s = entry_slot(entry, slot);
+    for (int c = 1; c < VQ_COLUMNS; ++c) {
+        if (!wanted_column(wanted, c))
+            continue;
+        switch (c) {
+        case EC_ROWID: add_number(r, c, cfm.list[entry].frame); continue;
+        case EC_ECAT: add_value(r, c, f->category); continue;
+        case EC_PX: case EC_HPX1: case EC_HPX2: case EC_EDOREN: add_bit(r, c, f->flags, c - EC_PX + 1); continue;
+        case EC_VP: add_value(r, c, f->key); continue;
+        case EC_VOICE: case EC_LTENSE: add_list(r, c, matched ? matched->values[c] : nullptr); continue;
+        case EC_GCP: add_number(r, c, f->pattern); continue;
+        case EC_XPOS: if (s) add_number(r, c, slot); continue;
+        default: break;
+        }
+        if (!s)
+            continue;
+        switch (c) {
+        case EC_HIT: add_bit(r, c, s->flags, 1); break;
+        case EC_HITLEV: add_bit(r, c, s->flags, 2); break;
+        case EC_IDHIT: add_bit(r, c, s->flags, 3); break;
+        case EC_BIT4: add_bit(r, c, s->flags, 4); break;
+        case EC_ORIGS: add_number(r, c, s->pos); break;
+        case EC_PSPL: add_tested_list(r, c, q, matched, s->pspl); break;
+        case EC_AKO: add_tested_list(r, c, q, matched, s->ako); break;
+        case EC_TRANS: add_tested_list(r, c, q, matched, s->trans); break;
+        case EC_GRMCASE: add_tested_list(r, c, q, matched, s->grmcase); break;
+        case EC_PARG: case EC_HPARG: if (s->parg != 0) add_value(r, c, s->parg); break;
+        case EC_HAKO: add_list(r, c, cf_list(s->ako)); break;
+        case EC_GMCASE: {
+            int role = case_nth_open_slot(f->pattern, s->pos);
+            if (role >= 0)
+                add_value(r, c, vq.roles[role]);
+            break;
+        }
+        case EC_CASE: add_value(r, c, s->case_marker); break;
+        case EC_DSPL: add_list(r, c, cf_list(s->dspl)); break;
+        case EC_SPL: add_list(r, c, cf_list(s->spl)); break;
+        case EC_NUMBER: add_list(r, c, cf_list(s->number)); break;
+        case EC_WASPL: add_list(r, c, cf_list(s->waspl)); break;
+        case EC_WAJF: add_list(r, c, cf_list(s->wajf)); break;
+        case EC_ASPL: add_list(r, c, cf_list(s->aspl)); break;
+        case EC_AJF: add_list(r, c, cf_list(s->ajf)); break;
+        case EC_AF: add_list(r, c, cf_list(s->af)); break;
+        default: break;  // POS and the unnamed columns give nothing
+        }
+    }
+    return 1;
+}
+
+int vtbl_fetch_japanese(int entry, int slot, int, const ValencyQuery &q, const int16_t *wanted,
+                        const ValencyOutput *matched, ValencyResults *r)
+{
+    const CaseFrame *f = entry_frame(entry);
+    if (!f || !r)
+        return 1;
+    const CaseSlot *s = entry_slot(entry, slot);
+    for (int c = 1; c < VQ_JAPANESE_IDS; ++c) {
+        if (!wanted_column(wanted, c))
+            continue;
+        switch (c) {
+        case JC_ROWID: add_number(r, c, cfm.list[entry].frame); continue;
+        case JC_SAT: add_bit(r, c, f->flags, 1); continue;
+        case JC_0JMAPS: add_value(r, c, f->key); continue;
+        case JC_JCAT: add_value(r, c, f->category); continue;
+        case JC_POSN: add_number(r, c, f->voice); continue;
+        case JC_POSCSH: add_tested_list(r, c, q, matched, f->pattern); continue;
+        case JC_PL1: case JC_PL2: case JC_PL3: add_number(r, c, f->marks[c - JC_PL1]); continue;
+        case JC_0VKO: add_tested_list(r, c, q, matched, f->name_list); continue;
+        case JC_DIROB: add_tested_list(r, c, q, matched, f->dirob); continue;
+        case JC_PDSID: add_value(r, c, owner_pdsid(*f)); continue;
+        case JC_XPOS: if (s) add_number(r, c, slot); continue;
+        default: break;
+        }
+        if (!s)
+            continue;
+        switch (c) {
+        case JC_HIT: add_bit(r, c, s->flags, 1); break;
+        case JC_FSHIFT: add_bit(r, c, s->flags, 2); break;
+        case JC_POS: add_number(r, c, s->pos); break;
+        case JC_CSH: add_tested_list(r, c, q, matched, s->pspl); break;
+        case JC_AKO: add_tested_list(r, c, q, matched, s->ako); break;
+        case JC_SJCAT: add_tested_list(r, c, q, matched, s->trans); break;
+        case JC_SF: add_tested_list(r, c, q, matched, s->grmcase); break;
+        case JC_CASE: add_value(r, c, s->case_marker); break;
+        case JC_OCSH: add_tested_list(r, c, q, matched, s->ajf); break;
+        default: break;  // POSP .. SAKO and GAPCON give nothing
+        }
+    }
+    return 1;
+}
+
+int vtbl_set_outputs(BuiltinArgs *a, const int16_t *outputs, const ValencyResults *r)
+{
+    for (int c = 0; c < VQ_COLUMNS; ++c) {
+        if (outputs[c] < 0)
+            continue;
+        int n = 0;
+        while (n < VQ_RESULT_CELLS - 1 && r->values[c][n] >= 0)
+            ++n;
+        if (write_values(a, outputs[c], r->values[c], n) < 0)
+            return -100;
+    }
+    return 1;
+}
+
+int vtbl_clear_outputs(BuiltinArgs *a, const int16_t *outputs)
+{
+    for (int c = 0; c < VQ_COLUMNS; ++c)
+        if (outputs[c] >= 0 && write_empty(a, outputs[c]) < 0)
+            return -100;
     return 1;
 }

@@ -14,7 +14,7 @@ enum EnglishColumn {
     EC_ROWID = 1, EC_ECAT, EC_PX, EC_HPX1, EC_HPX2, EC_EDOREN, EC_VP, EC_VOICE, EC_LTENSE, EC_GCP,
     EC_POS, EC_HIT, EC_HITLEV, EC_ORIGS, EC_PSPL, EC_AKO, EC_PARG, EC_GMCASE, EC_CASE, EC_XPOS,
     EC_GRMCASE, EC_DSPL, EC_SPL, EC_NUMBER, EC_WASPL, EC_WAJF, EC_ASPL, EC_AJF, EC_AF, EC_TRANS,
-    EC_IDHIT, EC_BIT4 = 32,
+    EC_IDHIT, EC_BIT4 = 32, EC_HPARG, EC_HAKO,
 };
 
 // Columns of the Japanese query.
@@ -56,6 +56,28 @@ int vtbl_match_english_row(int entry, const ValencyQuery &query, ValencyOutput *
 int vtbl_match_english_slot(int entry, int slot, const ValencyQuery &query, ValencyOutput *out);
 int vtbl_match_japanese_row(int entry, int var, const ValencyQuery &query, ValencyOutput *out);
 int vtbl_match_japanese_slot(int entry, int slot, const ValencyQuery &query, ValencyOutput *out);
+
+// The values gathered from every match of one query, per column, -1-ended
+// and without duplicates: 99 values at most, 999 for ROWID.
+struct ValencyResults {
+    SymbolId values[VQ_COLUMNS][VQ_RESULT_CELLS];
+};
+void vq_results_clear(ValencyResults *results);
+
+// Adds to the results the values of every wanted column (wanted[c] >= 0)
+// of one entry's frame and its slot (slot -1: the frame only).  matched is
+// the output of the entry's row and slot match.  1.
+int vtbl_fetch_english(int entry, int slot, const ValencyQuery &query, const int16_t *wanted,
+                       const ValencyOutput *matched, ValencyResults *results);
+int vtbl_fetch_japanese(int entry, int slot, int var, const ValencyQuery &query, const int16_t *wanted,
+                        const ValencyOutput *matched, ValencyResults *results);
+
+// outputs[c] is the argument that receives column c, -1 none.  set stores
+// each column's gathered list at its argument's path (an empty list clears
+// it); clear empties every such path.  1, or -100 when a store fails.
+struct BuiltinArgs;
+int vtbl_set_outputs(BuiltinArgs *args, const int16_t *outputs, const ValencyResults *results);
+int vtbl_clear_outputs(BuiltinArgs *args, const int16_t *outputs);
 
 // Frames of a rule variable's constituent (var is a RuleArg kind byte).
 int frames_of_var(int var, int16_t *out, int size);

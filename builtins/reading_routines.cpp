@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "analysis/case_frame.h"
 #include "analysis/category.h"
+#include "builtins/bi_args.h"
 #include "analysis/chart.h"
 #include "builtins/slot_table.h"
 #include "engine/fsops.h"
@@ -105,10 +107,9 @@ static int list_length(const std::int16_t* list)
     return n;
 }
 
-// Frames of readings: the case-frame pools belong to the analysis; until a
-// reading has a frame run (frame_link), it has nothing to deactivate.
-static void deactivate_frames_of(int reading);
+static void deactivate_frames_of(int reading, int chosen);
 static bool best_active_frame_score(int reading, long* score);
+static int frame_run_numbers(int reading, SymbolId* out);
 
 int reading_new(int row, const FeatureStruct* fs)
 {
@@ -331,7 +332,7 @@ std::int32_t bi_lex_select_best_reading(BuiltinArgs* a)
     }
     if (chosen < 0) return -1;
     for (int r = 0; list[r] >= 0; ++r)
-        if (list[r] != chosen && reading_valid(list[r])) deactivate_frames_of(list[r]);
+        if (list[r] != chosen && reading_valid(list[r])) deactivate_frames_of(list[r], chosen);
 
     FeatureStruct* built = fs_new();
     if (built == nullptr) return -100;
@@ -406,9 +407,8 @@ std::int32_t bi_lex_copy_best_reading(BuiltinArgs* a)
         for (FeatureNode* n = src->heads[b]; n; n = n->next)
             if (fs_put_node(n->attr, n, dst, 1) == -100) return -100;
     if (a->count == 2) {
-        // The chosen reading's frame numbers; none while it has no frame run.
-        if (fs_set_path(nullptr, static_cast<FeatureStruct*>(a->value[1]), a->raw[1], 0) == -100)
-            return -100;
+        static SymbolId numbers[CF_FRAMELIST_MAX];
+        if (write_values(a, 1, numbers, frame_run_numbers(chosen, numbers)) == -100) return -100;
     }
     return 1;
 }
@@ -682,13 +682,52 @@ std::int32_t bi_lex_redo_categories(BuiltinArgs*)
 }
 
 // ---------------------------------------------------------------------------
-// Frames of readings (seam until the case-frame pools are on main)
+// Frames of readings: the run of FrameList entries that frame_link names.
 
-static void deactivate_frames_of(int) {}
-
-static bool best_active_frame_score(int, long*)
+// The FrameList entries of a reading's run, from its first to its end entry.
+static int run_end(int first)
 {
-    return false;
+    int e = first;
+    while (e >= 0 && e < cfm.list_count && cfm.list[e].frame >= 0) ++e;
+    return e;
+}
+
+// Deactivates the frames of the reading's run that the chosen reading does
+// not own (a copied reading shares its original's run).
+static void deactivate_frames_of(int reading, int chosen)
+{
+    int first = chart.lexnodes[reading].frame_link;
+    for (int e = first, end = run_end(first); e >= 0 && e < end; ++e) {
+        CaseFrame& f = cfm.frames[cfm.list[e].frame];
+        if (f.owner != chosen) f.flags = static_cast<std::uint8_t>(f.flags & ~1);
+    }
+}
+
+// The highest score of an active frame the reading owns; false without one.
+static bool best_active_frame_score(int reading, long* score)
+{
+    bool any = false;
+    *score = -99999;
+    int first = chart.lexnodes[reading].frame_link;
+    for (int e = first, end = run_end(first); e >= 0 && e < end; ++e) {
+        const CaseFrame& f = cfm.frames[cfm.list[e].frame];
+        if (!(f.flags & 1) || f.owner != reading || f.tense < -99999) continue;
+        if (!any || f.tense > *score) *score = f.tense;
+        any = true;
+    }
+    return any;
+}
+
+// The frame numbers of the reading's run as number symbols; their count.
+static int frame_run_numbers(int reading, SymbolId* out)
+{
+    int n = 0;
+    int first = chart.lexnodes[reading].frame_link;
+    for (int e = first, end = run_end(first); e >= 0 && e < end && n < CF_FRAMELIST_MAX; ++e) {
+        int id = sym_from_number(cfm.list[e].frame);
+        if (id >= 0) out[n++] = static_cast<SymbolId>(id);
+    }
+    return n;
 }
 
 void register_reading_builtins()

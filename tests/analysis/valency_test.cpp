@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include "analysis/chart.h"
 #include "analysis/valency_query.h"
 #include "builtins/list_helpers.h"
+#include "engine/builtin_dispatch.h"
 #include "engine/rule_vars.h"
 
 namespace {
@@ -289,6 +291,135 @@ TEST_F(Valency, FilterKeepsReadingsWithAnActiveFrame)
     EXPECT_EQ(value_pool.cells[readings], b);
     EXPECT_EQ(value_pool.cells[readings + 1], c);
     EXPECT_EQ(value_pool.cells[readings + 2], -1);
+}
+
+// The names of a -1-ended list joined by ",".
+std::string names(const SymbolId *list)
+{
+    std::string text;
+    for (int i = 0; list && list[i] >= 0; ++i) {
+        const char *n = sym_name(list[i]);
+        text += (i ? "," : "") + std::string(n ? n : "?");
+    }
+    return text;
+}
+
+// What the fetch of entry 0 (type 2 English, 1 Japanese) gives for one
+// wanted column of a slot, with no query.
+std::string fetch_one(int type, int column, int slot)
+{
+    ValencyQuery q = {};
+    static ValencyOutput matched;
+    std::memset(&matched, 0xFF, sizeof matched);
+    static ValencyResults results;
+    int16_t wanted[VQ_COLUMNS];
+    std::fill(std::begin(wanted), std::end(wanted), -1);
+    wanted[column] = 0;
+    vq_results_clear(&results);
+    if (type == 2)
+        vtbl_fetch_english(0, slot, q, wanted, &matched, &results);
+    else
+        vtbl_fetch_japanese(0, slot, 1, q, wanted, &matched, &results);
+    return names(results.values[column]);
+}
+
+TEST_F(Valency, EnglishFetchGivesTheWantedColumns)
+{
+    std::string ev = compile("vtbl", "XEVTBL.F", english_source);
+    ASSERT_EQ(vtbl_load(nullptr, ev.c_str(), nullptr, nullptr, nullptr, nullptr), 1);
+    int give = reading("#VP.{V}#EMAPS.{SUB=GA}");
+    int16_t scratch;
+    ASSERT_EQ(cf_instantiate(&scratch, reading_list({give}), sym("VP"), 2), 1);
+    // Entry 0: pattern 8 (SUB IOB DOB), slots 0 (SUBST), 2 (NOUN, pspl SUB), 5 (NOUN).
+    static const struct {
+        int column, slot;
+        const char *values;
+    } cases[] = {
+        {EC_ECAT, 0, "V"}, {EC_VP, -1, "V"}, {EC_GCP, -1, "8"}, {EC_PX, -1, "0"},
+        {EC_VOICE, 0, ""},  // only what the match gave
+        {EC_ORIGS, 2, "2"}, {EC_ORIGS, -1, ""}, {EC_PARG, 5, "NOUN"}, {EC_HPARG, 0, "SUBST"},
+        {EC_GMCASE, 2, "IOB"}, {EC_GMCASE, 5, "DOB"}, {EC_CASE, 0, "GA"}, {EC_CASE, 5, ""},
+        {EC_XPOS, 5, "5"}, {EC_PSPL, 2, "SUB"}, {EC_PSPL, 0, ""}, {EC_HIT, 0, "0"}, {EC_POS, 0, ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(fetch_one(2, c.column, c.slot), c.values) << "column " << c.column << " slot " << c.slot;
+    ValencyQuery q = {};
+    static ValencyOutput matched;
+    static ValencyResults results;
+    // Queried columns give what the match gave; values gather without duplicates.
+    SymbolId voices[] = {sym("ACT"), sym("PASS"), -1}, pspl[] = {sym("DOB"), sym("SUB"), -1};
+    q[EC_VOICE] = voices;
+    q[EC_PSPL] = pspl;
+    int16_t wanted[VQ_COLUMNS];
+    std::fill(std::begin(wanted), std::end(wanted), -1);
+    wanted[EC_VOICE] = wanted[EC_PSPL] = wanted[EC_ECAT] = wanted[EC_ROWID] = 0;
+    vq_results_clear(&results);
+    ASSERT_EQ(vtbl_match_english_row(0, q, &matched), 1);
+    ASSERT_EQ(vtbl_match_english_slot(0, 2, q, &matched), 1);
+    vtbl_fetch_english(0, 2, q, wanted, &matched, &results);
+    vtbl_fetch_english(0, 2, q, wanted, &matched, &results);
+    EXPECT_EQ(names(results.values[EC_VOICE]), "ACT");
+    EXPECT_EQ(names(results.values[EC_PSPL]), "SUB");
+    EXPECT_EQ(names(results.values[EC_ECAT]), "V");
+    EXPECT_EQ(results.values[EC_ROWID][0], cfm.list[0].frame);
+    EXPECT_EQ(results.values[EC_ROWID][1], -1);
+    // A slot match clears the slot columns it leaves alone.
+    matched.values[EC_AKO][0] = sym("stale");
+    ASSERT_EQ(vtbl_match_english_slot(0, 0, ValencyQuery{}, &matched), 1);
+    EXPECT_EQ(matched.values[EC_AKO][0], -1);
+}
+
+TEST_F(Valency, JapaneseFetchGivesTheWantedColumns)
+{
+    std::string jv = compile("vtbl", "XJVTBL.F",
+                             "slots 3\n"
+                             "row key=V category=V dirob=-100 voice=2 pattern={GA} names=[hito]\n"
+                             "slot 0 pos=1 pspl={GA} ajf={GA}\n"
+                             "slot 1 pos=2 pspl={WO}\n");
+    ASSERT_EQ(vtbl_load(jv.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr), 1);
+    int r = reading("#0JMAPS.{V}#JCAT.{V}#PDSID.{7}");
+    int16_t scratch;
+    ASSERT_EQ(cf_instantiate(&scratch, reading_list({r}), sym("0JMAPS"), 1), 1);
+    ASSERT_EQ(chart.lexnodes[r].frame_link, 0);
+    static const struct {
+        int column, slot;
+        const char *values;
+    } cases[] = {
+        {JC_JCAT, -1, "V"}, {JC_0JMAPS, -1, "V"}, {JC_POSN, -1, "2"}, {JC_POSCSH, -1, "GA"},
+        {JC_0VKO, -1, "hito"}, {JC_DIROB, -1, ""}, {JC_PDSID, -1, "7"}, {JC_SAT, -1, "0"},
+        {JC_PL1, -1, "0"}, {JC_CSH, 1, "WO"}, {JC_POS, 0, "1"}, {JC_OCSH, 0, "GA"}, {JC_OCSH, 1, ""},
+        {JC_XPOS, 1, "1"}, {JC_CASE, 1, ""}, {JC_POSP, 0, ""}, {JC_GAPCON, 0, ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(fetch_one(1, c.column, c.slot), c.values) << "column " << c.column << " slot " << c.slot;
+}
+
+TEST_F(Valency, OutputsAreStoredAndCleared)
+{
+    FeatureStruct *fs = parse_fs("#X.{CASE.{old}}");
+    PathArg case_path("X.CASE"), ecat_path("X.ECAT");
+    BuiltinArgs a = {};
+    a.value[0] = a.value[1] = fs;
+    a.raw[0] = case_path.data();
+    a.raw[1] = ecat_path.data();
+    a.n_in = 0;
+    a.count = 2;
+    int16_t outputs[VQ_COLUMNS];
+    std::fill(std::begin(outputs), std::end(outputs), -1);
+    outputs[EC_CASE] = 0;
+    outputs[EC_ECAT] = 1;
+    static ValencyResults results;
+    vq_results_clear(&results);
+    list_add_unique(results.values[EC_CASE], sym("GA"));
+    list_add_unique(results.values[EC_CASE], sym("NI"));
+    ASSERT_EQ(vtbl_set_outputs(&a, outputs, &results), 1);
+    EXPECT_EQ(node_text(fs_get(fs, sym("X"))), "X.{CASE.{GA,NI}}");
+    list_add_unique(results.values[EC_ECAT], sym("V"));
+    ASSERT_EQ(vtbl_set_outputs(&a, outputs, &results), 1);
+    EXPECT_EQ(names(fs_get_path(fs, ecat_path.data(), nullptr)->values), "V");
+    ASSERT_EQ(vtbl_clear_outputs(&a, outputs), 1);
+    EXPECT_EQ(fs_get_path(fs, case_path.data(), nullptr), nullptr);
+    EXPECT_EQ(fs_get_path(fs, ecat_path.data(), nullptr), nullptr);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "analysis/case_frame.h"
 #include "engine/request.h"
 #include "tests/builtins/reading_env.h"
 
@@ -224,6 +225,81 @@ TEST(ReadingRoutines, MakeReadingsAndReadingInfo)
     EXPECT_EQ(sw.dic_value, 0x2345);
     EXPECT_EQ(sw.dic_index, 7);
     EXPECT_EQ(call_slot(348, arg_bytes({{60, {"W"}}, {60, {"BIG"}}})), -1);
+}
+
+// Frames by hand: each reading's run lists {frame, owner, active, score}.
+struct HandFrame {
+    int owner;
+    bool active;
+    int score;
+};
+static void give_frames(int reading, std::initializer_list<HandFrame> frames)
+{
+    chart.lexnodes[reading].frame_link = static_cast<std::int16_t>(cfm.list_count);
+    for (const HandFrame& h : frames) {
+        CaseFrame& f = cfm.frames[cfm.frame_count];
+        f = {};
+        f.owner = static_cast<std::int16_t>(h.owner);
+        f.flags = h.active ? 1 : 0;
+        f.tense = h.score;
+        cfm.list[cfm.list_count++].frame = static_cast<std::int16_t>(cfm.frame_count++);
+    }
+    cfm.list[cfm.list_count++].frame = -1;
+}
+
+TEST(ReadingRoutines, SelectBestDeactivatesTheOtherReadingsFrames)
+{
+    reading_env_reset();
+    cf_reset_module();
+    int k = make_item("#A.{a}");
+    int r0 = add_reading(k, "#LEX.{a}", 5), r1 = add_reading(k, "#LEX.{b}", 1);
+    give_frames(r0, {{r0, true, 0}});
+    give_frames(r1, {{r1, true, 0}, {r0, true, 0}});  // the second is owned by the chosen reading
+    hold_item(1, k);
+    ASSERT_EQ(call_slot(116, arg_bytes({{1, {}}})), 1);
+    EXPECT_EQ(cfm.frames[0].flags & 1, 1);
+    EXPECT_EQ(cfm.frames[1].flags & 1, 0);
+    EXPECT_EQ(cfm.frames[2].flags & 1, 1);
+}
+
+// Slot 304: tied readings go to the one owning the best-scoring active frame;
+// its run's frame numbers go to the output.
+TEST(ReadingRoutines, CopyBestBreaksTiesByFrameScore)
+{
+    struct Case {
+        const char* what;
+        std::initializer_list<HandFrame> f0, f1;  // owners 0 and 1 stand for the two readings
+        int s1;                                   // score of the second reading (the first has 3)
+        const char* lex;                          // LEX copied
+        const char* frames;                       // the output
+    } cases[] = {
+        {"better active frame wins the tie", {{0, true, 2}}, {{1, true, 7}, {1, false, 9}}, 3, "LEX.{b}", "OUT.{1,2}"},
+        {"inactive frames do not compete", {{0, true, 2}}, {{1, false, 9}}, 3, "LEX.{a}", "OUT.{0}"},
+        {"a frame owned by another reading does not count", {{0, true, 2}}, {{0, true, 9}}, 3, "LEX.{a}", "OUT.{0}"},
+        {"a higher reading score comes first", {{0, true, 2}}, {{1, true, 7}}, 1, "LEX.{a}", "OUT.{0}"},
+        {"no frames: the first tied reading, no output", {}, {}, 3, "LEX.{a}", "-"},
+    };
+    for (const Case& c : cases) {
+        reading_env_reset();
+        cf_reset_module();
+        int k = make_item("#A.{a}");
+        int r[2] = {add_reading(k, "#LEX.{a}", 3), add_reading(k, "#LEX.{b}", c.s1)};
+        auto owned = [&](std::initializer_list<HandFrame> in, std::vector<HandFrame>* out) {
+            for (HandFrame h : in) out->push_back({r[h.owner], h.active, h.score});
+        };
+        std::vector<HandFrame> f0, f1;
+        owned(c.f0, &f0);
+        owned(c.f1, &f1);
+        if (!f0.empty()) give_frames(r[0], {f0[0]});
+        if (f1.size() == 1) give_frames(r[1], {f1[0]});
+        if (f1.size() == 2) give_frames(r[1], {f1[0], f1[1]});
+        int target = make_item("#OUT.{old}");
+        hold_item(0, k);
+        hold_item(1, target);
+        ASSERT_EQ(call_slot(304, arg_bytes({{1, {}}}, {{1, {"OUT"}}})), 1) << c.what;
+        EXPECT_EQ(attr_text(chart.items[target].structure, "LEX"), c.lex) << c.what;
+        EXPECT_EQ(attr_text(chart.items[target].structure, "OUT"), c.frames) << c.what;
+    }
 }
 
 }  // namespace

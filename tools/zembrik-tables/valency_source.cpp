@@ -7,7 +7,8 @@
 //   slot <i> <field>=<value> ...      slot i (0 .. S-1) of the last row
 // Row fields: flags key category voice tense pattern names dirob.  Slot
 // fields: flags pos pspl parg ako trans grmcase case dspl aspl ajf waspl
-// wajf af spl number (a slot is present once written; flags default 1).
+// wajf af spl number (a slot is present once written; flags default 1,
+// case -1 = no marker).
 // Values: a number; a symbol name (its code); -NAME (minus its code);
 // {A,B} a list of symbols (its offset in the id list); [a,b] a list of
 // names (offsets into the name block, interned at load); ^name the offset
@@ -226,7 +227,7 @@ int compile_vtbl(const TableJob &job)
             b32(get(s.f, "ako"));
             b32(get(s.f, "trans"));
             b32(get(s.f, "grmcase"));
-            b16(get(s.f, "case"));
+            b16(get(s.f, "case", -1));   // no marker unless given
             for (const char *n : {"dspl", "aspl", "ajf", "waspl", "wajf", "af", "spl", "number"})
                 b32(get(s.f, n));
         }
