@@ -104,3 +104,22 @@ constexpr int FC_COLUMNS = 50;            // 49 columns and the end mark
 constexpr int FC_MAX_ROWS = 700;
 constexpr int FC_POOL_CELLS = 19998;
 constexpr int16_t FC_CELL_END = -10000;
+
+// Chart construction and readings.
+constexpr int LATB_CANDIDATES = 400;         // sense and translation candidates of one word
+constexpr int LATB_FIRST_CANDIDATE = 10;     // their numbers start here
+constexpr int LATB_RECORDS = AM_DIC_SLOTS * LEX_MAX_ENTRIES;  // record candidates of one word
+constexpr int LATB_SUBLIST = 130;            // 129 candidate numbers and the end
+constexpr int LATB_TEXT_POOL = 20480;        // candidate data of one word
+constexpr int LATB_BLOCK_BUFFER = 32000;     // one A-block
+constexpr int LATB_PAIR_SENSES = 127;        // sense serials of one pair
+constexpr int LATB_WORD_READINGS = 2999;     // readings of one word
+constexpr int LATB_RECORD_SENSES = 320;      // sense candidates of one record
+constexpr int LATB_SENSE_PARTS = 320;        // translation candidates of one sense
+constexpr int LATB_READING_PARTS = 998;      // parts of one reading
+constexpr int LATB_LDM_STRINGS = 900;        // local strings of one record
+constexpr int LATB_KEY_TEXT = 128;           // an entry key's headword with its NUL
+constexpr int LATB_CANDIDATE_KEY = 126;      // a candidate's headword; longer ones are left empty
+constexpr int LATB_CP_NAME = 59;
+constexpr int LATB_SURFACE = 1023;           // a word's surface text
+constexpr int LATB_NUMBER_TEXT = 126;        // the text of NVALUE

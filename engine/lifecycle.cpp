@@ -8,6 +8,7 @@
 
 #include "builtins/gen_output.h"
 #include "analysis/am_init.h"
+#include "analysis/analyse.h"
 #include "analysis/case_frame.h"
 #include "analysis/chart.h"
 #include "analysis/chart_arcs.h"
@@ -159,6 +160,7 @@ int engine_start_in(const char *engine_dir)
     sym_init_preset();
     release_analysis_state();
     chart_reset();
+    analyse_reset_module();
     cf_reset_module();
     vq_reset_module();
     arcs_reset_module();

@@ -171,9 +171,11 @@ std::filesystem::path startable_dir(const char *name)
     fs::path dir = fs::path(ZK_BINARY_DIR) / "test-lifecycle" / name;
     fs::remove_all(dir);
     fs::create_directories(dir);
-    for (const auto &e : fs::directory_iterator(ZK_ENGINE_DIR_DEFAULT))
-        if (e.is_regular_file())
+    for (const auto &e : fs::directory_iterator(ZK_ENGINE_DIR_DEFAULT)) {
+        std::string name = e.path().filename().string();
+        if (e.is_regular_file() && name.rfind("EJKDIC.", 0) != 0 && name.rfind("EJIDIC.", 0) != 0)
             fs::copy_file(e.path(), dir / e.path().filename());
+    }
     create_dictionary((dir / "EJKDIC").c_str(), "EJ", '2', 3);
     create_dictionary((dir / "EJIDIC").c_str(), "EJ", '1', 3);
     return dir;

@@ -1,0 +1,81 @@
+// The analysis driver: scan, word preparation, chart and readings, then the
+// request's hints, the style settings and the passes over the chart.
+#include "analysis/analyse.h"
+
+#include "analysis/am_init.h"
+#include "analysis/analyse_seams.h"
+#include "analysis/chart_arcs.h"
+#include "analysis/lattice.h"
+#include "analysis/lattice_build.h"
+#include "analysis/lex_scan.h"
+#include "engine/fsops.h"
+#include "engine/hints.h"
+#include "engine/request.h"
+#include "engine/rule_vars.h"
+#include "engine/vocab.h"
+
+AnalyseState analyse_state;
+
+void analyse_reset_module()
+{
+    analyse_state = {nullptr, 0, 0};
+    lat_build_reset_module();
+}
+
+int set_sentence_type()
+{
+    char letter[2] = {lex.sentence_type, 0};
+    if (letter[0] != 'Q' && letter[0] != 'E')
+        letter[0] = 'D';
+    SymbolId id;
+    if (sym_lookup(letter, &id) < 0 || id < 0 || vocab.ST < 0)
+        return 1;
+    FeatureStruct *fs = var_registers[61].fs;
+    if (!fs)
+        return 1;
+    SymbolId list[2] = {id, -1};
+    return fs_put_values(vocab.ST, list, fs, 1) < 0 ? -100 : 1;
+}
+
+int analyse_sentence(int16_t mode, const char *text)
+{
+    if (!text || !text[0])
+        return -100;
+    // Without the management dictionary (the analysis module not started)
+    // no sentence can be analysed.
+    if (!am.dic[AM_DIC_MANAGEMENT])
+        return -100;
+    analyse_state.phase = 1;
+    analyse_state.sentence = text;
+    arcs.walk_mode = 2;
+    if (lex_scan_sentence(text) < 0)
+        return -100;
+    analyse_state.word_count = lat.count;
+    if (mode == 1)
+        return 1;
+    if (lat_init_words() < 0)
+        return -100;
+    analyse_state.phase = 2;
+    if (lat_analyse(text) < 0) {
+        lat_free_keys();
+        return -100;
+    }
+    lat_free_keys();
+    if (set_sentence_type() < 0)
+        return -100;
+    if (engine_options.extra_lattice_pass == 1)
+        lat_prune_by_attr(vocab.CB);
+    if (apply_hints() != 1)
+        return -100;
+    if (lat_user_category_switch != 0 && lat_apply_user_category() < 0)
+        return -100;
+    if (set_style_defaults() < 0 || set_style_from_request() < 0)
+        return -100;
+    if (lat_collect_dicecat() < 0 || lat_prune_by_usecat() < 0)
+        return -100;
+    lat_prune_by_attr(vocab.WWY);
+    if (lat_copy_uscp() < 0)
+        return -100;
+    lat_merge_readings();
+    return 1;
+}

@@ -1,0 +1,462 @@
+// The readings of one word: each sense of each record that one of the
+// word's pairs carries becomes a LexNode, decoded from its s object, kept
+// when its partner words stand in the sentence, given the word attributes,
+// and unified with its translation units (its idiom parts).
+#include <cstring>
+
+#include "analysis/am_init.h"
+#include "analysis/analyse.h"
+#include "analysis/analyse_seams.h"
+#include "analysis/chart.h"
+#include "analysis/lattice.h"
+#include "analysis/lattice_build.h"
+#include "engine/fsops.h"
+#include "engine/vocab.h"
+#include "lexicon/bytes.h"
+#include "lexicon/dic_fields.h"
+#include "platform/message_queue.h"
+
+namespace {
+
+// The dictionary as a number in CB: management 0, basic 4, users 1 to 3.
+int cb_number(int slot)
+{
+    static const int numbers[AM_DIC_SLOTS] = {0, 4, 1, 2, 3};
+    return slot >= 0 && slot < AM_DIC_SLOTS ? numbers[slot] : -1;
+}
+
+bool pair_from(const LatticeWord &w, int j, int slot)
+{
+    return w.pair_dic[j] == slot && (w.pairs[j][0] != 0 || w.pairs[j][1] != 0);
+}
+
+bool pair_carries(int j, int sense)
+{
+    for (int i = 0; i < latb.pair_sense_count[j]; ++i)
+        if (latb.pair_senses[j][i] == sense)
+            return true;
+    return false;
+}
+
+const char *value_name(SymbolId id, char *buf, int cap)
+{
+    if (const char *name = sym_name(id))
+        return name;
+    buf[0] = 0;
+    symbol_to_text(buf, &id, cap - 2);
+    return buf;
+}
+
+// A key of the list (after the head) whose text is `name`, for a word
+// after `after` when after >= 0.
+bool key_named(const char *name, int after)
+{
+    for (const EntryKey *k = latb.keys ? latb.keys->next : nullptr; k; k = k->next)
+        if ((after < 0 || k->word > after) && std::strcmp(k->text, name) == 0)
+            return true;
+    return false;
+}
+
+bool key_after(int word)
+{
+    for (const EntryKey *k = latb.keys ? latb.keys->next : nullptr; k; k = k->next)
+        if (k->word > word)
+            return true;
+    return false;
+}
+
+bool first_value_is(const FeatureNode *n, SymbolId v)
+{
+    return n && n->values && n->values[0] >= 0 && n->values[0] == v;
+}
+
+// The partner test of ESP1 .. ESP4: LAT_SUCCESS, LAT_FAIL or LAT_NEXIST.
+int esp_test(FeatureStruct *fs)
+{
+    const SymbolId attrs[4] = {vocab.ESP1, vocab.ESP2, vocab.ESP3, vocab.ESP4};
+    bool failed = false;
+    int keys = lat_key_count();
+    for (SymbolId a : attrs) {
+        FeatureNode *n = a >= 0 ? fs_get(fs, a) : nullptr;
+        if (!n || !fs_node_has_value(n))
+            continue;
+        if (first_value_is(fs_list_find(n->sub, vocab.NUMBER), vocab.PL))
+            continue;
+        if (keys == 1) {
+            failed = true;
+            continue;
+        }
+        FeatureNode *spl = fs_list_find(n->sub, vocab.SPL);
+        bool found = false;
+        char buf[256];
+        for (const SymbolId *v = spl ? spl->values : nullptr; v && *v >= 0 && !found; ++v)
+            found = key_named(value_name(*v, buf, sizeof buf), -1);
+        if (found)
+            return LAT_SUCCESS;
+        failed = true;
+    }
+    return failed ? LAT_FAIL : LAT_NEXIST;
+}
+
+// The partner test of ADP1 and ADP2: a later word's headword.
+int adp_test(FeatureStruct *fs, int word)
+{
+    const SymbolId attrs[2] = {vocab.ADP1, vocab.ADP2};
+    bool failed = false;
+    for (SymbolId a : attrs) {
+        FeatureNode *n = a >= 0 ? fs_get(fs, a) : nullptr;
+        if (!n || !n->values || n->values[0] < 0)
+            continue;
+        FeatureNode *vp = vocab.VP >= 0 ? fs_get(fs, vocab.VP) : nullptr;
+        if (vp && vp->values && vp->values[0] >= 0 && vp->values[1] >= 0)
+            return LAT_SUCCESS;
+        if (lat_key_count() == 1) {
+            failed = true;
+            continue;
+        }
+        if (!key_after(word))
+            continue;
+        bool found = false;
+        char buf[256];
+        for (const SymbolId *v = n->values; *v >= 0 && !found; ++v)
+            found = key_named(value_name(*v, buf, sizeof buf), word);
+        if (found)
+            return LAT_SUCCESS;
+        failed = true;
+    }
+    return failed ? LAT_FAIL : LAT_NEXIST;
+}
+
+bool is_lower(char c) { return c >= 'a' && c <= 'z'; }
+bool is_upper(char c) { return c >= 'A' && c <= 'Z'; }
+
+// The escaped form of n source bytes; the length written (cap bytes with
+// the NUL).  A two-byte character is kept whole.
+int escape(const char *src, int n, char *dst, int cap)
+{
+    static const char plain[] = "!#$%()*,.;<=>[\\]^{}";
+    static const char *const wide[] = {"！", "＃", "＄", "％", "（", "）", "＊", "，", "．", "；",
+                                       "＜", "＝", "＞", "［", "￥", "］", "＾", "｛", "｝"};
+    int out = 0;
+    for (int i = 0; i < n && src[i]; ++i) {
+        unsigned char c = static_cast<unsigned char>(src[i]);
+        if (is_sjis_lead(c) && i + 1 < n && src[i + 1]) {
+            if (out + 2 >= cap)
+                break;
+            dst[out++] = src[i];
+            dst[out++] = src[++i];
+            continue;
+        }
+        const char *p = c ? std::strchr(plain, c) : nullptr;
+        if (p) {
+            const char *w = wide[p - plain];
+            if (out + 2 >= cap)
+                break;
+            dst[out++] = w[0];
+            dst[out++] = w[1];
+        } else {
+            if (out + 1 >= cap)
+                break;
+            dst[out++] = c == ' ' ? '^' : src[i];
+        }
+    }
+    dst[out] = 0;
+    return out;
+}
+
+int put_text(FeatureStruct *fs, SymbolId attr, const char *text)
+{
+    if (attr < 0 || !text[0])
+        return 1;
+    SymbolId id;
+    if (sym_intern(text, &id) < 0)
+        return -100;
+    return lat_put_symbol(fs, attr, id);
+}
+
+// A -1-ended word list as number symbols; -100 when a number has none.
+int put_word_list(FeatureStruct *fs, SymbolId attr, const int16_t *words, int n)
+{
+    SymbolId list[LAT_WORD_LIST + 1];
+    int k = 0;
+    for (int i = 0; i < n && words[i] >= 0; ++i) {
+        int id = sym_from_number(words[i]);
+        if (id < 0)
+            return -100;
+        list[k++] = static_cast<SymbolId>(id);
+    }
+    list[k] = -1;
+    return lat_put_list(fs, attr, list);
+}
+
+}  // namespace
+
+int lat_escape_text(const char *source, char *destination)
+{
+    return escape(source, 252, destination, 2 * 252 + 1);
+}
+
+int lat_dicts_present(int word)
+{
+    const LatticeWord &w = lat.words[word];
+    if (lat_unknown_kind(w.kind))
+        return 1 << AM_DIC_MANAGEMENT;
+    int bits = 0;
+    for (int s = 0; s < AM_DIC_SLOTS; ++s)
+        if (w.entry_addr[s][0] >= 0 && w.entry_no[s][0] != 0xFF)
+            bits |= 1 << s;
+    return bits ? bits : 0xFF;
+}
+
+int lat_pair_has_sense(int sense, int word, int slot)
+{
+    const LatticeWord &w = lat.words[word];
+    for (int j = 0; j <= w.last_pair && j < LEX_MAX_PAIRS; ++j)
+        if (pair_from(w, j, slot) && pair_carries(j, sense))
+            return 1;
+    return 0;
+}
+
+int lat_pair_codes(int word, int sense, SymbolId *left, SymbolId *right, int slot)
+{
+    const LatticeWord &w = lat.words[word];
+    int n = 0;
+    for (int j = 0; j <= w.last_pair && j < LEX_MAX_PAIRS; ++j)
+        if (pair_from(w, j, slot) && pair_carries(j, sense)) {
+            left[n] = w.pairs[j][0];
+            right[n] = w.pairs[j][1];
+            ++n;
+        }
+    left[n] = right[n] = -1;
+    return n;
+}
+
+int lat_check_reading(FeatureStruct *fs, int word)
+{
+    if (first_value_is(fs_get(fs, vocab.WWY), vocab.G))
+        return LAT_DELETE;
+    if (esp_test(fs) == LAT_FAIL || adp_test(fs, word) == LAT_FAIL)
+        return LAT_DELETE;
+    return LAT_MAKE;
+}
+
+SymbolId lat_capital_value(int word, const char *surface)
+{
+    const char *form = latb.word_text[word];
+    bool at_start = lat.words[word].start == 0;
+    const char *first = surface;
+    while (*first && !is_upper(*first) && !is_lower(*first))
+        ++first;
+    if (!*first)
+        return -1;
+    bool lower_later = false, upper_later = false, any_upper = is_upper(*first);
+    for (const char *p = first + 1; *p; ++p) {
+        lower_later |= is_lower(*p);
+        upper_later |= is_upper(*p);
+    }
+    any_upper |= upper_later;
+    const char *ff = form;
+    while (*ff && !is_upper(*ff) && !is_lower(*ff))
+        ++ff;
+    bool form_upper_first = is_upper(*ff);
+    bool form_has_lower = false;
+    for (const char *p = form; *p; ++p)
+        form_has_lower |= is_lower(*p);
+    if (!any_upper)
+        return -1;
+    if (is_upper(*first) && lower_later)
+        return at_start ? vocab.HL : form_upper_first ? vocab.OL : vocab.L;
+    if (is_upper(*first))
+        return form_has_lower ? vocab.ALL : at_start ? vocab.HL : vocab.OALL;
+    return at_start ? vocab.HL : vocab.NL;
+}
+
+int lat_fill_reading(int node, int sense, int slot, int word, int record)
+{
+    FeatureStruct *fs = chart.lexnodes[node].structure;
+    const LatticeWord &w = lat.words[word];
+    const LatWordInfo &info = lat.info[word];
+    const char *text = analyse_state.sentence ? analyse_state.sentence : "";
+    int n = w.end - w.start + 1;
+    if (w.start < 0 || n < 0)
+        n = 0;
+    if (n > LATB_SURFACE)
+        n = LATB_SURFACE;
+    char surface[LATB_SURFACE + 1];
+    std::memcpy(surface, text + (n > 0 ? w.start : 0), n);
+    surface[n] = 0;
+    char escaped[2 * LATB_SURFACE + 1];
+    escape(surface, n, escaped, sizeof escaped);
+    bool unknown_kind = lat_unknown_kind(w.kind);
+
+    if (FeatureNode *nv = vocab.NVALUE >= 0 ? fs_get(fs, vocab.NVALUE) : nullptr)
+        if (lat_unescape_uvalue(fs, nv, vocab.NVALUE, node) < 0)
+            return -100;
+    if (lat_put_number(fs, vocab.WORDN, word) < 0 || lat_put_number(fs, vocab.NID, word) < 0 ||
+        lat_put_number(fs, vocab.EDN, node) < 0)
+        return -100;
+    if (slot >= AM_DIC_USER1 && lat_put_symbol(fs, vocab.DICU, vocab.T) < 0)
+        return -100;
+    if (unknown_kind && lat_put_symbol(fs, vocab.UNE, vocab.ALL) < 0)
+        return -100;
+    SymbolId left[LEX_MAX_PAIRS + 1], right[LEX_MAX_PAIRS + 1];
+    lat_pair_codes(word, sense, left, right, slot);
+    if (lat_put_list(fs, vocab.ELM, left) < 0 || lat_put_list(fs, vocab.ERM, right) < 0)
+        return -100;
+    if (put_text(fs, vocab.EKEY, escaped) < 0 || put_text(fs, vocab.EKEY1, escaped) < 0)
+        return -100;
+    if (vocab.CAP >= 0 && !fs_get(fs, vocab.CAP) &&
+        lat_put_symbol(fs, vocab.CAP, lat_capital_value(word, surface)) < 0)
+        return -100;
+    if (info.unknown[0] >= 0 && put_word_list(fs, vocab.UNKNUM, info.unknown, LAT_WORD_LIST) < 0)
+        return -100;
+    if (put_word_list(fs, vocab.FIXUNKNUM, info.fixed, LAT_WORD_LIST) < 0 ||
+        put_word_list(fs, vocab.UFIXWORDN, info.fixed, LAT_WORD_LIST) < 0 ||
+        (unknown_kind && put_word_list(fs, vocab.UNKWORDN, info.fixed, LAT_WORD_LIST) < 0) ||
+        put_word_list(fs, vocab.FIXWORDN, info.fixed, 1) < 0)
+        return -100;
+    if (put_text(fs, vocab.ESURF, escaped) < 0)
+        return -100;
+    int c = n > 0 ? static_cast<int>(lex.cls[w.start]) : static_cast<int>(LEX_END);
+    bool numeric = c == LEX_DIGIT || c == LEX_DECIMAL_POINT || c == LEX_NUMBER_OP;
+    if (lat_read_as_unknown(w.kind) || numeric) {
+        if (put_text(fs, vocab.EORGSPL, escaped) < 0)
+            return -100;
+    } else {
+        const char *key = latb.records[record].key;
+        char ekey[2 * LATB_CANDIDATE_KEY + 1];
+        escape(key, static_cast<int>(std::strlen(key)), ekey, sizeof ekey);
+        if (put_text(fs, vocab.EORGSPL, ekey) < 0)
+            return -100;
+    }
+    if (info.blank && lat_put_symbol(fs, vocab.SPC, vocab.F) < 0)
+        return -100;
+    return 1;
+}
+
+// The parts of a reading: one per translation candidate of its sense.
+static int make_parts(int node, const DicCandidate &sense, const SymbolId *ids, int slot)
+{
+    LexNode &ln = chart.lexnodes[node];
+    SymbolId list[LATB_READING_PARTS + 1];
+    int n = 0;
+    for (int t = 0; t < sense.sub_count; ++t) {
+        if (t >= LATB_SENSE_PARTS || n >= LATB_READING_PARTS || chart.part_count >= CHART_MAX_IDIOM_PARTS)
+            return -100;
+        const DicCandidate &tr = latb.cands[sense.sub[t]];
+        FeatureStruct *part = fs_new();
+        if (!part || fs_from_blob(tr.data, ids, part) < 0)
+            return -100;
+        if (FeatureNode *uv = vocab.UVALUE >= 0 ? fs_get(part, vocab.UVALUE) : nullptr)
+            if (lat_unescape_uvalue(part, uv, vocab.UVALUE, node) < 0)
+                return -100;
+        if (lat_put_number(part, vocab.CB, cb_number(slot)) < 0 || put_text(part, vocab.CP, tr.cp) < 0)
+            return -100;
+        if (!fs_merge(ln.structure, part))
+            return -100;
+        int p = chart.part_count++;
+        chart.parts[p] = {part, 0, static_cast<uint8_t>(cb_number(slot))};
+        list[n++] = static_cast<SymbolId>(p);
+    }
+    list[n] = -1;
+    ValueWriter w;
+    vp_begin(&w);
+    for (int i = 0; i < n; ++i)
+        if (vp_add(&w, list[i]) < 0)
+            return -100;
+    if (!vp_end(&w))
+        return -100;
+    ln.parts = w.start;
+    return 1;
+}
+
+// A reading given back: it was the last one made.
+static void give_back(int node)
+{
+    LexNode &ln = chart.lexnodes[node];
+    ln.structure = nullptr;
+    ln.parts = -1;
+    if (node == chart.lexnode_count - 1)
+        --chart.lexnode_count;
+}
+
+// A forgotten reading: dropped as a later pass drops one.
+static void forget(int node)
+{
+    LexNode &ln = chart.lexnodes[node];
+    ln.structure = nullptr;
+    ln.parts = -1;
+    ln.case_word = ln.frame_link = ln.state = -1;
+}
+
+int lat_make_readings(int word, int record, int count, int slot)
+{
+    pump_pending(1);
+    latb.reading_count = static_cast<int16_t>(count);
+    const DicCandidate &rec = latb.records[record];
+    static SymbolId ids[LATB_LDM_STRINGS + 1];
+    if (sym_list_from_names(rec.data, ids, LATB_LDM_STRINGS + 1) < 0)
+        return -100;
+    static unsigned char sobj[2 * LATB_TEXT_POOL];
+    for (int s = 0; s < rec.sub_count && !latb.stop; ++s) {
+        if (s >= LATB_RECORD_SENSES)
+            return -100;
+        const DicCandidate &sense = latb.cands[rec.sub[s]];
+        if (!lat_pair_has_sense(sense.sense, word, slot))
+            continue;
+        int node = lat_new_node();
+        if (node < 0)
+            return -100;
+        LexNode &ln = chart.lexnodes[node];
+        if (D_UnpackSBase(sense.data, sobj, sizeof sobj) < 0 || fs_from_blob(sobj, ids, ln.structure) < 0)
+            return -100;
+        if (lat_check_reading(ln.structure, word) == LAT_DELETE) {
+            give_back(node);
+            continue;
+        }
+        if (first_value_is(fs_get(ln.structure, vocab.TRANS), vocab.N)) {
+            latb.stop = 1;
+            if (latb.reading_count > 0 &&
+                latb.reading_slots[latb.reading_count - 1] == AM_DIC_MANAGEMENT) {
+                for (int i = 0; i < latb.reading_count; ++i)
+                    forget(latb.readings[i]);
+                latb.reading_count = 0;
+            }
+        }
+        if (lat_fill_reading(node, sense.sense, slot, word, record) < 0)
+            return -100;
+        ln.dic_slot = sense.dic_slot;
+        ln.a_block = sense.a_block;
+        ln.s_index = sense.s_index;
+        ln.entry_no = sense.entry_no;
+        if (make_parts(node, sense, ids, slot) < 0)
+            return -100;
+        ln.mark = ln.case_word = ln.frame_link = -1;
+        if (latb.reading_count >= LATB_WORD_READINGS)
+            return -100;
+        latb.readings[latb.reading_count] = static_cast<int16_t>(node);
+        latb.reading_codes[latb.reading_count] = static_cast<int16_t>(slot * 50 + sense.sense);
+        latb.reading_slots[latb.reading_count] = static_cast<int8_t>(slot);
+        ++latb.reading_count;
+    }
+    return latb.reading_count;
+}
+
+int lat_add_readings(int word)
+{
+    latb.reading_count = 0;
+    int present = lat_dicts_present(word);
+    if (present == 0xFF)
+        return -1;
+    latb.stop = 0;
+    static const int order[AM_DIC_SLOTS] = {AM_DIC_MANAGEMENT, AM_DIC_USER1, AM_DIC_USER2, AM_DIC_USER3,
+                                            AM_DIC_BASIC};
+    for (int slot : order) {
+        if (!(present & (1 << slot)))
+            continue;
+        for (int r = latb.range_first[slot]; r < latb.range_end[slot]; ++r)
+            if (lat_make_readings(word, r, latb.reading_count, slot) < 0)
+                return -100;
+    }
+    return 1;
+}

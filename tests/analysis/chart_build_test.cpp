@@ -1,0 +1,225 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "analysis/analyse.h"
+#include "analysis/chart.h"
+#include "analysis/lattice.h"
+#include "analysis/lattice_build.h"
+#include "engine/fsops.h"
+#include "engine/lifecycle.h"
+#include "engine/rule_vars.h"
+#include "tests/analysis/analysis_env.h"
+
+namespace {
+
+class ChartBuild : public testing::Test {
+protected:
+    static std::string dir;
+    static void SetUpTestSuite()
+    {
+        std::string why;
+        dir = analysis_engine_dir(fixture_text("chart/mgmt.src"), fixture_text("chart/basic.src"), &why);
+        ASSERT_FALSE(dir.empty()) << why;
+    }
+    static void TearDownTestSuite() { analysis_engine_remove(dir); }
+    void SetUp() override { ASSERT_EQ(engine_start_in(dir.c_str()), 1); }
+    void TearDown() override { engine_close(); }
+
+    // The CP values of the readings of word h, in reading order.
+    static std::vector<std::string> reading_cps(int h)
+    {
+        std::vector<std::string> out;
+        for (int r : item_readings(h + 1))
+            out.push_back(values_text(chart.lexnodes[r].structure, "CP"));
+        return out;
+    }
+    static const FeatureStruct *reading(int h, int k)
+    {
+        std::vector<int> r = item_readings(h + 1);
+        return k < static_cast<int>(r.size()) ? chart.lexnodes[r[k]].structure : nullptr;
+    }
+};
+std::string ChartBuild::dir;
+
+using Strings = std::vector<std::string>;
+
+}  // namespace
+
+TEST_F(ChartBuild, CellsItemsAndReadingsOfASentence)
+{
+    ASSERT_EQ(analyse_as_translation("This pen."), 1);
+    // Head, sentence start, three words; the period ends the chain.
+    ASSERT_EQ(chart.cell_count, 5);
+    ASSERT_EQ(chart.item_count, 4);
+    EXPECT_EQ(chart.cells[0].previous, -1);
+    EXPECT_EQ(chart.cells[0].next, 1);
+    EXPECT_EQ(chart.cells[0].parent, -1);
+    EXPECT_EQ(value_pool.cells[chart.cells[0].children], 1);
+    EXPECT_EQ(value_pool.cells[chart.cells[0].children + 1], -1);
+    const int expect_links[5][3] = {{-1, 1, -1}, {-1, 2, 0}, {1, 3, 1}, {2, 4, 2}, {3, -1, 3}};
+    for (int c = 1; c < 5; ++c) {
+        EXPECT_EQ(chart.cells[c].previous, expect_links[c][0]) << c;
+        EXPECT_EQ(chart.cells[c].next, expect_links[c][1]) << c;
+        EXPECT_EQ(chart.cells[c].item, expect_links[c][2]) << c;
+        EXPECT_EQ(chart.cells[c].parent, 0) << c;
+        EXPECT_EQ(chart.cells[c].children, -1) << c;
+        const ChartItem &it = chart.items[c - 1];
+        EXPECT_EQ(it.mothers[0], -c);
+        EXPECT_EQ(it.mothers[1], 0);
+        EXPECT_EQ(it.daughters[0], -1);
+    }
+    // The order list: head, start, one record per word, the last ending it.
+    ASSERT_EQ(chart.order_count, 5);
+    EXPECT_EQ(chart.order[1].cell, 1);
+    EXPECT_EQ(chart.order[4].cell, 4);
+    EXPECT_EQ(chart.order[4].item, 3);
+    EXPECT_EQ(chart.order[4].previous, 3);
+    EXPECT_EQ(chart.order[4].next, -1);
+
+    // The sentence start.
+    EXPECT_EQ(first_value(chart.items[0].structure, "SLE"), "T");
+    EXPECT_EQ(first_value(chart.lexnodes[0].structure, "EDN"), "0");
+
+    // Both senses of "this" from the management dictionary, in record order.
+    EXPECT_EQ(reading_cps(0), (Strings{"t_this_1", "t_this_2"}));
+    EXPECT_EQ(first_value(reading(0, 0), "ECAT"), "DET");
+    EXPECT_EQ(first_value(reading(0, 1), "ECAT"), "PRON");
+    EXPECT_EQ(first_value(reading(0, 0), "CB"), "0");
+    EXPECT_EQ(first_value(reading(0, 0), "WORDN"), "0");
+    EXPECT_EQ(first_value(reading(0, 0), "ESURF"), "This");
+    EXPECT_EQ(first_value(reading(0, 0), "EORGSPL"), "this");
+    EXPECT_EQ(first_value(reading(0, 0), "CAP"), "HL");
+    EXPECT_EQ(first_value(reading(0, 0), "SPC"), "F");
+    EXPECT_EQ(first_value(reading(0, 0), "ELM"), "7");
+    EXPECT_EQ(first_value(reading(0, 0), "ERM"), "22");
+    // Both parts of "pen" from the basic dictionary in one reading.
+    std::vector<int> pen = item_readings(2);
+    ASSERT_EQ(pen.size(), 1u);
+    const LexNode &ln = chart.lexnodes[pen[0]];
+    EXPECT_EQ(values_text(ln.structure, "CP"), "b_pen_1/b_pen_2");
+    EXPECT_EQ(first_value(ln.structure, "CB"), "4");
+    EXPECT_EQ(first_value(ln.structure, "EDN"), std::to_string(pen[0]));
+    EXPECT_EQ(first_value(ln.structure, "EWORDN"), "2");
+    EXPECT_EQ(ln.dic_slot, 1);
+    EXPECT_GT(ln.a_block, 0);
+    EXPECT_EQ(ln.s_index, 0);
+    EXPECT_EQ(ln.entry_no, 0);
+    ASSERT_GE(ln.parts, 0);
+    int p0 = value_pool.cells[ln.parts], p1 = value_pool.cells[ln.parts + 1];
+    EXPECT_EQ(value_pool.cells[ln.parts + 2], -1);
+    EXPECT_EQ(first_value(lat_part_structure(p0), "CP"), "b_pen_1");
+    EXPECT_EQ(first_value(lat_part_structure(p1), "CPRTY"), "2");
+    EXPECT_EQ(lat_part_structure(chart.part_count), nullptr);
+    // The period's reading ends the sentence; no end cell.
+    EXPECT_EQ(first_value(reading(2, 0), "SRE"), "T");
+    // The readings are unified into their items.
+    EXPECT_EQ(values_text(chart.items[1].structure, "ECAT"), "DET/PRON");
+}
+
+TEST_F(ChartBuild, SentenceEndNodeWithoutFinalPunctuation)
+{
+    for (const char *text : {"This pen", "This pen,"}) {
+        ASSERT_EQ(analyse_as_translation(text), 1) << text;
+        int words = lat.count;
+        int end = chart.cell_count - 1;
+        EXPECT_EQ(end, words + 2) << text;
+        EXPECT_EQ(chart.cells[end - 1].next, end);
+        EXPECT_EQ(chart.cells[end].previous, end - 1);
+        EXPECT_EQ(chart.cells[end].next, -1);
+        int item = chart.cells[end].item;
+        std::vector<int> r = item_readings(item);
+        ASSERT_EQ(r.size(), 1u);
+        const FeatureStruct *fs = chart.lexnodes[r[0]].structure;
+        EXPECT_EQ(first_value(fs, "ECAT"), "PUNC");
+        EXPECT_EQ(first_value(fs, "ESUBCAT"), "UEND");
+        EXPECT_EQ(first_value(fs, "SRE"), "T");
+        EXPECT_EQ(first_value(fs, "EDN"), std::to_string(r[0]));
+        EXPECT_EQ(first_value(fs, "WORDN"), std::to_string(words));
+        EXPECT_EQ(first_value(chart.items[item].structure, "ESUBCAT"), "UEND");
+    }
+}
+
+// Which senses a word keeps: partner words, second choices, TRANS = N.
+TEST_F(ChartBuild, KeptReadings)
+{
+    struct Case {
+        const char *text;
+        int word;
+        Strings cps;
+    } cases[] = {
+        {"take care.", 0, {"b_take_care", "b_take_1"}},
+        {"take pen.", 0, {"b_take_1"}},
+        {"take.", 0, {"b_take_1"}},
+        {"look after pen.", 0, {"b_look_after", "b_look_1"}},
+        {"after look.", 1, {"b_look_1"}},
+        {"spare pen.", 0, {"b_spare_2"}},
+        {"never pen.", 0, {"t_never_1"}},
+    };
+    for (const Case &c : cases) {
+        ASSERT_EQ(analyse_as_translation(c.text), 1) << c.text;
+        EXPECT_EQ(reading_cps(c.word), c.cps) << c.text;
+    }
+}
+
+TEST_F(ChartBuild, CapitalsByPositionAndDictionaryForm)
+{
+    struct Case {
+        const char *text;
+        int word;
+        const char *cap;
+    } cases[] = {
+        {"IBM pen.", 0, "HL"},  {"pen IBM.", 1, "OALL"}, {"pen XEROX.", 1, "ALL"}, {"Pen pen.", 0, "HL"},
+        {"pen Pen.", 1, "L"},   {"pen Xerox.", 1, "OL"}, {"pen pen.", 1, ""},
+    };
+    for (const Case &c : cases) {
+        ASSERT_EQ(analyse_as_translation(c.text), 1) << c.text;
+        EXPECT_EQ(first_value(reading(c.word, 0), "CAP"), c.cap) << c.text;
+    }
+}
+
+TEST_F(ChartBuild, SentenceTypeAndModes)
+{
+    struct Case {
+        const char *text;
+        const char *type;
+    } cases[] = {{"pen?", "Q"}, {"pen!  ", "E"}, {"pen.", "D"}, {"pen", "D"}};
+    for (const Case &c : cases) {
+        ASSERT_EQ(analyse_as_translation(c.text), 1) << c.text;
+        EXPECT_EQ(first_value(var_registers[61].fs, "ST"), c.type) << c.text;
+        EXPECT_EQ(analyse_state.phase, 2);
+    }
+    // Mode 1 stops after the scan: the words are counted, ST is not stored.
+    ASSERT_EQ(analyse_as_translation("pen pen pen?", 1), 1);
+    EXPECT_EQ(analyse_state.word_count, 4);
+    EXPECT_EQ(analyse_state.phase, 1);
+    EXPECT_EQ(first_value(var_registers[61].fs, "ST"), "");
+    // An empty sentence fails and leaves the last chart as it was.
+    ASSERT_EQ(analyse_as_translation("This pen."), 1);
+    int cells = chart.cell_count;
+    EXPECT_EQ(analyse_as_translation(""), -100);
+    EXPECT_EQ(chart.cell_count, cells);
+}
+
+// Cells: head, start and end count among the 100, the end also when the
+// period ends the chain.  Parts: 450 per sentence.
+TEST_F(ChartBuild, CapacityLimitsFailTheAnalysis)
+{
+    auto words = [](const char *word, int n, const char *end) {
+        std::string s;
+        for (int i = 0; i < n; ++i)
+            s += std::string(i ? " " : "") + word;
+        return s + end;
+    };
+    struct Case {
+        std::string text;
+        int result;
+    } cases[] = {
+        {words("pen", 95, "."), 1},   {words("pen", 96, "."), -100},
+        {words("pen", 96, ""), 1},    {words("pen", 97, ""), -100},
+        {words("many", 45, ""), 1},   {words("many", 45, "."), -100},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(analyse_as_translation(c.text.c_str()), c.result) << c.text.size();
+}
