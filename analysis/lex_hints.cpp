@@ -2,6 +2,7 @@
 // for the scan and fixed ranges (item 'j') for the lattice.
 #include "analysis/lattice.h"
 #include "analysis/lex_scan.h"
+#include "engine/hints.h"
 #include "engine/request.h"
 #include "lexicon/bytes.h"
 
@@ -66,6 +67,7 @@ int lat_init_words()
     for (int i = 0; i < count; ++i) {
         const LatticeWord &w = lat.words[i];
         SourceWord &sw = source_word_table.words[i];
+        clear_word_hint(i);
         if (w.start < 0 || w.end >= SOURCE_TEXT_SIZE || w.end < w.start)
             continue;
         sw.offset = rc.position_map[w.start].first;

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/am_init.h"
 #include "analysis/analyse.h"
 #include "analysis/chart.h"
 #include "analysis/lattice.h"
@@ -10,6 +11,7 @@
 #include "engine/fsops.h"
 #include "engine/lifecycle.h"
 #include "engine/rule_vars.h"
+#include "lexicon/db/dic_file.h"
 #include "tests/analysis/analysis_env.h"
 
 namespace {
@@ -156,6 +158,7 @@ TEST_F(ChartBuild, KeptReadings)
         {"after look.", 1, {"b_look_1"}},
         {"spare pen.", 0, {"b_spare_2"}},
         {"never pen.", 0, {"t_never_1"}},
+        {"fix.", 0, {"b_fix_pl"}},
     };
     for (const Case &c : cases) {
         ASSERT_EQ(analyse_as_translation(c.text), 1) << c.text;
@@ -222,4 +225,51 @@ TEST_F(ChartBuild, CapacityLimitsFailTheAnalysis)
     };
     for (const Case &c : cases)
         EXPECT_EQ(analyse_as_translation(c.text.c_str()), c.result) << c.text.size();
+}
+
+// User dictionaries come before the basic dictionary, in their order; a
+// management reading with TRANS = N keeps the user senses out.
+TEST_F(ChartBuild, UserDictionaryReadings)
+{
+    std::string why;
+    std::string user = analysis_user_dictionary(dir, "USER1", fixture_text("chart/user.src"), &why);
+    ASSERT_FALSE(user.empty()) << why;
+    std::string user3 = analysis_user_dictionary(dir, "USER3", fixture_text("chart/user.src"), &why);
+    ASSERT_FALSE(user3.empty()) << why;
+    am.dic[AM_DIC_USER1] = D_Open(user.c_str(), "r", "EJ");
+    am.dic[AM_DIC_USER3] = D_Open(user3.c_str(), "r", "EJ");
+    ASSERT_NE(am.dic[AM_DIC_USER1], nullptr);
+    ASSERT_NE(am.dic[AM_DIC_USER3], nullptr);
+    ASSERT_EQ(analyse_as_translation("pen."), 1);
+    EXPECT_EQ(reading_cps(0), (Strings{"u_pen_1", "u_pen_1", "b_pen_1/b_pen_2"}));
+    std::vector<int> r = item_readings(1);
+    ASSERT_EQ(r.size(), 3u);
+    const int slots[3] = {AM_DIC_USER1, AM_DIC_USER3, AM_DIC_BASIC};
+    const char *cb[3] = {"1", "3", "4"};
+    const char *dicu[3] = {"T", "T", ""};
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(chart.lexnodes[r[k]].dic_slot, slots[k]) << k;
+        EXPECT_EQ(first_value(chart.lexnodes[r[k]].structure, "CB"), cb[k]) << k;
+        EXPECT_EQ(first_value(chart.lexnodes[r[k]].structure, "DICU"), dicu[k]) << k;
+    }
+    ASSERT_EQ(analyse_as_translation("never."), 1);
+    EXPECT_EQ(reading_cps(0), (Strings{"t_never_1"}));
+}
+
+TEST(ChartEscape, PunctuationBecomesWide)
+{
+    struct Case {
+        const char *text;
+        const char *escaped;
+    } cases[] = {
+        {"a b", "a^b"},         {"3.14", "3．14"},     {"x^y", "x＾y"},
+        {"a\\b", "a￥b"},       {"{!}", "｛！｝"},     {"(#$%*)", "（＃＄％＊）"},
+        {",;<=>[]", "，；＜＝＞［］"}, {"ソ.", "ソ．"},      {"pen", "pen"},
+    };
+    for (const Case &c : cases) {
+        char out[600];
+        int n = lat_escape_text(c.text, out);
+        EXPECT_STREQ(out, c.escaped) << c.text;
+        EXPECT_EQ(n, static_cast<int>(std::string(c.escaped).size()));
+    }
 }
