@@ -21,4 +21,5 @@ void fill_builtin_slots()
     register_gen_walk_builtins();
     register_reading_builtins();
     register_case_frame_builtins();
+    register_chart_builtins();
 }

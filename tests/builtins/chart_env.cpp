@@ -1,0 +1,73 @@
+#include "tests/builtins/chart_env.h"
+
+#include "builtins/chart_routines.h"
+#include "engine/gen_driver.h"
+#include "engine/ruleset_driver.h"
+
+std::int16_t* make_list(std::initializer_list<int> cells)
+{
+    std::int16_t* at = &value_pool.cells[value_pool.fill];
+    for (int v : cells) value_pool.cells[value_pool.fill++] = static_cast<std::int16_t>(v);
+    return at;
+}
+
+void chart_env_reset(int n)
+{
+    reading_env_reset();
+    gen_vocab_init();
+    chart.cells[0] = {-1, -1, -1, -1, value_pool.fill};
+    make_list({1, -1});
+    chart.items[0] = {nullptr, -1, 0, make_list({-1}), make_list({0}), make_list({-1}), make_list({-1})};
+    for (int k = 1; k <= n; ++k) {
+        chart.cells[k] = {static_cast<std::int16_t>(k == 1 ? -1 : k - 1),
+                          static_cast<std::int16_t>(k == n ? -1 : k + 1), static_cast<std::int16_t>(k), 0, -1};
+        std::string text = "#NID.{" + std::to_string(k) + "}";
+        chart.items[k] = {parse_fs(text.c_str()), -1, 0, make_list({-1}), make_list({-k, 0}), make_list({-1}),
+                          make_list({-1})};
+        chart.order[k] = {static_cast<std::int16_t>(k), static_cast<std::int16_t>(k), static_cast<std::int16_t>(k - 1),
+                          static_cast<std::int16_t>(k == n ? -1 : k + 1)};
+    }
+    chart.order[0] = {-1, -1, -1, static_cast<std::int16_t>(n > 0 ? 1 : -1)};
+    chart.cell_count = n + 1;
+    chart.item_count = n + 1;
+    chart.order_count = n + 1;
+    ruleset_driver.next_position = -100;
+    ruleset_driver.end_flag = 0;
+}
+
+std::string list_text(const std::int16_t* list, int end)
+{
+    if (list == nullptr) return "-";
+    std::string s;
+    for (int i = 0; i < 1000 && (end == 0 ? list[i] != 0 : list[i] >= 0); ++i)
+        s += (s.empty() ? "" : ",") + std::to_string(list[i]);
+    return s;
+}
+
+std::string chain_text(int owner)
+{
+    std::int32_t at = chart.cells[owner].children;
+    if (at < 0 || value_pool.cells[at] < 0) return "";
+    std::string s;
+    for (int c = value_pool.cells[at], steps = 0; c > 0 && steps < 200; c = chart.cells[c].next, ++steps)
+        s += (s.empty() ? "" : ",") + std::to_string(c);
+    return s;
+}
+
+void hold_cell_item(int reg, int k)
+{
+    hold_item(reg, k);
+    register_cell[reg] = static_cast<std::int16_t>(chart_item_cell(k) < 0 ? -1 : chart_item_cell(k));
+}
+
+void rule_begin()
+{
+    ruleset_driver.next_position = -100;
+    pending_edit_clear();
+}
+
+int rule_end()
+{
+    next_position();
+    return apply_chart_edits();
+}
