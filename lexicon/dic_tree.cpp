@@ -7,7 +7,9 @@
 #include "engine/symbols.h"
 #include "lexicon/bytes.h"
 #include "lexicon/db/dic_errno.h"
+#include "lexicon/dic_data.h"
 #include "lexicon/dic_object.h"
+#include "lexicon/entry_edit.h"
 #include "lexicon/record_write.h"
 #include "platform/message_box.h"
 
@@ -218,7 +220,7 @@ KeyImage *key_image() { return &image; }
 
 void *dic_malloc(size_t size)
 {
-    void *p = malloc(size ? size : 1);
+    void *p = dd_alloc_refused() ? nullptr : malloc(size ? size : 1);
     if (!p)
         warn_box(no_memory_text);
     return p;
@@ -614,8 +616,13 @@ int dicwrite(DicHandle *h, const char *key, ep *list)
     for (ep *e = list; e; e = e->next) {
         if (!(e->flags & ep_own) || (e->flags & ep_mgmt))
             continue;
+        int r = d_renum_prty(e);
+        if (r == 1)
+            r = lmap_gc(e);
+        if (r != 1)
+            return r;
         int pos = 0;
-        int r = lmap_encode(img.bytes, e->lmap, &pos, read_buffer_size);
+        r = lmap_encode(img.bytes, e->lmap, &pos, read_buffer_size);
         if (r != 1)
             return r;
         int n = 0;

@@ -1,5 +1,7 @@
 #include "lexicon/stack.h"
 
+#include "lexicon/dic_data.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -7,10 +9,7 @@
 // Allocation failures are reported and the caller gets none.
 static void *stack_alloc(void *old, size_t size, int line)
 {
-    void *p = old ? std::realloc(old, size) : std::malloc(size);
-    if (!p)
-        std::printf("serious error: %s (%s:%d)\n", old ? "realloc" : "malloc", "stack", line);
-    return p;
+    return old ? dd_realloc(old, size, line, "stack") : dd_malloc(size, line, "stack");
 }
 
 // A negative depth is a programming error.
