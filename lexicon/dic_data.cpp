@@ -151,62 +151,37 @@ long dd_realloc_total() { return dd.realloc_total; }
 
 // ---- pools ----
 
-DicData *AllocDicData()
+template <class T> T *pool_alloc(SlotPool<T, dd_pool_size> &pool, const char *error)
 {
     if (dd_alloc_refused())
         return nullptr;
-    DicData *d = nullptr;
-    int r = dd.nodes.take(&d);
+    T *p = nullptr;
+    int r = pool.take(&p);
     if (r == 0)
-        d = static_cast<DicData *>(dd_malloc(sizeof(DicData), 0, ""));
+        p = static_cast<T *>(dd_malloc(sizeof(T), 0, ""));
     else if (r < 0)
-        fputs("AllocDicData()error\n", stderr);
-    if (d)
-        memset(d, 0, sizeof *d);
-    return d;
+        fputs(error, stderr);
+    if (p)
+        memset(static_cast<void *>(p), 0, sizeof(T));
+    return p;
 }
 
-void FreeDicData(DicData *d)
+template <class T> void pool_free(SlotPool<T, dd_pool_size> &pool, T *p, const char *error)
 {
-    if (!d)
+    if (!p)
         return;
     int slot = 0;
-    int r = dd.nodes.give(d, &slot);
+    int r = pool.give(p, &slot);
     if (r == 0)
-        dd_free(d, __LINE__, "ddalloc");
+        dd_free(p, __LINE__, "ddalloc");
     else if (r < 0)
-        fprintf(stderr, "FreeDicData()error:%d\n", slot);
+        fprintf(stderr, error, slot);
 }
 
-DicDataElt *AllocDicDataElt()
-{
-    if (dd_alloc_refused())
-        return nullptr;
-    DicDataElt *e = nullptr;
-    int r = dd.elts.take(&e);
-    if (r == 0)
-        e = static_cast<DicDataElt *>(dd_malloc(sizeof(DicDataElt), 0, ""));
-    else if (r < 0)
-        fputs("AllocDicDataElt()error\n", stderr);
-    if (e) {
-        e->next = nullptr;
-        e->type = 0;
-        e->value.text = nullptr;
-    }
-    return e;
-}
-
-void FreeDicDataElt(DicDataElt *e)
-{
-    if (!e)
-        return;
-    int slot = 0;
-    int r = dd.elts.give(e, &slot);
-    if (r == 0)
-        dd_free(e, __LINE__, "ddalloc");
-    else if (r < 0)
-        fprintf(stderr, "FreeDicDataElt()error:%d\n", slot);
-}
+DicData *AllocDicData() { return pool_alloc(dd.nodes, "AllocDicData()error\n"); }
+void FreeDicData(DicData *d) { pool_free(dd.nodes, d, "FreeDicData()error:%d\n"); }
+DicDataElt *AllocDicDataElt() { return pool_alloc(dd.elts, "AllocDicDataElt()error\n"); }
+void FreeDicDataElt(DicDataElt *e) { pool_free(dd.elts, e, "FreeDicDataElt()error:%d\n"); }
 
 DdPoolState dd_data_pool_state() { return {dd.nodes.mark, dd.nodes.count}; }
 DdPoolState dd_elt_pool_state() { return {dd.elts.mark, dd.elts.count}; }
@@ -248,18 +223,22 @@ bool dd_untrack(Stack *stack, const void *block)
     return false;
 }
 
-char *dd_strdup(const char *text)
+void *dd_tracked_copy(Stack **stack, const void *bytes, size_t length, int line, const char *source)
 {
-    size_t n = strlen(text) + 1;
-    char *p = static_cast<char *>(dd_malloc(n, __LINE__, src));
+    void *p = dd_malloc(length, line, source);
     if (!p)
         return nullptr;
-    memcpy(p, text, n);
-    if (!dd_track(&dd.strings, p)) {
+    memcpy(p, bytes, length);
+    if (!dd_track(stack, p)) {
         free(p);
         return nullptr;
     }
     return p;
+}
+
+char *dd_strdup(const char *text)
+{
+    return static_cast<char *>(dd_tracked_copy(&dd.strings, text, strlen(text) + 1, __LINE__, src));
 }
 
 void dd_strfree_all() { dd_track_free_all(dd.strings); }
@@ -479,18 +458,24 @@ DicData *append_dd(DicData *node, DicData *added)
     return node;
 }
 
+// A missing field: a new one with the value right after the list's first
+// node; the result given, or -1.
+static int link_new_field(DicData *list, const char *name, int bl_type, const char *value, int result)
+{
+    DicData *n = new_dd_field(name, bl_type, value);
+    if (!n)
+        return -1;
+    insert_dd_after(list, n);
+    return result;
+}
+
 int set_dd_value(DicData *list, const char *name, int bl_type, const char *value)
 {
     if (!list)
         return -1;
     DicData *f = find_dic_data(list, name, bl_type);
-    if (!f) {
-        DicData *n = new_dd_field(name, bl_type, value);
-        if (!n)
-            return -1;
-        insert_dd_after(list, n);
-        return 1;
-    }
+    if (!f)
+        return link_new_field(list, name, bl_type, value, 1);
     DicDataElt *e = new_dd_elt(value);
     if (!e)
         return -1;
@@ -527,13 +512,8 @@ int add_dd_value(DicData *list, const char *name, int bl_type, const char *value
     if (!list)
         return -1;
     DicData *f = find_dic_data(list, name, bl_type);
-    if (!f) {
-        DicData *n = new_dd_field(name, bl_type, value);
-        if (!n)
-            return -1;
-        insert_dd_after(list, n);
-        return 2;
-    }
+    if (!f)
+        return link_new_field(list, name, bl_type, value, 2);
     if (field_holds(f, value))
         return 1;
     DicData *v = new_node(f->bl_type, value);

@@ -83,6 +83,8 @@ void dd_strfree_all();
 struct Stack;
 bool dd_track(Stack **stack, void *block);
 void dd_track_free_all(Stack *stack);
+// A heap copy of length bytes registered on a tracking stack, or none.
+void *dd_tracked_copy(Stack **stack, const void *bytes, size_t length, int line, const char *source);
 // Forgets a tracked block (the caller frees it); true when it was tracked.
 bool dd_untrack(Stack *stack, const void *block);
 

@@ -14,6 +14,18 @@ const char *const e_names[3] = {"EORGSPL", "POS", "PSPL"};
 
 bool present(const char *t) { return t && *t; }
 
+// Links a field at the end of a chain; false when it could not be made.
+bool chain_add(DicData **first, DicData *f)
+{
+    if (!f)
+        return false;
+    if (*first)
+        append_dd(*first, f);
+    else
+        *first = f;
+    return true;
+}
+
 // The fields of a group, linked in order; none when nothing was given or
 // memory ran out (*failed then set).
 DicData *group_fields(const char *const names[3], const char *const texts[3], const char *const *ako,
@@ -21,31 +33,14 @@ DicData *group_fields(const char *const names[3], const char *const texts[3], co
 {
     DicData *first = nullptr;
     *failed = false;
-    for (int i = 0; i < 3; ++i) {
-        if (!present(texts[i]))
-            continue;
-        DicData *f = new_dd_field(names[i], bl_s, texts[i]);
-        if (!f) {
-            *failed = true;
-            free_dic_data_list(first, 0);
-            return nullptr;
-        }
-        if (first)
-            append_dd(first, f);
-        else
-            first = f;
-    }
-    if (ako && ako[0]) {
-        DicData *f = new_dd_field_list("AKO", bl_s, ako);
-        if (!f) {
-            *failed = true;
-            free_dic_data_list(first, 0);
-            return nullptr;
-        }
-        if (first)
-            append_dd(first, f);
-        else
-            first = f;
+    for (int i = 0; i < 3 && !*failed; ++i)
+        if (present(texts[i]))
+            *failed = !chain_add(&first, new_dd_field(names[i], bl_s, texts[i]));
+    if (!*failed && ako && ako[0])
+        *failed = !chain_add(&first, new_dd_field_list("AKO", bl_s, ako));
+    if (*failed) {
+        free_dic_data_list(first, 0);
+        return nullptr;
     }
     return first;
 }

@@ -252,29 +252,12 @@ int pathread_get_be16(const unsigned char *b) { return static_cast<int16_t>((b[0
 
 void *pathread_memdup(const void *bytes, int length)
 {
-    void *p = dd_malloc(static_cast<size_t>(length), __LINE__, src);
-    if (!p)
-        return nullptr;
-    memcpy(p, bytes, static_cast<size_t>(length));
-    if (!dd_track(&rd.ldm_copies, p)) {
-        free(p);
-        return nullptr;
-    }
-    return p;
+    return dd_tracked_copy(&rd.ldm_copies, bytes, static_cast<size_t>(length), __LINE__, src);
 }
 
 char *pathread_strdup(const char *text)
 {
-    size_t n = strlen(text) + 1;
-    char *p = static_cast<char *>(dd_malloc(n, __LINE__, src));
-    if (!p)
-        return nullptr;
-    memcpy(p, text, n);
-    if (!dd_track(&rd.string_copies, p)) {
-        free(p);
-        return nullptr;
-    }
-    return p;
+    return static_cast<char *>(dd_tracked_copy(&rd.string_copies, text, strlen(text) + 1, __LINE__, src));
 }
 
 void pathread_free_strings()

@@ -306,14 +306,17 @@ void gpath_delete(Gpath *g)
     gpath_kill(g);
 }
 
-void gpath_list_free(Gpath *sentinel)
+// Deletes every record of a ring, then its sentinel.
+template <class T> void ring_free(T *sentinel, void (*remove)(T *))
 {
     if (!sentinel)
         return;
     while (sentinel->next != sentinel)
-        gpath_delete(sentinel->next);
-    gpath_delete(sentinel);
+        remove(sentinel->next);
+    remove(sentinel);
 }
+
+void gpath_list_free(Gpath *sentinel) { ring_free(sentinel, gpath_delete); }
 
 void path_delete(Path *p)
 {
@@ -326,14 +329,7 @@ void path_delete(Path *p)
     path_kill(p);
 }
 
-void path_list_free(Path *sentinel)
-{
-    if (!sentinel)
-        return;
-    while (sentinel->next != sentinel)
-        path_delete(sentinel->next);
-    path_delete(sentinel);
-}
+void path_list_free(Path *sentinel) { ring_free(sentinel, path_delete); }
 
 void entry_delete(Entry *e)
 {
@@ -347,11 +343,8 @@ void entry_delete(Entry *e)
 
 void entry_list_free(Entry *head)
 {
-    if (!head || head->kind != entry_kind_head)
-        return;
-    while (head->next != head)
-        entry_delete(head->next);
-    entry_delete(head);
+    if (head && head->kind == entry_kind_head)
+        ring_free(head, entry_delete);
 }
 
 void entry_move(int where, Entry *e, Entry *target) { ring_move(where, e, target, e->kind == entry_kind_head); }
@@ -360,7 +353,10 @@ void gpath_move(int where, Gpath *g, Gpath *target) { ring_move(where, g, target
 
 // ---- copies ----
 
-Gpath *gpath_copy(int where, const Gpath *source, Gpath *target, uint32_t set, uint32_t clear)
+// A new record beside the target with the source's flags (masked), state
+// and live fields; none for a sentinel source or when memory runs out.
+template <class T> T *copy_record(int where, const T *source, T *target, uint32_t set, uint32_t clear,
+                                  T *(*insert)(int, T *))
 {
     if (!source || (source->flags & ring_head))
         return nullptr;
@@ -368,14 +364,22 @@ Gpath *gpath_copy(int where, const Gpath *source, Gpath *target, uint32_t set, u
     DicData *fields = copy_dd_live_strict(source->fields, &ok);
     if (!ok)
         return nullptr;
-    Gpath *g = gpath_insert(where, target);
-    if (!g) {
+    T *r = insert(where, target);
+    if (!r) {
         free_dic_data_list(fields, 0);
         return nullptr;
     }
-    g->flags = set | (source->flags & ~clear);
-    g->state = source->state;
-    g->fields = fields;
+    r->flags = set | (source->flags & ~clear);
+    r->state = source->state;
+    r->fields = fields;
+    return r;
+}
+
+Gpath *gpath_copy(int where, const Gpath *source, Gpath *target, uint32_t set, uint32_t clear)
+{
+    Gpath *g = copy_record(where, source, target, set, clear, gpath_insert);
+    if (!g)
+        return nullptr;
     copy_text(g->text, sizeof g->text, source->text);
     copy_text(g->label, sizeof g->label, source->label);
     return g;
@@ -401,20 +405,9 @@ Gpath *gpath_list_copy(const Gpath *source, Gpath *dest, uint32_t set, uint32_t 
 
 Path *path_copy(int where, const Path *source, Path *target, uint32_t set, uint32_t clear)
 {
-    if (!source || (source->flags & ring_head))
+    Path *p = copy_record(where, source, target, set, clear, path_insert);
+    if (!p)
         return nullptr;
-    int ok = 1;
-    DicData *fields = copy_dd_live_strict(source->fields, &ok);
-    if (!ok)
-        return nullptr;
-    Path *p = path_insert(where, target);
-    if (!p) {
-        free_dic_data_list(fields, 0);
-        return nullptr;
-    }
-    p->flags = set | (source->flags & ~clear);
-    p->state = source->state;
-    p->fields = fields;
     if ((p->flags & path_cp_link) || (source->flags & path_mgmt))
         copy_text(p->cpname, sizeof p->cpname, source->cpname);
     copy_text(p->label, sizeof p->label, source->label);

@@ -368,16 +368,7 @@ void ldm_release(LdmBuf *l)
 
 char *pathwrit_strdup(const char *text)
 {
-    size_t n = strlen(text) + 1;
-    char *p = static_cast<char *>(dd_malloc(n, __LINE__, src));
-    if (!p)
-        return nullptr;
-    memcpy(p, text, n);
-    if (!dd_track(&wr.strings, p)) {
-        free(p);
-        return nullptr;
-    }
-    return p;
+    return static_cast<char *>(dd_tracked_copy(&wr.strings, text, strlen(text) + 1, __LINE__, src));
 }
 
 void pathwrit_cleanup()
