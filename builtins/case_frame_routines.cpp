@@ -78,7 +78,7 @@ bool list_has(const SymbolId* list, SymbolId v)
     return false;
 }
 
-static int form_of(SymbolId v)
+int arg_type_index(SymbolId v)
 {
     for (int i = 0; i < VQ_FORMS; ++i)
         if (vq.forms[i] >= 0 && vq.forms[i] == v) return i;
@@ -87,29 +87,38 @@ static int form_of(SymbolId v)
 
 bool arg_type_compatible(SymbolId filler, SymbolId slot_type)
 {
-    int s = form_of(slot_type);
+    int s = arg_type_index(slot_type);
     if (s < 0) return filler == slot_type;
-    int q = form_of(filler);
+    int q = arg_type_index(filler);
     return q >= 0 && vq.form_ok[q][s];
+}
+
+SymbolId arg_path_attr(BuiltinArgs* a, int i)
+{
+    SymbolId last = -1;
+    arg_node(a, i, &last);
+    if (last < 0) last = arg_last_attr(a, i);
+    return last;
+}
+
+const SymbolId* arg_values(BuiltinArgs* a, int i)
+{
+    FeatureNode* n = arg_node(a, i);
+    return (n && n->values && n->values[0] >= 0) ? n->values : nullptr;
 }
 
 namespace {
 
 SymbolId ecol(int c) { return vq.english[c]; }
 
-// A node's own values, or none when it has none.
 const SymbolId* values_of(const FeatureNode* n)
 {
     return (n && n->values && n->values[0] >= 0) ? n->values : nullptr;
 }
 
-// The last attribute of argument i's path (a constant's own attribute).
 SymbolId path_attr(BuiltinArgs* a, int i)
 {
-    SymbolId last = -1;
-    arg_node(a, i, &last);
-    if (last < 0) last = arg_last_attr(a, i);
-    return last;
+    return arg_path_attr(a, i);
 }
 
 // The input among 1 .. n_in-1 whose path ends in attr, or -1.

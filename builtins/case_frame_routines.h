@@ -29,6 +29,8 @@ bool position_open(int entry, int position, int n);
 // The frame at entries[i] is active.
 bool entry_active(int entry);
 void entry_deactivate(int entry);
+// The place of an argument type in the form table (SUBST 0 .. ADV 16), -1.
+int arg_type_index(SymbolId type);
 // A filler's argument type satisfies a slot's argument type.
 bool arg_type_compatible(SymbolId filler, SymbolId slot_type);
 // Some value of a -1-ended list (at most 100 read) is v.
@@ -40,6 +42,11 @@ bool list_has(const SymbolId* list, SymbolId v);
 // stay).  1, or -100 when a pool runs out.
 int align_with_readings(FeatureStruct* fs, const std::int16_t* kept, int n_kept, const std::int16_t* all,
                         int n_all);
+
+// The last attribute of argument i's path (a constant's own attribute).
+SymbolId arg_path_attr(BuiltinArgs* a, int i);
+// The own values of argument i's node, none when it has none.
+const SymbolId* arg_values(BuiltinArgs* a, int i);
 
 // The frame routines that also run over a reading group's frames.
 std::int32_t case_get_positions_in(BuiltinArgs* a, const std::int16_t* entries);

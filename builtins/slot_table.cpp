@@ -22,4 +22,5 @@ void fill_builtin_slots()
     register_reading_builtins();
     register_case_frame_builtins();
     register_chart_builtins();
+    register_valency_query_builtins();
 }

@@ -28,3 +28,4 @@ void register_gen_walk_builtins();    // generation walk control and source-word
 void register_reading_builtins();  // readings (builtins/reading_routines.h)
 void register_case_frame_builtins();  // case frames (builtins/case_frame_routines.h)
 void register_chart_builtins();    // chart routines and edit requests (builtins/chart_routines.h)
+void register_valency_query_builtins();  // valency queries and markers (builtins/valency_queries.h)
