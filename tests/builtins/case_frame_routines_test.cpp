@@ -11,20 +11,8 @@
 
 namespace {
 
-// Three templates: V/V open with slots 0-2, V/N closed with slots 0 and 2,
-// N/V open with HPX1 and one slot.  Frames 4 and 5 belong to reading 0,
-// frame 6 to reading 1.
-const char* english =
-    "slots 4\n"
-    "row key=V category=V pattern=8 flags=3 voice={ACT}\n"
-    "slot 0 pos=1 parg=SUBST\n"
-    "slot 1 pos=2 parg=NOUN pspl={TO}\n"
-    "slot 2 pos=3 parg=NOUN\n"
-    "row key=V category=N pattern=7 flags=1\n"
-    "slot 0 pos=1 parg=NOUN\n"
-    "slot 2 pos=2 parg=PRON\n"
-    "row key=N category=V pattern=1 flags=7 tense={PASS}\n"
-    "slot 0 pos=1 parg=PRON\n";
+// Frames 4 and 5 belong to reading 0, frame 6 (with HPX1) to reading 1.
+const char* english = english_frames_source;
 
 const char* made = "4ao[012]s2 5a-[02]s2 6ao[0]s2";
 

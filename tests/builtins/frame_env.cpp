@@ -11,6 +11,18 @@
 #include "analysis/valency_query.h"
 #include "tests/builtins/reading_env.h"
 
+const char* const english_frames_source =
+    "slots 4\n"
+    "row key=V category=V pattern=8 flags=3 voice={ACT}\n"
+    "slot 0 pos=1 parg=SUBST\n"
+    "slot 1 pos=2 parg=NOUN pspl={TO}\n"
+    "slot 2 pos=3 parg=NOUN\n"
+    "row key=V category=N pattern=7 flags=1\n"
+    "slot 0 pos=1 parg=NOUN\n"
+    "slot 2 pos=2 parg=PRON\n"
+    "row key=N category=V pattern=1 flags=7 tense={PASS}\n"
+    "slot 0 pos=1 parg=PRON\n";
+
 namespace {
 
 // Compiles a source once per text; the output path.

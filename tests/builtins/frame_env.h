@@ -25,3 +25,9 @@ std::string slot_flags(int e, int i);
 int call_text(int slot, const char* args, int reentry = 0);
 // The values of an attribute of a structure, "{a,b}" ("-" when absent).
 std::string values_text(const FeatureStruct* fs, const char* attr);
+
+// English templates: V/V open (pattern 8: SUB IOB DOB) with slots 0-2 and
+// PSPL TO on slot 1, V/N closed with slots 0 and 2, N/V open with HPX1 and
+// one slot.  The instances of a reading with VP V and one with VP N are
+// frames 4 and 5, and 6.
+extern const char* const english_frames_source;

@@ -10,20 +10,8 @@
 
 namespace {
 
-// Frames 4 and 5 belong to reading 0, frame 6 to reading 1.  Frame 4
-// (pattern 8: SUB IOB DOB) is open with slots 0-2, frame 5 closed with
-// slots 0 and 2, frame 6 open with one slot.
-const char* english =
-    "slots 4\n"
-    "row key=V category=V pattern=8 flags=3 voice={ACT}\n"
-    "slot 0 pos=1 parg=SUBST\n"
-    "slot 1 pos=2 parg=NOUN pspl={TO}\n"
-    "slot 2 pos=3 parg=NOUN\n"
-    "row key=V category=N pattern=7 flags=1\n"
-    "slot 0 pos=1 parg=NOUN\n"
-    "slot 2 pos=2 parg=PRON\n"
-    "row key=N category=V pattern=1 flags=3\n"
-    "slot 0 pos=1 parg=PRON\n";
+// Frames 4 and 5 belong to reading 0, frame 6 to reading 1.
+const char* english = english_frames_source;
 
 // Two templates of the 0JMAPS value V: three marked slots, and one.
 const char* japanese =
