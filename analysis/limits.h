@@ -40,6 +40,7 @@ constexpr int LEX_LONG_RUN = 60;        // a run of equal symbols this long is o
 // Word lattice.
 constexpr int LAT_MAX_WORDS = 150;
 constexpr int LAT_WORD_LIST = 10;
+constexpr int LAT_VALUE_TEXT = 1500;    // a value name read or made by the passes, with its NUL
 
 // Multi-word expressions and the text sentence reader.
 constexpr int MWE_LISTS = 27;

@@ -1,0 +1,403 @@
+#include "analysis/lattice_passes.h"
+
+#include <cctype>
+#include <cstring>
+
+#include "analysis/chart.h"
+#include "analysis/limits.h"
+#include "engine/fsops.h"
+#include "engine/vocab.h"
+#include "lexicon/bytes.h"
+
+LatPassModule lpass;
+
+void lat_passes_reset_module()
+{
+    std::memset(&lpass, 0, sizeof lpass);
+}
+
+int cell_lexnode_list(int cell)
+{
+    if (cell < 0 || cell >= chart.cell_count)
+        return -100;
+    int item = chart.cells[cell].item;
+    if (item < 0 || item >= chart.item_count || chart.items[item].readings < 0)
+        return -100;
+    return chart.items[item].readings;
+}
+
+namespace {
+
+// The cells of the chain from the head cell on, in order, through the next
+// links up to the first next number below 1.  A chain longer than the cell
+// table (a damaged link) ends the walk.
+struct CellWalk {
+    int cell = 0;
+    int steps = 0;
+    bool valid() const { return cell >= 0 && cell < chart.cell_count && steps < CHART_MAX_CELLS; }
+    void advance()
+    {
+        int next = chart.cells[cell].next;
+        cell = next < 1 ? -1 : next;
+        ++steps;
+    }
+};
+
+SymbolId *reading_list(int cell)
+{
+    int at = cell_lexnode_list(cell);
+    return at < 0 ? nullptr : value_pool.cells + at;
+}
+
+FeatureStruct *reading_fs(SymbolId node)
+{
+    return node >= 0 && node < chart.lexnode_count ? chart.lexnodes[node].structure : nullptr;
+}
+
+// The own values of an attribute, or none when it has no own value.
+const SymbolId *own_values(const FeatureStruct *fs, SymbolId attr)
+{
+    FeatureNode *n = fs && attr >= 0 ? fs_get(fs, attr) : nullptr;
+    return n && n->values && n->values[0] >= 0 ? n->values : nullptr;
+}
+
+SymbolId first_value(const FeatureStruct *fs, SymbolId attr)
+{
+    const SymbolId *v = own_values(fs, attr);
+    return v ? v[0] : -1;
+}
+
+bool has_value(const FeatureStruct *fs, SymbolId attr)
+{
+    return fs && attr >= 0 && fs_node_has_value(fs_get(fs, attr)) == 1;
+}
+
+bool holds(const SymbolId *list, SymbolId v)
+{
+    for (; list && *list >= 0; ++list)
+        if (*list == v)
+            return true;
+    return false;
+}
+
+// Appends v to the list being written unless it already holds it.
+int add_unique(ValueWriter *w, SymbolId v)
+{
+    for (int32_t i = w->start; i < w->pos; ++i)
+        if (value_pool.cells[i] == v)
+            return 1;
+    return vp_add(w, v);
+}
+
+// Stores the list as attr of every reading of the cell.
+int put_on_readings(const SymbolId *readings, SymbolId attr, SymbolId *values)
+{
+    for (; *readings >= 0; ++readings) {
+        FeatureStruct *fs = reading_fs(*readings);
+        if (fs && fs_put_values(attr, values, fs, 0) == -100)
+            return -100;
+    }
+    return 1;
+}
+
+// The -1-ended readings of a cell that satisfy keep, into kept; true when
+// some reading fails it.
+template <class Keep>
+bool select_readings(const SymbolId *readings, int16_t *kept, Keep keep)
+{
+    int n = 0;
+    bool drop = false;
+    for (; *readings >= 0 && n < CHART_MAX_LEXNODES; ++readings) {
+        if (keep(reading_fs(*readings)))
+            kept[n++] = *readings;
+        else
+            drop = true;
+    }
+    kept[n] = -1;
+    return drop;
+}
+
+int collect_cell_dicecat(SymbolId *readings)
+{
+    // The categories of the readings up to the first one without ECAT.
+    ValueWriter w;
+    vp_begin(&w);
+    for (const SymbolId *r = readings; *r >= 0; ++r) {
+        FeatureStruct *fs = reading_fs(*r);
+        const SymbolId *cat = own_values(fs, vocab.ECAT);
+        if (!cat)
+            break;
+        for (; *cat >= 0; ++cat)
+            if (add_unique(&w, *cat) < 0)
+                return -100;
+        if (has_value(fs, vocab.ADVTYPE) && add_unique(&w, vocab.ADV) < 0)
+            return -100;
+    }
+    SymbolId *cats = vp_end(&w);
+    if (!cats)
+        return -100;
+
+    vp_begin(&w);
+    for (const SymbolId *r = readings; *r >= 0; ++r) {
+        FeatureStruct *fs = reading_fs(*r);
+        if (!own_values(fs, vocab.ECAT))
+            break;
+        for (const SymbolId *sub = own_values(fs, vocab.ESUBCATDE); sub && *sub >= 0; ++sub)
+            if (add_unique(&w, *sub) < 0)
+                return -100;
+    }
+    SymbolId *subcats = vp_end(&w);
+    if (!subcats)
+        return -100;
+
+    if (cats[0] >= 0 && put_on_readings(readings, vocab.DICECAT, cats) < 0)
+        return -100;
+    if (subcats[0] >= 0 && put_on_readings(readings, vocab.DICESUBCATDE, subcats) < 0)
+        return -100;
+    return 1;
+}
+
+int copy_cell_uscp(SymbolId *readings)
+{
+    const SymbolId *chosen = own_values(reading_fs(readings[0]), vocab.USCP);
+    if (!chosen)
+        return 1;
+    ValueWriter w;
+    vp_begin(&w);
+    for (const SymbolId *r = readings; *r >= 0; ++r) {
+        FeatureStruct *fs = reading_fs(*r);
+        const SymbolId *cp = own_values(fs, vocab.CP);
+        SymbolId cb = first_value(fs, vocab.CB);
+        if (!cp || cb < 0)
+            continue;
+        for (const SymbolId *u = chosen; *u >= 0; ++u)
+            if (holds(cp, *u) && vp_add(&w, cb) < 0)
+                return -100;
+    }
+    SymbolId *dics = vp_end(&w);
+    if (!dics)
+        return -100;
+    if (dics[0] >= 0)
+        return put_on_readings(readings, vocab.USCB, dics);
+    return 1;
+}
+
+bool is_listed(SymbolId v, const SymbolId *const *names, int n)
+{
+    for (int i = 0; i < n; ++i)
+        if (v >= 0 && *names[i] == v)
+            return true;
+    return false;
+}
+
+// The text of the reading's original spelling: EORGSPL's first value, or
+// that of EIHYO inside it.
+const char *original_spelling(const FeatureStruct *fs)
+{
+    FeatureNode *n = fs ? fs_get(fs, vocab.EORGSPL) : nullptr;
+    if (!n)
+        return nullptr;
+    if (!(n->values && n->values[0] >= 0)) {
+        n = fs_list_find(n->sub, vocab.EIHYO);
+        if (!n || !n->values || n->values[0] < 0)
+            return nullptr;
+    }
+    return sym_name(n->values[0]);
+}
+
+// Whether a table record's category fits the reading.
+bool category_fits(SymbolId category, const FeatureStruct *fs)
+{
+    const SymbolId *const parts_of_speech[] = {
+        &vocab.N, &vocab.V, &vocab.AUX, &vocab.TO, &vocab.ADJ, &vocab.DET,
+        &vocab.ADV, &vocab.CONJ, &vocab.PREP, &vocab.INT, &vocab.PUNC, &vocab.FIX,
+    };
+    const SymbolId *const subclasses[] = {
+        &vocab.PDMN, &vocab.PREL, &vocab.PNTR, &vocab.PCRL, &vocab.PCNT, &vocab.POTH,
+        &vocab.DDMN, &vocab.DREL, &vocab.DNTR, &vocab.DCRL, &vocab.DCNT, &vocab.DOTH,
+        &vocab.AREL, &vocab.ANTR, &vocab.ACRL, &vocab.ACNT, &vocab.AOTH,
+    };
+    if (is_listed(category, parts_of_speech, sizeof parts_of_speech / sizeof *parts_of_speech)) {
+        if (category == first_value(fs, vocab.ECAT))
+            return true;
+        return category == vocab.ADV && has_value(fs, vocab.ADVTYPE);
+    }
+    if (is_listed(category, subclasses, sizeof subclasses / sizeof *subclasses))
+        return category == first_value(fs, vocab.ESUBCATDE);
+    return false;
+}
+
+const UserCategoryRecord *user_category_list(const char *word)
+{
+    int c = std::toupper(static_cast<unsigned char>(word[0]));
+    return lpass.user_categories[c >= 'A' && c <= 'Z' ? c - 'A' : USER_CATEGORY_LISTS - 1];
+}
+
+}  // namespace
+
+void lat_replace_readings(const int16_t *kept, int cell)
+{
+    SymbolId *readings = reading_list(cell);
+    if (!readings)
+        return;
+    int out = 0;
+    for (int i = 0; readings[i] >= 0; ++i) {
+        SymbolId r = readings[i];
+        bool keep = false;
+        for (const int16_t *k = kept; k && *k >= 0 && !keep; ++k)
+            keep = *k == r;
+        if (keep) {
+            readings[out++] = r;
+            continue;
+        }
+        if (r < 0 || r >= chart.lexnode_count)
+            continue;
+        LexNode &node = chart.lexnodes[r];
+        node.structure = nullptr;
+        node.parts = -1;
+        node.case_word = -1;
+        node.frame_link = -1;
+        node.state = -1;
+    }
+    readings[out] = -1;
+}
+
+int lat_collect_dicecat()
+{
+    for (CellWalk c; c.valid(); c.advance()) {
+        SymbolId *readings = reading_list(c.cell);
+        if (readings && collect_cell_dicecat(readings) < 0)
+            return -100;
+    }
+    return 1;
+}
+
+int lat_prune_by_usecat()
+{
+    int16_t kept[CHART_MAX_LEXNODES + 1];
+    for (CellWalk c; c.valid(); c.advance()) {
+        SymbolId *readings = reading_list(c.cell);
+        if (!readings)
+            continue;
+        select_readings(readings, kept, [](const FeatureStruct *fs) {
+            return has_value(fs, vocab.CB) && has_value(fs, vocab.USECAT);
+        });
+        if (kept[0] >= 0)
+            lat_replace_readings(kept, c.cell);
+    }
+    return 1;
+}
+
+int lat_prune_by_attr(SymbolId attr)
+{
+    int16_t kept[CHART_MAX_LEXNODES + 1];
+    auto keep = [attr](const FeatureStruct *fs) {
+        if (attr == vocab.WWY)
+            return first_value(fs, vocab.WWY) != vocab.G || vocab.G < 0;
+        if (attr == vocab.CB) {
+            SymbolId cb = first_value(fs, vocab.CB);
+            if (cb < 0)
+                return true;
+            int n = sym_to_number(cb);
+            return n >= 1 && n <= 3;
+        }
+        return true;
+    };
+    for (CellWalk c; c.valid(); c.advance()) {
+        SymbolId *readings = reading_list(c.cell);
+        if (readings && select_readings(readings, kept, keep) && kept[0] >= 0)
+            lat_replace_readings(kept, c.cell);
+    }
+    return 1;
+}
+
+int lat_copy_uscp()
+{
+    for (CellWalk c; c.valid(); c.advance()) {
+        SymbolId *readings = reading_list(c.cell);
+        if (readings && readings[0] >= 0 && copy_cell_uscp(readings) < 0)
+            return -100;
+    }
+    return 1;
+}
+
+int lat_merge_readings()
+{
+    for (CellWalk c; c.valid(); c.advance()) {
+        SymbolId *readings = reading_list(c.cell);
+        if (!readings)
+            continue;
+        FeatureStruct *item = chart.items[chart.cells[c.cell].item].structure;
+        for (; item && *readings >= 0; ++readings)
+            fs_merge(item, reading_fs(*readings));  // a failed unification is passed over
+    }
+    return 1;
+}
+
+int lat_unescape_uvalue(FeatureStruct *fs, FeatureNode *node, SymbolId attr, int reading)
+{
+    (void)reading;
+    if (!fs || !node || !node->values || node->values[0] < 0)
+        return 1;
+    const char *name = sym_name(node->values[0]);
+    if (!name)
+        return 1;
+    // "．" is 0x81 0x44 in Shift-JIS; the walk steps over two-byte
+    // characters so that a trail byte never starts a match.
+    char plain[LAT_VALUE_TEXT];
+    int out = 0, turned = 0;
+    for (int i = 0; name[i] && out < LAT_VALUE_TEXT - 2; ++i) {
+        unsigned char b = static_cast<unsigned char>(name[i]);
+        if (b == 0x81 && static_cast<unsigned char>(name[i + 1]) == 0x44) {
+            plain[out++] = '.';
+            ++i;
+            ++turned;
+        } else if (is_sjis_lead(b) && name[i + 1]) {
+            plain[out++] = name[i++];
+            plain[out++] = name[i];
+        } else {
+            plain[out++] = name[i];
+        }
+    }
+    plain[out] = '\0';
+    if (!turned)
+        return 1;
+    SymbolId values[2] = {-1, -1};
+    if (sym_intern(plain, &values[0]) < 0)
+        return -100;
+    return fs_put_values(attr, values, fs, 1) == -100 ? -100 : 1;
+}
+
+int lat_apply_user_category()
+{
+    for (CellWalk c; c.valid(); c.advance()) {
+        SymbolId *readings = reading_list(c.cell);
+        if (!readings)
+            continue;
+        bool skip = false;
+        for (const SymbolId *r = readings; *r >= 0 && !skip; ++r) {
+            FeatureStruct *fs = reading_fs(*r);
+            if (has_value(fs, vocab.USECAT) || has_value(fs, vocab.SLE))
+                skip = true;
+            else if (has_value(fs, vocab.SRE))
+                return 1;
+        }
+        if (skip)
+            continue;
+        for (const SymbolId *r = readings; *r >= 0; ++r) {
+            FeatureStruct *fs = reading_fs(*r);
+            const char *word = original_spelling(fs);
+            if (!word || first_value(fs, vocab.ECAT) < 0)
+                return -100;
+            for (const UserCategoryRecord *u = user_category_list(word); u; u = u->next) {
+                if (!u->word || std::strcmp(u->word, word) != 0 || !category_fits(u->category, fs))
+                    continue;
+                SymbolId values[2] = {u->category, -1};
+                if (fs_put_values(vocab.USECAT, values, fs, 1) == -100)
+                    return -100;
+                break;
+            }
+        }
+    }
+    return 1;
+}

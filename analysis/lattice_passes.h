@@ -1,0 +1,60 @@
+// The passes the analysis driver runs over the finished chart before the
+// rules start: categories of a cell's readings, pruning by hints and by
+// second-choice marks, the dictionaries of the user's chosen translations,
+// the unification of a cell's readings into its constituent, and the
+// (switched-off) user categories.
+//
+// Every pass walks the cells from the head cell through the next links and
+// stops at the first next number below 1; a cell's readings are the
+// LexNodes of its ChartItem's reading list.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/fstruct.h"
+
+// One record of the user-category word table.
+struct UserCategoryRecord {
+    const char *word;            // the word's text
+    SymbolId category;           // a part of speech or a subclass symbol
+    UserCategoryRecord *next;
+};
+
+constexpr int USER_CATEGORY_LISTS = 27;  // "A" to "Z" and all other first bytes
+
+struct LatPassModule {
+    UserCategoryRecord *user_categories[USER_CATEGORY_LISTS];
+    int16_t user_category_switch;        // nothing sets it; 0 keeps the pass off
+};
+
+extern LatPassModule lpass;
+
+void lat_passes_reset_module();
+
+// ValuePool index of the reading list of a cell's item, or -100 when the
+// cell has no item or the item has no list.
+int cell_lexnode_list(int cell);
+
+// DICECAT and DICESUBCATDE on every reading of a cell.  1, or -100 when a
+// pool is full.
+int lat_collect_dicecat();
+// Where readings carry both CB and USECAT, only they stay.  1 or -100.
+int lat_prune_by_usecat();
+// Drops readings marked by the attribute (WWY: first value G; CB: not a
+// user dictionary) where at least one other reading stays.  1.
+int lat_prune_by_attr(SymbolId attr);
+// Keeps only the listed readings (-1 ended LexNode numbers) of a cell.
+void lat_replace_readings(const int16_t *kept, int cell);
+// USCB = the dictionaries of the readings whose CP the user chose.  1 or
+// -100.
+int lat_copy_uscp();
+// Unifies every reading of a cell into its item's structure; failures are
+// passed over.  1.
+int lat_merge_readings();
+// When the first value of node has escaped periods ("．"), stores the name
+// with plain periods as the attribute's only value.  1, or -100 when a pool
+// is full.
+int lat_unescape_uvalue(FeatureStruct *fs, FeatureNode *node, SymbolId attr, int reading);
+// USECAT from the user-category table.  1, or -100 for a reading without
+// EORGSPL or ECAT.
+int lat_apply_user_category();

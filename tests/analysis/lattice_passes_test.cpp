@@ -1,0 +1,241 @@
+// The passes over a finished chart: categories of a cell's readings, the
+// pruning passes, the dictionaries of chosen translations, the merge into
+// the constituent, escaped periods and the user categories.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "../engine/fs_support.h"
+#include "analysis/chart.h"
+#include "analysis/lattice_passes.h"
+#include "engine/vocab.h"
+
+namespace {
+
+using Cell = std::vector<const char *>;
+
+class LatticePasses : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fs_test_reset();
+        init_symbol_ids(1);
+        chart_reset();
+        lat_passes_reset_module();
+        value_pool.cells[value_pool.fill++] = -1;  // list indexes above 0 are real lists
+    }
+
+    // A chain of cells after the head cell 0, one item each with the given
+    // readings; a cell with no reading texts gets an empty list.
+    void build(const std::vector<Cell> &cells)
+    {
+        chart.cells[0] = {-1, 1, -1, -1, -1};
+        chart.cell_count = 1;
+        for (size_t i = 0; i < cells.size(); ++i) {
+            int c = chart.cell_count++;
+            int k = chart.item_count++;
+            int16_t next = i + 1 < cells.size() ? static_cast<int16_t>(c + 1) : -1;
+            chart.cells[c] = {static_cast<int16_t>(c - 1), next, static_cast<int16_t>(k), 0, -1};
+            std::vector<SymbolId> nodes;
+            for (const char *text : cells[i]) {
+                int n = chart.lexnode_count++;
+                chart.lexnodes[n] = LexNode{parse_fs(text), -1, 5, 7, 7, 7, -1, -1, -1, -1, 0, -1, {-1}};
+                nodes.push_back(static_cast<SymbolId>(n));
+            }
+            chart.items[k] = ChartItem{fs_new(), value_pool.fill, 0, nullptr, nullptr, nullptr, nullptr};
+            for (SymbolId n : nodes)
+                value_pool.cells[value_pool.fill++] = n;
+            value_pool.cells[value_pool.fill++] = -1;
+        }
+    }
+
+    // The reading numbers of a cell's item, "-" when it has no list.
+    std::string readings(int cell)
+    {
+        int at = cell_lexnode_list(cell);
+        if (at < 0)
+            return "-";
+        std::string s;
+        for (; value_pool.cells[at] >= 0; ++at)
+            s += (s.empty() ? "" : " ") + std::to_string(value_pool.cells[at]);
+        return s;
+    }
+
+    static std::string attr(int node, const char *name)
+    {
+        const FeatureStruct *fs = chart.lexnodes[node].structure;
+        return fs ? node_text(fs_get(fs, sym(name))) : "dropped";
+    }
+};
+
+TEST_F(LatticePasses, CellListNeedsItemAndList)
+{
+    build({{"#ECAT.{N}"}, {}});
+    EXPECT_EQ(cell_lexnode_list(0), -100);  // the head cell has no item
+    EXPECT_GT(cell_lexnode_list(1), 0);
+    chart.items[1].readings = -1;
+    EXPECT_EQ(cell_lexnode_list(2), -100);
+    EXPECT_EQ(cell_lexnode_list(5), -100);  // beyond the cells
+}
+
+TEST_F(LatticePasses, DicecatCollectsUpToTheFirstReadingWithoutEcat)
+{
+    build({
+        {"#ECAT.{N}#ESUBCATDE.{PDMN}", "#ECAT.{V,N}#ADVTYPE.{x}", "#CB.{4}", "#ECAT.{ADJ}#ESUBCATDE.{DREL}"},
+        {"#CB.{4}", "#ECAT.{N}"},
+        {"#ECAT.{N}", "#ECAT.{N}"},
+    });
+    ASSERT_EQ(lat_collect_dicecat(), 1);
+    for (int r = 0; r < 4; ++r) {
+        EXPECT_EQ(attr(r, "DICECAT"), "DICECAT.{N,V,ADV}") << r;
+        EXPECT_EQ(attr(r, "DICESUBCATDE"), "DICESUBCATDE.{PDMN}") << r;
+    }
+    // A first reading without ECAT leaves the cell without either list.
+    EXPECT_EQ(attr(4, "DICECAT"), "-");
+    EXPECT_EQ(attr(5, "DICECAT"), "-");
+    EXPECT_EQ(attr(6, "DICECAT"), "DICECAT.{N}");
+    EXPECT_EQ(attr(7, "DICESUBCATDE"), "-");
+}
+
+TEST_F(LatticePasses, DicecatFailsOnAFullPool)
+{
+    build({{"#ECAT.{N}"}});
+    value_pool.fill = VALUE_POOL_LAST;
+    EXPECT_EQ(lat_collect_dicecat(), -100);
+}
+
+TEST_F(LatticePasses, PruningPassesKeepTheSelectedReadings)
+{
+    struct Case {
+        const char *name;
+        Cell cell;
+        int (*pass)();
+        const char *kept;
+    } cases[] = {
+        {"usecat with CB", {"#ECAT.{N}", "#USECAT.{V}#CB.{4}", "#ECAT.{ADJ}"}, lat_prune_by_usecat, "1"},
+        {"usecat without CB", {"#ECAT.{N}", "#USECAT.{V}"}, lat_prune_by_usecat, "0 1"},
+        {"no usecat", {"#CB.{4}", "#CB.{1}"}, lat_prune_by_usecat, "0 1"},
+        {"one WWY G", {"#WWY.{G}", "#ECAT.{N}", "#WWY.{H,G}"}, [] { return lat_prune_by_attr(vocab.WWY); }, "1 2"},
+        {"all WWY G", {"#WWY.{G}", "#WWY.{G}"}, [] { return lat_prune_by_attr(vocab.WWY); }, "0 1"},
+        {"CB user", {"#CB.{4}", "#CB.{2}", "#ECAT.{N}", "#CB.{0}"}, [] { return lat_prune_by_attr(vocab.CB); },
+         "1 2"},
+        {"CB none user", {"#CB.{4}", "#CB.{0}"}, [] { return lat_prune_by_attr(vocab.CB); }, "0 1"},
+    };
+    for (const Case &c : cases) {
+        SetUp();
+        build({c.cell});
+        ASSERT_EQ(c.pass(), 1) << c.name;
+        EXPECT_EQ(readings(1), c.kept) << c.name;
+    }
+}
+
+TEST_F(LatticePasses, ReplacedReadingsAreCleared)
+{
+    build({{"#ECAT.{N}", "#ECAT.{V}", "#ECAT.{ADJ}"}});
+    const int16_t kept[] = {2, 0, -1};
+    lat_replace_readings(kept, 1);
+    EXPECT_EQ(readings(1), "0 2");  // list order kept, later entries moved up
+    const LexNode &gone = chart.lexnodes[1];
+    EXPECT_EQ(gone.structure, nullptr);
+    EXPECT_EQ(gone.parts, -1);
+    EXPECT_EQ(gone.case_word, -1);
+    EXPECT_EQ(gone.frame_link, -1);
+    EXPECT_EQ(gone.state, -1);
+    EXPECT_EQ(chart.lexnodes[0].parts, 5);
+}
+
+TEST_F(LatticePasses, UscbListsTheDictionariesOfChosenTranslations)
+{
+    build({
+        {"#USCP.{c1,c2}#CP.{c9}#CB.{4}", "#CP.{c1}#CB.{1}", "#CP.{c2,c1}#CB.{3}", "#CP.{c2}"},
+        {"#CP.{c1}#CB.{4}", "#USCP.{c1}#CP.{c1}#CB.{2}"},
+    });
+    ASSERT_EQ(lat_copy_uscp(), 1);
+    for (int r = 0; r < 4; ++r)
+        EXPECT_EQ(attr(r, "USCB"), "USCB.{1,3,3}") << r;  // once for each chosen CP found
+    // Only the first reading's USCP counts.
+    EXPECT_EQ(attr(4, "USCB"), "-");
+    EXPECT_EQ(attr(5, "USCB"), "-");
+}
+
+TEST_F(LatticePasses, MergeUnifiesReadingsIntoTheItem)
+{
+    build({{"#ECAT.{N}#A.{x}", "#ECAT.{V}#B.{y}"}});
+    ASSERT_EQ(lat_merge_readings(), 1);
+    const FeatureStruct *item = chart.items[0].structure;
+    EXPECT_EQ(node_text(fs_get(item, sym("A"))), "A.{x}");
+    EXPECT_EQ(node_text(fs_get(item, sym("B"))), "B.{y}");
+    EXPECT_NE(fs_get(item, vocab.ECAT), nullptr);
+}
+
+TEST_F(LatticePasses, WalkEndsAtTheChainEnd)
+{
+    build({{"#WWY.{G}", "#ECAT.{N}"}, {"#WWY.{G}", "#ECAT.{N}"}});
+    chart.cells[1].next = 0;  // the chain ends after cell 1
+    lat_prune_by_attr(vocab.WWY);
+    EXPECT_EQ(readings(1), "1");
+    EXPECT_EQ(readings(2), "2 3");
+}
+
+TEST_F(LatticePasses, EscapedPeriodsTurnBack)
+{
+    struct Case {
+        const char *value;
+        const char *expected;
+    } cases[] = {
+        {"3．14", "NVALUE.{3.14}"},
+        {"1．2．3", "NVALUE.{1.2.3}"},
+        {"314", "NVALUE.{314}"},
+        {"メD", "NVALUE.{メD}"},  // the trail byte of メ and "D" are no "．"
+    };
+    for (const Case &c : cases) {
+        FeatureStruct *fs = fs_new();
+        SymbolId v[] = {sym(c.value), -1};
+        ASSERT_EQ(fs_put_values(vocab.NVALUE, v, fs, 1), 1);
+        ASSERT_EQ(lat_unescape_uvalue(fs, fs_get(fs, vocab.NVALUE), vocab.NVALUE, 0), 1) << c.value;
+        EXPECT_EQ(node_text(fs_get(fs, vocab.NVALUE)), c.expected);
+    }
+    EXPECT_EQ(lat_unescape_uvalue(fs_new(), nullptr, vocab.NVALUE, 0), 1);
+}
+
+TEST_F(LatticePasses, UserCategories)
+{
+    UserCategoryRecord runs{"runs", vocab.V, nullptr};
+    UserCategoryRecord fast_adv{"fast", vocab.ADV, nullptr};
+    UserCategoryRecord that_rel{"that", vocab.PREL, nullptr};
+    UserCategoryRecord digits{"3", vocab.N, nullptr};
+    lpass.user_categories['R' - 'A'] = &runs;
+    lpass.user_categories['F' - 'A'] = &fast_adv;
+    lpass.user_categories['T' - 'A'] = &that_rel;
+    lpass.user_categories[USER_CATEGORY_LISTS - 1] = &digits;
+    build({
+        {"#SLE.{T}#ECAT.{N}#EORGSPL.{runs}"},
+        {"#ECAT.{N}#EORGSPL.{runs}", "#ECAT.{V}#EORGSPL.{runs}"},
+        {"#ECAT.{X}#ADVTYPE.{m}#EORGSPL.{EIHYO.{fast}}"},
+        {"#ECAT.{PRON}#ESUBCATDE.{PREL}#EORGSPL.{that}", "#ECAT.{DET}#ESUBCATDE.{DREL}#EORGSPL.{that}"},
+        {"#ECAT.{NUM}#EORGSPL.{3}"},
+        {"#ECAT.{PUNC}#SRE.{T}"},
+        {"#ECAT.{V}#EORGSPL.{runs}"},
+    });
+    ASSERT_EQ(lat_apply_user_category(), 1);
+    EXPECT_EQ(attr(0, "USECAT"), "-");  // the sentence-start cell is skipped
+    EXPECT_EQ(attr(1, "USECAT"), "-");
+    EXPECT_EQ(attr(2, "USECAT"), "USECAT.{V}");
+    EXPECT_EQ(attr(3, "USECAT"), "USECAT.{ADV}");
+    EXPECT_EQ(attr(4, "USECAT"), "USECAT.{PREL}");
+    EXPECT_EQ(attr(5, "USECAT"), "-");
+    EXPECT_EQ(attr(6, "USECAT"), "-");  // N is no category of a NUM reading
+    EXPECT_EQ(attr(8, "USECAT"), "-");  // after the cell with SRE
+}
+
+TEST_F(LatticePasses, UserCategoryNeedsSpellingAndCategory)
+{
+    build({{"#ECAT.{N}"}});
+    EXPECT_EQ(lat_apply_user_category(), -100);
+    SetUp();
+    build({{"#USECAT.{N}"}, {"#EORGSPL.{x}"}});
+    EXPECT_EQ(lat_apply_user_category(), -100);
+}
+
+}  // namespace
