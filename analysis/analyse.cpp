@@ -3,7 +3,7 @@
 #include "analysis/analyse.h"
 
 #include "analysis/am_init.h"
-#include "analysis/analyse_seams.h"
+#include "analysis/lattice_passes.h"
 #include "analysis/chart_arcs.h"
 #include "analysis/lattice.h"
 #include "analysis/lattice_build.h"
@@ -20,6 +20,7 @@ void analyse_reset_module()
 {
     analyse_state = {nullptr, 0, 0};
     lat_build_reset_module();
+    lat_passes_reset_module();
 }
 
 int set_sentence_type()
@@ -67,7 +68,7 @@ int analyse_sentence(int16_t mode, const char *text)
         lat_prune_by_attr(vocab.CB);
     if (apply_hints() != 1)
         return -100;
-    if (lat_user_category_switch != 0 && lat_apply_user_category() < 0)
+    if (lpass.user_category_switch != 0 && lat_apply_user_category() < 0)
         return -100;
     if (set_style_defaults() < 0 || set_style_from_request() < 0)
         return -100;

@@ -10,7 +10,7 @@
 
 #include "analysis/am_init.h"
 #include "analysis/analyse.h"
-#include "analysis/analyse_seams.h"
+#include "analysis/unknown_words.h"
 #include "analysis/chart.h"
 #include "analysis/lattice.h"
 #include "builtins/stub_routines.h"

@@ -6,7 +6,7 @@
 
 #include "analysis/am_init.h"
 #include "analysis/analyse.h"
-#include "analysis/analyse_seams.h"
+#include "analysis/lattice_passes.h"
 #include "analysis/chart.h"
 #include "analysis/lattice.h"
 #include "analysis/lattice_build.h"
