@@ -23,4 +23,5 @@ void fill_builtin_slots()
     register_case_frame_builtins();
     register_chart_builtins();
     register_valency_query_builtins();
+    register_reading_edit_builtins();
 }
