@@ -1,7 +1,11 @@
 // Case-frame instances of a sentence's readings, copied from the templates.
 #include "analysis/case_frame.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <utility>
 #include <initializer_list>
 
 #include "analysis/chart.h"
@@ -23,6 +27,7 @@ void cf_reset_module()
     for (int j = 0; j < 4; ++j)
         cfm.esp[j] = cfm.trans[j] = -1;
     cf_marker_result[0] = -1;
+    cfm.marker_pass = -1;
 }
 
 int32_t cf_pool_add_list(const SymbolId *values, int n)
@@ -56,16 +61,14 @@ void cf_reset_pools()
     cfm.list_count = 0;
 }
 
-namespace {
-
-SymbolId sym(const char *name)
+SymbolId cf_symbol(const char *name)
 {
     SymbolId id = -1;
     sym_lookup(name, &id);
     return id;
 }
 
-const SymbolId *values_of(const FeatureStruct *fs, SymbolId attr)
+const SymbolId *cf_values_of(const FeatureStruct *fs, SymbolId attr)
 {
     if (!fs || attr < 0)
         return nullptr;
@@ -73,9 +76,29 @@ const SymbolId *values_of(const FeatureStruct *fs, SymbolId attr)
     return n && n->values && n->values[0] >= 0 ? n->values : nullptr;
 }
 
-// A new frame copied from template t with its slots (role not copied).
-// The frame number, -1 at the frame limit, -100 at the slot limit.
-int copy_frame(int t, int16_t owner)
+bool cf_list_holds(int32_t off, SymbolId v)
+{
+    const SymbolId *l = cf_list(off);
+    for (int i = 0; l && l[i] >= 0 && i < LIST_READ_MAX; ++i)
+        if (l[i] == v)
+            return true;
+    return false;
+}
+
+int cf_new_slot()
+{
+    if (cfm.slot_count >= CF_MAX_SLOTS)
+        return -100;
+    CaseSlot &s = cfm.slots[cfm.slot_count];
+    std::memset(&s, 0, sizeof s);
+    s.flags = 1;
+    s.dspl = s.aspl = -100;
+    s.case_marker = -1;
+    s.role = -1;
+    return cfm.slot_count++;
+}
+
+int cf_copy_frame(int t, int16_t owner)
 {
     if (cfm.frame_count >= CF_MAX_FRAMES)
         return -1;
@@ -96,9 +119,31 @@ int copy_frame(int t, int16_t owner)
     return f;
 }
 
+namespace {
+
+SymbolId sym(const char *name)
+{
+    return cf_symbol(name);
+}
+
+const SymbolId *values_of(const FeatureStruct *fs, SymbolId attr)
+{
+    return cf_values_of(fs, attr);
+}
+
+int copy_frame(int t, int16_t owner)
+{
+    return cf_copy_frame(t, owner);
+}
+
 int32_t pool_copy(const SymbolId *values)
 {
     return cf_pool_add_list(values, -1);
+}
+
+int32_t pool_copy_one(SymbolId v)
+{
+    return cf_pool_add_list(&v, 1);
 }
 
 // Slot fields from the sub-attributes of an ESPj node.
@@ -270,19 +315,174 @@ int resolve_references(int entry, const FeatureStruct *fs)
 
 bool list_holds(int32_t off, SymbolId v)
 {
-    const SymbolId *l = cf_list(off);
-    for (int i = 0; l && l[i] >= 0 && i < LIST_READ_MAX; ++i)
-        if (l[i] == v)
-            return true;
-    return false;
+    return cf_list_holds(off, v);
+}
+
+// The first slot index from `from` on (below the table's slot count) whose
+// pspl list holds v, or -1; last picks the last one instead.
+int slot_holding(const CaseFrame &f, SymbolId v, int from = 0, bool last = false)
+{
+    int found = -1;
+    for (int k = from; k < CF_FRAME_SLOTS; ++k)
+        if (f.slots[k] >= 0 && list_holds(cfm.slots[f.slots[k]].pspl, v)) {
+            found = k;
+            if (!last)
+                break;
+        }
+    return found;
+}
+
+// The pool offset of a list holding the values of off and then those of
+// more that it lacks; -100 when the pool is full.
+int32_t pool_union(int32_t off, const SymbolId *more)
+{
+    SymbolId merged[LIST_RESULT_CELLS];
+    merged[0] = -1;
+    list_merge_unique(merged, cf_list(off));
+    list_merge_unique(merged, more);
+    return pool_copy(merged);
+}
+
+// 1JMAPS A=B: the slot accepting A moves to position i and takes the
+// marker B; without one a YK/YD frame gets a new slot there.  Positions
+// after the last value are emptied.  1, or -100.
+int fill_jmaps(CaseFrame &f, const SymbolId *jmaps)
+{
+    int count = cfm.japanese_slots < CF_FRAME_SLOTS ? cfm.japanese_slots : CF_FRAME_SLOTS;
+    bool new_slots = f.category == sym("YK") || f.category == sym("YD");
+    int i = 0;
+    for (; jmaps[i] >= 0 && i < count; ++i) {
+        const SymbolId *ab = sym_parts(jmaps[i]);
+        if (!ab || ab[0] < 0 || ab[1] < 0)
+            return -100;
+        int j = slot_holding(f, ab[0], i);
+        if (j >= count)
+            j = -1;
+        if (j >= 0) {
+            std::swap(f.slots[i], f.slots[j]);
+            cfm.slots[f.slots[i]].case_marker = ab[1];
+            continue;
+        }
+        for (int k = count - 1; k > i; --k)
+            f.slots[k] = f.slots[k - 1];
+        f.slots[i] = -1;
+        if (!new_slots)
+            continue;
+        int s = cf_new_slot();
+        if (s < 0)
+            return -100;
+        CaseSlot &ns = cfm.slots[s];
+        ns.flags = 0x01 | 0x04;
+        ns.case_marker = ab[1];
+        if ((ns.ajf = pool_copy_one(ab[0])) < 0 || (ns.pspl = pool_copy_one(ab[0])) < 0)
+            return -100;
+        f.slots[i] = static_cast<int16_t>(s);
+    }
+    for (; i < CF_FRAME_SLOTS; ++i)
+        f.slots[i] = -1;
+    return 1;
+}
+
+// The case particles of the reading: Ixx values go into the ako list and
+// Qxx values into the aspl list of the slot accepting xx (xx0: slot 3).
+int fill_particles(CaseFrame &f, const FeatureStruct *fs)
+{
+    static const char *const particles[] = {"GA0", "GA", "WO", "NI", "TO", "KARA", "DE"};
+    for (char prefix : {'I', 'Q'})
+        for (const char *p : particles) {
+            char name[8];
+            std::snprintf(name, sizeof name, "%c%s", prefix, p);
+            const SymbolId *v = values_of(fs, sym(name));
+            if (!v)
+                continue;
+            int k = std::strcmp(p, "GA0") == 0 ? 3 : slot_holding(f, sym(p));
+            if (k < 0 || f.slots[k] < 0)
+                continue;
+            CaseSlot &s = cfm.slots[f.slots[k]];
+            int32_t &field = prefix == 'I' ? s.ako : s.aspl;
+            int32_t off = pool_union(field, v);
+            if (off < 0)
+                return -100;
+            field = off;
+        }
+    return 1;
+}
+
+// PARGS entries: JORGSPL values go to the last slot accepting the entry's
+// name (as dspl, flag bit 5); an entry named in a slot's ajf list whose KA
+// is SF gives that slot the grmcase list {SF}.
+int fill_pargs(CaseFrame &f, const FeatureStruct *fs)
+{
+    FeatureNode *pargs = fs ? fs_get(fs, sym("PARGS")) : nullptr;
+    if (!pargs)
+        return 1;
+    SymbolId jorgspl = sym("JORGSPL"), ka = sym("KA"), sf = sym("SF");
+    for (FeatureNode *e = pargs->sub; e; e = e->next) {
+        FeatureNode *j = jorgspl >= 0 ? fs_list_find(e->sub, jorgspl) : nullptr;
+        if (!j || !j->values || j->values[0] < 0)
+            continue;
+        int k = slot_holding(f, e->attr, 0, true);
+        if (k < 0)
+            continue;
+        CaseSlot &s = cfm.slots[f.slots[k]];
+        if ((s.dspl = pool_copy(j->values)) < 0)
+            return -100;
+        s.flags = static_cast<uint8_t>(s.flags | 0x20);
+    }
+    for (int k = 0; k < CF_FRAME_SLOTS && ka >= 0; ++k) {
+        if (f.slots[k] < 0)
+            continue;
+        CaseSlot &s = cfm.slots[f.slots[k]];
+        const SymbolId *names = cf_list(s.ajf);
+        for (int i = 0; names && names[i] >= 0 && i < 50; ++i) {
+            FeatureNode *e = fs_list_find(pargs->sub, names[i]);
+            FeatureNode *kn = e ? fs_list_find(e->sub, ka) : nullptr;
+            if (kn && kn->values && kn->values[0] == sf) {
+                if ((s.grmcase = pool_copy_one(sf)) < 0)
+                    return -100;
+                break;
+            }
+        }
+    }
+    return 1;
+}
+
+// Fills a new Japanese frame from the reading, in the order the grammar
+// relies on: 1JMAPS, GAPCON, case particles, CSNEG, PARGS.  1, or -100.
+int japanese_fill(CaseFrame &f, const FeatureStruct *fs)
+{
+    if (const SymbolId *jmaps = values_of(fs, sym("1JMAPS")))
+        if (fill_jmaps(f, jmaps) < 0)
+            return -100;
+    if (const SymbolId *gap = values_of(fs, sym("GAPCON")))
+        for (int k = 0; k < CF_FRAME_SLOTS; ++k) {
+            if (f.slots[k] < 0)
+                continue;
+            CaseSlot &s = cfm.slots[f.slots[k]];
+            s.flags = static_cast<uint8_t>(s.flags | 0x40);
+            for (int g = 0; gap[g] >= 0 && g < LIST_READ_MAX; ++g)
+                if (list_holds(s.pspl, gap[g]))
+                    s.flags = static_cast<uint8_t>(s.flags & ~0x40);
+        }
+    if (fill_particles(f, fs) < 0)
+        return -100;
+    if (const SymbolId *csneg = values_of(fs, sym("CSNEG")))
+        for (int i = 0; csneg[i] >= 0 && i < LIST_READ_MAX; ++i) {
+            if (csneg[i] == sym("POS"))
+                f.flags = static_cast<uint8_t>(f.flags & ~0x08);
+            else if (csneg[i] == sym("NEG"))
+                f.flags = static_cast<uint8_t>(f.flags & ~0x04);
+        }
+    return fill_pargs(f, fs);
 }
 
 // Japanese frames of one 0JMAPS value for each JCAT value of the reading.
-int japanese_copy(SymbolId key, int16_t r, const FeatureStruct *fs)
+int japanese_copy(SymbolId key, int16_t r, FeatureStruct *fs)
 {
     const SymbolId *jcat = values_of(fs, sym("JCAT"));
     const SymbolId *dirob = values_of(fs, sym("DIROB"));
-    SymbolId nex = sym("NEX"), td = sym("TD"), gapcon = sym("GAPCON");
+    SymbolId nex = sym("NEX"), td = sym("TD");
+    SymbolId marked[] = {sym("YN"), sym("YK"), sym("YD")};
     for (int j = 0; jcat && jcat[j] >= 0 && j < LIST_READ_MAX; ++j) {
         for (int t = cfm.first_japanese; t < cfm.first_verbmap && cfm.frames[t].key != -1; ++t) {
             const CaseFrame &tf = cfm.frames[t];
@@ -298,17 +498,13 @@ int japanese_copy(SymbolId key, int16_t r, const FeatureStruct *fs)
             if (f < 0)
                 return f;
             cfm.frames[f].tense = 0;
+            int entry = cfm.list_count;
             cfm.list[cfm.list_count++].frame = static_cast<int16_t>(f);
-            const SymbolId *gap = values_of(fs, gapcon);
-            for (int k = 0; gap && k < CF_FRAME_SLOTS; ++k) {
-                int16_t s = cfm.frames[f].slots[k];
-                if (s < 0)
-                    continue;
-                cfm.slots[s].flags = static_cast<uint8_t>(cfm.slots[s].flags | 0x40);
-                for (int g = 0; gap[g] >= 0; ++g)
-                    if (list_holds(cfm.slots[s].pspl, gap[g]))
-                        cfm.slots[s].flags = static_cast<uint8_t>(cfm.slots[s].flags & ~0x40);
-            }
+            if (japanese_fill(cfm.frames[f], fs) < 0)
+                return -100;
+            if (std::find(std::begin(marked), std::end(marked), jcat[j]) != std::end(marked) &&
+                cf_assign_markers(entry, tf.key, fs) < 0)
+                return -100;
         }
     }
     return 1;
@@ -386,87 +582,4 @@ int cf_slot_order(int type, int entry)
             l.order[n] = 255;
     }
     return 1;
-}
-
-int cf_has_special_marker(const int16_t *list)
-{
-    for (int i = 0; list && list[i] >= 0 && i < LIST_READ_MAX; ++i) {
-        const char *name = pset_name_text(list[i]);
-        if (name && std::strcmp(name, "A0") != 0)
-            return 1;
-    }
-    return -1;
-}
-
-namespace {
-
-const SymbolId *pset_find(int set, int16_t name)
-{
-    if (cfm.pset_start[set] < 0)
-        return nullptr;
-    for (int i = cfm.pset_start[set]; i < cfm.pset_count && cfm.psets[i].name != -1; ++i)
-        if (cfm.psets[i].name == name)
-            return cfm.pool + cfm.psets[i].list;
-    return nullptr;
-}
-
-}  // namespace
-
-int cf_marker_matches(SymbolId marker, int16_t key, int frame, FeatureStruct *reading)
-{
-    cf_marker_result[0] = -1;
-    const SymbolId *first = pset_find(0, marker);
-    if (!first || frame < 0 || frame >= cfm.frame_count)
-        return -1;
-    CaseFrame &f = cfm.frames[frame];
-    const SymbolId *ml = cf_list(f.marker_list);
-    bool first_pass = !ml || ml[0] < 0;
-    const SymbolId *second = first_pass ? pset_find(2, key) : pset_find(1, ml[0]);
-    if (!second)
-        return -1;
-    if (list_intersect_values(first, second, cf_marker_result, LIST_RESULT_CELLS) < 0) {
-        cf_marker_result[0] = -1;
-        return -1;
-    }
-    if (first_pass) {
-        int16_t p1 = -1;
-        for (int n = 1; n < cfm.name_count; ++n)
-            if (std::strcmp(pset_name_text(n), "P1") == 0)
-                p1 = static_cast<int16_t>(n);
-        int at = p1 > 0 ? list_find_value(cf_marker_result, p1) : -1;
-        if (at >= 0) {
-            const SymbolId *jvs = values_of(reading, sym("JVS"));
-            if (!jvs || jvs[0] <= 0) {
-                for (int i = at; cf_marker_result[i] >= 0; ++i)
-                    cf_marker_result[i] = cf_marker_result[i + 1];
-            } else if (f.slots[2] >= 0 && sym_name(jvs[0])) {
-                char text[SYM_MAX_TEXT + 2];
-                std::snprintf(text, sizeof text, "-%s", sym_name(jvs[0]));
-                SymbolId id;
-                if (sym_intern(text, &id) < 0)
-                    return -1;
-                int32_t off = cf_pool_add_list(&id, 1);
-                if (off < 0)
-                    return -1;
-                cfm.slots[f.slots[2]].ako = off;
-            }
-        }
-        const SymbolId *jlog = values_of(reading, sym("JLOG"));
-        if (marker == sym("P") && jlog && (jlog[0] == sym("AGT=LOCS") || jlog[0] == sym("AI=LOCS")) &&
-            cfm.p3 > 0) {
-            int n = idseq_length(cf_marker_result);
-            if (n < LIST_RESULT_CELLS - 1) {
-                cf_marker_result[n] = cfm.p3;
-                cf_marker_result[n + 1] = -1;
-            }
-        }
-    }
-    return cf_marker_result[0] >= 0 ? 1 : -1;
-}
-
-int cf_split_by_marker(int, int, FeatureNode *)
-{
-    // The verb-mapping copies of a frame are made by the marker assignment
-    // of the Japanese frames, which this server does not build yet.
-    return -100;
 }

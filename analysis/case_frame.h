@@ -75,6 +75,9 @@ struct CaseFrameModule {
     // Fixed ids.
     SymbolId esp[4], trans[4];
     int16_t p2, p3;
+    // The marker pass (0 to 2) while the markers of a new Japanese frame
+    // are assigned; -1 otherwise, when a frame's own marker list tells it.
+    int marker_pass;
 };
 
 extern CaseFrameModule cfm;
@@ -96,6 +99,23 @@ int cf_split_by_marker(int frame, int sft_given, FeatureNode *sftcsh);
 void cf_reset_pools();
 // The marker result list of the last cf_marker_matches, -1 ended.
 extern int16_t cf_marker_result[];
+// The marker passes over the Japanese frame of FrameList entry `entry`
+// (template key t): the entries from there on become the frames the passes
+// leave.  1, or -100 when a pool runs out.
+int cf_assign_markers(int entry, int16_t key, FeatureStruct *reading);
+
+// Shared by the frame makers.  A preset symbol's code, or -1.
+SymbolId cf_symbol(const char *name);
+// The values of an attribute of a reading, none when it has none.
+const SymbolId *cf_values_of(const FeatureStruct *fs, SymbolId attr);
+// 1 when the pool list at off holds v.
+bool cf_list_holds(int32_t off, SymbolId v);
+// A new frame copied from frame t with its slots (role not copied), owned
+// by reading owner: its number, -1 at the frame limit, -100 at the slot limit.
+int cf_copy_frame(int t, int16_t owner);
+// A new present slot without lists (dspl and aspl -100, no marker): its
+// number, or -100 at the slot limit.
+int cf_new_slot();
 
 // The valency tables and pattern sets ("XJVTBL.F" ...); any path may be null.
 int vtbl_load(const char *xjvtbl, const char *xevtbl, const char *xvmtbl,

@@ -2,11 +2,8 @@
 // frames made from them, and the valency queries over those frames.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
-#include <unistd.h>
 
 #include "../engine/fs_support.h"
 #include "analysis/case_frame.h"
@@ -15,29 +12,9 @@
 #include "builtins/list_helpers.h"
 #include "engine/builtin_dispatch.h"
 #include "engine/rule_vars.h"
+#include "valency_support.h"
 
 namespace {
-
-const std::string tool = std::string(ZK_BINARY_DIR) + "/tools/zembrik-tables/zembrik-tables";
-const std::string work = std::string(ZK_BINARY_DIR) + "/test-valency-" + std::to_string(getpid());
-
-// Compiles a source text of the given kind; the output path, "" on failure.
-std::string compile(const char *kind, const std::string &name, const std::string &text)
-{
-    std::system(("mkdir -p " + work).c_str());
-    std::string src = work + "/" + name + ".txt", out = work + "/" + name;
-    std::ofstream(src, std::ios::binary) << text;
-    std::string cmd = tool + " " + kind + " " + src + " " + out + " 2>/dev/null";
-    return std::system(cmd.c_str()) == 0 ? out : "";
-}
-
-std::string write_file(const std::string &name, const std::string &text)
-{
-    std::system(("mkdir -p " + work).c_str());
-    std::string path = work + "/" + name;
-    std::ofstream(path, std::ios::binary) << text;
-    return path;
-}
 
 const char *english_source =
     "slots 6\n"
@@ -56,32 +33,14 @@ class Valency : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        fs_test_reset();
-        cf_reset_module();
-        vq_reset_module();
-        chart_reset();
+        valency_env_reset();
         rule_vars_reset();
         ASSERT_EQ(load_english_column_ids(), 1);
         ASSERT_EQ(load_japanese_column_ids(), 1);
     }
 
-    // A reading made from a text structure: its LexNode number.
-    int reading(const char *text)
-    {
-        int n = chart.lexnode_count++;
-        chart.lexnodes[n] = LexNode{parse_fs(text), -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, -1, {-1}};
-        return n;
-    }
-
-    // A -1-ended ValuePool list of readings.
-    int32_t reading_list(std::initializer_list<int> readings)
-    {
-        int32_t at = value_pool.fill;
-        for (int r : readings)
-            value_pool.cells[value_pool.fill++] = static_cast<SymbolId>(r);
-        value_pool.cells[value_pool.fill++] = -1;
-        return at;
-    }
+    int reading(const char *text) { return test_reading(text); }
+    int32_t reading_list(std::initializer_list<int> readings) { return test_reading_list(readings); }
 };
 
 TEST_F(Valency, TablesLoadInOrderWithEndRows)
@@ -291,17 +250,6 @@ TEST_F(Valency, FilterKeepsReadingsWithAnActiveFrame)
     EXPECT_EQ(value_pool.cells[readings], b);
     EXPECT_EQ(value_pool.cells[readings + 1], c);
     EXPECT_EQ(value_pool.cells[readings + 2], -1);
-}
-
-// The names of a -1-ended list joined by ",".
-std::string names(const SymbolId *list)
-{
-    std::string text;
-    for (int i = 0; list && list[i] >= 0; ++i) {
-        const char *n = sym_name(list[i]);
-        text += (i ? "," : "") + std::string(n ? n : "?");
-    }
-    return text;
 }
 
 // What the fetch of entry 0 (type 2 English, 1 Japanese) gives for one
