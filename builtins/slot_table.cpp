@@ -24,4 +24,6 @@ void fill_builtin_slots()
     register_chart_builtins();
     register_valency_query_builtins();
     register_reading_edit_builtins();
+    register_chart_iterator_builtins();
+    register_dep_builtins();
 }

@@ -30,3 +30,5 @@ void register_case_frame_builtins();  // case frames (builtins/case_frame_routin
 void register_chart_builtins();    // chart routines and edit requests (builtins/chart_routines.h)
 void register_valency_query_builtins();  // valency queries and markers (builtins/valency_queries.h)
 void register_reading_edit_builtins();  // pattern-matched reading edits (builtins/reading_edits.h)
+void register_chart_iterator_builtins();  // chart iterators (builtins/chart_iterators.h)
+void register_dep_builtins();      // dependency routines (builtins/dep_routines.h)

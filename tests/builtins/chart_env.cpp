@@ -1,5 +1,7 @@
 #include "tests/builtins/chart_env.h"
 
+#include <cstring>
+
 #include "builtins/chart_routines.h"
 #include "engine/gen_driver.h"
 #include "engine/ruleset_driver.h"
@@ -9,6 +11,21 @@ std::int16_t* make_list(std::initializer_list<int> cells)
     std::int16_t* at = &value_pool.cells[value_pool.fill];
     for (int v : cells) value_pool.cells[value_pool.fill++] = static_cast<std::int16_t>(v);
     return at;
+}
+
+FeatureStruct* item_fs(const char* text)
+{
+    std::string name;
+    for (const char* p = text;; ++p) {
+        if (*p && !std::strchr("#.{},", *p)) {
+            name += *p;
+            continue;
+        }
+        if (!name.empty()) sym(name.c_str());
+        name.clear();
+        if (!*p) break;
+    }
+    return parse_fs(text);
 }
 
 void chart_env_reset(int n)
@@ -22,7 +39,7 @@ void chart_env_reset(int n)
         chart.cells[k] = {static_cast<std::int16_t>(k == 1 ? -1 : k - 1),
                           static_cast<std::int16_t>(k == n ? -1 : k + 1), static_cast<std::int16_t>(k), 0, -1};
         std::string text = "#NID.{" + std::to_string(k) + "}";
-        chart.items[k] = {parse_fs(text.c_str()), -1, 0, make_list({-1}), make_list({-k, 0}), make_list({-1}),
+        chart.items[k] = {item_fs(text.c_str()), -1, 0, make_list({-1}), make_list({-k, 0}), make_list({-1}),
                           make_list({-1})};
         chart.order[k] = {static_cast<std::int16_t>(k), static_cast<std::int16_t>(k), static_cast<std::int16_t>(k - 1),
                           static_cast<std::int16_t>(k == n ? -1 : k + 1)};
@@ -70,4 +87,16 @@ int rule_end()
 {
     next_position();
     return apply_chart_edits();
+}
+
+std::string yields(int slot, const std::vector<std::uint8_t>& bytes, int reg, int limit)
+{
+    std::string s;
+    int r = call_slot(slot, bytes, 0);
+    for (int i = 0; r == 1 && i < limit; ++i) {
+        s += (s.empty() ? "" : ",") + std::to_string(var_registers[reg].item_b);
+        if (test_retry[0] == 255) return s + "|no choice point";
+        r = call_slot(slot, bytes, 1);
+    }
+    return s + "|" + std::to_string(r);
 }

@@ -187,7 +187,7 @@ TEST(ChartRoutines, VisitedFlags)
 TEST(ChartRoutines, SetCurrent)
 {
     chart_env_reset(3);
-    chart.items[2].structure = parse_fs("#PAIR.{3,-1}");
+    chart.items[2].structure = item_fs("#PAIR.{3,-1}");
     chart.items[2].visited = 1;
     gen_driver_state.list_selector = 1;
     hold_item(1, 2);
