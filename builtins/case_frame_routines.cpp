@@ -93,6 +93,27 @@ bool arg_type_compatible(SymbolId filler, SymbolId slot_type)
     return q >= 0 && vq.form_ok[q][s];
 }
 
+int reading_frame_run(int reading)
+{
+    if (!reading_valid(reading)) return -1;
+    int e = chart.lexnodes[reading].frame_link;
+    return (e >= 0 && e < cfm.list_count && cfm.list[e].frame >= 0) ? e : -1;
+}
+
+bool reading_has_active_frame(int reading)
+{
+    for (int e = reading_frame_run(reading); e >= 0 && e < cfm.list_count && cfm.list[e].frame >= 0; ++e)
+        if (entry_active(e)) return true;
+    return false;
+}
+
+int set_attr_if_present(FeatureStruct* fs, SymbolId attr, SymbolId* values, int n)
+{
+    if (!fs || attr < 0 || !fs_get(fs, attr)) return 1;
+    values[n] = -1;
+    return fs_put_values(attr, values, fs, 1) == -100 ? -100 : 1;
+}
+
 SymbolId arg_path_attr(BuiltinArgs* a, int i)
 {
     SymbolId last = -1;
@@ -171,20 +192,6 @@ int number_input(BuiltinArgs* a, int i, bool* given)
     return sym_to_number(v[0]);
 }
 
-// The frame run of a reading: its first entry, or -1 when it has none.
-int run_of(int reading)
-{
-    if (!reading_valid(reading)) return -1;
-    int e = chart.lexnodes[reading].frame_link;
-    return (e >= 0 && e < cfm.list_count && cfm.list[e].frame >= 0) ? e : -1;
-}
-
-bool has_active_frame(int reading)
-{
-    for (int e = run_of(reading); e >= 0 && e < cfm.list_count && cfm.list[e].frame >= 0; ++e)
-        if (entry_active(e)) return true;
-    return false;
-}
 
 int hitlev_count(const CaseFrame* f)
 {
@@ -557,13 +564,6 @@ void rewrite_list(std::int16_t* list, const std::int16_t* keep, int n)
     list[n] = -1;
 }
 
-// Sets an attribute of the variable's structure, when it has one, to values.
-int set_if_present(FeatureStruct* fs, SymbolId attr, SymbolId* values, int n)
-{
-    if (!fs || attr < 0 || !fs_get(fs, attr)) return 1;
-    values[n] = -1;
-    return fs_put_values(attr, values, fs, 1) == -100 ? -100 : 1;
-}
 
 }  // namespace
 
@@ -580,7 +580,7 @@ std::int32_t bi_case_keep_best_frames(BuiltinArgs* a)
     if (rc != 1) return rc;
     int best_hits = -1;
     for (int i = 0; i < n_qual; ++i)
-        for (int e = run_of(qual[i]); e >= 0 && cfm.list[e].frame >= 0; ++e) {
+        for (int e = reading_frame_run(qual[i]); e >= 0 && cfm.list[e].frame >= 0; ++e) {
             const CaseFrame* f = entry_frame(e);
             if ((f->flags & 1) && !(f->flags & 2) && hitlev_count(f) > best_hits) best_hits = hitlev_count(f);
         }
@@ -592,7 +592,7 @@ std::int32_t bi_case_keep_best_frames(BuiltinArgs* a)
     int n_kept = 0;
     for (int i = 0; i < n_qual; ++i) {
         bool owns_best = false;
-        int run = run_of(qual[i]);
+        int run = reading_frame_run(qual[i]);
         for (int e = run; e >= 0 && cfm.list[e].frame >= 0; ++e) {
             const CaseFrame* f = entry_frame(e);
             if ((f->flags & 1) && !(f->flags & 2) && hitlev_count(f) == best_hits) {
@@ -605,14 +605,14 @@ std::int32_t bi_case_keep_best_frames(BuiltinArgs* a)
         if (run < 0 || owns_best) kept[n_kept++] = qual[i];
     }
     for (int i = 0; i < n_qual; ++i)
-        for (int e = run_of(qual[i]); e >= 0 && cfm.list[e].frame >= 0; ++e) {
+        for (int e = reading_frame_run(qual[i]); e >= 0 && cfm.list[e].frame >= 0; ++e) {
             bool is_best = false;
             for (int b = 0; b < n_best && !is_best; ++b) is_best = best[b] == e;
             if (!is_best) entry_deactivate(e);
         }
     rewrite_list(list, kept, n_kept);
     FeatureStruct* fs = arg_struct(a, 0);
-    if (set_if_present(fs, vocab.VP, keys, n_keys) != 1) return -100;
+    if (set_attr_if_present(fs, vocab.VP, keys, n_keys) != 1) return -100;
     return align_with_readings(fs, kept, n_kept, all, n_all);
 }
 
@@ -631,7 +631,7 @@ std::int32_t bi_lex_keep_framed_readings(BuiltinArgs* a)
     SymbolId keys[199];
     int n_kept = 0, n_keys = 0;
     for (int i = 0; i < n_qual; ++i)
-        for (int e = run_of(qual[i]); e >= 0 && cfm.list[e].frame >= 0; ++e)
+        for (int e = reading_frame_run(qual[i]); e >= 0 && cfm.list[e].frame >= 0; ++e)
             if (entry_active(e)) {
                 if (n_keys >= 198) return -100;
                 keys[n_keys++] = entry_frame(e)->key;
@@ -640,7 +640,7 @@ std::int32_t bi_lex_keep_framed_readings(BuiltinArgs* a)
             }
     rewrite_list(list, kept, n_kept);
     FeatureStruct* fs = arg_struct(a, 0);
-    if (set_if_present(fs, vocab._0JMAPS, keys, n_keys) != 1) return -100;
+    if (set_attr_if_present(fs, vocab._0JMAPS, keys, n_keys) != 1) return -100;
     return align_with_readings(fs, kept, n_kept, all, n_all);
 }
 
@@ -655,7 +655,7 @@ std::int32_t bi_lex_drop_dead_readings(BuiltinArgs* a)
     std::int32_t at = value_pool.fill;
     int m = 0;
     for (int i = 0; i < n; ++i)
-        if (run_of(list[i]) < 0 || has_active_frame(list[i])) value_pool.cells[at + m++] = list[i];
+        if (reading_frame_run(list[i]) < 0 || reading_has_active_frame(list[i])) value_pool.cells[at + m++] = list[i];
     if (m == 0) return 1;
     value_pool.cells[at + m] = -1;
     value_pool.fill = at + m + 1;
@@ -677,7 +677,7 @@ std::int32_t bi_case_store_frame_rows(BuiltinArgs* a)
         FeatureStruct* fs = chart.lexnodes[list[i]].structure;
         SymbolId rows[FRAME_LIST_CELLS];
         int n = 0;
-        for (int e = run_of(list[i]); e >= 0 && cfm.list[e].frame >= 0 && n < FRAME_LIST_CELLS - 1; ++e)
+        for (int e = reading_frame_run(list[i]); e >= 0 && cfm.list[e].frame >= 0 && n < FRAME_LIST_CELLS - 1; ++e)
             rows[n++] = cfm.list[e].frame;
         if (n == 0) {
             fs_delete(fs, attr);
@@ -801,7 +801,7 @@ std::int32_t bi_case_expand_frames(BuiltinArgs* a)
     int n_matched = 0, n_made = 0;
     std::int16_t* list = item_reading_list(k);
     for (int i = 0; list && list[i] >= 0; ++i) {
-        int run = run_of(list[i]);
+        int run = reading_frame_run(list[i]);
         if (run < 0) continue;
         int first_new = n_made;
         for (int e = run; e < cfm.list_count && cfm.list[e].frame >= 0; ++e) {

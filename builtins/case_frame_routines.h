@@ -43,6 +43,14 @@ bool list_has(const SymbolId* list, SymbolId v);
 int align_with_readings(FeatureStruct* fs, const std::int16_t* kept, int n_kept, const std::int16_t* all,
                         int n_all);
 
+// The first FrameList entry of a reading's frame run, -1 when it has none.
+int reading_frame_run(int reading);
+// Some frame of the reading's run is active.
+bool reading_has_active_frame(int reading);
+// When the structure has the attribute, sets it to the n values (values has
+// room for the end mark); 1, or -100.
+int set_attr_if_present(FeatureStruct* fs, SymbolId attr, SymbolId* values, int n);
+
 // The last attribute of argument i's path (a constant's own attribute).
 SymbolId arg_path_attr(BuiltinArgs* a, int i);
 // The own values of argument i's node, none when it has none.

@@ -26,4 +26,5 @@ void fill_builtin_slots()
     register_reading_edit_builtins();
     register_chart_iterator_builtins();
     register_dep_builtins();
+    register_reading_group_builtins();
 }

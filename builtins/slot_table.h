@@ -32,3 +32,4 @@ void register_valency_query_builtins();  // valency queries and markers (builtin
 void register_reading_edit_builtins();  // pattern-matched reading edits (builtins/reading_edits.h)
 void register_chart_iterator_builtins();  // chart iterators (builtins/chart_iterators.h)
 void register_dep_builtins();      // dependency routines (builtins/dep_routines.h)
+void register_reading_group_builtins();  // reading groups (builtins/reading_groups.h)
