@@ -6,6 +6,7 @@
 #include "analysis/case_frame.h"
 #include "analysis/category.h"
 #include "analysis/dtable.h"
+#include "analysis/freecase.h"
 #include "analysis/lex_scan.h"
 #include "engine/symbols.h"
 #include "engine/vocab.h"
@@ -154,6 +155,9 @@ int A_INIT(int16_t amode, const DicSet *dicset)
     if (vtbl_load(am_table_path(AM_F_XJVTBL), am_table_path(AM_F_XEVTBL),
                   am_table_path(AM_F_XVMTBL), am_table_path(AM_F_XPSET1),
                   am_table_path(AM_F_XVMSFT), am_table_path(AM_F_XJMSFT)) == -100)
+        return -100;
+    // The free-case tables are compiled in.
+    if (freecase_install(freecase_content) < 0)
         return -100;
     arm_load(am_table_path(AM_F_ARM));
     return 1;

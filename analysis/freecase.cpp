@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "builtins/bi_args.h"
+
 FreeCaseModule fcm;
 
 void freecase_reset_module()
@@ -95,5 +97,87 @@ int freecase_all_rows(int table, const SymbolId *const *query, int32_t *out)
                 out[n++] = r;
     }
     out[n] = -1;
+    return 1;
+}
+
+int freecase_install(const FreeCaseContent &c)
+{
+    freecase_reset_module();
+    if (c.table_count < 0 || c.table_count > FC_TABLES || c.row_count < 0 || c.row_count > FC_MAX_ROWS ||
+        c.pool_fill < 0 || c.pool_fill > FC_POOL_CELLS)
+        return -100;
+    for (int t = 0; t < c.table_count; ++t)
+        fcm.tables[t] = c.tables[t];
+    for (int r = 0; r < c.row_count; ++r)
+        for (int k = 0; k < FC_COLUMNS; ++k)
+            fcm.rows[r][k] = c.rows[r][k];
+    fcm.row_count = c.row_count;
+    std::memcpy(fcm.pool, c.pool, sizeof fcm.pool[0] * c.pool_fill);
+    fcm.pool_fill = c.pool_fill;
+    return 1;
+}
+
+namespace {
+
+// The column of the table that output o names, or -1.
+int output_column(int table, BuiltinArgs *a, int o)
+{
+    SymbolId attr = arg_last_attr(a, o);
+    const SymbolId *cols = fcm.tables[table].columns;
+    for (int k = 0; attr >= 0 && k < FC_COLUMNS - 1 && cols[k] >= 0; ++k)
+        if (cols[k] == attr)
+            return k;
+    return -1;
+}
+
+bool valid_table(int table)
+{
+    return table >= 0 && table < FC_TABLES;
+}
+
+}  // namespace
+
+int freecase_cell_to_fs(int table, int row, BuiltinArgs *a)
+{
+    if (!valid_table(table))
+        return 1;
+    for (int o = a->n_in; o < a->count; ++o) {
+        int col = output_column(table, a, o);
+        if (col < 0)
+            continue;
+        int32_t cell = row >= 0 && row < fcm.row_count ? fcm.rows[row][col] : -1;
+        int n = 0;
+        while (cell >= 0 && fcm.pool[cell + n] != FC_CELL_END)
+            ++n;
+        if (write_values(a, o, cell >= 0 ? fcm.pool + cell : nullptr, n) < 0)
+            return -100;
+    }
+    return 1;
+}
+
+int freecase_row_to_fs(int table, BuiltinArgs *a, const int32_t *rows)
+{
+    if (!valid_table(table))
+        return 1;
+    static SymbolId values[FC_UNION_MAX + 1];
+    for (int o = a->n_in; o < a->count; ++o) {
+        int col = output_column(table, a, o);
+        if (col < 0)
+            continue;
+        int n = 0;
+        for (int i = 0; rows && rows[i] >= 0; ++i) {
+            if (rows[i] >= fcm.row_count || fcm.rows[rows[i]][col] < 0)
+                continue;
+            for (const int16_t *v = fcm.pool + fcm.rows[rows[i]][col]; *v != FC_CELL_END; ++v) {
+                bool seen = false;
+                for (int j = 0; j < n && !seen; ++j)
+                    seen = values[j] == *v;
+                if (!seen && n < FC_UNION_MAX)
+                    values[n++] = *v;
+            }
+        }
+        if (write_values(a, o, values, n) < 0)
+            return -100;
+    }
     return 1;
 }

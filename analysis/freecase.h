@@ -27,7 +27,22 @@ struct FreeCaseModule {
 
 extern FreeCaseModule fcm;
 
+// The compiled-in tables (generated from the grammar's free-case source).
+struct FreeCaseContent {
+    int32_t table_count;
+    FreeCaseTable tables[FC_TABLES];
+    int32_t row_count;
+    const int32_t (*rows)[FC_COLUMNS];
+    int32_t pool_fill;
+    const int16_t *pool;
+};
+extern const FreeCaseContent freecase_content;
+
+// Empty tables (tests fill them in place).
 void freecase_reset_module();
+// The tables of the given content (engine start: freecase_content); 1, or
+// -100 when it passes a limit.
+int freecase_install(const FreeCaseContent &content);
 
 // For AKO, 0VKO, XAKO and X0VKO: 1 when the name of a begins the name of b;
 // for other attributes 1 when a equals b; else -1.
@@ -39,3 +54,11 @@ int vtbl_symbol_matches(SymbolId attr, SymbolId a, SymbolId b);
 int freecase_row_matches(int table, int row, const SymbolId *const *query);
 int freecase_first_row(int table, const SymbolId *const *query);
 int freecase_all_rows(int table, const SymbolId *const *query, int32_t *out);
+
+// Output arguments of a built-in call whose path ends in a column of the
+// table receive that column's cell of the row (nothing for an empty cell
+// or row -1), or (row_to_fs) the distinct values of the column over a
+// -1-ended list of rows.  1, or -100 when a store fails.
+struct BuiltinArgs;
+int freecase_cell_to_fs(int table, int row, BuiltinArgs *args);
+int freecase_row_to_fs(int table, BuiltinArgs *args, const int32_t *rows);

@@ -105,6 +105,7 @@ constexpr int FC_COLUMNS = 50;            // 49 columns and the end mark
 constexpr int FC_MAX_ROWS = 700;
 constexpr int FC_POOL_CELLS = 19998;
 constexpr int16_t FC_CELL_END = -10000;
+constexpr int FC_UNION_MAX = FC_MAX_ROWS;  // distinct values of one column over the rows
 
 // Chart construction and readings.
 constexpr int LATB_CANDIDATES = 400;         // sense and translation candidates of one word

@@ -1,10 +1,13 @@
 // Free-case row lookups over a small table filled in place.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
 #include <vector>
 
 #include "../engine/fs_support.h"
 #include "analysis/freecase.h"
+#include "engine/builtin_dispatch.h"
 
 namespace {
 
@@ -80,6 +83,114 @@ TEST(FreeCase, RowMatches)
     EXPECT_EQ(rows[0], 0);
     EXPECT_EQ(rows[2], 2);
     EXPECT_EQ(rows[3], -1);
+}
+
+// A query over every column of a table: the given values, "@A" elsewhere.
+struct Query {
+    std::vector<std::vector<SymbolId>> terms;
+    std::vector<const SymbolId *> pointers;
+    Query(int table, const std::map<std::string, std::vector<std::string>> &given)
+    {
+        const FreeCaseTable &t = fcm.tables[table];
+        for (int k = 0; t.columns[k] >= 0; ++k) {
+            std::vector<SymbolId> term{t.columns[k]};
+            auto it = given.find(sym_name(t.columns[k]));
+            if (it == given.end())
+                term.push_back(sym("@A"));
+            else
+                for (const std::string &v : it->second)
+                    term.push_back(sym(v.c_str()));
+            term.push_back(-1);
+            terms.push_back(term);
+        }
+        for (auto &term : terms)
+            pointers.push_back(term.data());
+        pointers.push_back(nullptr);
+    }
+};
+
+// The SUBFEA of the first row that matches, "-" for none.
+std::string first_sense(int table, const std::map<std::string, std::vector<std::string>> &given)
+{
+    Query q(table, given);
+    int row = freecase_first_row(table, q.pointers.data());
+    if (row < 0)
+        return "-";
+    int col = 0;
+    while (fcm.tables[table].columns[col] >= 0 && fcm.tables[table].columns[col] != sym("SUBFEA"))
+        ++col;
+    int32_t cell = fcm.rows[row][col];
+    return cell < 0 ? "" : sym_name(fcm.pool[cell]);
+}
+
+TEST(FreeCase, CompiledInTables)
+{
+    fs_test_reset();
+    ASSERT_EQ(freecase_install(freecase_content), 1);
+    static const char *const names[] = {"NTBL", "VTBL", "ATBL", "NMTBL"};
+    for (int t = 0; t < 4; ++t) {
+        EXPECT_STREQ(fcm.tables[t].name, names[t]);
+        EXPECT_EQ(fcm.tables[t].name_symbol, sym(names[t]));
+    }
+    EXPECT_EQ(fcm.tables[0].first_row, 0);
+    EXPECT_EQ(fcm.tables[1].first_row, fcm.tables[0].row_count);
+    // NTBL row 0: "aboard" and no other condition.
+    Query aboard(0, {{"PSF", {"aboard"}}});
+    EXPECT_EQ(freecase_first_row(0, aboard.pointers.data()), 0);
+    static const struct {
+        int table;
+        std::map<std::string, std::vector<std::string>> query;
+        const char *sense;
+    } cases[] = {
+        {0, {{"PSF", {"about"}}, {"AKO2", {"TIME"}}}, "0ABOUTTIM"},
+        {0, {{"PSF", {"about"}}, {"AKO2", {"person"}}}, "0ABOUT"},
+        {0, {{"PSF", {"nowhere"}}}, "-"},
+        {1, {{"PSF", {"by"}}, {"VF1", {"EN"}}, {"ECAT2", {"N"}}, {"AKO2", {"person"}}}, "0BYAGT"},
+        {1, {{"PSF", {"by"}}, {"VF1", {"ING"}}, {"ECAT2", {"N"}}, {"AKO2", {"bus"}}}, "0BY"},
+        {1, {{"PSF", {"with"}}, {"ECAT2", {"N"}}, {"AKO2", {"knife"}}}, "0WITHINST"},  // not excluded
+        {1, {{"PSF", {"with"}}, {"ECAT2", {"N"}}, {"AKO2", {"TIME"}}}, "0WITH"},       // excluded
+        {3, {{"PSF", {"of"}}}, "0OF"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(first_sense(c.table, c.query), c.sense) << c.table << " " << c.sense;
+    // ATBL only tells whether a class and an aspect go together.
+    Query fast_state(2, {{"ADV", {"VELO"}}, {"EASP", {"STAT"}}}), fast_act(2, {{"ADV", {"VELO"}}, {"EASP", {"ACT"}}});
+    EXPECT_EQ(freecase_first_row(2, fast_state.pointers.data()), -1);
+    EXPECT_EQ(freecase_first_row(2, fast_act.pointers.data()), fcm.tables[2].first_row);
+}
+
+TEST(FreeCase, CellsAndColumnUnionsGoToTheOutputs)
+{
+    fs_test_reset();
+    freecase_reset_module();
+    FreeCaseTable &t = fcm.tables[0];
+    t.columns[0] = sym("PSF");
+    t.columns[1] = sym("CASE");
+    t.columns[2] = -1;
+    t.first_row = 0;
+    t.row_count = fcm.row_count = 2;
+    fcm.rows[0][1] = cell({sym("LOC")});
+    fcm.rows[1][0] = cell({sym("in")});
+    fcm.rows[1][1] = cell({sym("LOC"), sym("TIM")});
+    for (const char *name : {"X", "OTHER", "old", "kept"})
+        sym(name);
+    FeatureStruct *fs = parse_fs("#X.{CASE.{old},PSF.{old},OTHER.{kept}}");
+    PathArg case_path("X.CASE"), psf_path("X.PSF"), other_path("X.OTHER");
+    BuiltinArgs a = {};
+    a.value[0] = a.value[1] = a.value[2] = fs;
+    a.raw[0] = case_path.data();
+    a.raw[1] = psf_path.data();
+    a.raw[2] = other_path.data();
+    a.n_in = 0;
+    a.count = 3;
+    // Row 0: CASE gets its cell, PSF (an empty cell) is cleared, OTHER is no column.
+    ASSERT_EQ(freecase_cell_to_fs(0, 0, &a), 1);
+    EXPECT_EQ(node_text(fs_get(fs, sym("X"))), "X.{CASE.{LOC},OTHER.{kept}}");
+    const int32_t rows[] = {0, 1, -1};
+    ASSERT_EQ(freecase_row_to_fs(0, &a, rows), 1);
+    EXPECT_EQ(node_text(fs_get(fs, sym("X"))), "X.{CASE.{LOC,TIM},OTHER.{kept},PSF.{in}}");
+    ASSERT_EQ(freecase_cell_to_fs(0, -1, &a), 1);
+    EXPECT_EQ(node_text(fs_get(fs, sym("X"))), "X.{OTHER.{kept}}");
 }
 
 }  // namespace
