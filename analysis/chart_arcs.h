@@ -27,6 +27,8 @@ struct ArcWindowTriple {
 struct ChartArcModule {
     ChartArc arcs[ARC_MAX];
     ArcVertex vertices[ARC_MAX_VERTICES];
+    // Saved windows: [0] left {vertex, outgoing arc, incoming arc},
+    // [1] right {vertex, incoming arc, arc of register 30}.
     ArcWindowTriple window[ARC_WINDOW_ENTRIES][2];
     int16_t fresh;                // ids handed out fresh
     int16_t cursor = -1;          // -1 while fresh ids remain
@@ -35,6 +37,20 @@ struct ChartArcModule {
     int16_t walk_mode = 2;        // arc-walk mode word, 2 at load and per sentence
     int16_t analysis_mode = 2;    // 2 in this server
     int16_t ewordn = -1;          // remembered EWORDN value, -1 none
+    int16_t vertex_count = 0;     // vertices in use
+    // The rule window: the arcs of registers 0, 10, 20 and 30 (-1 none),
+    // the window vertex and the current positions in its outgoing and
+    // incoming lists; beside it the right window vertex and its incoming
+    // position.
+    int16_t window_arc[4] = {-1, -1, -1, -1};
+    int16_t window_vertex = -1;
+    int16_t window_out_pos = 0;
+    int16_t window_in_pos = 0;
+    int16_t right_vertex = -1;
+    int16_t right_in_pos = 0;
+    int16_t window_side = 0;      // written by the rules, read by nothing here
+    int16_t window_slot = -1;
+    int16_t c_reading = -1;       // the number given with a C value
 };
 
 extern ChartArcModule arcs;

@@ -7,6 +7,7 @@
 
 #include "analysis/chart.h"
 #include "builtins/gen_output.h"
+#include "builtins/reading_routines.h"
 #include "builtins/slot_table.h"
 #include "engine/fsops.h"
 #include "engine/gen_driver.h"
@@ -244,6 +245,60 @@ std::int32_t set_word_text(BuiltinArgs *a, SymbolId SourceWord::*field)
 std::int32_t bi_gen_set_word_text2(BuiltinArgs *a) { return set_word_text(a, &SourceWord::text2); }
 std::int32_t bi_gen_set_word_text3(BuiltinArgs *a) { return set_word_text(a, &SourceWord::chosen); }
 
+std::int32_t bi_gen_set_word_cands(BuiltinArgs *a)
+{
+    if (!inputs_ok(a, 2))
+        return -100;
+    SourceWord *sw = word_of(a);
+    if (!sw)
+        return -1;
+    int k = arg_item(a, 1);
+    if (k < 0)
+        return 1;
+    const std::int16_t *readings = item_reading_list(k);
+    if (!readings) {
+        sw->cand_run = -1;
+        return 1;
+    }
+    GenOutput &g = gen_output;
+    sw->cand_run = static_cast<std::int16_t>(g.cand_count);
+    for (int i = 0; readings[i] >= 0; ++i) {
+        if (!reading_valid(readings[i]))
+            continue;
+        const std::int16_t *parts = pool_list(chart.lexnodes[readings[i]].parts);
+        for (int j = 0; parts && parts[j] >= 0; ++j) {
+            if (parts[j] >= chart.part_count)
+                continue;
+            const FeatureStruct *fs = chart.parts[parts[j]].structure;
+            SymbolId cp = first_of(fs ? fs_get(fs, vocab.CP) : nullptr);
+            if (cp < 0)
+                continue;
+            if (g.cand_count >= CAND_TABLE_SIZE) {
+                sw->cand_run = -1;
+                return -1;
+            }
+            FeatureNode *ako = fs_get(fs, vocab.AKO);
+            ValueWriter w;
+            vp_begin(&w);
+            if (vp_add(&w, cp) != 1)
+                return -100;
+            for (const SymbolId *p = ako ? ako->values : nullptr; p && *p >= 0; ++p)
+                if (vp_add(&w, *p) != 1)
+                    return -100;
+            const SymbolId *list = vp_end(&w);
+            if (!list)
+                return -100;
+            g.cand_table[g.cand_count++] = list;
+        }
+    }
+    if (g.cand_count >= CAND_TABLE_SIZE) {
+        sw->cand_run = -1;
+        return -1;
+    }
+    g.cand_table[g.cand_count++] = nullptr;
+    return 1;
+}
+
 std::int32_t bi_gen_set_word_flag4(BuiltinArgs *a)
 {
     if (!inputs_ok(a, 2))
@@ -441,6 +496,7 @@ void register_gen_walk_builtins()
     builtin_register(323, bi_gen_set_word_codes);
     builtin_register(328, bi_gen_set_word_text2);
     builtin_register(330, bi_gen_set_word_text3);
+    builtin_register(329, bi_gen_set_word_cands);
     builtin_register(324, bi_gen_set_word_flag4);
     builtin_register(325, bi_gen_set_word_flag8);
     builtin_register(326, bi_gen_set_word_flag20);

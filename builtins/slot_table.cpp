@@ -27,4 +27,5 @@ void fill_builtin_slots()
     register_chart_iterator_builtins();
     register_dep_builtins();
     register_reading_group_builtins();
+    register_arc_builtins();
 }

@@ -33,3 +33,4 @@ void register_reading_edit_builtins();  // pattern-matched reading edits (builti
 void register_chart_iterator_builtins();  // chart iterators (builtins/chart_iterators.h)
 void register_dep_builtins();      // dependency routines (builtins/dep_routines.h)
 void register_reading_group_builtins();  // reading groups (builtins/reading_groups.h)
+void register_arc_builtins();      // arc-chart routines (builtins/arc_routines.h)

@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "builtins/gen_output.h"
+#include "engine/hints.h"
+#include "engine/request.h"
+#include "tests/builtins/chart_env.h"
+
+namespace {
+
+std::string name_of(SymbolId id)
+{
+    if (id < 0) return "-";
+    if (id < 1000) return std::to_string(id);
+    const char* n = sym_name(id);
+    return n ? n : "?";
+}
+
+// Word w's record: flags, base form, parts of speech, codes, texts, run.
+std::string word_text(int w)
+{
+    const SourceWord& sw = source_word_table.words[w];
+    std::string h;
+    for (const SymbolId* p = sw.hinsi; p && *p >= 0; ++p) h += (h.empty() ? "" : ",") + name_of(*p);
+    char flags[8];
+    std::snprintf(flags, sizeof flags, "%x", sw.flags & 0xFFFF);
+    return std::string("f=") + flags + " g=" + name_of(sw.genkei) + " h=" + (h.empty() ? "-" : h) +
+           " v=" + name_of(sw.vform) + " u=" + name_of(sw.usage) + " t2=" + name_of(sw.text2) +
+           " t3=" + name_of(sw.chosen) + " c=" + std::to_string(sw.cand_run);
+}
+
+void words_reset()
+{
+    chart_env_reset(2);
+    std::memset(&source_word_table, 0, sizeof source_word_table);
+    for (int i = 0; i < 5; ++i) clear_word_hint(i);
+    source_word_table.count = 5;
+    gen_output_reset_request();
+    hold_text(60, "#W.{3}#WS.{2,3}#BAD.{250}#G.{run}#ONE.{1}#ZERO.{0}#TWO.{2}#H.{NOUN}#HS.{VERB,NOUN,ADJ}"
+                  "#J.{JV}#V.{PAST}#E.{}#OB.{OB}#PAR.{PAR}#CMP.{a=b}#C300.{300}");
+}
+
+const char* const fresh = "f=0 g=- h=- v=- u=- t2=- t3=- c=-1";
+
+// Every argument an input of register 60 by its path; word 3 afterwards.
+TEST(GenWordRecords, Table)
+{
+    struct Case {
+        const char* what;
+        int slot;
+        std::vector<const char*> paths;
+        int answer;
+        const char* word3;  // nullptr: unchanged
+    } cases[] = {
+        {"genkei", 322, {"W", "G", "ONE", "H", "HS"}, 1, "f=1 g=run h=NOUN,VERB,ADJ v=- u=- t2=- t3=- c=-1"},
+        {"genkei, flag 0", 322, {"W", "G", "ZERO", "H", "E"}, 1, "f=0 g=run h=NOUN v=- u=- t2=- t3=- c=-1"},
+        {"genkei, empty base form", 322, {"W", "E", "TWO", "H", "E"}, 1, "f=0 g=- h=NOUN v=- u=- t2=- t3=- c=-1"},
+        {"genkei, no first part of speech", 322, {"W", "G", "ONE", "E", "HS"}, -1, nullptr},
+        {"genkei, missing node", 322, {"W", "G", "ONE", "NONE", "HS"}, -1, nullptr},
+        {"genkei, word 250", 322, {"BAD", "G", "ONE", "H", "HS"}, -1, nullptr},
+        {"genkei, four arguments", 322, {"W", "G", "ONE", "H"}, -100, nullptr},
+        {"codes", 323, {"W", "J", "V", "ONE"}, 1, "f=2 g=- h=- v=JV u=PAST t2=- t3=- c=-1"},
+        {"codes, empty", 323, {"W", "E", "E", "ZERO"}, 1, fresh},
+        {"codes, three arguments", 323, {"W", "J", "V"}, -100, nullptr},
+        {"text2", 328, {"W", "G"}, 1, "f=0 g=- h=- v=- u=- t2=run t3=- c=-1"},
+        {"text3", 330, {"W", "G"}, 1, "f=0 g=- h=- v=- u=- t2=- t3=run c=-1"},
+        {"text3, missing node", 330, {"W", "NONE"}, -1, nullptr},
+        {"flag4, no flag node", 324, {"WS", "NONE"}, 1, "f=4 g=- h=- v=- u=- t2=- t3=- c=-1"},
+        {"flag4, 0", 324, {"WS", "ZERO"}, 1, fresh},
+        {"flag4, word 250", 324, {"BAD", "ONE"}, -1, nullptr},
+        {"flag8 and 10", 325, {"W", "ONE"}, 1, "f=18 g=- h=- v=- u=- t2=- t3=- c=-1"},
+        {"flag8", 325, {"W", "ZERO"}, 1, "f=8 g=- h=- v=- u=- t2=- t3=- c=-1"},
+        {"flag20", 326, {"W", "ONE"}, 1, "f=20 g=- h=- v=- u=- t2=- t3=- c=-1"},
+        {"flag20, no node", 326, {"W", "NONE"}, 1, fresh},
+        {"flag40", 327, {"W"}, 1, "f=40 g=- h=- v=- u=- t2=- t3=- c=-1"},
+        {"flag40, an output", 327, {}, -100, nullptr},
+        {"case note", 332, {"W", "ONE", "NONE", "NONE", "OB", "PAR"}, 1, nullptr},
+        {"case note, no b", 332, {"W", "E", "NONE", "NONE", "OB", "PAR"}, -1, nullptr},
+        {"code list", 331, {"TWO", "HS"}, 1, nullptr},
+        {"code list, code 300", 331, {"C300", "HS"}, -1, nullptr},
+        {"slot record", 287, {"WS", "G", "ONE", "HS"}, 1, nullptr},
+        {"slot record, compound text", 287, {"W", "CMP", "ONE"}, -1, nullptr},
+        {"slot record, no code", 287, {"W", "G", "E"}, -1, nullptr},
+        {"slot flag40", 289, {"WS", "ONE"}, 1, nullptr},
+        {"slot flag08, value 2", 290, {"WS", "TWO"}, -1, nullptr},
+        {"slot flag30, three arguments", 291, {"WS", "ONE", "ZERO"}, -100, nullptr},
+    };
+    for (const Case& c : cases) {
+        words_reset();
+        std::vector<std::uint8_t> b = {static_cast<std::uint8_t>(c.paths.size()), static_cast<std::uint8_t>(c.paths.size())};
+        for (const char* p : c.paths) {
+            auto one = arg_bytes({{60, {p}}});
+            b.insert(b.end(), one.begin() + 2, one.end());
+        }
+        if (c.paths.empty()) b = arg_bytes({}, {{60, {"W"}}});
+        EXPECT_EQ(call_slot(c.slot, b), c.answer) << c.what;
+        EXPECT_EQ(word_text(3), c.word3 ? c.word3 : fresh) << c.what;
+    }
+    // Slot 324 sets every listed word.
+    words_reset();
+    ASSERT_EQ(call_slot(324, arg_bytes({{60, {"WS"}}, {60, {"NONE"}}})), 1);
+    EXPECT_EQ(source_word_table.words[2].flags, 4);
+}
+
+// Slot 329: a candidate run from the idiom parts' CP and AKO values.
+TEST(GenWordRecords, Candidates)
+{
+    words_reset();
+    int k = make_item("#X.{x}");
+    int r1 = add_reading(k, "#L.{a}");
+    add_part(r1, "#CP.{cpa}#AKO.{12,34}");
+    add_part(r1, "#NOCP.{n}");
+    int r2 = add_reading(k, "#L.{b}");
+    add_part(r2, "#CP.{cpb}");
+    hold_item(1, k);
+    auto bytes = arg_bytes({{60, {"W"}}, {1, {}}});
+    ASSERT_EQ(call_slot(329, bytes), 1);
+    const GenOutput& g = gen_output;
+    EXPECT_EQ(source_word_table.words[3].cand_run, 0);
+    ASSERT_EQ(g.cand_count, 3);
+    EXPECT_EQ(list_text(g.cand_table[0]), std::to_string(sym("cpa")) + ",12,34");
+    EXPECT_EQ(list_text(g.cand_table[1]), std::to_string(sym("cpb")));
+    EXPECT_EQ(g.cand_table[2], nullptr);
+
+    // Readings without CP: an empty run.
+    int plain = make_item("#X.{y}");
+    add_part(add_reading(plain, "#L.{c}"), "#NOCP.{n}");
+    hold_item(2, plain);
+    ASSERT_EQ(call_slot(329, arg_bytes({{60, {"W"}}, {2, {}}})), 1);
+    EXPECT_EQ(source_word_table.words[3].cand_run, 3);
+    EXPECT_EQ(g.cand_table[3], nullptr);
+
+    int none = make_item("#X.{z}");
+    hold_item(2, none);
+    ASSERT_EQ(call_slot(329, arg_bytes({{60, {"W"}}, {2, {}}})), 1);
+    EXPECT_EQ(source_word_table.words[3].cand_run, -1) << "no readings";
+    source_word_table.words[3].cand_run = 7;
+    ASSERT_EQ(call_slot(329, arg_bytes({{60, {"W"}}, {150, {}}})), 1);
+    EXPECT_EQ(source_word_table.words[3].cand_run, 7) << "no constituent: no change";
+
+    gen_output.cand_count = CAND_TABLE_SIZE - 1;
+    EXPECT_EQ(call_slot(329, bytes), -1);
+    EXPECT_EQ(source_word_table.words[3].cand_run, -1);
+    EXPECT_EQ(call_slot(329, arg_bytes({{60, {"W"}}})), -100);
+}
+
+} // namespace
