@@ -373,4 +373,46 @@ TEST_F(PathIO, AllocationFailuresAreReportedNeverCrash)
     EXPECT_TRUE(before.buf == after.buf);
 }
 
+TEST_F(PathIO, OwnRecordAloneAndARenderingTakenFromAnotherDictionary)
+{
+    ASSERT_EQ(write("ebe", {{"ECAT=AUX EINFL=AUX ESUBINFL=BE", "CPRTY=1", {"GPRTY=1 JORGSPL=だ"}}}), 1);
+    ASSERT_EQ(write("e's", {{"ECAT=N", "CPRTY=1", {"GPRTY=1 JORGSPL=の"}}}), 1);
+    ASSERT_EQ(path_kread(h, "e's", &ring, &found), 1);
+    EXPECT_EQ(found, 1);
+    ASSERT_EQ(entries().size(), 1u);  // the further entry of be is not read
+    entry_list_free(ring);
+    ring = nullptr;
+    ASSERT_EQ(path_kread(h, "ewas", &ring, &found), 1);
+    EXPECT_EQ(found, 0);
+    ASSERT_EQ(path_kread(h, "enothing", &ring, &found), 1);
+    EXPECT_EQ(found, -1);
+
+    std::string base2 = dir + "/other";
+    ASSERT_EQ(create_user_dict(base2.c_str()), 1);
+    DicHandle *h2 = D_Open(base2.c_str(), "e", "");
+    ASSERT_NE(h2, nullptr);
+    std::swap(h, h2);
+    int r = write("etake", {{verb, "CPRTY=1", {"GPRTY=1 JORGSPL=取る", "GPRTY=2 JORGSPL=採る"}},
+                            {"ECAT=N EINFL=N ESUBINFL=SP", "CPRTY=2", {"GPRTY=1 JORGSPL=取り"}}});
+    std::swap(h, h2);
+    ASSERT_EQ(r, 1);
+    Entry *other = nullptr;
+    int other_found = 0;
+    ASSERT_EQ(path_read(h2, "etake", &other, &other_found), 1);
+    std::string cp = paths(other->next)[0]->cpname + 1;
+    entry_list_free(other);
+    ASSERT_EQ(path_read_and_add(h, "etake", &ring, &found, h2, cp.c_str(), "握る"), 1);
+    EXPECT_EQ(found, -1);
+    ASSERT_EQ(entries().size(), 1u);
+    std::vector<Path *> ps = paths(entries()[0]);
+    ASSERT_EQ(ps.size(), 1u);
+    EXPECT_EQ(texts(ps[0]), std::vector<std::string>{"握る"});
+    EXPECT_STREQ(ps[0]->label, "動詞");
+    EXPECT_EQ(ps[0]->cpname[0], 0);
+    ASSERT_EQ(path_write(h, "etake", ring), 1) << path_errno << " " << d_errno;
+    ASSERT_EQ(read_ring("etake"), 1);
+    EXPECT_EQ(texts(paths(entries()[0])[0]), std::vector<std::string>{"握る"});
+    D_Close(h2);
+}
+
 }  // namespace
