@@ -19,6 +19,8 @@ AnalyseState analyse_state;
 void analyse_reset_module()
 {
     analyse_state = {nullptr, 0, 0};
+    lex_reset_module();
+    lat_reset_module();
     lat_build_reset_module();
     lat_passes_reset_module();
 }
@@ -49,6 +51,10 @@ int analyse_sentence(int16_t mode, const char *text)
     analyse_state.phase = 1;
     analyse_state.sentence = text;
     arcs.walk_mode = 2;
+    // Word boundaries come from this request's hints only, never from the
+    // sentence before.
+    const int16_t no_boundaries[1] = {-1};
+    lex_set_boundaries(no_boundaries);
     if (lex_scan_sentence(text) < 0)
         return -100;
     analyse_state.word_count = lat.count;

@@ -426,7 +426,8 @@ int lat_mark_numbers()
 
 int lat_analyse(const char *text)
 {
-    (void)text;
+    if (text)
+        analyse_state.sentence = text;
     if (lat_build() < 0)
         return -100;
     return lat_mark_numbers();

@@ -8,6 +8,7 @@
 #include "analysis/chart.h"
 #include "analysis/lattice.h"
 #include "analysis/lattice_build.h"
+#include "analysis/lex_scan.h"
 #include "engine/fsops.h"
 #include "engine/lifecycle.h"
 #include "engine/rule_vars.h"
@@ -203,6 +204,11 @@ TEST_F(ChartBuild, SentenceTypeAndModes)
     int cells = chart.cell_count;
     EXPECT_EQ(analyse_as_translation(""), -100);
     EXPECT_EQ(chart.cell_count, cells);
+    // Boundaries left from an earlier sentence do not cut this one's words.
+    const int16_t stale[2] = {1, -1};
+    lex_set_boundaries(stale);
+    ASSERT_EQ(analyse_as_translation("pen."), 1);
+    EXPECT_EQ(lat.count, 2);
 }
 
 // Cells: head, start and end count among the 100, the end also when the
