@@ -175,12 +175,47 @@ TEST_F(ChartBuild, CapitalsByPositionAndDictionaryForm)
         const char *cap;
     } cases[] = {
         {"IBM pen.", 0, "HL"},  {"pen IBM.", 1, "OALL"}, {"pen XEROX.", 1, "ALL"}, {"Pen pen.", 0, "HL"},
-        {"pen Pen.", 1, "L"},   {"pen Xerox.", 1, "OL"}, {"pen pen.", 1, ""},
+        {"pen Pen.", 1, "L"},   {"pen Xerox.", 1, "OL"}, {"pen pEn.", 1, "NL"},    {"pen pen.", 1, ""},
     };
     for (const Case &c : cases) {
         ASSERT_EQ(analyse_as_translation(c.text), 1) << c.text;
         EXPECT_EQ(first_value(reading(c.word, 0), "CAP"), c.cap) << c.text;
     }
+}
+
+// A number is read by its last digit and, with at most one decimal point,
+// gets its value; an unknown word reads the management dictionary's noun
+// entry.
+TEST_F(ChartBuild, NumbersAndUnknownWords)
+{
+    struct Case {
+        const char *text;
+        int word;
+        const char *nvalue;
+        const char *orgspl;
+        const char *cp;
+        const char *une;
+    } cases[] = {
+        {"3.14 pen.", 0, "3.14", "3．14", "t_digit_4", ""},
+        {"pen 3.1.4.", 1, "", "3．1．4", "t_digit_4", ""},
+        {"pen 42.", 1, "42", "42", "t_digit_2", ""},
+        {"pen blorf.", 1, "", "blorf", "t_tag_noun", "ALL"},
+    };
+    for (const Case &c : cases) {
+        ASSERT_EQ(analyse_as_translation(c.text), 1) << c.text;
+        const FeatureStruct *fs = reading(c.word, 0);
+        ASSERT_NE(fs, nullptr) << c.text;
+        EXPECT_EQ(first_value(fs, "NVALUE"), c.nvalue) << c.text;
+        EXPECT_EQ(first_value(fs, "EORGSPL"), c.orgspl) << c.text;
+        EXPECT_EQ(first_value(fs, "CP"), c.cp) << c.text;
+        EXPECT_EQ(first_value(fs, "UNE"), c.une) << c.text;
+    }
+    // The unknown word's reading carries no dictionary numbers.
+    ASSERT_EQ(analyse_as_translation("pen blorf."), 1);
+    const LexNode &ln = chart.lexnodes[item_readings(2)[0]];
+    EXPECT_EQ(ln.dic_slot, -1);
+    EXPECT_EQ(first_value(ln.structure, "UNKNUM"), "1");
+    EXPECT_EQ(first_value(ln.structure, "CB"), "0");
 }
 
 TEST_F(ChartBuild, SentenceTypeAndModes)
