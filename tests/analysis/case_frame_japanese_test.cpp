@@ -224,3 +224,67 @@ TEST_F(JapaneseFrames, SplitDropsACopyItsMappingCannotPlace)
 }
 
 }  // namespace
+
+namespace {
+
+// The valency tables of the engine directory, as the grammar ships them.
+class ShippedValencyTables : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        valency_env_reset();
+        std::string dir = ZK_ENGINE_DIR_DEFAULT;
+        auto path = [&](const char *name) { return dir + "/" + name; };
+        ASSERT_EQ(vtbl_load(path("XJVTBL.F").c_str(), path("XEVTBL.F").c_str(), path("XVMTBL.F").c_str(),
+                            path("XPSET1.F").c_str(), path("XVMSFT.F").c_str(), path("XJMSFT.F").c_str()),
+                  1);
+    }
+
+    // The frames made for a reading: per frame its slots' particles or
+    // forms, frames joined by " | ".
+    std::string frames(const char *text, const char *key, int type)
+    {
+        int r = test_reading(text);
+        int16_t scratch;
+        if (cf_instantiate(&scratch, test_reading_list({r}), sym(key), type) != 1)
+            return "failed";
+        std::string out;
+        for (int e = chart.lexnodes[r].frame_link; e >= 0 && cfm.list[e].frame >= 0; ++e) {
+            const CaseFrame &f = cfm.frames[cfm.list[e].frame];
+            out += out.empty() ? "" : " | ";
+            for (int k = 0; k < CF_FRAME_SLOTS; ++k) {
+                if (f.slots[k] < 0)
+                    continue;
+                const CaseSlot &s = cfm.slots[f.slots[k]];
+                out += (k ? " " : "") + (type == 1 ? names(cf_list(s.pspl)) : std::string(sym_name(s.parg)));
+            }
+        }
+        return out;
+    }
+};
+
+TEST_F(ShippedValencyTables, CommonVerbFrames)
+{
+    static const struct {
+        const char *reading, *key;
+        int type;
+        const char *frames;
+    } cases[] = {
+        {"#VP.{06A}#ECAT.{V}", "VP", 2, "SUBST SUBST"},
+        {"#VP.{02A}#ECAT.{V}", "VP", 2, "SUBST"},
+        {"#VP.{12A}#ECAT.{V}", "VP", 2, "SUBST SUBST SUBST"},
+        {"#VP.{26*}#ECAT.{ADJ}", "VP", 2, "SUBST"},
+        {"#0JMAPS.{VT50}#JCAT.{YOU,TD}", "0JMAPS", 1, "GA WO | GA WO"},
+        {"#0JMAPS.{VT90}#JCAT.{YOU}", "0JMAPS", 1, "GA"},
+        // The passive marker of a transitive verb: the frame as it is and its passive.
+        {"#0JMAPS.{VT50}#JCAT.{YD}#VM.{P}", "0JMAPS", 1, "GA WO | NI GA"},
+        // The causative adds a causer before the others.
+        {"#0JMAPS.{VT90}#JCAT.{YD}#VM.{C}", "0JMAPS", 1, "GA | GA NI"},
+    };
+    for (const auto &c : cases) {
+        SetUp();
+        EXPECT_EQ(frames(c.reading, c.key, c.type), c.frames) << c.reading;
+    }
+}
+
+}  // namespace
