@@ -11,3 +11,17 @@ constexpr int CAND_TABLE_SIZE = 598;     // candidate-list pointers per request
 
 // The built-in table.
 constexpr int BUILTIN_SLOTS = 364;       // slots 0 .. 363
+
+// Dictionary routines.
+constexpr int DICT_MATCH_ROWS = 120;     // matching rows (and collected values) per table call
+
+constexpr int NODE_TABLE_A_ROWS = 200;
+constexpr int NODE_TABLE_D_ROWS = 70;
+constexpr int NODE_TABLE_M_ROWS = 70;
+constexpr int NTBL_QUERY_CELLS = 2000;   // cells of the query a free-case lookup builds
+constexpr int CP_NAME_TEXT = 250;        // bytes of a CP name looked up
+constexpr int CP_BLOCK_SIZE = 5000;      // largest G-block read for a CP
+constexpr int CP_LOCAL_NAMES = 500;      // local names of one G-block
+constexpr int READINGS_LIMIT = 798;      // readings a lookup may bring the count to
+constexpr int INFLECT_ARG_TEXT = 100;    // bytes of a class, type or written form
+constexpr int INFLECT_OUTPUT = 512;      // word-form text, at most 511 bytes

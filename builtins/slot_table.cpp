@@ -28,4 +28,5 @@ void fill_builtin_slots()
     register_dep_builtins();
     register_reading_group_builtins();
     register_arc_builtins();
+    register_dictionary_builtins();
 }

@@ -34,3 +34,4 @@ void register_chart_iterator_builtins();  // chart iterators (builtins/chart_ite
 void register_dep_builtins();      // dependency routines (builtins/dep_routines.h)
 void register_reading_group_builtins();  // reading groups (builtins/reading_groups.h)
 void register_arc_builtins();      // arc-chart routines (builtins/arc_routines.h)
+void register_dictionary_builtins();    // tables, CP lookups, inflection (builtins/dictionary_tables.h)

@@ -1,0 +1,302 @@
+// Dictionary routines that reach the open dictionaries and the word-form
+// engines: the readings of a compound-phrase entry (CP) and inflection.
+#include <cstdio>
+#include <cstring>
+
+#include "analysis/am_init.h"
+#include "analysis/chart.h"
+#include "builtins/bi_args.h"
+#include "builtins/dictionary_tables.h"
+#include "builtins/reading_routines.h"
+#include "engine/fsops.h"
+#include "engine/lifecycle.h"
+#include "engine/vocab.h"
+#include "lexicon/bytes.h"
+#include "lexicon/db/btree.h"
+#include "lexicon/db/dic_block.h"
+#include "lexicon/dic_fields.h"
+#include "lexicon/dic_object.h"
+#include "lexicon/forms/conj.h"
+#include "lexicon/record_block.h"
+
+namespace {
+
+// The open dictionary of a rule's number: 0 management, 1 to 3 user
+// dictionaries 1 to 3, 4 the basic dictionary.
+DicHandle *rule_dictionary(int number)
+{
+    static const int slot[5] = {AM_DIC_MANAGEMENT, AM_DIC_USER1, AM_DIC_USER2, AM_DIC_USER3, AM_DIC_BASIC};
+    return number >= 0 && number <= 4 ? am.dic[slot[number]] : nullptr;
+}
+
+// The dictionary number of a lookup: input 2's first value, or with two
+// inputs the target's CB value (1 to 4; anything else the management
+// dictionary).  -1 for a bad input 2.
+int cp_dictionary_number(BuiltinArgs *a, const FeatureStruct *target)
+{
+    if (a->n_in == 3) {
+        SymbolId v = first_value(arg_node(a, 2));
+        return v >= 0 && v <= 4 ? v : -1;
+    }
+    SymbolId cb = target ? first_value(fs_get(target, vocab.CB)) : -1;
+    return cb >= 1 && cb <= 4 ? cb : 0;
+}
+
+// The local names of a G-block must be NUL-terminated and at most
+// CP_LOCAL_NAMES: the block comes from a user-writable file.
+bool ldm_well_formed(const unsigned char *ldm)
+{
+    int size = area_size(ldm);
+    if (size < 2)
+        return false;
+    if (size == 2)
+        return true;
+    if (ldm[size - 1] != 0)
+        return false;
+    int names = 0;
+    for (int i = 2; i < size; ++i)
+        names += ldm[i] == 0;
+    return names <= CP_LOCAL_NAMES;
+}
+
+// Reads and checks the G-block of a CP key: 1 with its descriptor, -1 when
+// the key, the block or its framing is wrong.
+int read_cp_block(DicHandle *h, const char *key, unsigned char *block, GblockDesc *g)
+{
+    unsigned char data[8];
+    if (!h || D_SearchKey(h, key, data, sizeof data) != 4)
+        return -1;
+    int32_t address = static_cast<int32_t>(get_be32(data));
+    if (address < 0)
+        return -1;
+    int size = D_ReadBlock(h, static_cast<uint32_t>(address), block, CP_BLOCK_SIZE);
+    if (size <= 0 || block[0] != 'G' || static_cast<int>(get_len16(block + 2)) > size)
+        return -1;
+    if (D_SetGblock(g, block) < 0 || !ldm_well_formed(g->ldm))
+        return -1;
+    for (int i = 0; i < g->gnum; ++i)
+        if (D_CheckObject(g->gobj[i]) < 0)
+            return -1;
+    return 1;
+}
+
+// A new reading with the structure of a g object: no idiom parts, no group,
+// PDSID its own number.  Its number, or -100.
+int cp_reading(const unsigned char *gobj, const SymbolId *local)
+{
+    static unsigned char unpacked[CP_BLOCK_SIZE * 2];
+    FeatureStruct *fs = fs_new();
+    if (!fs || D_UnpackGBase(gobj, unpacked, sizeof unpacked) < 0 || fs_from_blob(unpacked, local, fs) != 1)
+        return -100;
+    int n = chart.lexnode_count;
+    if (n >= READINGS_LIMIT)
+        return -100;
+    LexNode &ln = chart.lexnodes[n];
+    std::memset(&ln, 0xFF, sizeof ln);
+    ln.structure = fs;
+    ln.score = 0;
+    chart.lexnode_count = n + 1;
+    SymbolId id[2] = {static_cast<SymbolId>(sym_from_number(n)), -1};
+    if (id[0] < 0 || fs_put_values(vocab.PDSID, id, fs, 1) != 1)
+        return -100;
+    return n;
+}
+
+}  // namespace
+
+std::int32_t bi_dic_lookup_cp(BuiltinArgs *a)
+{
+    if (engine_state.direction != 1 && engine_state.direction != 2)
+        return -100;
+    bool ej = direction_ej();
+    if (ej ? (a->n_in != 2 && a->n_in != 3) : (a->n_in != 3 || a->count != 3))
+        return -1;
+    int reg = arg_register(a, 0);
+    if (reg < 0)
+        return -1;
+    int k = register_item(reg);
+    if (k < 0)
+        return -100;
+    int number = cp_dictionary_number(a, chart.items[k].structure);
+    if (number < 0)
+        return -1;
+    const FeatureNode *name = arg_node(a, 1);
+    if (first_value(name) < 0)
+        return -1;
+    char key[CP_NAME_TEXT + 4] = "c";
+    if (symbol_to_text(key, name->values, CP_NAME_TEXT + 1) != 1)
+        return -1;
+    static unsigned char block[CP_BLOCK_SIZE];
+    GblockDesc g;
+    if (read_cp_block(rule_dictionary(number), key, block, &g) < 0)
+        return -1;
+    static SymbolId local[CP_LOCAL_NAMES + 1];
+    if (sym_list_from_names(g.ldm, local, CP_LOCAL_NAMES + 1) != 1)
+        return -100;
+
+    const std::int16_t *old = item_reading_list(k);
+    int have = 0;
+    while (old && old[have] >= 0) ++have;
+    if (chart.lexnode_count + g.gnum > READINGS_LIMIT || value_pool.fill + have + g.gnum + 1 >= VALUE_POOL_CELLS - 2)
+        return -100;
+    std::int32_t at = value_pool.fill;
+    std::int16_t *list = &value_pool.cells[at];
+    for (int i = 0; i < have; ++i) list[i] = old[i];
+    list[have] = -1;
+    value_pool.fill += have + g.gnum + 1;
+    chart.items[k].readings = at;
+    for (int i = 0; i < g.gnum; ++i) {
+        int n = cp_reading(g.gobj[i], local);
+        if (n < 0)
+            return -100;
+        list[have + i] = static_cast<std::int16_t>(n);
+        list[have + i + 1] = -1;
+    }
+    return 1;
+}
+
+// ---------------------------------------------------------------------------
+// Inflection
+
+namespace {
+
+using WordFormEngine = int (*)(const char *, const char *, const char *, char *, int);
+
+struct InflectWith {
+    SymbolId word_class, type, written;
+    WordFormEngine engine;
+};
+
+// The attributes and the engine of the translation direction; false for an
+// unknown direction.
+bool inflect_with(InflectWith *w)
+{
+    if (engine_state.direction == 2)
+        *w = {vocab.JGINFL, vocab.NKTYPE, vocab.JORGSPL, conj_expj};
+    else if (engine_state.direction == 1)
+        *w = {vocab.EINFL, vocab.ESUBINFL, vocab.EORGSPL, conj_expe};
+    else
+        return false;
+    return true;
+}
+
+// The text of a value list: 1, 0 for no first value, -100 when longer than
+// INFLECT_ARG_TEXT bytes.
+int value_text(const SymbolId *values, char *out)
+{
+    out[0] = 0;
+    if (!values || values[0] < 0)
+        return 0;
+    return symbols_to_text(out, values, INFLECT_ARG_TEXT) == 1 ? 1 : -100;
+}
+
+// The engine's word-form text of class, type and written form parsed into
+// nodes; 1 with the nodes (none when the engine gave nothing), or -100.
+int word_forms(WordFormEngine engine, const char (*args)[INFLECT_ARG_TEXT + 2], FeatureNode **nodes, int *ids_used,
+               bool report)
+{
+    *nodes = nullptr;
+    *ids_used = 0;
+    static char out[INFLECT_OUTPUT];
+    out[0] = 0;
+    if (engine(args[0], args[1], args[2], out, INFLECT_OUTPUT) <= 0)
+        return 1;
+    if (report)
+        std::printf(" out = %s\n", out);
+    // A text of 511 bytes holds fewer nodes and values than these areas.
+    static FeatureNode work[INFLECT_OUTPUT];
+    static SymbolId ids[INFLECT_OUTPUT * 2];
+    int used = 0;
+    pool_error = 0;
+    *nodes = fs_parse_text(out, work, work + INFLECT_OUTPUT, &used, ids, ids + INFLECT_OUTPUT * 2, ids_used, 0);
+    return pool_error == -100 ? -100 : 1;
+}
+
+// The three inputs of a reading's structure as texts; 0 when one is missing.
+int reading_args(const FeatureStruct *fs, const InflectWith &w, char (*args)[INFLECT_ARG_TEXT + 2])
+{
+    const SymbolId attrs[3] = {w.word_class, w.type, w.written};
+    for (int i = 0; i < 3; ++i) {
+        const FeatureNode *n = fs_get(fs, attrs[i]);
+        int r = value_text(n ? n->values : nullptr, args[i]);
+        if (r <= 0)
+            return r;
+    }
+    return 1;
+}
+
+int inflect_readings_with(BuiltinArgs *a, const InflectWith &w)
+{
+    int k = arg_item(a, 0);
+    if (k < 0)
+        return -1;
+    const std::int16_t *list = item_reading_list(k);
+    for (int r = 0; list && list[r] >= 0; ++r) {
+        if (!reading_valid(list[r]) || !chart.lexnodes[list[r]].structure)
+            continue;
+        FeatureStruct *fs = chart.lexnodes[list[r]].structure;
+        char args[3][INFLECT_ARG_TEXT + 2];
+        int got = reading_args(fs, w, args);
+        if (got == -100)
+            return -100;
+        if (got == 0)
+            continue;
+        FeatureNode *nodes = nullptr;
+        int ids = 0;
+        if (word_forms(w.engine, args, &nodes, &ids, false) == -100)
+            return -100;
+        for (FeatureNode *n = nodes; n;) {
+            FeatureNode *next = n->next;
+            if (!holds_value(fs_get(fs, n->attr)) && fs_put_node(n->attr, n, fs, 1) == -100)
+                return -100;
+            n = next;
+        }
+    }
+    return 1;
+}
+
+int inflect_word_with(BuiltinArgs *a, const InflectWith &w)
+{
+    char args[3][INFLECT_ARG_TEXT + 2];
+    for (int i = 0; i < 3; ++i) {
+        const FeatureNode *n = arg_node(a, i);
+        if (first_value(n) < 0)
+            return 1;
+        if (value_text(n->values, args[i]) == -100)
+            return -100;
+    }
+    FeatureNode *nodes = nullptr;
+    int ids = 0;
+    if (word_forms(w.engine, args, &nodes, &ids, true) == -100)
+        return -100;
+    if (!nodes)
+        return 1;
+    if (value_pool.fill + ids >= VALUE_POOL_CELLS - 1)
+        return -100;
+    FeatureNode holder = {};
+    holder.attr = arg_last_attr(a, 3);
+    if (holder.attr < 0)
+        return -100;
+    holder.sub = nodes;
+    return fs_put_node(holder.attr, &holder, arg_struct(a, 3), 1) == -100 ? -100 : 1;
+}
+
+}  // namespace
+
+std::int32_t bi_dic_inflect_readings(BuiltinArgs *a)
+{
+    InflectWith w;
+    if (!inflect_with(&w))
+        return -100;
+    return inflect_readings_with(a, w);
+}
+
+std::int32_t bi_dic_inflect_word(BuiltinArgs *a)
+{
+    if (a->n_in != 3 || a->count != 4)
+        return -100;
+    InflectWith w;
+    if (!inflect_with(&w))
+        return -100;
+    return inflect_word_with(a, w);
+}

@@ -1,0 +1,203 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "analysis/am_init.h"
+#include "builtins/limits.h"
+#include "engine/lifecycle.h"
+#include "lexicon/bytes.h"
+#include "lexicon/db/btree.h"
+#include "lexicon/db/dic_block.h"
+#include "lexicon/db/dic_file.h"
+#include "lexicon/forms/paradigm.h"
+#include "lexicon/forms/subinfl.h"
+#include "tests/builtins/reading_env.h"
+
+namespace {
+
+const std::string fixture = std::string(ZK_BINARY_DIR) + "/fixtures/dictionary_routines/cpdict";
+
+// The fixture dictionary (built from cpdict.src) open as user dictionary 1,
+// and a constituent with three readings in register 1.
+class DictionaryLookup : public ::testing::Test {
+protected:
+    void SetUp() override { open(fixture); }
+    void TearDown() override
+    {
+        if (am.dic[AM_DIC_USER1]) D_Close(am.dic[AM_DIC_USER1]);
+        am.dic[AM_DIC_USER1] = nullptr;
+        dic_reset();
+        datasz_reset();
+        if (!copy.empty()) std::filesystem::remove_all(copy);
+    }
+    void open(const std::string& base)
+    {
+        reading_env_reset();
+        if (am.dic[AM_DIC_USER1]) D_Close(am.dic[AM_DIC_USER1]);
+        am.dic[AM_DIC_USER1] = D_Open(base.c_str(), "r", "EJ");
+        ASSERT_NE(am.dic[AM_DIC_USER1], nullptr) << base;
+        item = make_item("#ECAT.{V}");
+        for (int i = 0; i < 3; ++i) add_reading(item, "#ECAT.{V}");
+        hold_item(1, item);
+        hold_text(60, "#CP.{take_part_1}#NOCP.{no_such_cp}#NOVAL.{}#D1.{1}#D4.{4}#D5.{5}#EMPTY.{take_part_2}");
+    }
+    int item = -1;
+    std::string copy;
+};
+
+TEST_F(DictionaryLookup, CompoundPhraseReadings)
+{
+    struct Case {
+        const char* what;
+        const char* target;            // the constituent's extra attribute
+        std::vector<Arg> in;
+        int result;
+        const char* list;
+    } cases[] = {
+        {"CB 1: user dictionary 1", "#CB.{1}", {{1, {}}, {60, {"CP"}}}, 1, "0,1,2,3,4"},
+        {"dictionary number input", "", {{1, {}}, {60, {"CP"}}, {60, {"D1"}}}, 1, "0,1,2,3,4"},
+        {"a CP without renderings", "", {{1, {}}, {60, {"EMPTY"}}, {60, {"D1"}}}, 1, "0,1,2"},
+        {"no CB: the management dictionary", "", {{1, {}}, {60, {"CP"}}}, -1, "0,1,2"},
+        {"dictionary 4 is not open", "", {{1, {}}, {60, {"CP"}}, {60, {"D4"}}}, -1, "0,1,2"},
+        {"dictionary 5", "", {{1, {}}, {60, {"CP"}}, {60, {"D5"}}}, -1, "0,1,2"},
+        {"absent CP", "#CB.{1}", {{1, {}}, {60, {"NOCP"}}}, -1, "0,1,2"},
+        {"CP name without value", "#CB.{1}", {{1, {}}, {60, {"NOVAL"}}}, -1, "0,1,2"},
+        {"one input", "#CB.{1}", {{1, {}}}, -1, "0,1,2"},
+        {"unbound variable", "#CB.{1}", {{5, {}}, {60, {"CP"}}}, -100, "0,1,2"},
+    };
+    for (const Case& c : cases) {
+        open(fixture);
+        if (*c.target) {
+            FeatureStruct* extra = parse_fs(c.target);
+            fs_merge(chart.items[item].structure, extra);
+        }
+        std::vector<std::uint8_t> b;
+        b.push_back(static_cast<std::uint8_t>(c.in.size()));
+        b.push_back(static_cast<std::uint8_t>(c.in.size()));
+        for (const Arg& a : c.in) {
+            std::vector<std::uint8_t> one = arg_bytes({a});
+            b.insert(b.end(), one.begin() + 2, one.end());
+        }
+        EXPECT_EQ(call_slot(82, b), c.result) << c.what;
+        EXPECT_EQ(reading_list(item), c.list) << c.what;
+    }
+}
+
+TEST_F(DictionaryLookup, ReadingsCarryTheRenderings)
+{
+    ASSERT_EQ(call_slot(82, arg_bytes({{1, {}}, {60, {"CP"}}, {60, {"D1"}}})), 1);
+    ASSERT_EQ(chart.lexnode_count, 5);
+    // Numbered from the current count, PDSID their own number.
+    const FeatureStruct* first = chart.lexnodes[3].structure;
+    const FeatureStruct* second = chart.lexnodes[4].structure;
+    EXPECT_EQ(attr_text(first, "PDSID"), "PDSID.{3}");
+    EXPECT_EQ(attr_text(second, "PDSID"), "PDSID.{4}");
+    EXPECT_EQ(attr_text(first, "JORGSPL"), "JORGSPL.{参加する}");
+    EXPECT_EQ(attr_text(first, "JCAT"), "JCAT.{YOU}");
+    EXPECT_EQ(attr_text(first, "NKTYPE"), "NKTYPE.{SAHEN}");
+    // The second was stored packed with its template: unpacked again.
+    EXPECT_EQ(attr_text(second, "JORGSPL"), "JORGSPL.{加わる}");
+    EXPECT_EQ(attr_text(second, "JCAT"), "JCAT.{YOU,YD}");
+    EXPECT_EQ(attr_text(second, "JGINFL"), "JGINFL.{DOSHI}");
+    EXPECT_EQ(attr_text(second, "GBASE"), "-");
+    EXPECT_EQ(chart.lexnodes[3].parts, -1);
+}
+
+TEST_F(DictionaryLookup, ReadingLimit)
+{
+    chart.lexnode_count = 797;
+    EXPECT_EQ(call_slot(82, arg_bytes({{1, {}}, {60, {"CP"}}, {60, {"D1"}}})), -100);
+    EXPECT_EQ(reading_list(item), "0,1,2");
+}
+
+// A user dictionary is writable by its user: a G-block whose local names
+// run past the block is refused, nothing is changed.
+TEST_F(DictionaryLookup, DamagedBlockIsRefused)
+{
+    copy = std::filesystem::temp_directory_path() / ("zk-cpdict-" + std::to_string(getpid()));
+    std::filesystem::create_directories(copy);
+    for (const char* ext : {".bt", ".dt"})
+        std::filesystem::copy_file(fixture + ext, copy + "/cpdict" + ext);
+    std::string base = copy + "/cpdict";
+    DicHandle* h = D_Open(base.c_str(), "t", "EJ");
+    ASSERT_NE(h, nullptr);
+    unsigned char data[8], block[CP_BLOCK_SIZE];
+    ASSERT_EQ(D_SearchKey(h, "ctake_part_1", data, sizeof data), 4);
+    std::uint32_t addr = get_be32(data);
+    int size = D_ReadBlock(h, addr, block, sizeof block);
+    ASSERT_GT(size, 0);
+    int ldm = 5 + block[4] + 1 + 6;
+    put_be16(0x7000, block + ldm);  // the local names' length past the block
+    ASSERT_EQ(D_WriteBlockInPlace(h, addr, block, size), 1);
+    D_Close(h);
+    open(base);
+    EXPECT_EQ(call_slot(82, arg_bytes({{1, {}}, {60, {"CP"}}, {60, {"D1"}}})), -1);
+    EXPECT_EQ(reading_list(item), "0,1,2");
+    EXPECT_EQ(chart.lexnode_count, 3);
+}
+
+// The word-form tables as the engine's start loads them.
+struct FormTables {
+    FormTables()
+    {
+        esubinfl_init();
+        jsubinfl_init();
+        eparadigm_init();
+        jparadigm_init();
+    }
+    ~FormTables()
+    {
+        subinfl_reset();
+        paradigm_reset();
+    }
+};
+
+// Slot 285: the word forms of each reading's Japanese word.
+TEST_F(DictionaryLookup, InflectReadings)
+{
+    FormTables tables;
+    reading_env_reset();
+    int k = make_item("#ECAT.{V}");
+    int r0 = add_reading(k, "#JGINFL.{DOSHI}#NKTYPE.{GODAN}#JORGSPL.{書く}#M:KATEI.{kept}");
+    int r1 = add_reading(k, "#JGINFL.{DOSHI}#JORGSPL.{書く}");
+    hold_item(1, k);
+    ASSERT_EQ(call_slot(285, arg_bytes({{1, {}}})), 1);
+    EXPECT_EQ(attr_text(chart.lexnodes[r0].structure, "M:MIZEN1"), "M:MIZEN1.{書か}");
+    EXPECT_EQ(attr_text(chart.lexnodes[r0].structure, "M:KATEI"), "M:KATEI.{kept}");
+    EXPECT_EQ(attr_text(chart.lexnodes[r1].structure, "M:MIZEN1"), "-");  // no NKTYPE: passed over
+
+    // The other direction: English forms.
+    engine_state.direction = 1;
+    int e = make_item("#ECAT.{V}");
+    int r2 = add_reading(e, "#EINFL.{V}#ESUBINFL.{ALL}#EORGSPL.{go}");
+    hold_item(2, e);
+    ASSERT_EQ(call_slot(285, arg_bytes({{2, {}}})), 1);
+    EXPECT_EQ(attr_text(chart.lexnodes[r2].structure, "M:ED"), "M:ED.{went}");
+    engine_state.direction = 3;
+    EXPECT_EQ(call_slot(285, arg_bytes({{2, {}}})), -100);
+    engine_state.direction = 2;
+    EXPECT_EQ(call_slot(285, arg_bytes({{5, {}}})), -1);  // no constituent
+}
+
+// Slot 312: the forms of one word under the output's last attribute.
+TEST_F(DictionaryLookup, InflectWord)
+{
+    FormTables tables;
+    reading_env_reset();
+    hold_text(60, "#C.{DOSHI}#T.{GODAN}#W.{書く}#E.{}");
+    hold_text(70, "#OLD.{x}");
+    ASSERT_EQ(call_slot(312, arg_bytes({{60, {"C"}}, {60, {"T"}}, {60, {"W"}}}, {{70, {"A", "FORMS"}}})), 1);
+    std::string forms = attr_text(var_registers[70].fs, "FORMS");
+    EXPECT_NE(forms.find("M:MIZEN1.{書か}"), std::string::npos) << forms;
+    EXPECT_EQ(attr_text(var_registers[70].fs, "OLD"), "OLD.{x}");
+    // An empty class: nothing written.
+    hold_text(71, "#OLD.{x}");
+    EXPECT_EQ(call_slot(312, arg_bytes({{60, {"E"}}, {60, {"T"}}, {60, {"W"}}}, {{71, {"FORMS"}}})), 1);
+    EXPECT_EQ(attr_text(var_registers[71].fs, "FORMS"), "-");
+    EXPECT_EQ(call_slot(312, arg_bytes({{60, {"C"}}, {60, {"T"}}}, {{71, {"FORMS"}}})), -100);
+}
+
+}  // namespace
