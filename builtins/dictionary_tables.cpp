@@ -453,8 +453,11 @@ std::int32_t bi_dic_ntbl(BuiltinArgs *a)
     int table = name >= 0 ? freecase_table_named(name) : -1;
     if (table < 0)
         return -100;
+    // UNION is not a preset symbol: the rules' constant is made when they
+    // are loaded, after the fixed ids were looked up.
     SymbolId how = first_value(arg_node(a, 1));
-    if (how < 0 || (how != vocab.ONE && how != vocab.UNION))
+    SymbolId all = vocab.UNION >= 0 ? vocab.UNION : symbol_id("UNION");
+    if (how < 0 || (how != vocab.ONE && how != all))
         return -100;
     const SymbolId *query[FC_COLUMNS];
     static SymbolId cells[NTBL_QUERY_CELLS];
