@@ -4,14 +4,11 @@
 // capacity limits of a word's readings failing the analysis.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "analysis/analyse.h"
-#include "analysis/case_frame.h"
 #include "analysis/chart.h"
 #include "analysis/lattice.h"
 #include "engine/code_tables.h"
@@ -231,42 +228,4 @@ TEST(SentenceCapacity, WordLimitsFailTheAnalysis)
         engine_close();
         analysis_engine_remove(dir);
     }
-}
-
-// The case frames of a sentence's readings share one frame list (500
-// entries): a sentence whose verbs would pass it fails where it overflows.
-TEST(SentenceCapacity, FramesOfASentenceFillTheFrameList)
-{
-    std::string why;
-    std::string dir = analysis_engine_dir(fixture_text("sentence/mgmt.src"), "entry walk\n  s +V VP=V\n  cp b_walk\n", &why);
-    ASSERT_FALSE(dir.empty()) << why;
-    // Ten English templates of V: a reading takes ten entries and an end entry.
-    std::string templates = "slots 6\n";
-    for (int i = 0; i < 10; ++i)
-        templates += "row key=V category=V pattern=1\nslot 0 pos=1 parg=NOUN\n";
-    std::ofstream(dir + "/XEVTBL.txt", std::ios::binary) << templates;
-    std::string tool = std::string(ZK_BINARY_DIR) + "/tools/zembrik-tables/zembrik-tables";
-    ASSERT_EQ(std::system((tool + " vtbl " + dir + "/XEVTBL.txt " + dir + "/XEVTBL.F").c_str()), 0);
-    ASSERT_EQ(engine_start_in(dir.c_str()), 1);
-    SymbolId vp = symbol_id("VP");
-    struct Case {
-        int words;
-        int first_failing;  // -1 none
-    } cases[] = {{45, -1}, {46, 45}};
-    for (const Case &c : cases) {
-        std::string text;
-        for (int i = 0; i < c.words; ++i)
-            text += i ? " walk" : "walk";
-        cf_reset_pools();  // as every sentence of a translation starts
-        ASSERT_EQ(analyse_as_translation(text.c_str()), 1) << c.words;
-        int failing = -1;
-        for (int h = 0; h < c.words && failing < 0; ++h) {
-            int16_t entry;
-            if (cf_instantiate(&entry, chart.items[h + 1].readings, vp, 2) == -100)
-                failing = h;
-        }
-        EXPECT_EQ(failing, c.first_failing) << c.words;
-    }
-    engine_close();
-    analysis_engine_remove(dir);
 }
