@@ -13,6 +13,7 @@
 #include "analysis/chart.h"
 #include "analysis/chart_arcs.h"
 #include "analysis/valency_query.h"
+#include "analysis/lex_scan.h"
 #include "analysis/mwe.h"
 #include "lexicon/db/dic_file.h"
 #include "engine/builtin_dispatch.h"
@@ -161,6 +162,7 @@ int engine_start_in(const char *engine_dir)
     release_analysis_state();
     chart_reset();
     analyse_reset_module();
+    lex_reset_module();  // the scan state, with an empty boundary list
     cf_reset_module();
     vq_reset_module();
     arcs_reset_module();
