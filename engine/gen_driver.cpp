@@ -10,7 +10,7 @@
 #include "builtins/gen_output.h"
 #include "engine/builtin_dispatch.h"
 #include "engine/dep_links.h"
-#include "engine/engine_seams.h"
+#include "analysis/case_frame.h"
 #include "engine/fsops.h"
 #include "engine/fstruct.h"
 #include "engine/gen_setup.h"
@@ -379,7 +379,7 @@ void reset_visit_marks()
     S.marks_reset_flag = 1;
     for (int i = 0; i < chart.item_count; ++i)
         chart.items[i].readings = -1;
-    seam_reset_case_frame_pools();
+    cf_reset_pools();
 }
 
 int climb_to_root(int a)

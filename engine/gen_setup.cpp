@@ -9,7 +9,6 @@
 #include <cstring>
 
 #include "analysis/chart.h"
-#include "engine/engine_seams.h"
 #include "engine/fsops.h"
 #include "engine/gen_driver.h"
 #include "engine/fstruct.h"

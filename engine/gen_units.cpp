@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "engine/builtin_dispatch.h"
-#include "engine/engine_seams.h"
+#include "analysis/lattice_build.h"
 #include "engine/fsops.h"
 #include "engine/fstruct.h"
 #include "engine/gen_driver.h"
@@ -355,6 +355,6 @@ void filter_attributes(const RuleGroup &g)
         // Every part of every reading is filtered: parts are not collected
         // into a bounded list first.
         for (int p = ln.parts; p >= 0 && value_pool.cells[p] >= 0; ++p)
-            fs_keep_attrs(seam_part_structure(value_pool.cells[p]), g.keep);
+            fs_keep_attrs(lat_part_structure(value_pool.cells[p]), g.keep);
     }
 }

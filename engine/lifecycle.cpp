@@ -18,7 +18,8 @@
 #include "lexicon/db/dic_file.h"
 #include "engine/builtin_dispatch.h"
 #include "engine/dep_links.h"
-#include "engine/engine_seams.h"
+#include "analysis/analyse.h"
+#include "analysis/valency_query.h"
 #include "engine/gen_driver.h"
 #include "engine/gen_setup.h"
 #include "engine/hints.h"
@@ -267,12 +268,12 @@ int engine_init()
         return -100;
     }
     es.steps_done |= STEP_RULE_LIST;
-    if (seam_load_column_ids(0) != 1) {
+    if (load_english_column_ids() != 1) {
         es.errors.second = 995;
         warn_box("テーブルロードエラー1");
         return -100;
     }
-    if (seam_load_column_ids(1) != 1) {
+    if (load_japanese_column_ids() != 1) {
         es.errors.second = 995;
         warn_box("テーブルロードエラー2");
         return -100;
@@ -323,7 +324,7 @@ int run_sentence(int length, char *sentence, int *out_length, char *out)
     gen_output_clear_spacing();
     if (engine_state.direction != 2)
         return -100;
-    if (seam_analyse_sentence(sentence) != 1) {
+    if (analyse_sentence(0, sentence) != 1) {
         log_sentence_outcome(OUTCOME_ANALYSIS_FAILED);
         copy_cstring(out, "解析不能");
         set_errors(999, 11);

@@ -8,7 +8,6 @@
 
 #include "analysis/am_init.h"
 #include "builtins/gen_output.h"
-#include "engine/engine_seams.h"
 #include "engine/fstruct.h"
 #include "engine/lifecycle.h"
 #include "lexicon/db/dic_file.h"

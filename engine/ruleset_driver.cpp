@@ -5,7 +5,7 @@
 
 #include "analysis/chart.h"
 #include "engine/builtin_dispatch.h"
-#include "engine/engine_seams.h"
+#include "analysis/case_frame.h"
 #include "engine/fsops.h"
 #include "engine/fstruct.h"
 #include "engine/symbols.h"
@@ -297,7 +297,7 @@ int run_rule_set(int slot)
 int run_rule_sets()
 {
     d.trace_marker = 0;
-    seam_reset_case_frame_pools();
+    cf_reset_pools();
     const ChartCell& head = chart.cells[0];
     d.current_position = -1;
     if (chart.cell_count > 0 && head.children >= 0 && head.children < VALUE_POOL_CELLS)
