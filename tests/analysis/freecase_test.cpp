@@ -149,6 +149,8 @@ TEST(FreeCase, CompiledInTables)
         {1, {{"PSF", {"by"}}, {"VF1", {"ING"}}, {"ECAT2", {"N"}}, {"AKO2", {"bus"}}}, "0BY"},
         {1, {{"PSF", {"with"}}, {"ECAT2", {"N"}}, {"AKO2", {"knife"}}}, "0WITHINST"},  // not excluded
         {1, {{"PSF", {"with"}}, {"ECAT2", {"N"}}, {"AKO2", {"TIME"}}}, "0WITH"},       // excluded
+        {1, {{"PSF", {"with"}}, {"ECAT2", {"N"}}, {"AKO2", {"HUM"}}}, "0WITH"},        // a companion
+        {1, {{"PSF", {"with"}}, {"ECAT2", {"N"}}, {"ESUBCAT2", {"NPRP"}}, {"AKO2", {"NEX"}}}, "0WITH"},  // a name
         {3, {{"PSF", {"of"}}}, "0OF"},
     };
     for (const auto &c : cases)
