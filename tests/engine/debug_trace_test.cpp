@@ -17,7 +17,9 @@ protected:
     void SetUp() override
     {
         debug_settings_reset();
-        path = fs::path(ZK_BINARY_DIR) / "test-debug-settings.txt";
+        // one file per test: ctest runs the tests as parallel processes
+        const char *name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        path = fs::path(ZK_BINARY_DIR) / (std::string("test-debug-settings-") + name + ".txt");
     }
     int read(const std::string &text)
     {

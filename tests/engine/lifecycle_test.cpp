@@ -85,7 +85,8 @@ TEST_F(LifecycleTest, DictionaryPathsInTheEngineDirectory)
 TEST_F(LifecycleTest, AnalysisStartFailures)
 {
     namespace fs = std::filesystem;
-    fs::path base = fs::path(ZK_BINARY_DIR) / "test-lifecycle";
+    // a folder of its own: the other tests keep theirs under test-lifecycle
+    fs::path base = fs::path(ZK_BINARY_DIR) / "test-lifecycle" / "start-failures";
     fs::path empty = base / "empty", nodics = base / "nodics";
     fs::remove_all(base);
     fs::create_directories(empty);

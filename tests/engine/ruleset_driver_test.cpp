@@ -38,7 +38,9 @@ protected:
     // Writes a rule list into a fresh engine directory.
     std::string rule_list(const std::string& text)
     {
-        std::string dir = std::string(ZK_BINARY_DIR) + "/test-ruleset-dir";
+        // one folder per test: ctest runs the tests as parallel processes
+        std::string dir = std::string(ZK_BINARY_DIR) + "/test-ruleset-dir-" +
+                          ::testing::UnitTest::GetInstance()->current_test_info()->name();
         std::system(("mkdir -p " + dir).c_str());
         std::ofstream(dir + "/QSETF") << text;
         return dir;
