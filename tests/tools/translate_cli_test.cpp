@@ -1,4 +1,5 @@
-// zembrik-translate: usage errors and a failed start end with status 2.
+// zembrik-translate: usage errors and a failed start end with status 2;
+// every input line has one output line.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -12,10 +13,10 @@ struct CliRun {
     std::string output;
 };
 
-CliRun run(const std::string &args)
+CliRun run(const std::string &args, const char *redirect = " 2>&1")
 {
     std::string cmd = std::string(ZK_BINARY_DIR) + "/tools/zembrik-translate/zembrik-translate " +
-                      args + " 2>&1";
+                      args + redirect;
     CliRun r{-1, ""};
     std::FILE *p = popen(cmd.c_str(), "r");
     if (p == nullptr)
@@ -45,6 +46,18 @@ TEST(TranslateCli, UsageAndStartFailures)
         EXPECT_EQ(r.status, c.status) << c.args;
         EXPECT_NE(r.output.find(c.says), std::string::npos) << c.args << "\n" << r.output;
     }
+}
+
+TEST(TranslateCli, LineWithoutShiftJisFormIsAnsweredAsItStands)
+{
+    // é has no Shift-JIS form: the line is answered unchanged, in its place.
+    CliRun r = run("--engine-dir " + std::string(ZK_BINARY_DIR) + "/enginedir",
+                   " 2>/dev/null <<'EOF'\nGood.\nA caf\xc3\xa9.\nGood.\nEOF");
+    int lines = 0;
+    for (char c : r.output)
+        lines += c == '\n';
+    EXPECT_EQ(lines, 3) << r.output;
+    EXPECT_NE(r.output.find("\nA caf\xc3\xa9.\n"), std::string::npos) << r.output;
 }
 
 } // namespace

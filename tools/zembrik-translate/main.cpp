@@ -167,12 +167,14 @@ void print_items(const unsigned char *rec)
 }
 
 // Translates one line; 1 when it translated, 0 when it failed, -1 when the
-// line cannot be taken at all.
+// line cannot be taken at all (then the line itself is the answer, so that
+// every input line has one output line).
 int translate_line(const std::string &line, const Options &o)
 {
     std::string sjis;
     if (utf8_to_sjis(line, sjis) != 1 || sjis.size() >= SOURCE_TEXT_SIZE) {
         std::fprintf(stderr, "zembrik-translate: cannot take the line: %s\n", line.c_str());
+        std::fprintf(out, "%s\n", line.c_str());
         return -1;
     }
     std::vector<unsigned char> rec(REQUEST_SIZE);
