@@ -205,6 +205,55 @@ TEST(ImportMapping, RenderingsAreRanked) {
   }
 }
 
+TEST(ImportMapping, FrequencyMarksDecideBetweenEqualRenderings) {
+  PriorityIndex marks;
+  EXPECT_EQ(jmdict_parse_headline(
+                s8(u8" [ichi1]  [news1]  [nf05]  元 /x/,  本 /x/,  (note (nested))  基 /x/,"
+                   u8"  [ichi1]  [news1]  [nf05] もと /y/"),
+                marks),
+            1);
+  jmdict_parse_headline(s8(u8" [news2]  [nf30]  書物 /x/, しょもつ /y/"), marks);
+  jmdict_parse_headline(s8(u8" [spec1]  ブック /x/"), marks);
+  EXPECT_EQ(jmdict_parse_headline("no forms here", marks), 0);
+  EXPECT_EQ(jmdict_priority(marks, s8(u8"元"), s8(u8"もと")), 6 + 6 + 5);
+  EXPECT_EQ(jmdict_priority(marks, s8(u8"本"), s8(u8"もと")), 0);  // a spelling without marks
+  EXPECT_EQ(jmdict_priority(marks, s8(u8"基"), s8(u8"もと")), 0);
+  EXPECT_EQ(jmdict_priority(marks, s8(u8"書物"), s8(u8"しょもつ")), 3 + 2);
+  EXPECT_EQ(jmdict_priority(marks, s8(u8"ブック"), ""), 6);
+  EXPECT_EQ(jmdict_priority(marks, s8(u8"本"), s8(u8"ほん")), 0);  // not listed
+  EXPECT_EQ(jmdict_mark_score("gai2 nf48 news3 nfxx"), 2);
+
+  // Two renderings that edict ranks alike: the marked one leads.
+  std::vector<EdictEntry> edict =
+      parse_lines(u8"書物 [しょもつ] /(n) tome/\n元 [もと] /(n) tome/");
+  WordnetData wn;
+  wn.words[WN_NOUN]["tome"] = WnWord{};
+  ImportSources src;
+  src.edict = &edict;
+  src.wordnet = &wn;
+  src.priority = &marks;
+  std::vector<ImportEntry> store;
+  import_build(src, store);
+  ASSERT_EQ(store.size(), 1u);
+  ASSERT_EQ(store[0].senses.size(), 1u);
+  EXPECT_EQ(store[0].senses[0].renderings[0].form.text, s8(u8"元"));
+}
+
+TEST(ImportMapping, SuruVerbOnlyFromTheFirstGloss) {
+  std::vector<EdictEntry> edict =
+      parse_lines(u8"返事 [へんじ] /(n,vs) reply/answer/(P)/\n勉強 [べんきょう] /(n,vs) study/(P)/");
+  WordnetData wn;
+  wn.words[WN_VERB]["answer"] = wn.words[WN_VERB]["reply"] = wn.words[WN_VERB]["study"] = WnWord{};
+  ImportSources src;
+  src.edict = &edict;
+  src.wordnet = &wn;
+  std::vector<ImportEntry> store;
+  import_build(src, store);
+  std::vector<std::string> heads;
+  for (const ImportEntry &e : store) heads.push_back(e.headword);
+  EXPECT_EQ(heads, (std::vector<std::string>{"reply", "study"}));
+}
+
 TEST(ImportMapping, VerbsSplitByTransitivity) {
   std::vector<EdictEntry> edict = parse_lines(
       u8"開ける [あける] /(v1,vt) to open/(P)/\n開く [ひらく] /(v5k,vi) to open/(P)/\n"

@@ -107,8 +107,9 @@ int freedict_parse_entry(std::string_view text, FreedictEntry &out) {
   return 1;
 }
 
-int freedict_read(const std::string &index_path, const std::string &dict_path,
-                  std::vector<FreedictEntry> &out, std::string &err) {
+int freedict_each_entry(const std::string &index_path, const std::string &dict_path,
+                        const std::function<void(long long, std::string_view)> &entry,
+                        std::string &err) {
   std::string data;
   if (read_whole_file(dict_path, data, err) != 1) return -1;
   if (data.size() >= 2 && static_cast<unsigned char>(data[0]) == 0x1F &&
@@ -123,7 +124,6 @@ int freedict_read(const std::string &index_path, const std::string &dict_path,
   }
   std::string line;
   int line_no = 0;
-  FreedictEntry entry;
   while (std::getline(index_in, line)) {
     line_no++;
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -140,8 +140,18 @@ int freedict_read(const std::string &index_path, const std::string &dict_path,
       err = index_path + ":" + std::to_string(line_no) + ": bad offset or length";
       return -1;
     }
-    if (freedict_parse_entry(std::string_view(data).substr(off, len), entry) == 1)
-      out.push_back(std::move(entry));
+    entry(off, std::string_view(data).substr(off, len));
   }
   return 1;
+}
+
+int freedict_read(const std::string &index_path, const std::string &dict_path,
+                  std::vector<FreedictEntry> &out, std::string &err) {
+  FreedictEntry entry;
+  return freedict_each_entry(
+      index_path, dict_path,
+      [&](long long, std::string_view text) {
+        if (freedict_parse_entry(text, entry) == 1) out.push_back(std::move(entry));
+      },
+      err);
 }

@@ -5,6 +5,7 @@
 // of translations ("1. 本, 書籍") and a line of English gloss.  The data
 // file must be given uncompressed (the build unpacks the .dz file).
 #pragma once
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,13 @@ long long freedict_b64(std::string_view digits);
 
 // Parses the text of one entry.  1 with `out`, or -1 without a header line.
 int freedict_parse_entry(std::string_view text, FreedictEntry &out);
+
+// Calls `entry` with the offset and the text of every entry the index names
+// (the "00database..." entries are skipped; an entry listed under several
+// headwords comes once for each).  1, or -1 with `err` naming the file and line.
+int freedict_each_entry(const std::string &index_path, const std::string &dict_path,
+                        const std::function<void(long long, std::string_view)> &entry,
+                        std::string &err);
 
 // Reads every entry the index names (the "00database..." entries are
 // skipped).  1, or -1 with `err` naming the file and line.

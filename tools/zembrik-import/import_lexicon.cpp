@@ -21,7 +21,7 @@ constexpr int kCommonLateGloss = 15;
 constexpr int kLateGlossStep = -4;  // each place after the second
 constexpr int kLateGlossFloor = -20;
 constexpr int kExactGloss = 30;
-constexpr int kNotedGloss = 10;
+constexpr int kNotedGloss = 0;
 constexpr int kOnlyGloss = 10;
 constexpr int kFirstGloss = 20;
 constexpr int kSecondGloss = 10;
@@ -117,13 +117,22 @@ void add_candidate(CandidateIndex &index, const std::string &key, JForm form, in
   index[key].push_back(Candidate{form, score, common, false});
 }
 
-void index_edict(const std::vector<EdictEntry> &edict, CandidateIndex (&index)[EPOS_COUNT]) {
+// JMdict's frequency marks of an edict form, as a small bonus that decides
+// between renderings that score alike otherwise.
+int priority_bonus(const PriorityIndex *priority, const EdictEntry &e) {
+  if (!priority) return 0;
+  return jmdict_priority(*priority, e.headword, e.reading) / 2;
+}
+
+void index_edict(const std::vector<EdictEntry> &edict, const PriorityIndex *priority,
+                 CandidateIndex (&index)[EPOS_COUNT]) {
   for (const EdictEntry &e : edict) {
+    int marks = priority_bonus(priority, e);
     for (size_t si = 0; si < e.senses.size(); si++) {
       const EdictSense &s = e.senses[si];
       if (any_in(s.misc, kDropTags) || any_in(s.misc, kNameTags)) continue;
       const std::string &word = written_form(e, s);
-      int base = sense_score(e, s, si);
+      int base = sense_score(e, s, si) + marks;
       for (size_t gi = 0; gi < s.glosses.size(); gi++) {
         const EdictGloss &g = s.glosses[gi];
         bool verb_gloss = false;
@@ -146,8 +155,10 @@ void index_edict(const std::vector<EdictEntry> &edict, CandidateIndex (&index)[E
           continue;
         }
         for (int p : {EPOS_NOUN, EPOS_ADJ, EPOS_ADV}) add(static_cast<EPos>(p), s.pos, score);
-        // A noun that takes する renders the English verb of the same spelling.
-        if (has(s.pos, "vs")) add(EPOS_VERB, {"vs"}, score + kDerivedVerb);
+        // A noun that takes する renders the English verb of the same
+        // spelling, by the first gloss of its sense only (勉強 "study" is
+        // to study; a later gloss is a noun's meaning: 返事 "answer, reply").
+        if (gi == 0 && has(s.pos, "vs")) add(EPOS_VERB, {"vs"}, score + kDerivedVerb);
       }
     }
   }
@@ -168,10 +179,12 @@ FormIndex index_forms(const std::vector<EdictEntry> &edict) {
 
 // The class of a freedict translation: from edict when it knows the word
 // (common entries first), else from the ending.
-bool class_translation(const FormIndex &forms, const std::string &text, EPos pos, JForm &out,
-                       bool &guessed, bool &common) {
+bool class_translation(const FormIndex &forms, const PriorityIndex *priority,
+                       const std::string &text, EPos pos, JForm &out, bool &guessed, bool &common,
+                       int &marks) {
   guessed = false;
   common = false;
+  marks = 0;
   auto it = forms.find(text);
   if (it != forms.end()) {
     for (int pass = 0; pass < 2; pass++)
@@ -185,6 +198,7 @@ bool class_translation(const FormIndex &forms, const std::string &text, EPos pos
           if (!f.empty()) {
             out = f[0];
             common = e->common;
+            marks = priority_bonus(priority, *e);
             return true;
           }
         }
@@ -208,7 +222,7 @@ EPos freedict_pos(const std::string &tag, bool &ok) {
 }
 
 void index_freedict(const std::vector<FreedictEntry> &freedict, const FormIndex &forms,
-                    CandidateIndex (&index)[EPOS_COUNT], std::map<std::string, int> &heads) {
+                    const PriorityIndex *priority, CandidateIndex (&index)[EPOS_COUNT], std::map<std::string, int> &heads) {
   for (const FreedictEntry &e : freedict) {
     bool ok = false;
     EPos pos = freedict_pos(e.pos, ok);
@@ -219,8 +233,10 @@ void index_freedict(const std::vector<FreedictEntry> &freedict, const FormIndex 
       for (size_t ti = 0; ti < items.size(); ti++) {
         JForm form;
         bool guessed = false, common = false;
-        if (!class_translation(forms, items[ti], pos, form, guessed, common)) continue;
-        int score = kFreedictBase + kFreedictBonus;
+        int marks = 0;
+        if (!class_translation(forms, priority, items[ti], pos, form, guessed, common, marks))
+          continue;
+        int score = kFreedictBase + kFreedictBonus + marks;
         if (ti == 0) score += kFreedictFirst;
         if (si == 0) score += kFreedictFirstSense;
         if (guessed) score += kGuessedClass;
@@ -542,14 +558,14 @@ void import_build(const ImportSources &src, std::vector<ImportEntry> &out) {
 
   CandidateIndex from_edict[EPOS_COUNT];
   CandidateIndex from_freedict[EPOS_COUNT];
-  index_edict(edict, from_edict);
+  index_edict(edict, src.priority, from_edict);
   FormIndex forms = index_forms(edict);
   // Headwords and the parts of speech each may take: WordNet's common words
   // and freedict's entries.
   // WordNet decides the parts of speech of the words it knows; freedict adds
   // the words it does not know.
   std::map<std::string, int> heads, freedict_heads;
-  index_freedict(freedict, forms, from_freedict, freedict_heads);
+  index_freedict(freedict, forms, src.priority, from_freedict, freedict_heads);
   if (wn) {
     static const EPos epos[WN_POS_COUNT] = {EPOS_NOUN, EPOS_VERB, EPOS_ADJ, EPOS_ADV};
     for (int p = 0; p < WN_POS_COUNT; p++)

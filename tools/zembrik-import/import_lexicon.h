@@ -10,6 +10,7 @@
 #include "tools/zembrik-import/edict_reader.h"
 #include "tools/zembrik-import/freedict_reader.h"
 #include "tools/zembrik-import/jclass_map.h"
+#include "tools/zembrik-import/jmdict_priority.h"
 #include "tools/zembrik-import/wordnet_reader.h"
 
 // Renderings kept per sense; the word-choice list shows them in this order.
@@ -46,6 +47,7 @@ struct ImportSources {
   const std::vector<EdictEntry> *edict = nullptr;
   const std::vector<FreedictEntry> *freedict = nullptr;
   const WordnetData *wordnet = nullptr;
+  const PriorityIndex *priority = nullptr;  // JMdict's frequency marks
 };
 
 // Builds the entries, sorted by headword (bytewise).  Any source may be empty.

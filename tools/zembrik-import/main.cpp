@@ -1,5 +1,6 @@
 // zembrik-import: reads the installed edict, freedict eng-jpn and WordNet
-// packages and writes the entries of the basic dictionary.
+// packages (and the frequency marks of freedict jpn-eng) and writes the
+// entries of the basic dictionary.
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -12,14 +13,15 @@
 namespace {
 
 struct Options {
-  std::string edict, fd_index, fd_dict, wordnet, out;
+  std::string edict, fd_index, fd_dict, wordnet, out, jm_index, jm_dict;
   std::vector<std::string> core;  // hand-written sources, merged first
 };
 
 int usage() {
   std::fprintf(stderr,
                "usage: zembrik-import --edict FILE --freedict-index FILE --freedict-dict FILE\n"
-               "                      --wordnet DIR [--core FILE]... --out FILE\n");
+               "                      --wordnet DIR [--jmdict-index FILE --jmdict-dict FILE]\n"
+               "                      [--core FILE]... --out FILE\n");
   return 2;
 }
 
@@ -36,11 +38,13 @@ int main(int argc, char **argv) {
     else if (a == "--freedict-dict") o.fd_dict = v;
     else if (a == "--wordnet") o.wordnet = v;
     else if (a == "--out") o.out = v;
+    else if (a == "--jmdict-index") o.jm_index = v;
+    else if (a == "--jmdict-dict") o.jm_dict = v;
     else if (a == "--core") o.core.push_back(v);
     else return usage();
   }
   if (o.edict.empty() || o.fd_index.empty() || o.fd_dict.empty() || o.wordnet.empty() ||
-      o.out.empty())
+      o.out.empty() || o.jm_index.empty() != o.jm_dict.empty())
     return usage();
 
   std::string err;
@@ -66,7 +70,13 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "zembrik-import: %s\n", err.c_str());
     return 1;
   }
+  PriorityIndex priority;
+  if (!o.jm_index.empty() && jmdict_read(o.jm_index, o.jm_dict, priority, err) != 1) {
+    std::fprintf(stderr, "zembrik-import: %s\n", err.c_str());
+    return 1;
+  }
   ImportSources src;
+  src.priority = o.jm_index.empty() ? nullptr : &priority;
   src.edict = &edict;
   src.freedict = &freedict;
   src.wordnet = &wordnet;
