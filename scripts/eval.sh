@@ -4,7 +4,8 @@
 #   scripts/eval.sh [--style dearu|desumasu] [SET.tsv ...]
 # The sets default to dev-simple.tsv and dev-general.tsv of ZK_EVAL_DIR
 # (default /work/shared/eval).  Translations and the failed lines go to
-# build/eval/<set>.txt and build/eval/<set>.failed.
+# build/eval/<set>.txt and build/eval/<set>.failed; the lines still holding
+# Latin letters (words left in English) to build/eval/<set>.latin.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 eval_dir=${ZK_EVAL_DIR:-/work/shared/eval}
@@ -25,5 +26,8 @@ for set in "${sets[@]}"; do
   total=$(wc -l <"$set")
   failed=$(wc -l <build/eval/$name.failed)
   score=$(python3 "$eval_dir/chrf.py" "$set" "$out" | tail -1)
-  echo "$name: $score ($((total - failed)) of $total translated, style $style)"
+  LC_ALL=C grep -a -n '[A-Za-z]' "$out" >build/eval/$name.latin || true
+  latin=$(wc -l <build/eval/$name.latin)
+  share=$(awk -v l="$latin" -v t="$total" 'BEGIN { printf "%.1f", t ? 100 * l / t : 0 }')
+  echo "$name: $score ($((total - failed)) of $total translated, style $style; $share % of the lines with Latin letters)"
 done
