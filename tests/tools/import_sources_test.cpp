@@ -1,6 +1,9 @@
 // The importer's package readers on hand-made files in each package's
 // layout (tests/fixtures/import_sources), and the source text it writes.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include <fstream>
 #include <sstream>
@@ -124,6 +127,7 @@ TEST(ImportSources, FixturesGiveTheExpectedSource) {
   import_build(src, entries);
   CoreSource core;
   ASSERT_EQ(source_read_core(kDir + "/core.src", core, err), 1) << err;
+  ASSERT_EQ(counters_read(kDir + "/counters.txt", core.counters, err), 1) << err;
   std::ostringstream out;
   source_write(out, entries, core);
   std::string expected = read_text(kDir + "/expected.src");
@@ -132,6 +136,30 @@ TEST(ImportSources, FixturesGiveTheExpectedSource) {
     FAIL() << "import differs from " << kDir << "/expected.src; written to "
            << ZK_BINARY_DIR << "/import-actual.src";
   }
+}
+
+TEST(ImportSources, CounterListErrorsNameFileAndLine) {
+  struct Case {
+    const char8_t *text;
+    const char *says;
+  } cases[] = {
+      {u8"冊 book\n", ":1: expected"},
+      {u8"# c\n冊 big : book\n", ":2: unknown mark \"big\""},
+      {u8"book : pen\n", ":1: the counter must be a Japanese word"},
+      {u8"冊 : book\n台 : car book\n", ":2: noun \"book\" given twice"},
+  };
+  char tmpl[] = "/tmp/zk-counters-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  std::string path = std::string(tmpl) + "/counters.txt";
+  for (const Case &c : cases) {
+    std::ofstream(path, std::ios::binary) << s8(c.text);
+    CounterList list;
+    std::string err;
+    EXPECT_EQ(counters_read(path, list, err), -1) << s8(c.text);
+    EXPECT_NE(err.find(c.says), std::string::npos) << err;
+  }
+  std::remove(path.c_str());
+  rmdir(tmpl);
 }
 
 TEST(ImportSources, CoreHeadwordGivenTwiceIsRefused) {

@@ -399,6 +399,7 @@ void english_fields(const WordnetData *wn, const std::string &head, ImportSense 
     case EPOS_NOUN: {
       const WnWord *w = wn_word(wn, WN_NOUN, head);
       int lex = w ? w->lexfile : -1;
+      s.lexfile = lex;
       if (lex == 27) {  // noun.substance
         s.esubinfl = "S";
         s.cnt = "U";

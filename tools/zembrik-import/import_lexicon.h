@@ -34,6 +34,7 @@ struct ImportSense {
   bool transitive = false;       // verbs
   std::string esubinfl;          // "SP", "S", "ALL", "MORE", "SURF"
   std::string cnt;               // nouns: "C", "U" or "C/U"
+  int lexfile = -1;              // nouns: WordNet's lexicographer file, -1 unknown
   std::vector<std::pair<std::string, std::string>> forms;  // irregular forms: "M:PL" "children"
   std::vector<Rendering> renderings;                       // best first
 };

@@ -14,14 +14,15 @@ namespace {
 
 struct Options {
   std::string edict, fd_index, fd_dict, wordnet, out, jm_index, jm_dict;
-  std::vector<std::string> core;  // hand-written sources, merged first
+  std::vector<std::string> core;      // hand-written sources, merged first
+  std::vector<std::string> counters;  // noun counter lists
 };
 
 int usage() {
   std::fprintf(stderr,
                "usage: zembrik-import --edict FILE --freedict-index FILE --freedict-dict FILE\n"
                "                      --wordnet DIR [--jmdict-index FILE --jmdict-dict FILE]\n"
-               "                      [--core FILE]... --out FILE\n");
+               "                      [--core FILE]... [--counters FILE]... --out FILE\n");
   return 2;
 }
 
@@ -41,6 +42,7 @@ int main(int argc, char **argv) {
     else if (a == "--jmdict-index") o.jm_index = v;
     else if (a == "--jmdict-dict") o.jm_dict = v;
     else if (a == "--core") o.core.push_back(v);
+    else if (a == "--counters") o.counters.push_back(v);
     else return usage();
   }
   if (o.edict.empty() || o.fd_index.empty() || o.fd_dict.empty() || o.wordnet.empty() ||
@@ -51,6 +53,11 @@ int main(int argc, char **argv) {
   CoreSource core;
   for (const std::string &path : o.core)
     if (source_read_core(path, core, err) != 1) {
+      std::fprintf(stderr, "zembrik-import: %s\n", err.c_str());
+      return 1;
+    }
+  for (const std::string &path : o.counters)
+    if (counters_read(path, core.counters, err) != 1) {
       std::fprintf(stderr, "zembrik-import: %s\n", err.c_str());
       return 1;
     }

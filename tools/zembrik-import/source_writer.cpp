@@ -59,9 +59,10 @@ void write_s(std::ostream &out, const ImportSense &s) {
   out << "\n";
 }
 
-const char *c_fields(EPos pos) {
-  switch (pos) {
-    case EPOS_NOUN: return "AKO=132";
+std::string c_fields(const ImportSense &s, const std::string &headword,
+                     const CounterList &counters) {
+  switch (s.pos) {
+    case EPOS_NOUN: return counters_noun_fields(counters, headword, s.lexfile);
     case EPOS_VERB: return "AKO=2111 0VKO=2 1VKO=5";
     case EPOS_ADJ: return "AKO=2361 0VKO=3 2VKO=2";
     case EPOS_ADV: return "ADV=MANN";
@@ -90,6 +91,26 @@ void write_g(std::ostream &out, const ImportSense &s, const Rendering &r) {
       break;
   }
   out << " JORGSPL=" << value(r.form.text) << "\n";
+}
+
+// A hand-written s line of a noun.
+bool noun_s_line(const std::string &t) {
+  for (const char *m : {"+NC", "+NU", "+NCU", "+NP", "ECAT=N "})
+    if (t.find(m) != std::string::npos) return true;
+  return false;
+}
+
+void write_core(std::ostream &out, const CoreEntry &c, const CounterList &counters) {
+  out << "entry " << c.headword << "\n";
+  std::string listed = counters_listed_fields(counters, c.headword);
+  bool noun = false;
+  for (const std::string &l : c.lines) {
+    std::string t = trim(l);
+    if (t.compare(0, 2, "s ") == 0) noun = noun_s_line(t + " ");
+    bool add = !listed.empty() && noun && t.compare(0, 3, "cp ") == 0 &&
+               t.find(" JCTR=") == std::string::npos;
+    out << l << (add ? listed : "") << "\n";
+  }
 }
 
 }  // namespace
@@ -143,11 +164,12 @@ std::string source_cp_name(const std::string &headword, int n) {
   return name + "_" + std::to_string(n);
 }
 
+
 void source_write_sense(std::ostream &out, const std::string &headword, const ImportSense &s,
-                        int prty) {
+                        int prty, const CounterList &counters) {
   write_s(out, s);
-  out << "  cp " << source_cp_name(headword, prty) << " CPRTY=" << prty << " " << c_fields(s.pos)
-      << "\n";
+  out << "  cp " << source_cp_name(headword, prty) << " CPRTY=" << prty << " "
+      << c_fields(s, headword, counters) << "\n";
   for (const Rendering &r : s.renderings) write_g(out, s, r);
 }
 
@@ -165,21 +187,19 @@ void source_write(std::ostream &out, const std::vector<ImportEntry> &entries,
   if (!has_revision) out << "%revision 3\n";
 
   auto core_it = core.entries.begin();
-  auto write_core = [&](const CoreEntry &c) {
-    out << "entry " << c.headword << "\n";
-    for (const std::string &l : c.lines) out << l << "\n";
-  };
   for (const ImportEntry &e : entries) {
-    while (core_it != core.entries.end() && core_it->first < e.headword) write_core(core_it++->second);
+    while (core_it != core.entries.end() && core_it->first < e.headword)
+      write_core(out, core_it++->second, core.counters);
     int prty = 1;
     if (core_it != core.entries.end() && core_it->first == e.headword) {
-      write_core(core_it->second);
+      write_core(out, core_it->second, core.counters);
       prty = core_it->second.parts + 1;
       ++core_it;
     } else {
       out << "entry " << e.headword << "\n";
     }
-    for (const ImportSense &s : e.senses) source_write_sense(out, e.headword, s, prty++);
+    for (const ImportSense &s : e.senses)
+      source_write_sense(out, e.headword, s, prty++, core.counters);
   }
-  while (core_it != core.entries.end()) write_core(core_it++->second);
+  while (core_it != core.entries.end()) write_core(out, core_it++->second, core.counters);
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/zembrik-import/counter_list.h"
 #include "tools/zembrik-import/import_lexicon.h"
 
 // A hand-written entry: its headword and its lines after the entry line.
@@ -20,6 +21,7 @@ struct CoreEntry {
 struct CoreSource {
   std::vector<std::string> directives;      // "%kind 1" ...
   std::map<std::string, CoreEntry> entries;  // by headword
+  CounterList counters;                      // noun counters, for both kinds of entry
 };
 
 // Reads one hand-written source file into `core` (several files add up).
@@ -31,9 +33,10 @@ int source_read_core(const std::string &path, CoreSource &core, std::string &err
 std::string source_cp_name(const std::string &headword, int n);
 
 // Writes the merged source: directives, then every headword in byte order.
+// The noun parts of a headword the counter list names carry its counter.
 void source_write(std::ostream &out, const std::vector<ImportEntry> &entries,
                   const CoreSource &core);
 
 // The lines of one imported sense (s, cp and g lines), priorities from `prty`.
 void source_write_sense(std::ostream &out, const std::string &headword, const ImportSense &s,
-                        int prty);
+                        int prty, const CounterList &counters);
