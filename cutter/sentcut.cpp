@@ -1,0 +1,408 @@
+// The cutter's entry, dictionaries, half buffers, ring and line reader.
+#include "cutter/sentcut.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "cutter/column_analysis.h"
+#include "cutter/line_analysis.h"
+#include "cutter/sentence_search.h"
+#include "lexicon/db/dic_file.h"
+#include "lexicon/limits.h"
+#include "platform/message_box.h"
+#include "platform/profile.h"
+
+SentcutState sc;
+
+namespace {
+
+CutSentenceSink cut_sink = nullptr;
+char user_dic_paths[3][dic_base_max_read + 1];
+
+// Input line numbers of the ring's records: a neighbour is a neighbour only
+// when its number follows on, so a record already overwritten by a refill
+// never passes for the line next to an older one.
+int32_t line_seq[SC_RING_LINES];
+int32_t next_seq;
+
+const char no_memory_text[] = "メモリが不足しています。";
+const char bad_byte_text[] = "入力ファイルに不正文字が含まれています。";
+
+void free_lists(LineRecord &r)
+{
+    std::free(r.word_starts);
+    std::free(r.columns);
+    std::free(r.table_columns);
+    r.word_starts = r.columns = r.table_columns = nullptr;
+}
+
+// Bytes of 0x80 or more that code page 932 knows neither as a lead byte nor
+// as a single-byte character.
+bool invalid_byte(int c) { return c == 0x80 || c == 0xA0 || c >= 0xFD; }
+
+// Makes room for `need` bytes of text in half h.  The half grows when a long
+// paragraph per line does not fit its first room; the text pointers of the
+// lines already stored in it move along.
+int ensure_room(int h, int32_t need)
+{
+    if (need <= sc.half_cap[h])
+        return 1;
+    int32_t cap = sc.half_cap[h];
+    while (cap < need)
+        cap *= 2;
+    int base = h * SC_HALF_LINES;
+    int32_t offsets[SC_HALF_LINES];
+    for (int i = 0; i < SC_HALF_LINES; ++i) {
+        const LineRecord &r = sc.lines[base + i];
+        offsets[i] = r.text ? static_cast<int32_t>(r.text - sc.half[h]) : -1;
+    }
+    char *grown = static_cast<char *>(std::realloc(sc.half[h], static_cast<size_t>(cap) + 1));
+    if (!grown) {
+        warn_box(no_memory_text);
+        return -2;
+    }
+    sc.half[h] = grown;
+    sc.half_cap[h] = cap;
+    for (int i = 0; i < SC_HALF_LINES; ++i)
+        if (offsets[i] >= 0)
+            sc.lines[base + i].text = grown + offsets[i];
+    return 1;
+}
+
+// Cleans the stored line: full-width spaces become two blanks, one trailing
+// blank goes.  The new length.
+int32_t finish_line(char *t, int32_t n)
+{
+    for (int32_t i = 0; i < n; ++i) {
+        unsigned char c = static_cast<unsigned char>(t[i]);
+        if (!sc_lead(c) || i + 1 >= n)
+            continue;
+        if (c == 0x81 && static_cast<unsigned char>(t[i + 1]) == 0x40)
+            t[i] = t[i + 1] = ' ';
+        ++i;
+    }
+    if (n > 0 && t[n - 1] == ' ')
+        --n;
+    return n;
+}
+
+// Reads one line into half h behind its stored lines: text length + 1, -1
+// when the previous call met the end of the input, -2 on failure.
+int read_line(int h, std::FILE *f, int32_t *indent)
+{
+    *indent = -1;
+    int32_t start = sc.half_used[h];
+    if (sc.eof_line) {
+        sc.eof_line = 0;
+        if (ensure_room(h, start + 1) < 0)
+            return -2;
+        sc.half[h][1 + start] = 0;
+        return -1;
+    }
+    int32_t n = 0;
+    int last = -1;
+    for (;;) {
+        int c = getc_unlocked(f);
+        if (c == EOF) {
+            if (std::ferror(f))
+                return -2;
+            sc.eof_line = 1;
+            break;
+        }
+        if (c == 0 || c == '\n' || c == '\r') {
+            if (c == '\r') {
+                int d = getc_unlocked(f);
+                if (d != '\n' && d != EOF)
+                    ungetc(d, f);
+            }
+            // A line holding only a form feed is dropped.
+            if (n == 1 && last == 12) {
+                n = 0;
+                *indent = -1;
+                last = c;
+                continue;
+            }
+            break;
+        }
+        if (n >= SC_LINE_CUT) {
+            ungetc(c, f);
+            break;
+        }
+        last = c;
+        if (c == '\t') {
+            int blanks = 8 - n % 8;
+            if (ensure_room(h, start + n + blanks + 2) < 0)
+                return -2;
+            std::memset(sc.half[h] + 1 + start + n, ' ', static_cast<size_t>(blanks));
+            n += blanks;
+            continue;
+        }
+        if (c >= 0x80 && invalid_byte(c)) {
+            warn_box(bad_byte_text);
+            return -2;
+        }
+        if (sc_lead(c)) {
+            if (ensure_room(h, start + n + 4) < 0)
+                return -2;
+            int d = getc_unlocked(f);
+            if (d == EOF) {
+                // A lead byte without its second byte is no character: it is
+                // not stored, so no walk can step over the terminating zero.
+                if (std::ferror(f))
+                    return -2;
+                sc.eof_line = 1;
+                break;
+            }
+            char *t = sc.half[h] + 1 + start;
+            t[n] = static_cast<char>(c);
+            t[n + 1] = d == 0 ? ' ' : static_cast<char>(d);
+            if (*indent < 0 && !(c == 0x81 && d == 0x40))
+                *indent = n;
+            n += 2;
+            continue;
+        }
+        if (ensure_room(h, start + n + 2) < 0)
+            return -2;
+        char *t = sc.half[h] + 1 + start;
+        if (c >= 0x01 && c <= 0x20) {
+            t[n++] = ' ';
+        } else {
+            if (*indent < 0)
+                *indent = n;
+            t[n++] = static_cast<char>(c);
+        }
+    }
+    if (ensure_room(h, start + n + 1) < 0)
+        return -2;
+    char *t = sc.half[h] + 1 + start;
+    n = finish_line(t, n);
+    t[n] = 0;
+    if (n == 0)
+        *indent = -1;
+    sc.half_used[h] = start + n + 1;
+    return n + 1;
+}
+
+void clear_record(int p)
+{
+    free_lists(sc.lines[p]);
+    std::memset(&sc.lines[p], 0, sizeof sc.lines[p]);
+    line_seq[p] = -1;
+}
+
+void open_profile_dic(const char *name, DicHandle **slot)
+{
+    char value[SC_KEJ_SIZE];
+    int len = profile_get_string("ZEMBRIK/EJ", "KEJ", "DEFAULT", value, sizeof value, "zembrej.ini");
+    // A value too long for its buffer, or for a base path with the name
+    // appended, opens nothing.
+    if (len <= 0 || len >= SC_KEJ_SIZE || std::strcmp(value, "DEFAULT") == 0)
+        return;
+    char path[SC_KEJ_SIZE + 8];
+    std::snprintf(path, sizeof path, "%s%s", value, name);
+    if (std::strlen(path) > static_cast<size_t>(dic_base_max_read))
+        return;
+    *slot = D_Open(path, "r", "EJ");
+}
+
+void open_dictionaries()
+{
+    open_profile_dic("JEKDIC", &sc.dics[SC_DIC_JEK]);
+    open_profile_dic("JEIDIC", &sc.dics[SC_DIC_JEI]);
+    for (int i = 0; i < 3; ++i)
+        if (user_dic_paths[i][0])
+            sc.dics[SC_DIC_USER1 + i] = D_Open(user_dic_paths[i], "r", "EJ");
+}
+
+void close_dictionaries()
+{
+    for (DicHandle *&h : sc.dics) {
+        if (h)
+            D_Close(h);
+        h = nullptr;
+    }
+}
+
+void reset_run(int first_index, int short_line_width)
+{
+    for (int p = 0; p < SC_RING_LINES; ++p)
+        clear_record(p);
+    next_seq = 0;
+    sc.fill_end = sc.input_end = -1;
+    sc.short_width = short_line_width;
+    sc.first_index = first_index;
+    sc.pieces = 0;
+    sc.breaks = sc.blanks = 0;
+    sc.start_line = sc.start_col = sc.end_line = sc.end_col = 0;
+    sc.scan_line = sc.scan_start = 0;
+    sc.eof_half = sc.eof_line = 0;
+    for (DicHandle *&h : sc.dics)
+        h = nullptr;
+}
+
+int cut_all(std::FILE *f)
+{
+    int r = sentcut_read_lines(0, f);
+    if (r < 0)
+        return -2;
+    sc.fill_end = r;
+    if (r == 0)
+        return 0;
+    sentcut_link_lines(0);
+    int n = sentcut_next_line(0);
+    if (n >= 0)
+        sentcut_link_lines(n);
+    int line = 0, col = 0;
+    for (;;) {
+        int s = sentcut_skip_blanks(f, &line, &col);
+        if (s == -1)
+            return sc.pieces;
+        if (s != 1)
+            return -2;
+        if (sentcut_find_end(f, &line, &col) < 0)
+            return -2;
+        if (sentcut_build_sentence(sc.first_index, sc.pieces) < 0)
+            return -4;
+    }
+}
+
+}  // namespace
+
+void sentcut_set_sink(CutSentenceSink sink) { cut_sink = sink; }
+
+void sentcut_set_user_dics(const char *const paths[3])
+{
+    for (int i = 0; i < 3; ++i) {
+        const char *p = paths ? paths[i] : nullptr;
+        user_dic_paths[i][0] = 0;
+        if (p && std::strlen(p) <= static_cast<size_t>(dic_base_max_read))
+            std::strcpy(user_dic_paths[i], p);
+    }
+}
+
+int sentcut_hand_over(int number, int breaks, int blanks, const char *text)
+{
+    if (!cut_sink)
+        return -1;
+    return cut_sink(number, breaks, blanks, text);
+}
+
+int sentcut_file(std::FILE *stream, int first_index, int short_line_width)
+{
+    for (int h = 0; h < 2; ++h) {
+        sc.half[h] = static_cast<char *>(std::malloc(SC_HALF_BYTES + 1));
+        sc.half_cap[h] = SC_HALF_BYTES;
+        sc.half_used[h] = 0;
+    }
+    if (!sc.half[0] || !sc.half[1]) {
+        warn_box(no_memory_text);
+        std::free(sc.half[0]);
+        std::free(sc.half[1]);
+        sc.half[0] = sc.half[1] = nullptr;
+        return -2;
+    }
+    sc.half[0][0] = sc.half[1][0] = 0;
+    reset_run(first_index, short_line_width);
+    open_dictionaries();
+    int result = cut_all(stream);
+    for (int p = 0; p < SC_RING_LINES; ++p)
+        clear_record(p);
+    close_dictionaries();
+    std::free(sc.half[0]);
+    std::free(sc.half[1]);
+    sc.half[0] = sc.half[1] = nullptr;
+    return result;
+}
+
+int sentcut_next_line(int p)
+{
+    if (p < 0 || p >= SC_RING_LINES)
+        return -1;
+    int q = (p + 1) % SC_RING_LINES;
+    if (q == sc.fill_end || q == sc.input_end || !sc.lines[q].text || line_seq[q] != line_seq[p] + 1)
+        return -1;
+    return q;
+}
+
+int sentcut_prev_line(int p)
+{
+    if (p < 0 || p >= SC_RING_LINES || (p == 0 && sc.fill_end == -1))
+        return -1;
+    int q = p == 0 ? SC_RING_LINES - 1 : p - 1;
+    if (!sc.lines[q].text || line_seq[q] + 1 != line_seq[p])
+        return -1;
+    return q;
+}
+
+int sentcut_line_empty(int p)
+{
+    if (p < 0 || p >= SC_RING_LINES)
+        return 1;
+    const LineRecord &r = sc.lines[p];
+    return r.indent == -1 || !r.text || !r.text[0] ? 1 : -1;
+}
+
+int sentcut_advance(std::FILE *stream, int *p)
+{
+    if ((*p == 49 || *p == 149) && sentcut_refill(*p, stream) == -2)
+        return -2;
+    int q = sentcut_next_line(*p);
+    if (q < 0)
+        return -1;
+    *p = q;
+    sentcut_link_lines(q);
+    int n = sentcut_next_line(q);
+    if (n >= 0)
+        sentcut_link_lines(n);
+    return 1;
+}
+
+int sentcut_refill(int p, std::FILE *stream)
+{
+    int r;
+    if (p == 49 && sc.fill_end == 100)
+        r = sentcut_read_lines(100, stream);
+    else if (p == 149 && sc.fill_end == 200)
+        r = sentcut_read_lines(0, stream);
+    else
+        return 1;
+    if (r == -2)
+        return -2;
+    if (r >= 0)
+        sc.fill_end = r;
+    return 1;
+}
+
+int sentcut_read_lines(int base, std::FILE *stream)
+{
+    int h = base / SC_HALF_LINES;
+    if (sc.eof_half) {
+        sc.eof_half = 0;
+        return -1;
+    }
+    for (int i = 0; i < SC_HALF_LINES; ++i)
+        clear_record(base + i);
+    sc.half[h][0] = 0;
+    sc.half_used[h] = 0;
+    for (int i = 0; i < SC_HALF_LINES; ++i) {
+        int p = base + i;
+        int32_t indent;
+        int32_t at = sc.half_used[h];
+        int n = read_line(h, stream, &indent);
+        if (n == -2)
+            return -2;
+        LineRecord &r = sc.lines[p];
+        r.text = sc.half[h] + 1 + at;
+        line_seq[p] = next_seq++;
+        if (n == -1) {
+            sc.eof_half = 1;
+            r.indent = -1;
+            sc.input_end = p;
+            return p;
+        }
+        r.indent = indent;
+        r.length = n;
+        sentcut_scan_line(p);
+    }
+    return base + SC_HALF_LINES;
+}

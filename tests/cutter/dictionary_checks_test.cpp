@@ -1,0 +1,131 @@
+// The dictionary checks, against dictionaries built from small sources by
+// our own builder: a name dictionary (JEIDIC, found through the settings
+// file's KEJ) and user dictionaries with a phrase and an abbreviation.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "cut_support.h"
+#include "engine/fstruct.h"
+#include "engine/symbols.h"
+#include "platform/profile.h"
+
+namespace {
+
+const std::string tool = std::string(ZK_BINARY_DIR) + "/tools/zembrik-dictbuild/zembrik-dictbuild";
+const std::string fixtures = std::string(ZK_FIXTURES_DIR) + "/cutter/";
+
+std::string build(const std::string &dir, const char *source, const char *base)
+{
+    std::string out = dir + "/" + base;
+    std::string cmd = tool + " --date 1700000000 --out " + out + " " + fixtures + source + " 2> " + out + ".log";
+    if (std::system(cmd.c_str()) != 0) {
+        std::ifstream log(out + ".log");
+        std::string why((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+        ADD_FAILURE() << source << ": " << why;
+    }
+    return out;
+}
+
+struct Dictionaries {
+    std::string dir, config, phrase, abbrev;
+};
+
+const Dictionaries &dictionaries()
+{
+    static Dictionaries d;
+    if (d.dir.empty()) {
+        d.dir = own_dir("dics");
+        d.config = own_dir("config");
+        build(d.dir, "names.src", "JEIDIC");
+        d.phrase = build(d.dir, "user_phrase.src", "uphrase");
+        d.abbrev = build(d.dir, "user_abbrev.src", "uabbrev");
+        // The engine's symbols and pools as the engine's start leaves them.
+        sym_init_preset();
+        fs_pools_clear();
+        pool_marks_save(&pool_marks);
+    }
+    return d;
+}
+
+enum Jei { NO_JEI, JEI };
+
+std::vector<std::string> dic_texts(const std::string &text)
+{
+    std::vector<std::string> out;
+    for (const Piece &p : cut_stream_text(text, 40, 0).pieces)
+        out.push_back(p.text);
+    return out;
+}
+
+// Opens JEIDIC through the settings (or not) and the given user dictionary.
+void use_dictionaries(Jei jei, const std::string &user1)
+{
+    const Dictionaries &d = dictionaries();
+    setenv("XDG_CONFIG_HOME", d.config.c_str(), 1);
+    std::string kej = jei == JEI ? d.dir + "/" : "DEFAULT";
+    ASSERT_EQ(profile_write_string("ZEMBRIK/EJ", "KEJ", kej.c_str(), "zembrej.ini"), 1);
+    const char *paths[3] = {user1.c_str(), nullptr, nullptr};
+    sentcut_set_user_dics(paths);
+}
+
+struct DicCase {
+    const char *name;
+    Jei jei;
+    int user;  // 0 none, 1 the phrase dictionary, 2 the abbreviation dictionary
+    const char *input;
+    std::vector<std::string> texts;
+};
+
+const char *const lincoln =
+    "The speech was given by the sixteenth president,\nA. Lincoln gave it in the year of the war here.\n\n";
+
+const DicCase dic_cases[] = {
+    {"phrase in a user dictionary", NO_JEI, 1, "He works at Univ. Tokyo now.", {"He works at Univ. Tokyo now."}},
+    {"abbreviation alone is too short", NO_JEI, 2, "He works at Univ. Tokyo now.", {"He works at Univ.", "Tokyo now."}},
+    {"phrase only in JEIDIC", JEI, 0, "He works at Univ. Tokyo now.", {"He works at Univ.", "Tokyo now."}},
+    {"initial after a name", JEI, 0, "John F. Kennedy spoke.", {"John F. Kennedy spoke."}},
+    {"initial without dictionaries", NO_JEI, 0, "John F. Kennedy spoke.", {"John F.", "Kennedy spoke."}},
+    {"initial after a user name", NO_JEI, 1, "Mary J. Blige sang.", {"Mary J. Blige sang."}},
+    {"name initial is no list marker", JEI, 0, lincoln,
+     {"The speech was given by the sixteenth president, A. Lincoln gave it in the year of the war here."}},
+    {"letter marker without the name", NO_JEI, 0, lincoln,
+     {"The speech was given by the sixteenth president,", "A. Lincoln gave it in the year of the war here."}},
+    {"hyphen joins a known word", JEI, 0,
+     "The committee discussed the proposal for a long inter-\nnational meeting of all the members today.\n\n",
+     {"The committee discussed the proposal for a long international meeting of all the members today."}},
+    {"lower-case form is known", JEI, 0,
+     "The committee discussed the proposal to visit Pa-\nris with all the members of the board today.\n\n",
+     {"The committee discussed the proposal to visit Paris with all the members of the board today."}},
+    {"capitalised form is known", JEI, 0,
+     "The committee discussed the proposal to visit PA-\nRIS with all the members of the board today.\n\n",
+     {"The committee discussed the proposal to visit PARIS with all the members of the board today."}},
+    {"a shorter headword is no match", JEI, 0,
+     "The committee discussed the proposal to visit Washing-\nton with all the members of the board today.\n\n",
+     {"The committee discussed the proposal to visit Washing-ton with all the members of the board today."}},
+};
+
+class DictionaryChecks : public ::testing::TestWithParam<DicCase> {};
+
+TEST_P(DictionaryChecks, Cuts)
+{
+    const DicCase &c = GetParam();
+    const Dictionaries &d = dictionaries();
+    use_dictionaries(c.jei, c.user == 1 ? d.phrase : c.user == 2 ? d.abbrev : "");
+    EXPECT_EQ(dic_texts(c.input), c.texts);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DictionaryChecks, ::testing::ValuesIn(dic_cases), CaseName());
+
+TEST(DictionaryChecks, PoolsAreResetOnlyForACandidate)
+{
+    use_dictionaries(JEI, "");
+    int32_t marked = pool_marks.value_fill;
+    value_pool.fill = marked + 5;  // left by someone else
+    EXPECT_EQ(dic_texts("Xavier Q. Smith spoke."), (std::vector<std::string>{"Xavier Q.", "Smith spoke."}));
+    EXPECT_EQ(value_pool.fill, marked + 5);
+    dic_texts("John F. Kennedy spoke.");
+    EXPECT_EQ(value_pool.fill, marked);
+}
+
+}  // namespace
