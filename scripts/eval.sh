@@ -21,7 +21,7 @@ for set in "${sets[@]}"; do
   out=build/eval/$name.txt
   cut -f1 "$set" | "$translate" --engine-dir build/enginedir --style "$style" \
     >"$out" 2>build/eval/$name.log || true
-  grep -a '^zembrik-translate: not translated' build/eval/$name.log \
+  grep -a '^zembrik-translate: line [0-9]*: .*answered: ' build/eval/$name.log \
     | sed 's/.*answered: //' >build/eval/$name.failed || true
   total=$(wc -l <"$set")
   failed=$(wc -l <build/eval/$name.failed)

@@ -1,63 +1,211 @@
-// zembrik-translate: usage errors and a failed start end with status 2;
-// every input line has one output line.
+// zembrik-translate as a command-line tool: every input line answered by one
+// output line, exit statuses as its usage tells, standard error silent on
+// success.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
 struct CliRun {
     int status;
-    std::string output;
+    std::string out, err;
 };
 
-CliRun run(const std::string &args, const char *redirect = " 2>&1")
+std::string read_all(const std::string &path)
 {
-    std::string cmd = std::string(ZK_BINARY_DIR) + "/tools/zembrik-translate/zembrik-translate " +
-                      args + redirect;
-    CliRun r{-1, ""};
-    std::FILE *p = popen(cmd.c_str(), "r");
-    if (p == nullptr)
-        return r;
-    char buf[512];
-    while (std::fgets(buf, sizeof buf, p))
-        r.output += buf;
-    int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
 }
 
-TEST(TranslateCli, UsageAndStartFailures)
+// Scratch files of one test in a folder of their own.
+struct Scratch {
+    std::string dir;
+    Scratch()
+    {
+        char tmpl[] = "/tmp/zk-translate-cli-XXXXXX";
+        dir = mkdtemp(tmpl) ? tmpl : "";
+    }
+    ~Scratch() { std::filesystem::remove_all(dir); }
+};
+
+const std::string tool = std::string(ZK_BINARY_DIR) + "/tools/zembrik-translate/zembrik-translate";
+
+CliRun run(const Scratch &s, const std::string &args, const std::string &input)
 {
+    std::string in = s.dir + "/in", out = s.dir + "/out", err = s.dir + "/err";
+    std::ofstream(in, std::ios::binary) << input;
+    std::string cmd = tool + " " + args + " <" + in + " >" + out + " 2>" + err;
+    int st = std::system(cmd.c_str());
+    return {WIFEXITED(st) ? WEXITSTATUS(st) : -1, read_all(out), read_all(err)};
+}
+
+long lines(const std::string &s)
+{
+    return std::count(s.begin(), s.end(), '\n');
+}
+
+// u8 literals stay UTF-8 whatever the execution character set.
+std::string u8s(const char8_t *s)
+{
+    return reinterpret_cast<const char *>(s);
+}
+
+TEST(TranslateCli, UsageHelpAndFailedStarts)
+{
+    Scratch s;
     struct Case {
         const char *args;
         int status;
-        const char *says;
+        const char *out_has;  // in standard output ("" none expected)
+        const char *err_has;  // in standard error ("" none expected)
     } cases[] = {
-        {"--style bogus x", 2, "usage:"},
-        {"--imperative", 2, "needs a value"},
-        {"--you maybe x", 2, "bad option"},
-        {"--engine-dir /nonexistent/engine x", 2, "error words 999, 996"},
+        {"--help", 0, "Usage: zembrik-translate", ""},
+        {"-h", 0, "Exit status:", ""},
+        {"--version", 0, "zembrik-translate (Zembrik/EJ", ""},
+        {"--style=bogus x", 2, "", "--style: unknown value 'bogus' (dearu or desumasu)"},
+        {"--imperative", 2, "", "--imperative needs a value"},
+        {"--you maybe x", 2, "", "--you: unknown value 'maybe'"},
+        {"--colour x", 2, "", "unknown option --colour"},
+        {"--items=yes x", 2, "", "--items takes no value"},
+        {"--engine-dir /nonexistent/engine x", 2, "", "engine directory /nonexistent/engine (--engine-dir)"},
+        {"--dic1 /nonexistent/zz x", 2, "", "user dictionary /nonexistent/zz (--dic1): cannot open: "},
     };
     for (const Case &c : cases) {
-        CliRun r = run(c.args);
-        EXPECT_EQ(r.status, c.status) << c.args;
-        EXPECT_NE(r.output.find(c.says), std::string::npos) << c.args << "\n" << r.output;
+        CliRun r = run(s, c.args, "");
+        EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.err;
+        if (*c.out_has) {
+            EXPECT_NE(r.out.find(c.out_has), std::string::npos) << c.args << "\n" << r.out;
+        }
+        if (*c.err_has) {
+            EXPECT_NE(r.err.find(c.err_has), std::string::npos) << c.args << "\n" << r.err;
+        } else {
+            EXPECT_EQ(r.err, "") << c.args;
+        }
+    }
+    CliRun r = run(s, "--dic1=" + std::string(300, 'z') + " x", "");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("the path is longer than"), std::string::npos) << r.err;
+}
+
+TEST(TranslateCli, EveryLineIsAnsweredByOneLine)
+{
+    Scratch s;
+    const std::string long_line = [] {
+        std::string l;
+        for (int i = 0; i < 200; ++i)
+            l += "I like cats. ";
+        return l;
+    }();
+    struct Case {
+        const char *what;
+        std::string input;
+        int status;        // 0: nothing may appear on standard error
+        std::string has;   // in the answer ("" none)
+    } cases[] = {
+        {"plain", "This is a pen.\n", 0, ""},
+        {"blank lines", "\n   \n\t\n", 0, ""},
+        {"accents", u8s(u8"The café is naïve.\n"), 0, ""},
+        {"quotes and dashes", u8s(u8"“Don’t go,” he said – twice.\n"), 0, ""},
+        {"symbols", u8s(u8"I like 😀 and ½ of it.\n"), 0, u8s(u8"😀")},
+        {"currency", u8s(u8"I paid ¥1000 and €5.\n"), 0, u8s(u8"¥1000")},
+        {"byte-order mark and CRLF", "\xEF\xBB\xBFThis is a pen.\r\nIt is big.\r\n", 0, ""},
+        {"NUL byte", std::string("This is\0 a pen.\n", 16), 0, ""},
+        {"URL", "Visit https://example.com/a?b=c now.\n", 0, "https://example.com/a?b=c"},
+        {"e-mail and file", "Send report.txt to bob@example.com.\n", 0, "bob@example.com"},
+        {"invalid UTF-8", "This is \xC3\x28 a pen.\n", 1, ""},
+        {"over-long line", long_line + "\n", 0, ""},
+        {"no line end at the end", "This is a pen.", 0, ""},
+    };
+    for (const Case &c : cases) {
+        CliRun r = run(s, "", c.input);
+        long want = lines(c.input) + (c.input.empty() || c.input.back() == '\n' ? 0 : 1);
+        EXPECT_EQ(lines(r.out), want) << c.what << "\n" << r.out << r.err;
+        if (c.status == 0) {
+            EXPECT_LE(r.status, 1) << c.what;
+            // Only sentences the grammar cannot take may be told on standard error.
+            std::istringstream err(r.err);
+            for (std::string l; std::getline(err, l);)
+                EXPECT_NE(l.find("not translated"), std::string::npos) << c.what << ": " << l;
+        } else {
+            EXPECT_EQ(r.status, c.status) << c.what;
+        }
+        if (!c.has.empty()) {
+            EXPECT_NE(r.out.find(c.has), std::string::npos) << c.what << "\n" << r.out;
+        }
     }
 }
 
-TEST(TranslateCli, LineWithoutShiftJisFormIsAnsweredAsItStands)
+TEST(TranslateCli, SuccessIsSilentAndBlankLinesAreBlank)
 {
-    // é has no Shift-JIS form: the line is answered unchanged, in its place.
-    CliRun r = run("--engine-dir " + std::string(ZK_BINARY_DIR) + "/enginedir",
-                   " 2>/dev/null <<'EOF'\nGood.\nA caf\xc3\xa9.\nGood.\nEOF");
-    int lines = 0;
-    for (char c : r.output)
-        lines += c == '\n';
-    EXPECT_EQ(lines, 3) << r.output;
-    EXPECT_NE(r.output.find("\nA caf\xc3\xa9.\n"), std::string::npos) << r.output;
+    Scratch s;
+    CliRun r = run(s, "", "This is a pen.\n\nIt is big.\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    std::istringstream out(r.out);
+    std::vector<std::string> got;
+    for (std::string l; std::getline(out, l);)
+        got.push_back(l);
+    ASSERT_EQ(got.size(), 3u) << r.out;
+    EXPECT_NE(got[0], "");
+    EXPECT_EQ(got[1], "");
+    EXPECT_NE(got[2], "");
+
+    // --verbose shows the start-up reports in UTF-8.
+    r = run(s, "--verbose", "This is a pen.\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.err.find(u8s(u8"基本辞書")), std::string::npos) << r.err;
+
+    // Arguments after -- are sentences.
+    r = run(s, "-- -h", "");
+    EXPECT_EQ(lines(r.out), 1);
+
+    // A failed sentence: its English, or an empty line, and the reason.
+    r = run(s, "", "Cats cats cats cats of of of.\n");
+    if (r.status == 1) {
+        EXPECT_EQ(r.out, "Cats cats cats cats of of of.\n");
+        EXPECT_NE(r.err.find("line 1: not translated"), std::string::npos) << r.err;
+        r = run(s, "--empty-failures", "Cats cats cats cats of of of.\n");
+        EXPECT_EQ(r.out, "\n");
+    }
+}
+
+TEST(TranslateCli, ItemsShowWhichWordBecameWhich)
+{
+    Scratch s;
+    CliRun r = run(s, "--items", "This is a pen.\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("pen -> "), std::string::npos) << r.out;
+}
+
+// Lines of the development sets, when they are on this machine, and edge
+// lines made here: as many answers as lines.
+TEST(TranslateCli, RealLinesComeBackAsManyLines)
+{
+    Scratch s;
+    std::string input;
+    for (const char *set : {"/work/shared/eval/dev-simple.tsv", "/work/shared/eval/dev-general.tsv"}) {
+        std::ifstream f(set);
+        int n = 0;
+        for (std::string l; std::getline(f, l); ++n)
+            if (n % 40 == 0)
+                input += l.substr(0, l.find('\t')) + "\n";
+    }
+    for (const char *edge : {"", " ", "?", "...", "\"", "'", "- -", "1/2", "$", "@", "http://", "a\tb"})
+        input += std::string(edge) + "\n";
+    CliRun r = run(s, "", input);
+    EXPECT_EQ(lines(r.out), lines(input));
+    EXPECT_LE(r.status, 1);
 }
 
 } // namespace

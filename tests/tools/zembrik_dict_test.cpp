@@ -63,12 +63,12 @@ TEST(ZembrikDict, CreateListLookupCheck)
 
     EXPECT_EQ(run_dict_tool("keys " + base, &status), "cCP1\ne\xE4\xBA\x9C\n");
     EXPECT_EQ(status, 0);
-    std::string out = run_dict_tool("lookup " + base + " e\xE4\xBA\x9C", &status);
+    std::string out = run_dict_tool("lookup --raw " + base + " e\xE4\xBA\x9C", &status);
     EXPECT_EQ(status, 0);
     EXPECT_NE(out.find("entry: kind 0, number 1, A-block at 32896"), std::string::npos) << out;
-    out = run_dict_tool("lookup " + base + " cCP1", &status);
+    out = run_dict_tool("lookup --raw " + base + " cCP1", &status);
     EXPECT_NE(out.find("G-block at 33024"), std::string::npos) << out;
-    run_dict_tool("lookup " + base + " eabsent", &status);
+    run_dict_tool("lookup --raw " + base + " eabsent", &status);
     EXPECT_EQ(status, 1);
     out = run_dict_tool("check " + base, &status);
     EXPECT_EQ(status, 0);
@@ -81,5 +81,58 @@ TEST(ZembrikDict, CreateListLookupCheck)
     std::fclose(f);
     out = run_dict_tool("check " + base, &status);
     EXPECT_EQ(status, 1) << out;
+    std::filesystem::remove_all(tmpl);
+}
+
+TEST(ZembrikDict, AddAndLookUpWords)
+{
+    char tmpl[] = "/tmp/zk-dictadd-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    std::string base = std::string(tmpl) + "/user";
+    int status;
+    // Added words, the dictionary made by the first; lookup reaches a word by
+    // its forms too.  (Japanese in UTF-8 written as bytes: narrow literals are
+    // Shift-JIS here.)
+    struct Case {
+        std::string args;
+        std::string lookup;
+        std::string shows;
+    } cases[] = {
+        {"zorblet \xE3\x82\xBE\xE3\x83\xAB", "zorblets", "zorblet (noun): \xE3\x82\xBE\xE3\x83\xAB"},
+        {"--pos=verb frobnicate \xE6\xB7\xB7\xE3\x81\x9C\xE3\x82\x8B", "frobnicated",
+         "frobnicate (verb): \xE6\xB7\xB7\xE3\x81\x9C\xE3\x82\x8B"},
+        {"\"snow globe\" \xE7\x90\x83 --pos noun", "\"snow globe\"", "snow globe (noun): \xE7\x90\x83"},
+    };
+    for (const Case &c : cases) {
+        std::string out = run_dict_tool("add " + base + " " + c.args, &status);
+        EXPECT_EQ(status, 0) << c.args << "\n" << out;
+        out = run_dict_tool("lookup " + base + " " + c.lookup, &status);
+        EXPECT_EQ(status, 0) << out;
+        EXPECT_NE(out.find(c.shows), std::string::npos) << out;
+    }
+    std::string out = run_dict_tool("check " + base, &status);
+    EXPECT_EQ(status, 0) << out;
+    out = run_dict_tool("lookup " + base + " absent", &status);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(out, "absent: not found\n");
+
+    struct Bad {
+        std::string args;
+        int status;
+        const char *says;
+    } bad[] = {
+        {"add " + base + " one", 2, "usage: add BASE ENGLISH JAPANESE"},
+        {"add --pos=pronoun " + base + " x y", 2, "--pos: unknown value 'pronoun'"},
+        {"add " + base + " zorblet \xE7\x90\x83", 1, "is already in the dictionary"},
+        {"lookup /nonexistent/zz word", 1, "/nonexistent/zz: cannot open: the dictionary's files"},
+        {"frob x", 2, "unknown command 'frob'"},
+        {"--help", 0, "Usage: zembrik-dict create BASE"},
+        {"--version", 0, "zembrik-dict (Zembrik/EJ"},
+    };
+    for (const Bad &b : bad) {
+        out = run_dict_tool(b.args, &status);
+        EXPECT_EQ(status, b.status) << b.args << "\n" << out;
+        EXPECT_NE(out.find(b.says), std::string::npos) << b.args << "\n" << out;
+    }
     std::filesystem::remove_all(tmpl);
 }

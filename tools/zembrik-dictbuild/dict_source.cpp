@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 
 #include "lexicon/bytes.h"
 #include "lexicon/db/dic_errno.h"
@@ -337,11 +338,22 @@ bool SourceReader::check_entry(const std::string &file)
 
 bool SourceReader::read_file(const std::string &path, SourceSettings &settings)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
         std::fprintf(stderr, "%s: cannot open\n", path.c_str());
         return false;
     }
+    return read_stream(file, path, settings);
+}
+
+bool SourceReader::read_text(const std::string &text, const std::string &name, SourceSettings &settings)
+{
+    std::istringstream in(text);
+    return read_stream(in, name, settings);
+}
+
+bool SourceReader::read_stream(std::istream &in, const std::string &path, SourceSettings &settings)
+{
     std::string raw;
     int no = 0;
     bool in_entry = false;

@@ -2,6 +2,7 @@
 // that turns each entry into the flat form of the record writer.
 #pragma once
 
+#include <istream>
 #include <map>
 #include <string>
 #include <vector>
@@ -49,6 +50,8 @@ public:
     bool load_codes(const std::string &path);
     // Reads one source; false after reporting the first error.
     bool read_file(const std::string &path, SourceSettings &settings);
+    // Reads source text held in memory; messages name it name.
+    bool read_text(const std::string &text, const std::string &name, SourceSettings &settings);
     void finish_settings(const SourceSettings &settings) { language_ = settings.language; }
     // Writes every entry in order; false after reporting the first failure.
     bool write_all(DicHandle *h);
@@ -56,6 +59,7 @@ public:
     const std::vector<SrcEntry> &entries() const { return entries_; }
 
 private:
+    bool read_stream(std::istream &in, const std::string &path, SourceSettings &settings);
     bool error(const std::string &file, int line, const std::string &what);
     bool parse_fields(const std::string &text, size_t &pos, std::vector<SrcField> &out, bool g_side,
                       const std::string &file, int line, int depth);

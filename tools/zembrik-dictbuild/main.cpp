@@ -1,8 +1,8 @@
 // zembrik-dictbuild: builds a dictionary (BASE.bt, BASE.dt) from entry
 // sources in the format of docs/dictsource.md, through the record writer.
 //
-// usage: zembrik-dictbuild --out BASE [--kind K] [--revision R]
-//            [--language EJ|JE] [--date SECONDS] [--codes REGISTRY] SOURCE...
+// usage: zembrik-dictbuild --out=BASE [--kind=K] [--revision=R]
+//            [--language=EJ|JE] [--date=SECONDS] [--codes=REGISTRY] SOURCE...
 //
 // The same sources always give the same bytes: every time stamp is --date
 // (default $SOURCE_DATE_EPOCH, else 0) and CP names come from the sources.
@@ -24,6 +24,7 @@
 #include "lexicon/forms/paradigm.h"
 #include "lexicon/forms/subinfl.h"
 #include "lexicon/record_write.h"
+#include "tools/cli/cli_options.h"
 
 namespace {
 
@@ -37,53 +38,59 @@ struct Options {
 uint32_t build_date;
 uint32_t fixed_clock() { return build_date; }
 
-int usage()
-{
-    std::fprintf(stderr, "usage: zembrik-dictbuild --out BASE [--kind K] [--revision R] [--language EJ|JE]\n"
-                         "                         [--date SECONDS] [--codes REGISTRY] SOURCE...\n");
-    return 2;
-}
+enum OptionIndex { OPT_OUT, OPT_KIND, OPT_REVISION, OPT_LANGUAGE, OPT_DATE, OPT_CODES };
 
-bool parse_args(int argc, char **argv, Options &o)
+const CliSpec spec = {
+    "zembrik-dictbuild",
+    "--out=BASE [OPTION]... SOURCE...",
+    "Builds a dictionary (BASE.bt, BASE.dt) from entry sources (docs/dictsource.md).",
+    {
+        {"out", 0, "BASE", "the dictionary to write"},
+        {"kind", 0, "K", "kind letter: 1 basic, 2 management, P user, S technical terms"},
+        {"revision", 0, "R", "revision, 0 to 255"},
+        {"language", 0, "EJ|JE", "language of the headwords"},
+        {"date", 0, "SECONDS", "time stamp of every block (default $SOURCE_DATE_EPOCH, else 0)"},
+        {"codes", 0, "REGISTRY", "the connection-code registry, for code names in OCN pairs"},
+    },
+    nullptr,
+};
+
+// 1: go on; otherwise the exit status.
+int parse_args(int argc, char **argv, Options &o, int &status)
 {
     const char *env = std::getenv("SOURCE_DATE_EPOCH");
     if (env)
         o.date = static_cast<uint32_t>(std::strtoul(env, nullptr, 10));
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        auto value = [&](std::string &dst) {
-            if (i + 1 >= argc)
-                return false;
-            dst = argv[++i];
-            return true;
-        };
-        std::string d;
-        if (a == "--out") {
-            if (!value(o.out))
-                return false;
-        } else if (a == "--kind") {
-            if (!value(o.kind))
-                return false;
-        } else if (a == "--revision") {
-            if (!value(o.revision))
-                return false;
-        } else if (a == "--language") {
-            if (!value(o.language))
-                return false;
-        } else if (a == "--codes") {
-            if (!value(o.codes))
-                return false;
-        } else if (a == "--date") {
-            if (!value(d))
-                return false;
-            o.date = static_cast<uint32_t>(std::strtoul(d.c_str(), nullptr, 10));
-        } else if (!a.empty() && a[0] == '-') {
-            return false;
-        } else {
-            o.sources.push_back(a);
+    CliArgs args;
+    int r = cli_parse(spec, argc, argv, args);
+    status = r == 0 ? CLI_EXIT_OK : CLI_EXIT_USAGE;
+    if (r != 1)
+        return r;
+    for (const CliGiven &g : args.given) {
+        switch (g.option) {
+        case OPT_OUT: o.out = g.value; break;
+        case OPT_KIND: o.kind = g.value; break;
+        case OPT_REVISION: o.revision = g.value; break;
+        case OPT_LANGUAGE: o.language = g.value; break;
+        case OPT_CODES: o.codes = g.value; break;
+        case OPT_DATE: {
+            char *end = nullptr;
+            unsigned long d = std::strtoul(g.value, &end, 10);
+            if (*g.value == 0 || *end != 0) {
+                cli_usage_error(spec, std::string("--date: '") + g.value + "' is not a number of seconds");
+                return -1;
+            }
+            o.date = static_cast<uint32_t>(d);
+            break;
+        }
         }
     }
-    return !o.out.empty() && !o.sources.empty();
+    o.sources.assign(args.operands.begin(), args.operands.end());
+    if (o.out.empty() || o.sources.empty()) {
+        cli_usage_error(spec, o.out.empty() ? "--out is needed" : "a SOURCE is needed");
+        return -1;
+    }
+    return 1;
 }
 
 void remove_base(const std::string &base)
@@ -174,7 +181,8 @@ int build(const Options &o)
 int main(int argc, char **argv)
 {
     Options o;
-    if (!parse_args(argc, argv, o))
-        return usage();
+    int status = 0;
+    if (parse_args(argc, argv, o, status) != 1)
+        return status;
     return build(o);
 }

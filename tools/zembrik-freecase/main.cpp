@@ -23,6 +23,7 @@
 
 #include "analysis/limits.h"
 #include "engine/symbols.h"
+#include "tools/cli/cli_options.h"
 
 namespace {
 
@@ -234,12 +235,20 @@ int write_output(const Build &b, const char *source, const char *path)
 
 }  // namespace
 
+const CliSpec spec = {
+    "zembrik-freecase",
+    "EJMAP SOURCE.txt OUTPUT.cpp",
+    "Compiles the free-case table source into C++, its symbols read from EJMAP.",
+    {},
+    nullptr,
+};
+
 int main(int argc, char **argv)
 {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: zembrik-freecase EJMAP SOURCE.txt OUTPUT.cpp\n");
-        return 2;
-    }
+    CliArgs args;
+    if (int status = cli_parse_operands(spec, argc, argv, args, 3); status >= 0)
+        return status;
+    argv = const_cast<char **>(args.operands.data()) - 1;
     std::FILE *map = std::fopen(argv[1], "rb");
     if (!map || sym_load_map(map) != 1) {
         std::fprintf(stderr, "%s: cannot read the symbol map\n", argv[1]);

@@ -9,6 +9,7 @@
 
 #include "tools/zembrik-import/import_lexicon.h"
 #include "tools/zembrik-import/source_writer.h"
+#include "tools/cli/cli_options.h"
 
 namespace {
 
@@ -18,36 +19,57 @@ struct Options {
   std::vector<std::string> counters;  // noun counter lists
 };
 
-int usage() {
-  std::fprintf(stderr,
-               "usage: zembrik-import --edict FILE --freedict-index FILE --freedict-dict FILE\n"
-               "                      --wordnet DIR [--jmdict-index FILE --jmdict-dict FILE]\n"
-               "                      [--core FILE]... [--counters FILE]... --out FILE\n");
-  return 2;
-}
+enum OptionIndex {
+  OPT_EDICT, OPT_FD_INDEX, OPT_FD_DICT, OPT_WORDNET, OPT_JM_INDEX, OPT_JM_DICT, OPT_CORE, OPT_COUNTERS, OPT_OUT
+};
+
+const CliSpec spec = {
+    "zembrik-import",
+    "--edict=FILE --freedict-index=FILE --freedict-dict=FILE --wordnet=DIR\n"
+    "    [--jmdict-index=FILE --jmdict-dict=FILE] [--core=FILE]... [--counters=FILE]... --out=FILE",
+    "Reads the installed edict, freedict eng-jpn and WordNet data (and the frequency\n"
+    "marks of freedict jpn-eng) and writes the entry source of the basic dictionary.",
+    {
+        {"edict", 0, "FILE", "the edict dictionary"},
+        {"freedict-index", 0, "FILE", "the freedict eng-jpn index"},
+        {"freedict-dict", 0, "FILE", "the freedict eng-jpn dictionary"},
+        {"wordnet", 0, "DIR", "the WordNet database folder"},
+        {"jmdict-index", 0, "FILE", "the freedict jpn-eng index (frequency marks)"},
+        {"jmdict-dict", 0, "FILE", "the freedict jpn-eng dictionary"},
+        {"core", 0, "FILE", "a hand-written entry source, merged first (repeatable)"},
+        {"counters", 0, "FILE", "a noun counter list (repeatable)"},
+        {"out", 0, "FILE", "the entry source to write"},
+    },
+    nullptr,
+};
 
 }  // namespace
 
 int main(int argc, char **argv) {
   Options o;
-  for (int i = 1; i < argc; i++) {
-    std::string a = argv[i];
-    if (i + 1 >= argc) return usage();
-    std::string v = argv[++i];
-    if (a == "--edict") o.edict = v;
-    else if (a == "--freedict-index") o.fd_index = v;
-    else if (a == "--freedict-dict") o.fd_dict = v;
-    else if (a == "--wordnet") o.wordnet = v;
-    else if (a == "--out") o.out = v;
-    else if (a == "--jmdict-index") o.jm_index = v;
-    else if (a == "--jmdict-dict") o.jm_dict = v;
-    else if (a == "--core") o.core.push_back(v);
-    else if (a == "--counters") o.counters.push_back(v);
-    else return usage();
+  CliArgs args;
+  int r = cli_parse(spec, argc, argv, args);
+  if (r != 1) return r == 0 ? CLI_EXIT_OK : CLI_EXIT_USAGE;
+  if (!args.operands.empty())
+    return cli_usage_error(spec, std::string("unexpected operand '") + args.operands[0] + "'");
+  for (const CliGiven &g : args.given) {
+    switch (g.option) {
+      case OPT_EDICT: o.edict = g.value; break;
+      case OPT_FD_INDEX: o.fd_index = g.value; break;
+      case OPT_FD_DICT: o.fd_dict = g.value; break;
+      case OPT_WORDNET: o.wordnet = g.value; break;
+      case OPT_JM_INDEX: o.jm_index = g.value; break;
+      case OPT_JM_DICT: o.jm_dict = g.value; break;
+      case OPT_CORE: o.core.push_back(g.value); break;
+      case OPT_COUNTERS: o.counters.push_back(g.value); break;
+      case OPT_OUT: o.out = g.value; break;
+    }
   }
   if (o.edict.empty() || o.fd_index.empty() || o.fd_dict.empty() || o.wordnet.empty() ||
-      o.out.empty() || o.jm_index.empty() != o.jm_dict.empty())
-    return usage();
+      o.out.empty())
+    return cli_usage_error(spec, "--edict, --freedict-index, --freedict-dict, --wordnet and --out are needed");
+  if (o.jm_index.empty() != o.jm_dict.empty())
+    return cli_usage_error(spec, "--jmdict-index and --jmdict-dict go together");
 
   std::string err;
   CoreSource core;

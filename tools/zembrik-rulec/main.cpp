@@ -2,8 +2,8 @@
 // generated C++ holding its module image, or writes the table of the
 // compiled-in images.
 //
-//   zembrik-rulec [--grammar] -o OUT.cpp SOURCE.zr
-//   zembrik-rulec --table -o OUT.cpp STEM...
+//   zembrik-rulec [--grammar] --output=OUT.cpp SOURCE.zr   (-o OUT.cpp)
+//   zembrik-rulec --table --output=OUT.cpp STEM...
 //   zembrik-rulec --check SOURCE.zr...
 //
 // --grammar requires the module name to be one of the engine's module names
@@ -17,17 +17,25 @@
 #include <vector>
 
 #include "rule_source.h"
+#include "tools/cli/cli_options.h"
 
 bool is_module_name(const std::string& name);
 
-static int usage()
-{
-    std::fprintf(stderr,
-                 "usage: zembrik-rulec [--grammar] -o OUT.cpp SOURCE.zr\n"
-                 "       zembrik-rulec --table -o OUT.cpp STEM...\n"
-                 "       zembrik-rulec --check SOURCE.zr...\n");
-    return 2;
-}
+enum OptionIndex { OPT_GRAMMAR, OPT_TABLE, OPT_CHECK, OPT_OUTPUT };
+
+static const CliSpec spec = {
+    "zembrik-rulec",
+    "[--grammar] --output=OUT.cpp SOURCE.zr\n--table --output=OUT.cpp STEM...\n--check [--grammar] SOURCE.zr...",
+    "The rule compiler: compiles one rule-module source into C++ holding its module\n"
+    "image, writes the table of the compiled-in images, or only checks sources.",
+    {
+        {"grammar", 0, nullptr, "the module must be one of the engine's, in a file named after it"},
+        {"table", 0, nullptr, "write the table of the images of the STEMs"},
+        {"check", 0, nullptr, "only check the sources"},
+        {"output", 'o', "OUT.cpp", "the C++ file to write"},
+    },
+    nullptr,
+};
 
 static bool read_file(const std::string& path, std::string* text)
 {
@@ -91,20 +99,21 @@ static bool compile(const std::string& path, bool grammar, SrcModule* m)
 
 int main(int argc, char** argv)
 {
+    CliArgs args;
+    int r = cli_parse(spec, argc, argv, args);
+    if (r != 1)
+        return r == 0 ? CLI_EXIT_OK : CLI_EXIT_USAGE;
     bool grammar = false, table = false, check = false;
     std::string out;
-    std::vector<std::string> inputs;
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        if (a == "--grammar") grammar = true;
-        else if (a == "--table") table = true;
-        else if (a == "--check") check = true;
-        else if (a == "-o" && i + 1 < argc) out = argv[++i];
-        else if (!a.empty() && a[0] == '-') return usage();
-        else inputs.push_back(a);
+    for (const CliGiven& g : args.given) {
+        if (g.option == OPT_GRAMMAR) grammar = true;
+        else if (g.option == OPT_TABLE) table = true;
+        else if (g.option == OPT_CHECK) check = true;
+        else out = g.value;
     }
+    std::vector<std::string> inputs(args.operands.begin(), args.operands.end());
     if (table) {
-        if (out.empty()) return usage();
+        if (out.empty()) return cli_usage_error(spec, "--table needs --output");
         return write_file(out, write_image_table(inputs)) ? 0 : 1;
     }
     if (check) {
@@ -115,7 +124,8 @@ int main(int argc, char** argv)
         }
         return ok ? 0 : 1;
     }
-    if (out.empty() || inputs.size() != 1) return usage();
+    if (out.empty() || inputs.size() != 1)
+        return cli_usage_error(spec, "one SOURCE.zr and --output are needed");
     SrcModule m;
     if (!compile(inputs[0], grammar, &m)) return 1;
     return write_file(out, write_rule_image(m, image_symbol(file_stem(inputs[0])))) ? 0 : 1;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/symbols.h"
+#include "tools/cli/cli_options.h"
 
 namespace {
 
@@ -202,12 +203,20 @@ int check_map(const char *path)
 
 }  // namespace
 
+const CliSpec spec = {
+    "zembrik-symgen",
+    "SOURCE.map PRESET.cpp EJMAP",
+    "Builds the preset symbol table (C++) and the symbol map file from the symbol source.",
+    {},
+    nullptr,
+};
+
 int main(int argc, char **argv)
 {
-    if (argc != 4) {
-        fprintf(stderr, "usage: zembrik-symgen SOURCE.map PRESET.cpp EJMAP\n");
-        return 2;
-    }
+    CliArgs args;
+    if (int status = cli_parse_operands(spec, argc, argv, args, 3); status >= 0)
+        return status;
+    argv = const_cast<char **>(args.operands.data()) - 1;
     source_name = argv[1];
     FILE *f = fopen(argv[1], "rb");
     if (!f) {

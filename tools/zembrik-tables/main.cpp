@@ -1,5 +1,4 @@
-// zembrik-tables <kind> <source> <output> [--conncodes <registry>]
-//                [--symbols <symbol map>]
+// zembrik-tables [--conncodes=REGISTRY] [--symbols=MAP] KIND SOURCE OUTPUT
 // Compiles one readable table source into its table file.  "--list" names
 // the kinds.  Errors name the source file and line; on any error no output
 // is left behind and the exit status is 1.
@@ -8,6 +7,7 @@
 #include <string>
 
 #include "table_source.h"
+#include "tools/cli/cli_options.h"
 
 const TableKind table_kinds[] = {
     {"emat", "connection matrix AEMAT.F (needs --conncodes)", compile_emat},
@@ -20,41 +20,53 @@ const TableKind table_kinds[] = {
     {nullptr, nullptr, nullptr},
 };
 
-static int usage()
-{
-    std::fprintf(stderr,
-                 "usage: zembrik-tables <kind> <source> <output> [--conncodes <file>] "
-                 "[--symbols <file>]\n       zembrik-tables --list\n");
-    return 2;
-}
+enum OptionIndex { OPT_LIST, OPT_CONNCODES, OPT_SYMBOLS };
+
+static const CliSpec spec = {
+    "zembrik-tables",
+    "[--conncodes=FILE] [--symbols=FILE] KIND SOURCE OUTPUT\n--list",
+    "Compiles one readable table source into its table file.  Errors name the\n"
+    "source file and line; on any error no output is left behind (exit status 1).",
+    {
+        {"list", 0, nullptr, "name the kinds of table"},
+        {"conncodes", 0, "FILE", "the connection-code registry"},
+        {"symbols", 0, "FILE", "the symbol map"},
+    },
+    nullptr,
+};
 
 int main(int argc, char **argv)
 {
-    if (argc == 2 && std::strcmp(argv[1], "--list") == 0) {
+    CliArgs args;
+    int r = cli_parse(spec, argc, argv, args);
+    if (r != 1)
+        return r == 0 ? CLI_EXIT_OK : CLI_EXIT_USAGE;
+    TableJob job;
+    bool list = false;
+    for (const CliGiven &g : args.given) {
+        if (g.option == OPT_LIST)
+            list = true;
+        else if (g.option == OPT_CONNCODES)
+            job.conncodes = g.value;
+        else
+            job.symbols = g.value;
+    }
+    if (list) {
         for (const TableKind *k = table_kinds; k->name; ++k)
             std::printf("%-10s %s\n", k->name, k->what);
         return 0;
     }
-    if (argc < 4)
-        return usage();
-    TableJob job;
-    job.source = argv[2];
-    job.output = argv[3];
-    for (int i = 4; i < argc; ++i) {
-        if (i + 1 < argc && std::strcmp(argv[i], "--conncodes") == 0)
-            job.conncodes = argv[++i];
-        else if (i + 1 < argc && std::strcmp(argv[i], "--symbols") == 0)
-            job.symbols = argv[++i];
-        else
-            return usage();
-    }
+    if (args.operands.size() != 3)
+        return cli_usage_error(spec, "KIND, SOURCE and OUTPUT are needed");
+    const char *kind = args.operands[0];
+    job.source = args.operands[1];
+    job.output = args.operands[2];
     for (const TableKind *k = table_kinds; k->name; ++k)
-        if (std::strcmp(k->name, argv[1]) == 0) {
+        if (std::strcmp(k->name, kind) == 0) {
             if (k->compile(job) == 1)
                 return 0;
             std::remove(job.output.c_str());
             return 1;
         }
-    std::fprintf(stderr, "zembrik-tables: unknown kind \"%s\"\n", argv[1]);
-    return usage();
+    return cli_usage_error(spec, std::string("unknown kind \"") + kind + "\" (--list names them)");
 }

@@ -1,223 +1,248 @@
-// zembrik-translate: starts the engine on an engine directory, sends the
-// translation settings as a settings packet, and translates each English
-// line (from the arguments, else standard input; UTF-8) as one sentence
-// through translate_request, printing the Japanese in UTF-8.
-//
-// Exit status: 0 every sentence translated, 1 some sentence failed, 2 bad
-// usage or a failed start (the start-up error words are printed).
+// zembrik-translate: the command-line translator.  Starts the engine on an
+// engine directory, sends the translation settings, and answers every English
+// line (the arguments, else standard input; UTF-8) with exactly one line of
+// Japanese (UTF-8), flushed at once so that the tool can serve as a filter.
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstring>
-#include <iostream>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "engine/lifecycle.h"
-#include "engine/request.h"
-#include "platform/text_convert.h"
+#include "platform/edge_text.h"
+#include "tools/cli/cli_options.h"
+#include "tools/zembrik-translate/engine_session.h"
 
 namespace {
 
-constexpr int REQUEST_SIZE = 8192;
+const char program[] = "zembrik-translate";
 
-// Translations go here; the engine's own messages (standard output in the
-// engine) are sent to standard error so that the output stays clean.
-std::FILE *out = stdout;
-
-void separate_engine_output()
-{
-    std::fflush(stdout);
-    int fd = dup(1);
-    std::FILE *f = fd >= 0 ? fdopen(fd, "w") : nullptr;
-    if (f == nullptr || dup2(2, 1) < 0)
-        return;
-    out = f;
-}
-
-struct Options {
-    const char *engine_dir = ZK_ENGINE_DIR_DEFAULT;
-    int style = 0;        // 0 plain (dearu), 1 polite (desumasu)
-    int imperative = 0;   // 0 nasai, 1 koto, 2 suru
-    int you_off = 0;      // 1: do not render "you"
-    const char *dics[3] = {nullptr, nullptr, nullptr};
-    bool items = false;
-    std::vector<std::string> sentences;
+enum OptionIndex {
+    OPT_ENGINE_DIR,
+    OPT_STYLE,
+    OPT_IMPERATIVE,
+    OPT_YOU,
+    OPT_DIC1,
+    OPT_DIC2,
+    OPT_DIC3,
+    OPT_ITEMS,
+    OPT_EMPTY_FAILURES,
+    OPT_VERBOSE,
 };
 
-void usage()
-{
-    std::fputs("usage: zembrik-translate [--engine-dir DIR] [--style dearu|desumasu]\n"
-               "         [--imperative nasai|koto|suru] [--you on|off]\n"
-               "         [--dic1 BASE] [--dic2 BASE] [--dic3 BASE] [--items] [SENTENCE...]\n",
-               stderr);
-}
+const CliSpec spec = {
+    program,
+    "[OPTION]... [--] [SENTENCE]...",
+    "Translates English into Japanese: each SENTENCE, or else each line of standard\n"
+    "input, as one sentence, answering every line with exactly one line.  Input and\n"
+    "output are UTF-8.",
+    {
+        {"engine-dir", 0, "DIR", "the engine directory (default: the one the build made)"},
+        {"style", 0, "dearu|desumasu", "plain (dearu, the default) or polite (desumasu) style"},
+        {"imperative", 0, "nasai|koto|suru", "how commands end (default nasai)"},
+        {"you", 0, "on|off", "whether \"you\" is rendered (default on)"},
+        {"dic1", 0, "BASE", "user dictionary 1 (BASE.bt and BASE.dt)"},
+        {"dic2", 0, "BASE", "user dictionary 2"},
+        {"dic3", 0, "BASE", "user dictionary 3"},
+        {"items", 0, nullptr, "after each answer, the flags and which English word became which Japanese"},
+        {"empty-failures", 0, nullptr, "answer a sentence that fails with an empty line, not its English"},
+        {"verbose", 0, nullptr, "show the engine's start-up and closing reports on standard error"},
+    },
+    "A line that cannot be translated is answered with its English text (or an empty\n"
+    "line), the reason on standard error.  A blank line is answered with a blank line.\n"
+    "URLs, e-mail addresses, file names and other tokens that are not words, and\n"
+    "characters without a Shift-JIS form, are kept as they are.\n"
+    "\n"
+    "Exit status: 0 every line translated, nothing on standard error; 1 some line\n"
+    "not translated or not read as it stood (each told on standard error); 2 bad\n"
+    "usage, or the engine or a user dictionary could not be started or opened.\n",
+};
 
-// Picks the index of `value` among `names`; -1 when it is none of them.
-int choice(const char *value, std::initializer_list<const char *> names)
-{
-    int i = 0;
-    for (const char *n : names) {
-        if (std::strcmp(value, n) == 0)
-            return i;
-        ++i;
-    }
-    return -1;
-}
+struct Options {
+    SessionSettings session{ZK_ENGINE_DIR_DEFAULT, 0, 0, 0, {nullptr, nullptr, nullptr}, false};
+    bool items = false;
+    bool empty_failures = false;
+    std::vector<const char *> sentences;
+};
 
-int parse_options(int argc, char **argv, Options &o)
+// 1: go on; otherwise the exit status.
+int parse_options(int argc, char **argv, Options &o, int &status)
 {
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        if (a.rfind("--", 0) != 0) {
-            o.sentences.push_back(a);
-            continue;
-        }
-        if (a == "--items") {
-            o.items = true;
-            continue;
-        }
-        if (i + 1 >= argc) {
-            std::fprintf(stderr, "zembrik-translate: %s needs a value\n", a.c_str());
-            return -1;
-        }
-        const char *v = argv[++i];
+    CliArgs args;
+    int r = cli_parse(spec, argc, argv, args);
+    status = r == 0 ? CLI_EXIT_OK : CLI_EXIT_USAGE;
+    if (r != 1)
+        return r;
+    for (const CliGiven &g : args.given) {
         int c = 0;
-        if (a == "--engine-dir")
-            o.engine_dir = v;
-        else if (a == "--style" && (c = choice(v, {"dearu", "desumasu"})) >= 0)
-            o.style = c;
-        else if (a == "--imperative" && (c = choice(v, {"nasai", "koto", "suru"})) >= 0)
-            o.imperative = c;
-        else if (a == "--you" && (c = choice(v, {"on", "off"})) >= 0)
-            o.you_off = c;
-        else if (a == "--dic1" || a == "--dic2" || a == "--dic3")
-            o.dics[a[5] - '1'] = v;
-        else {
-            std::fprintf(stderr, "zembrik-translate: bad option %s %s\n", a.c_str(), v);
-            return -1;
+        switch (g.option) {
+        case OPT_ENGINE_DIR:
+            o.session.engine_dir = g.value;
+            break;
+        case OPT_STYLE:
+            c = o.session.style = cli_choice(spec, g, {"dearu", "desumasu"});
+            break;
+        case OPT_IMPERATIVE:
+            c = o.session.imperative = cli_choice(spec, g, {"nasai", "koto", "suru"});
+            break;
+        case OPT_YOU:
+            c = o.session.you_off = cli_choice(spec, g, {"on", "off"});
+            break;
+        case OPT_DIC1:
+        case OPT_DIC2:
+        case OPT_DIC3:
+            o.session.dics[g.option - OPT_DIC1] = g.value;
+            break;
+        case OPT_ITEMS:
+            o.items = true;
+            break;
+        case OPT_EMPTY_FAILURES:
+            o.empty_failures = true;
+            break;
+        case OPT_VERBOSE:
+            o.session.verbose = true;
+            break;
         }
+        if (c < 0)
+            return -1;
     }
+    o.sentences = args.operands;
     return 1;
 }
 
-// The settings packet: trans_ctl (keep hints, style, "you", imperative),
-// dic_info with the non-empty user dictionaries, and an empty ptn_info.
-int send_settings(const Options &o)
+// The translator's state across the lines of one run.
+struct Translator {
+    const Options &o;
+    std::FILE *out;
+    const char *unit;   // "line" or "sentence", for the messages
+    long number = 0;
+    bool trouble = false;
+};
+
+void report(Translator &t, const std::string &text)
 {
-    unsigned char rec[SETTINGS_BUFFER_SIZE];
-    tagrecord_init(rec);
-    unsigned char ctl[9] = {0, 0, 0, TRCTL_KEEP_HINTS, 0,
-                            static_cast<unsigned char>(o.style), 0,
-                            static_cast<unsigned char>(o.you_off),
-                            static_cast<unsigned char>(o.imperative)};
-    std::string dic(2, '\0');
-    for (const char *d : o.dics) {
-        if (d && *d) {
-            if (std::strlen(d) >= DIC_PATH_SIZE) {
-                std::fprintf(stderr, "zembrik-translate: dictionary path too long: %s\n", d);
-                return -1;
-            }
-            dic += d;
-            dic += '\0';
-            ++dic[1];
+    t.trouble = true;
+    std::fflush(t.out);
+    std::fprintf(stderr, "%s: %s %ld: %s\n", program, t.unit, t.number, text.c_str());
+}
+
+std::string line_utf8(const std::string &sjis, const void *line)
+{
+    return edge_text_out(sjis, *static_cast<const EdgeLine *>(line));
+}
+
+// Cuts an over-long line after each sentence end (". ", "? ", "! ").
+// Shift-JIS trail bytes never take these values, so the cut is safe.
+std::vector<std::string> cut_sentences(const std::string &s)
+{
+    std::vector<std::string> pieces;
+    size_t start = 0;
+    for (size_t i = 0; i + 1 < s.size(); ++i)
+        if ((s[i] == '.' || s[i] == '?' || s[i] == '!') && s[i + 1] == ' ') {
+            pieces.push_back(s.substr(start, i + 1 - start));
+            start = i + 2;
         }
+    pieces.push_back(s.substr(start));
+    return pieces;
+}
+
+std::string trimmed(const std::string &s)
+{
+    size_t b = s.find_first_not_of(' ');
+    if (b == std::string::npos)
+        return "";
+    return s.substr(b, s.find_last_not_of(' ') + 1 - b);
+}
+
+// Answers one line of input with exactly one line of output.
+void translate_line(Translator &t, const std::string &input)
+{
+    ++t.number;
+    EdgeLine line;
+    edge_text_in(input, line);
+    if (line.bad_bytes > 0)
+        report(t, std::to_string(line.bad_bytes) + " byte(s) that are not UTF-8, read as U+FFFD");
+    std::string text = trimmed(line.sjis);
+    if (text.empty()) {
+        std::fputs("\n", t.out);
+        std::fflush(t.out);
+        return;
     }
-    const unsigned char ptn[3] = {1, 0, 0};
-    if (tagrecord_append(rec, sizeof rec, TAG_TRANS_CTL, ctl, sizeof ctl) != 1 ||
-        tagrecord_append(rec, sizeof rec, TAG_DIC_INFO,
-                         reinterpret_cast<const unsigned char *>(dic.data()),
-                         static_cast<int>(dic.size())) != 1 ||
-        tagrecord_append(rec, sizeof rec, TAG_PTN_INFO, ptn, sizeof ptn) != 1)
-        return -1;
-    return parse_request_only(rec);
-}
-
-std::string utf8(const char *sjis)
-{
-    return sjis_to_utf8_lossy(sjis);
-}
-
-int u16(const unsigned char *p)
-{
-    return (p[0] << 8) | p[1];
-}
-
-std::uint32_t u32(const unsigned char *p)
-{
-    return (std::uint32_t(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
-}
-
-// Prints the result items of a translated record readably.
-void print_items(const unsigned char *rec)
-{
-    int total = u16(rec);
-    for (int pos = 2; pos < total - 2;) {
-        int len = u16(rec + pos);
-        const unsigned char *p = rec + pos + 3;
-        int tag = rec[pos + 2];
-        if (tag == TAG_TRFLAG && len >= 11)
-            std::fprintf(out, "  trflag  flags 0x%02x time %u\n", u32(p), u32(p + 4));
-        else if (tag == TAG_YAKUBUN)
-            std::fprintf(out, "  yakubun %s\n", utf8(reinterpret_cast<const char *>(p)).c_str());
-        else if (tag == TAG_GKEITAI || tag == TAG_YKEITAI)
-            std::fprintf(out, "  %s %d bytes\n", tag == TAG_GKEITAI ? "gkeitai" : "ykeitai", len - 3);
-        pos += len;
+    int limit = session_sentence_limit();
+    std::vector<std::string> pieces{text};
+    if (static_cast<int>(text.size()) > limit)
+        pieces = cut_sentences(text);
+    std::string answer;
+    std::vector<SentenceAnswer> answers(pieces.size());
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        std::string piece = trimmed(pieces[i]);
+        if (piece.empty())
+            continue;
+        const char *fallback = t.o.empty_failures ? "an empty answer is given" : "the English text is answered";
+        std::string english = pieces.size() == 1 ? line.utf8 : edge_text_out(piece, line);
+        if (static_cast<int>(piece.size()) > limit) {
+            report(t, "a sentence of " + std::to_string(piece.size()) + " bytes is longer than the " +
+                          std::to_string(limit) + " the engine takes; " + fallback + ": " + english);
+            if (!t.o.empty_failures)
+                answer += piece;
+            continue;
+        }
+        SentenceAnswer &a = answers[i];
+        session_translate(piece, a);
+        if (a.translated) {
+            answer += a.japanese;
+            continue;
+        }
+        char flags[16];
+        std::snprintf(flags, sizeof flags, "0x%02x", a.flags);
+        report(t, std::string("not translated (flags ") + flags + "); " + fallback + ": " + english);
+        if (!t.o.empty_failures)
+            answer += pieces.size() == 1 ? std::string() : piece + " ";
     }
+    std::string shown = edge_text_out(answer, line);
+    bool whole_failed = pieces.size() == 1 && !answers[0].translated;
+    if (whole_failed)
+        shown = t.o.empty_failures ? "" : line.utf8;
+    std::fprintf(t.out, "%s\n", shown.c_str());
+    if (t.o.items)
+        for (size_t i = 0; i < pieces.size(); ++i)
+            if (!answers[i].record.empty())
+                session_print_items(t.out, trimmed(pieces[i]), answers[i], line_utf8, &line);
+    std::fflush(t.out);
 }
 
-// Translates one line; 1 when it translated, 0 when it failed, -1 when the
-// line cannot be taken at all (then the line itself is the answer, so that
-// every input line has one output line).
-int translate_line(const std::string &line, const Options &o)
+// Mode: the sentences given as arguments.
+void run_arguments(Translator &t)
 {
-    std::string sjis;
-    if (utf8_to_sjis(line, sjis) != 1 || sjis.size() >= SOURCE_TEXT_SIZE) {
-        std::fprintf(stderr, "zembrik-translate: cannot take the line: %s\n", line.c_str());
-        std::fprintf(out, "%s\n", line.c_str());
-        return -1;
+    t.unit = "sentence";
+    for (const char *s : t.o.sentences)
+        translate_line(t, s);
+}
+
+// Mode: the lines of standard input.  A byte-order mark is skipped, CRLF
+// line ends are taken, NUL bytes are kept in the line (they read as spaces),
+// and a last line without its line end is still a line.
+void run_lines(Translator &t, std::FILE *in)
+{
+    t.unit = "line";
+    char *buf = nullptr;
+    size_t cap = 0;
+    ssize_t n;
+    while ((n = getline(&buf, &cap, in)) >= 0) {
+        std::string line(buf, static_cast<size_t>(n));
+        if (!line.empty() && line.back() == '\n')
+            line.pop_back();
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (t.number == 0 && line.compare(0, 3, "\xEF\xBB\xBF") == 0)
+            line.erase(0, 3);
+        translate_line(t, line);
     }
-    std::vector<unsigned char> rec(REQUEST_SIZE);
-    tagrecord_init(rec.data());
-    const unsigned char status[6] = {0, 0, 0, 0, 0, 0};
-    tagrecord_append(rec.data(), REQUEST_SIZE, TAG_STATUS, status, sizeof status);
-    tagrecord_append(rec.data(), REQUEST_SIZE, TAG_GENBUN,
-                     reinterpret_cast<const unsigned char *>(sjis.c_str()),
-                     static_cast<int>(sjis.size()) + 1);
-    translate_request(rec.data(), REQUEST_SIZE);
-    int len = 0;
-    const unsigned char *flag = tagrecord_find(rec.data(), TAG_TRFLAG, &len);
-    const unsigned char *yak = tagrecord_find(rec.data(), TAG_YAKUBUN, &len);
-    bool ok = flag != nullptr && (u32(flag + 3) & 0x01) == 0;
-    if (yak)
-        std::fprintf(out, "%s\n", utf8(reinterpret_cast<const char *>(yak + 3)).c_str());
-    else
-        std::fprintf(out, "\n");
-    if (o.items)
-        print_items(rec.data());
-    if (!ok)
-        std::fprintf(stderr, "zembrik-translate: not translated (flags 0x%02x); the English text is answered: %s\n",
-                     flag ? static_cast<unsigned>(u32(flag + 3)) : 0u, line.c_str());
-    return ok ? 1 : 0;
-}
-
-void print_startup()
-{
-    static const struct {
-        int bit;
-        const char *what;
-    } steps[] = {
-        {STEP_ENGINE_DIR, "engine directory and dictionary paths"},
-        {STEP_ANALYSIS, "analysis module (dictionaries and analysis tables)"},
-        {STEP_RULE_LIST, "rule list"},
-        {STEP_VALENCY_COLUMNS, "valency query columns"},
-        {STEP_GENERATION, "generation files"},
-        {STEP_BUILTINS, "built-in table"},
-    };
-    std::fprintf(stderr, "engine directory: %s\n", engine_state.engine_dir);
-    for (const auto &s : steps)
-        std::fprintf(stderr, "  %-52s %s\n", s.what,
-                     engine_state.steps_done & s.bit ? "loaded" : "not loaded");
+    std::free(buf);
+    if (std::ferror(in)) {
+        t.trouble = true;
+        std::fprintf(stderr, "%s: standard input: read error after line %ld\n", program, t.number);
+    }
 }
 
 } // namespace
@@ -225,37 +250,29 @@ void print_startup()
 int main(int argc, char **argv)
 {
     Options o;
-    if (parse_options(argc, argv, o) != 1) {
-        usage();
-        return 2;
+    int status = 0;
+    if (parse_options(argc, argv, o, status) != 1)
+        return status;
+    // The engine's own reports are written on standard output; the answers
+    // go to a stream of their own on the same file.
+    std::fflush(stdout);
+    int fd = dup(1);
+    std::FILE *out = fd >= 0 ? fdopen(fd, "w") : nullptr;
+    if (out == nullptr) {
+        cli_error(spec, "cannot write on standard output");
+        return CLI_EXIT_USAGE;
     }
-    separate_engine_output();
-    if (engine_start_in(o.engine_dir) != 1) {
-        print_startup();
-        EngineErrorWords e = engine_error_words();
-        std::fprintf(stderr, "zembrik-translate: engine start failed: error words %d, %d\n",
-                     e.first, e.second);
-        return 2;
+    if (session_start(o.session, program) != 1)
+        return CLI_EXIT_USAGE;
+    Translator t{o, out, "line"};
+    if (!o.sentences.empty())
+        run_arguments(t);
+    else
+        run_lines(t, stdin);
+    session_stop();
+    if (std::fclose(out) != 0) {
+        std::fprintf(stderr, "%s: standard output: write error\n", program);
+        return 1;
     }
-    if (send_settings(o) != 1) {
-        std::fputs("zembrik-translate: the settings were refused\n", stderr);
-        engine_stop();
-        return 2;
-    }
-    reopen_user_dics();
-    int failed = 0;
-    if (!o.sentences.empty()) {
-        for (const std::string &s : o.sentences)
-            failed |= translate_line(s, o) != 1;
-    } else {
-        std::string line;
-        while (std::getline(std::cin, line)) {
-            if (!line.empty() && line.back() == '\r')
-                line.pop_back();
-            failed |= translate_line(line, o) != 1;
-        }
-    }
-    engine_stop();
-    std::fflush(out);
-    return failed ? 1 : 0;
+    return t.trouble ? 1 : 0;
 }

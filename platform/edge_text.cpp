@@ -1,0 +1,308 @@
+#include "platform/edge_text.h"
+
+#include <cstring>
+
+#include "platform/sjis_closest.h"
+#include "platform/text_convert.h"
+
+namespace {
+
+bool is_alnum(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+bool is_alpha(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool is_digit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+bool starts_with_nocase(std::string_view s, const char *prefix)
+{
+    size_t n = std::strlen(prefix);
+    if (s.size() < n)
+        return false;
+    for (size_t i = 0; i < n; ++i) {
+        char c = s[i];
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+        if (c != prefix[i])
+            return false;
+    }
+    return true;
+}
+
+// Currency signs: "$" and the Unicode currency block with the Latin-1 ones.
+bool is_currency(char32_t c)
+{
+    return c == '$' || (c >= 0xA2 && c <= 0xA5) || (c >= 0x20A0 && c <= 0x20C0) || c == 0xFFE5 ||
+           c == 0xFFE1;
+}
+
+// A currency sign next to a digit: "$5", "¥1000", "5€".
+bool is_amount(std::string_view t)
+{
+    for (size_t at = 0; at < t.size();) {
+        Utf8Char c = utf8_decode(t, at);
+        if (c.length == 0)
+            return false;
+        size_t next = at + static_cast<size_t>(c.length);
+        if (is_currency(c.code) &&
+            ((next < t.size() && is_digit(t[next])) || (at > 0 && is_digit(t[at - 1]))))
+            return true;
+        at = next;
+    }
+    return false;
+}
+
+// name.ext, host.domain: dot-separated parts of letters, digits, '-' and
+// '_', the last with a letter, and some part longer than one letter (so that
+// "e.g" and "U.S" stay words).
+bool is_dotted_name(std::string_view t)
+{
+    size_t parts = 0, longest = 0, part = 0;
+    bool last_has_letter = false;
+    for (size_t i = 0; i <= t.size(); ++i) {
+        if (i == t.size() || t[i] == '.') {
+            if (part == 0)
+                return false;
+            ++parts;
+            longest = part > longest ? part : longest;
+            if (i < t.size()) {
+                part = 0;
+                last_has_letter = false;
+            }
+            continue;
+        }
+        if (!is_alnum(t[i]) && t[i] != '-' && t[i] != '_')
+            return false;
+        last_has_letter = last_has_letter || is_alpha(t[i]);
+        ++part;
+    }
+    return parts >= 2 && longest >= 2 && last_has_letter;
+}
+
+bool is_path(std::string_view t)
+{
+    if (t.size() < 2)
+        return false;
+    if (t[0] == '/' || t.substr(0, 2) == "./" || t.substr(0, 2) == "~/" || t.substr(0, 3) == "../")
+        return true;
+    if (t.size() >= 3 && is_alpha(t[0]) && t[1] == ':' && (t[2] == '\\' || t[2] == '/'))
+        return true;
+    size_t slash = t.find_last_of("/\\");
+    if (slash == std::string_view::npos || slash == 0)
+        return false;
+    // dir/file.ext, or more than one separator (a/b/c).
+    size_t first = t.find_first_of("/\\");
+    return first != slash || is_dotted_name(t.substr(slash + 1)) || t.find('\\') != std::string_view::npos;
+}
+
+// Characters that do not occur inside English words.
+bool has_code_character(std::string_view t)
+{
+    return t.find_first_of("_=<>{}[]|`^~#+&*\\@") != std::string_view::npos;
+}
+
+bool is_opening(char32_t c)
+{
+    return c == '(' || c == '[' || c == '{' || c == '"' || c == '\'' || c == 0x201C || c == 0x2018 ||
+           c == 0xAB;
+}
+
+bool is_closing(char32_t c)
+{
+    return c == ')' || c == ']' || c == '}' || c == '"' || c == '\'' || c == '.' || c == ',' ||
+           c == ';' || c == ':' || c == '!' || c == '?' || c == 0x201D || c == 0x2019 || c == 0xBB;
+}
+
+// The code point of the last character of s (s is valid UTF-8).
+Utf8Char last_char(std::string_view s)
+{
+    size_t at = s.size();
+    while (at > 0 && (static_cast<unsigned char>(s[at - 1]) & 0xC0) == 0x80)
+        --at;
+    return at > 0 ? utf8_decode(s, at - 1) : Utf8Char{0, 0};
+}
+
+void append_placeholder(EdgeLine &line, std::string_view text, int glue)
+{
+    int i = static_cast<int>(line.held.size());
+    line.held.emplace_back(text);
+    line.glue.push_back(glue);
+    line.sjis += line.stem;
+    line.sjis.push_back(static_cast<char>('a' + i / 26));
+    line.sjis.push_back(static_cast<char>('a' + i % 26));
+}
+
+bool has_room(const EdgeLine &line)
+{
+    return static_cast<int>(line.held.size()) < EDGE_HELD_CAPACITY;
+}
+
+// Converts text that is not held as a whole character by character; runs of
+// characters with no Shift-JIS form are held, set off by spaces from letters.
+void convert_chars(EdgeLine &line, std::string_view text)
+{
+    for (size_t at = 0; at < text.size();) {
+        Utf8Char c = utf8_decode(text, at);
+        std::string_view one = text.substr(at, static_cast<size_t>(c.length));
+        at += static_cast<size_t>(c.length);
+        if (c.code < 0x80) {
+            line.sjis.push_back(static_cast<char>(c.code));
+            continue;
+        }
+        if (const char *form = sjis_closest_form(c.code)) {
+            line.sjis += form;
+            continue;
+        }
+        std::string sjis;
+        if (utf8_to_sjis(one, sjis) == 1 && c.code != 0xFFFD) {
+            line.sjis += sjis;
+            continue;
+        }
+        size_t run_end = at;
+        while (run_end < text.size()) {
+            Utf8Char d = utf8_decode(text, run_end);
+            std::string probe;
+            if (d.code < 0x80 || sjis_closest_form(d.code) ||
+                (utf8_to_sjis(text.substr(run_end, static_cast<size_t>(d.length)), probe) == 1 &&
+                 d.code != 0xFFFD))
+                break;
+            run_end += static_cast<size_t>(d.length);
+        }
+        std::string_view run = text.substr(at - one.size(), run_end - (at - one.size()));
+        at = run_end;
+        if (!has_room(line)) {
+            line.sjis += '?';
+            continue;
+        }
+        bool glued_before = !line.sjis.empty() && is_alnum(line.sjis.back());
+        bool glued_after = at < text.size() && is_alnum(text[at]);
+        if (glued_before)
+            line.sjis.push_back(' ');
+        append_placeholder(line, run, (glued_before ? EDGE_GLUED_BEFORE : 0) | (glued_after ? EDGE_GLUED_AFTER : 0));
+        if (glued_after)
+            line.sjis.push_back(' ');
+    }
+}
+
+void convert_token(EdgeLine &line, std::string_view token)
+{
+    size_t begin = 0, end = token.size();
+    while (begin < end) {
+        Utf8Char c = utf8_decode(token, begin);
+        if (!is_opening(c.code))
+            break;
+        begin += static_cast<size_t>(c.length);
+    }
+    while (end > begin) {
+        Utf8Char c = last_char(token.substr(0, end));
+        if (!is_closing(c.code))
+            break;
+        end -= static_cast<size_t>(c.length);
+    }
+    std::string_view core = token.substr(begin, end - begin);
+    if (core.empty() || !edge_is_verbatim_token(core) || !has_room(line)) {
+        convert_chars(line, token);
+        return;
+    }
+    convert_chars(line, token.substr(0, begin));
+    append_placeholder(line, core, 0);
+    convert_chars(line, token.substr(end));
+}
+
+// A placeholder stem that the line does not hold.
+void choose_stem(EdgeLine &line)
+{
+    static const char *const stems[] = {"Zqx", "Zqj", "Zvq", "Xqz", "Qzv"};
+    for (const char *s : stems) {
+        std::strcpy(line.stem, s);
+        std::string lower = line.utf8;
+        for (char &c : lower)
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+        std::string needle = s;
+        needle[0] = static_cast<char>(needle[0] - 'A' + 'a');
+        if (lower.find(needle) == std::string::npos)
+            return;
+    }
+}
+
+} // namespace
+
+bool edge_is_verbatim_token(std::string_view t)
+{
+    if (t.size() < 2)
+        return false;
+    if (t.find("://") != std::string_view::npos || starts_with_nocase(t, "www."))
+        return true;
+    if (is_amount(t) || is_path(t) || has_code_character(t))
+        return true;
+    return is_dotted_name(t);
+}
+
+void edge_text_in(std::string_view in, EdgeLine &line)
+{
+    line.utf8.clear();
+    line.sjis.clear();
+    line.held.clear();
+    line.glue.clear();
+    line.bad_bytes = 0;
+    for (size_t at = 0; at < in.size();) {
+        Utf8Char c = utf8_decode(in, at);
+        if (c.length == 0) {
+            ++line.bad_bytes;
+            utf8_append(line.utf8, 0xFFFD);
+            ++at;
+            continue;
+        }
+        if (c.code < 0x20 || c.code == 0x7F || (c.code >= 0x80 && c.code < 0xA0))
+            line.utf8.push_back(' ');
+        else
+            line.utf8.append(in.substr(at, static_cast<size_t>(c.length)));
+        at += static_cast<size_t>(c.length);
+    }
+    choose_stem(line);
+    std::string_view text = line.utf8;
+    for (size_t at = 0; at < text.size();) {
+        if (text[at] == ' ') {
+            line.sjis.push_back(' ');
+            ++at;
+            continue;
+        }
+        size_t end = text.find(' ', at);
+        if (end == std::string_view::npos)
+            end = text.size();
+        convert_token(line, text.substr(at, end - at));
+        at = end;
+    }
+}
+
+std::string edge_text_out(std::string_view sjis, const EdgeLine &line)
+{
+    std::string out = sjis_to_utf8_lossy(sjis);
+    std::string missing;
+    for (size_t i = line.held.size(); i-- > 0;) {
+        std::string mark = line.stem;
+        mark.push_back(static_cast<char>('a' + i / 26));
+        mark.push_back(static_cast<char>('a' + i % 26));
+        size_t at = out.find(mark);
+        if (at == std::string::npos) {
+            missing = " " + line.held[i] + missing;
+            continue;
+        }
+        size_t end = at + mark.size();
+        if ((line.glue[i] & EDGE_GLUED_AFTER) && end < out.size() && out[end] == ' ')
+            ++end;
+        if ((line.glue[i] & EDGE_GLUED_BEFORE) && at > 0 && out[at - 1] == ' ')
+            --at;
+        out.replace(at, end - at, line.held[i]);
+    }
+    return out + missing;
+}
