@@ -2,6 +2,7 @@
 // parts of speech, conjugation classes and ranking, as tables of cases.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -326,6 +327,31 @@ const FormCase kVerbForms[] = {
 
 TEST(ImportMapping, IrregularFormsFromWordNetExceptions) {
   for (const FormCase &c : kVerbForms) EXPECT_EQ(import_verb_forms(c.base, c.exc), c.forms) << c.base;
+  // One exception made from the base is a variant beside the regular form;
+  // an irregular past (taught) and a regular spelling that is another word
+  // (seed) stay alone.
+  std::vector<EdictEntry> edict = parse_lines(
+      u8"零す [こぼす] /(v5s,vt) to spill/(P)/\n教える [おしえる] /(v1,vt) to teach/(P)/\n"
+      u8"見る [みる] /(v1,vt) to see/(P)/");
+  WordnetData wn;
+  for (const char *v : {"spill", "teach", "see"}) wn.words[WN_VERB][v] = WnWord{};
+  wn.words[WN_NOUN]["seed"] = WnWord{};
+  wn.exc[WN_VERB]["spill"] = {"spilt"};
+  wn.exc[WN_VERB]["teach"] = {"taught"};
+  wn.exc[WN_VERB]["see"] = {"seen", "saw"};
+  ImportSources src;
+  src.edict = &edict;
+  src.wordnet = &wn;
+  std::vector<ImportEntry> store;
+  import_build(src, store);
+  std::map<std::string, std::string> past;
+  for (const ImportEntry &e : store)
+    for (const ImportSense &x : e.senses)
+      for (const auto &[code, text] : x.forms)
+        if (code == "M:ED") past[e.headword] = text;
+  EXPECT_EQ(past["spill"], "spilt/spilled");
+  EXPECT_EQ(past["teach"], "taught");
+  EXPECT_EQ(past["see"], "saw");
   std::vector<std::pair<std::string, std::string>> good = {{"M:COM", "better"}, {"M:SUP", "best"}};
   EXPECT_EQ(import_degree_forms({"best", "better"}), good);
 }

@@ -393,6 +393,15 @@ const WnWord *wn_word(const WordnetData *wn, WnPos pos, const std::string &w) {
   return it == wn->words[pos].end() ? nullptr : &it->second;
 }
 
+// The past of the regular paradigm (without doubling: stopped is an
+// exception of WordNet's).
+std::string regular_past(const std::string &w) {
+  if (ends_with(w, "e")) return w + "d";
+  if (w.size() > 1 && ends_with(w, "y") && std::string("aeiou").find(w[w.size() - 2]) == std::string::npos)
+    return w.substr(0, w.size() - 1) + "ied";
+  return w + "ed";
+}
+
 // English inflection fields of a sense.
 void english_fields(const WordnetData *wn, const std::string &head, ImportSense &s) {
   switch (s.pos) {
@@ -417,8 +426,26 @@ void english_fields(const WordnetData *wn, const std::string &head, ImportSense 
     }
     case EPOS_VERB:
       s.esubinfl = "ALL";
-      if (const std::vector<std::string> *x = exc_of(wn, WN_VERB, head))
+      if (const std::vector<std::string> *x = exc_of(wn, WN_VERB, head)) {
         s.forms = import_verb_forms(head, *x);
+        // One exception made from the base for past and participle alike
+        // (spilt, burnt, shown) is a variant: the regular -ed form stands
+        // beside it (spilled), unless that spelling is a word of its own.
+        std::string regular = regular_past(head);
+        bool other_word = false;
+        for (int p = 0; p < WN_POS_COUNT; p++) other_word = other_word || wn->words[p].count(regular);
+        std::string *ed = nullptr, *en = nullptr;
+        for (auto &[code, text] : s.forms) {
+          if (code == "M:ED") ed = &text;
+          if (code == "M:EN") en = &text;
+        }
+        bool from_base = ed && (ed->compare(0, head.size(), head) == 0 ||
+                                ed->compare(0, head.size() - 1, head, 0, head.size() - 1) == 0);
+        if (ed && en && *ed == *en && from_base && *ed != regular && !other_word) {
+          *ed += "/" + regular;
+          *en += "/" + regular;
+        }
+      }
       break;
     case EPOS_ADJ: {
       const std::vector<std::string> *x = exc_of(wn, WN_ADJ, head);

@@ -23,9 +23,24 @@ std::string value(const std::string &v) {
   return q + "\"";
 }
 
-void write_forms(std::ostream &out, const ImportSense &s) {
-  for (const auto &[code, text] : s.forms) out << " " << code << "=" << value(text);
+// Form fields; the spellings of one form are its values (M:ED=spilt/spilled).
+std::string form_fields(const std::vector<std::pair<std::string, std::string>> &forms) {
+  std::string f;
+  for (const auto &[code, text] : forms) {
+    f += " " + code + "=";
+    size_t start = 0;
+    while (true) {
+      size_t slash = text.find('/', start);
+      f += value(text.substr(start, slash == std::string::npos ? slash : slash - start));
+      if (slash == std::string::npos) break;
+      f += "/";
+      start = slash + 1;
+    }
+  }
+  return f;
 }
+
+void write_forms(std::ostream &out, const ImportSense &s) { out << form_fields(s.forms); }
 
 // The s line: the templates of the basic word classes with the valency
 // fields of our grammar's entry templates.
@@ -93,23 +108,27 @@ void write_g(std::ostream &out, const ImportSense &s, const Rendering &r) {
   out << " JORGSPL=" << value(r.form.text) << "\n";
 }
 
-// A hand-written s line of a noun.
-bool noun_s_line(const std::string &t) {
-  for (const char *m : {"+NC", "+NU", "+NCU", "+NP", "ECAT=N "})
+bool has_any(const std::string &t, std::initializer_list<const char *> marks) {
+  for (const char *m : marks)
     if (t.find(m) != std::string::npos) return true;
   return false;
 }
 
+// A hand-written entry; its noun parts take the counter of the list.
 void write_core(std::ostream &out, const CoreEntry &c, const CounterList &counters) {
   out << "entry " << c.headword << "\n";
   std::string listed = counters_listed_fields(counters, c.headword);
   bool noun = false;
   for (const std::string &l : c.lines) {
-    std::string t = trim(l);
-    if (t.compare(0, 2, "s ") == 0) noun = noun_s_line(t + " ");
-    bool add = !listed.empty() && noun && t.compare(0, 3, "cp ") == 0 &&
-               t.find(" JCTR=") == std::string::npos;
-    out << l << (add ? listed : "") << "\n";
+    std::string t = trim(l) + " ";
+    std::string extra;
+    if (t.compare(0, 2, "s ") == 0)
+      noun = has_any(t, {"+NC ", "+NU ", "+NCU ", "+NP ", "ECAT=N "});
+    else if (!listed.empty() && noun && t.compare(0, 3, "cp ") == 0 &&
+               t.find(" JCTR=") == std::string::npos) {
+      extra = listed;
+    }
+    out << l << extra << "\n";
   }
 }
 
