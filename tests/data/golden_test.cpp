@@ -87,6 +87,20 @@ TEST_F(Golden, UnanalysableSentenceAnswersItsEnglishText)
     EXPECT_EQ(r.japanese, words);
 }
 
+// A word that no dictionary knows sets the unknown-word flag (0x02) of the
+// result; a sentence of known words does not.
+TEST_F(Golden, UnknownWordSetsTheUnknownWordFlag)
+{
+    GoldenCase c;
+    ASSERT_EQ(golden_settings(0, c), 1);
+    GoldenResult known = golden_translate("I like apples.");
+    EXPECT_TRUE(known.translated);
+    EXPECT_EQ(known.flags & 0x02u, 0u);
+    GoldenResult unknown = golden_translate("I like zorbles.");
+    EXPECT_TRUE(unknown.translated);
+    EXPECT_EQ(unknown.flags & 0x02u, 0x02u) << unknown.japanese;
+}
+
 TEST(GoldenFile, MalformedLineIsNamed)
 {
     std::string error;
