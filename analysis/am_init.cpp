@@ -8,8 +8,8 @@
 #include "analysis/dtable.h"
 #include "analysis/freecase.h"
 #include "analysis/lex_scan.h"
-#include "engine/symbols.h"
-#include "engine/vocab.h"
+#include "core/symbols.h"
+#include "core/vocab.h"
 
 static const char *const am_file_names[AM_TABLE_FILE_COUNT] = {
     "AECC1.F", "AECC2.F", "ANPS1.F", "ANPS2.F", "XJVTBL.F", "XEVTBL.F", "XVMTBL.F",

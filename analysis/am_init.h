@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "analysis/dicset.h"
 #include "analysis/limits.h"
-#include "engine/dicset.h"
 
 struct DicHandle;
 

@@ -3,16 +3,16 @@
 #include "analysis/analyse.h"
 
 #include "analysis/am_init.h"
-#include "analysis/lattice_passes.h"
 #include "analysis/chart_arcs.h"
+#include "analysis/hints.h"
 #include "analysis/lattice.h"
 #include "analysis/lattice_build.h"
+#include "analysis/lattice_passes.h"
 #include "analysis/lex_scan.h"
-#include "engine/fsops.h"
-#include "engine/hints.h"
-#include "engine/request.h"
-#include "engine/rule_vars.h"
-#include "engine/vocab.h"
+#include "analysis/request_state.h"
+#include "core/fsops.h"
+#include "core/vocab.h"
+#include "interpreter/rule_vars.h"
 
 AnalyseState analyse_state;
 

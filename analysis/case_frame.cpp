@@ -8,12 +8,12 @@
 #include <utility>
 #include <initializer_list>
 
-#include "analysis/chart.h"
+#include "analysis/list_helpers.h"
 #include "analysis/valency_query.h"
-#include "engine/fsops.h"
-#include "engine/fstruct.h"
-#include "engine/id_lists.h"
-#include "builtins/list_helpers.h"
+#include "core/chart.h"
+#include "core/fsops.h"
+#include "core/fstruct.h"
+#include "core/id_lists.h"
 
 CaseFrameModule cfm;
 int16_t cf_marker_result[LIST_RESULT_CELLS];

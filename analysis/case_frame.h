@@ -8,7 +8,7 @@
 #include <cstdio>
 
 #include "analysis/limits.h"
-#include "engine/symbols.h"
+#include "core/symbols.h"
 
 struct FeatureStruct;
 struct FeatureNode;

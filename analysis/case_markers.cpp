@@ -7,10 +7,10 @@
 #include <initializer_list>
 
 #include "analysis/case_frame.h"
-#include "builtins/list_helpers.h"
-#include "engine/fsops.h"
-#include "engine/fstruct.h"
-#include "engine/id_lists.h"
+#include "analysis/list_helpers.h"
+#include "core/fsops.h"
+#include "core/fstruct.h"
+#include "core/id_lists.h"
 
 namespace {
 

@@ -6,12 +6,12 @@
 
 #include "analysis/am_init.h"
 #include "analysis/category.h"
-#include "analysis/chart.h"
 #include "analysis/dtable.h"
-#include "engine/fsops.h"
-#include "engine/fstruct.h"
-#include "engine/vocab.h"
-#include "engine/ruleset_driver.h"
+#include "core/chart.h"
+#include "core/fsops.h"
+#include "core/fstruct.h"
+#include "core/vocab.h"
+#include "interpreter/ruleset_driver.h"
 #include "platform/message_box.h"
 
 CategoryModule cat;

@@ -5,10 +5,10 @@
 #include <cstring>
 
 #include "analysis/category.h"
-#include "analysis/chart.h"
-#include "engine/fsops.h"
-#include "engine/fstruct.h"
-#include "engine/vocab.h"
+#include "core/chart.h"
+#include "core/fsops.h"
+#include "core/fstruct.h"
+#include "core/vocab.h"
 #include "platform/message_box.h"
 
 namespace {

@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "analysis/chart.h"
-#include "engine/fsops.h"
+#include "core/chart.h"
+#include "core/fsops.h"
 
 ChartArcModule arcs;
 

@@ -8,8 +8,9 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "engine/symbols.h"
+#include "core/symbols.h"
 
+struct FeatureNode;
 struct FeatureStruct;
 
 // Codes of a tested cell; a cell of 0 or more is a test-pool offset.
@@ -42,6 +43,11 @@ void dtable_reset_module();
 void dtable_clear(DecisionTable *t);
 
 int dtable_read(DecisionTable *t, std::FILE *file);
+// One tested cell of row `row`, column `column` against the node of the
+// column's attribute (or none): 1 pass, -1 fail.  The repeat cell is the
+// caller's; the table is never changed.
+int dtable_match_cell(const DecisionTable *t, const FeatureNode *node, int row, int column);
+
 const SymbolId *dtable_first_match(const FeatureStruct *fs, const DecisionTable *t, int16_t *row);
 SymbolId *dtable_union(const FeatureStruct *fs, const DecisionTable *t, const SymbolId *initial,
                        SymbolId *out);

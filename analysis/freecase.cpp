@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "builtins/bi_args.h"
+#include "interpreter/bi_args.h"
 
 FreeCaseModule fcm;
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "analysis/limits.h"
-#include "engine/symbols.h"
+#include "core/symbols.h"
 
 struct FreeCaseTable {
     char name[8];

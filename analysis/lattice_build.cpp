@@ -10,12 +10,12 @@
 
 #include "analysis/am_init.h"
 #include "analysis/analyse.h"
-#include "analysis/unknown_words.h"
-#include "analysis/chart.h"
 #include "analysis/lattice.h"
-#include "builtins/stub_routines.h"
-#include "engine/fsops.h"
-#include "engine/vocab.h"
+#include "analysis/unknown_words.h"
+#include "core/abort_hooks.h"
+#include "core/chart.h"
+#include "core/fsops.h"
+#include "core/vocab.h"
 #include "lexicon/db/dic_block.h"
 #include "platform/message_box.h"
 

@@ -6,13 +6,13 @@
 
 #include "analysis/am_init.h"
 #include "analysis/analyse.h"
-#include "analysis/lattice_passes.h"
-#include "analysis/chart.h"
 #include "analysis/lattice.h"
 #include "analysis/lattice_build.h"
-#include "engine/fsops.h"
-#include "engine/vocab.h"
-#include "lexicon/bytes.h"
+#include "analysis/lattice_passes.h"
+#include "core/bytes.h"
+#include "core/chart.h"
+#include "core/fsops.h"
+#include "core/vocab.h"
 #include "lexicon/dic_fields.h"
 #include "platform/message_queue.h"
 

@@ -3,11 +3,11 @@
 #include <cctype>
 #include <cstring>
 
-#include "analysis/chart.h"
 #include "analysis/limits.h"
-#include "engine/fsops.h"
-#include "engine/vocab.h"
-#include "lexicon/bytes.h"
+#include "core/bytes.h"
+#include "core/chart.h"
+#include "core/fsops.h"
+#include "core/vocab.h"
 
 LatPassModule lpass;
 

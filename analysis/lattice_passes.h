@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "engine/fstruct.h"
+#include "core/fstruct.h"
 
 // One record of the user-category word table.
 struct UserCategoryRecord {

@@ -1,10 +1,10 @@
 // The request's hints as sentence positions: word boundaries (item 'd')
 // for the scan and fixed ranges (item 'j') for the lattice.
+#include "analysis/hints.h"
 #include "analysis/lattice.h"
 #include "analysis/lex_scan.h"
-#include "engine/hints.h"
-#include "engine/request.h"
-#include "lexicon/bytes.h"
+#include "analysis/request_state.h"
+#include "core/bytes.h"
 
 int lex_map_offset(int offset)
 {

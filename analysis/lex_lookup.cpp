@@ -5,7 +5,7 @@
 
 #include "analysis/am_init.h"
 #include "analysis/lex_scan.h"
-#include "lexicon/bytes.h"
+#include "core/bytes.h"
 #include "lexicon/db/btree.h"
 #include "lexicon/db/dic_errno.h"
 #include "lexicon/db/dic_file.h"

@@ -5,8 +5,8 @@
 #include <initializer_list>
 
 #include "analysis/case_frame.h"
-#include "engine/symbols.h"
-#include "engine/tablefile.h"
+#include "core/symbols.h"
+#include "core/tablefile.h"
 
 namespace {
 

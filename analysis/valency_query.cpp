@@ -6,12 +6,12 @@
 #include <utility>
 
 #include "analysis/case_frame.h"
-#include "analysis/chart.h"
-#include "builtins/bi_args.h"
-#include "builtins/list_helpers.h"
-#include "engine/fsops.h"
-#include "engine/fstruct.h"
-#include "engine/rule_vars.h"
+#include "analysis/list_helpers.h"
+#include "core/chart.h"
+#include "core/fsops.h"
+#include "core/fstruct.h"
+#include "interpreter/bi_args.h"
+#include "interpreter/rule_vars.h"
 
 ValencyQueryModule vq;
 

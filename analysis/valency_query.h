@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "analysis/limits.h"
-#include "engine/symbols.h"
+#include "core/symbols.h"
 
 // Columns of the English query (1-based positions in vq.english).
 enum EnglishColumn {

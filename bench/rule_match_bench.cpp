@@ -7,11 +7,12 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/builtin_dispatch.h"
-#include "engine/fstruct.h"
-#include "engine/matcher.h"
-#include "engine/rule_vars.h"
-#include "engine/symbols.h"
+#include "builtins/slot_table.h"
+#include "core/fstruct.h"
+#include "core/symbols.h"
+#include "interpreter/builtin_dispatch.h"
+#include "interpreter/matcher.h"
+#include "interpreter/rule_vars.h"
 
 namespace {
 
@@ -112,7 +113,7 @@ void BM_RuleNodesMatched(benchmark::State& state)
     fs_pools_clear();
     rule_vars_reset();
     matcher_reset();
-    init_builtin_table();
+    init_builtin_table(fill_builtin_slots);
     builtin_table[1].routine = hold;
     builtin_table[2].routine = fail;
     static Synthetic s;

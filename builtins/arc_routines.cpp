@@ -1,14 +1,14 @@
 #include "builtins/arc_routines.h"
 
-#include "analysis/chart.h"
 #include "analysis/chart_arcs.h"
 #include "analysis/lattice.h"
-#include "builtins/bi_args.h"
 #include "builtins/reading_routines.h"
 #include "builtins/slot_table.h"
-#include "engine/fsops.h"
-#include "engine/rule_vars.h"
-#include "engine/vocab.h"
+#include "core/chart.h"
+#include "core/fsops.h"
+#include "core/vocab.h"
+#include "interpreter/bi_args.h"
+#include "interpreter/rule_vars.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "engine/builtin_dispatch.h"
+#include "interpreter/builtin_dispatch.h"
 
 std::int32_t bi_chart_get_arc_vertex(BuiltinArgs* a);
 std::int32_t bi_chart_set_arc_reading(BuiltinArgs* a);

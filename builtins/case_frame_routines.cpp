@@ -4,17 +4,17 @@
 #include <cstring>
 
 #include "analysis/case_frame.h"
-#include "analysis/chart.h"
+#include "analysis/list_helpers.h"
 #include "analysis/valency_query.h"
-#include "builtins/bi_args.h"
 #include "builtins/limits.h"
-#include "builtins/list_helpers.h"
 #include "builtins/reading_routines.h"
 #include "builtins/slot_table.h"
-#include "engine/fsops.h"
-#include "engine/fstruct.h"
-#include "engine/rule_vars.h"
-#include "engine/vocab.h"
+#include "core/chart.h"
+#include "core/fsops.h"
+#include "core/fstruct.h"
+#include "core/vocab.h"
+#include "interpreter/bi_args.h"
+#include "interpreter/rule_vars.h"
 
 // ---------------------------------------------------------------------------
 // Shared frame helpers

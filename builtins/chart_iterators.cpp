@@ -2,18 +2,17 @@
 
 #include <cstdio>
 
-#include "analysis/chart.h"
-#include "builtins/bi_args.h"
 #include "builtins/chart_routines.h"
 #include "builtins/dep_routines.h"
+#include "builtins/gen_state.h"
 #include "builtins/reading_routines.h"
 #include "builtins/slot_table.h"
-#include "engine/fsops.h"
-#include "engine/gen_driver.h"
-#include "engine/gen_setup.h"
-#include "engine/matcher.h"
-#include "engine/rule_vars.h"
-#include "engine/vocab.h"
+#include "core/chart.h"
+#include "core/fsops.h"
+#include "core/vocab.h"
+#include "interpreter/bi_args.h"
+#include "interpreter/matcher.h"
+#include "interpreter/rule_vars.h"
 
 namespace {
 

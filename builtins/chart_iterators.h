@@ -7,7 +7,7 @@
 #pragma once
 #include <cstdint>
 
-#include "engine/builtin_dispatch.h"
+#include "interpreter/builtin_dispatch.h"
 
 std::int32_t bi_chart_each_left(BuiltinArgs* a);
 std::int32_t bi_chart_each_right(BuiltinArgs* a);

@@ -1,24 +1,15 @@
 #include "builtins/chart_routines.h"
 
-#include "analysis/chart.h"
-#include "builtins/bi_args.h"
+#include "builtins/gen_state.h"
 #include "builtins/reading_routines.h"
 #include "builtins/slot_table.h"
-#include "engine/fsops.h"
-#include "engine/fstruct.h"
-#include "engine/gen_driver.h"
-#include "engine/gen_setup.h"
-#include "engine/rule_vars.h"
-#include "engine/ruleset_driver.h"
-#include "engine/vocab.h"
-
-int chart_item_cell(int item)
-{
-    if (item < 0 || item >= chart.item_count) return -100;
-    const std::int16_t* mothers = chart.items[item].mothers;
-    if (mothers == nullptr || mothers[0] > 0) return -100;
-    return -mothers[0];
-}
+#include "core/chart.h"
+#include "core/fsops.h"
+#include "core/fstruct.h"
+#include "core/vocab.h"
+#include "interpreter/bi_args.h"
+#include "interpreter/rule_vars.h"
+#include "interpreter/ruleset_driver.h"
 
 // ---------------------------------------------------------------------------
 // Shared helpers

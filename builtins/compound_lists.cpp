@@ -1,8 +1,8 @@
 #include "builtins/compound_lists.h"
 
-#include "builtins/bi_args.h"
 #include "builtins/slot_table.h"
-#include "engine/vocab.h"
+#include "core/vocab.h"
+#include "interpreter/bi_args.h"
 
 #include <algorithm>
 #include <cstring>

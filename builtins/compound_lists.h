@@ -7,7 +7,7 @@
 // optional form (_opt) then empties its output and answers 1.
 #pragma once
 
-#include "engine/builtin_dispatch.h"
+#include "interpreter/builtin_dispatch.h"
 
 std::int32_t bi_list_pair_all(BuiltinArgs *a);
 std::int32_t bi_list_copy_indexed(BuiltinArgs *a);

@@ -6,7 +6,7 @@
 #pragma once
 #include <cstdint>
 
-#include "engine/builtin_dispatch.h"
+#include "interpreter/builtin_dispatch.h"
 
 struct FeatureStruct;
 struct FeatureNode;

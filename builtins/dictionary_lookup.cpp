@@ -4,14 +4,14 @@
 #include <cstring>
 
 #include "analysis/am_init.h"
-#include "analysis/chart.h"
-#include "builtins/bi_args.h"
 #include "builtins/dictionary_tables.h"
 #include "builtins/reading_routines.h"
-#include "engine/fsops.h"
-#include "engine/lifecycle.h"
-#include "engine/vocab.h"
-#include "lexicon/bytes.h"
+#include "core/bytes.h"
+#include "core/chart.h"
+#include "core/fsops.h"
+#include "core/vocab.h"
+#include "interpreter/bi_args.h"
+#include "interpreter/ruleset_driver.h"
 #include "lexicon/db/btree.h"
 #include "lexicon/db/dic_block.h"
 #include "lexicon/dic_fields.h"
@@ -106,7 +106,7 @@ int cp_reading(const unsigned char *gobj, const SymbolId *local)
 
 std::int32_t bi_dic_lookup_cp(BuiltinArgs *a)
 {
-    if (engine_state.direction != 1 && engine_state.direction != 2)
+    if (rule_run.direction != 1 && rule_run.direction != 2)
         return -100;
     bool ej = direction_ej();
     if (ej ? (a->n_in != 2 && a->n_in != 3) : (a->n_in != 3 || a->count != 3))
@@ -171,9 +171,9 @@ struct InflectWith {
 // unknown direction.
 bool inflect_with(InflectWith *w)
 {
-    if (engine_state.direction == 2)
+    if (rule_run.direction == 2)
         *w = {vocab.JGINFL, vocab.NKTYPE, vocab.JORGSPL, conj_expj};
-    else if (engine_state.direction == 1)
+    else if (rule_run.direction == 1)
         *w = {vocab.EINFL, vocab.ESUBINFL, vocab.EORGSPL, conj_expe};
     else
         return false;

@@ -7,15 +7,10 @@
 #include <cstdint>
 
 #include "builtins/limits.h"
-#include "engine/builtin_dispatch.h"
-#include "engine/fstruct.h"
+#include "core/fstruct.h"
+#include "interpreter/builtin_dispatch.h"
 
 struct DecisionTable;
-
-// One tested cell of row `row`, column `column` against the node of the
-// column's attribute (or none): 1 pass, -1 fail.  The repeat cell is the
-// caller's; the table is never changed.
-int dtable_match_cell(const DecisionTable *t, const FeatureNode *node, int row, int column);
 
 // The key columns first .. first + n - 1 of a row search, each tested
 // against its node (none: no value).  Remembers per column the outcome of

@@ -1,9 +1,9 @@
 #include "builtins/feature_routines.h"
 
-#include "builtins/bi_args.h"
 #include "builtins/slot_table.h"
 #include "builtins/value_sets.h"
-#include "engine/rule_vars.h"
+#include "interpreter/bi_args.h"
+#include "interpreter/rule_vars.h"
 
 #include <algorithm>
 

@@ -6,7 +6,7 @@
 // never change their input: they work on a deep copy.
 #pragma once
 
-#include "engine/builtin_dispatch.h"
+#include "interpreter/builtin_dispatch.h"
 
 std::int32_t bi_feat_copy_struct(BuiltinArgs *a);
 std::int32_t bi_feat_lift_sub_attrs(BuiltinArgs *a);

@@ -4,16 +4,16 @@
 #include <cstring>
 #include <utility>
 
-#include "analysis/chart.h"
+#include "analysis/request_state.h"
 #include "builtins/gen_output.h"
+#include "builtins/gen_state.h"
 #include "builtins/slot_table.h"
-#include "engine/code_tables.h"
-#include "engine/fsops.h"
-#include "engine/gen_driver.h"
-#include "engine/request.h"
-#include "engine/rule_vars.h"
-#include "engine/symbols.h"
-#include "engine/vocab.h"
+#include "core/chart.h"
+#include "core/code_tables.h"
+#include "core/fsops.h"
+#include "core/symbols.h"
+#include "core/vocab.h"
+#include "interpreter/rule_vars.h"
 
 namespace {
 

@@ -5,17 +5,16 @@
 #include <algorithm>
 #include <cstring>
 
-#include "analysis/chart.h"
+#include "analysis/request_state.h"
 #include "builtins/gen_output.h"
+#include "builtins/gen_state.h"
 #include "builtins/reading_routines.h"
 #include "builtins/slot_table.h"
-#include "engine/fsops.h"
-#include "engine/gen_driver.h"
-#include "engine/gen_setup.h"
-#include "engine/request.h"
-#include "engine/rule_vars.h"
-#include "engine/symbols.h"
-#include "engine/vocab.h"
+#include "core/chart.h"
+#include "core/fsops.h"
+#include "core/symbols.h"
+#include "core/vocab.h"
+#include "interpreter/rule_vars.h"
 
 namespace {
 

@@ -9,9 +9,6 @@ constexpr int ALIGN_TEXT_POOL = 1000;    // base-form texts with their NULs
 constexpr int ALIGN_REL_POOL = 1000;     // relation entries
 constexpr int CAND_TABLE_SIZE = 598;     // candidate-list pointers per request
 
-// The built-in table.
-constexpr int BUILTIN_SLOTS = 364;       // slots 0 .. 363
-
 // Dictionary routines.
 constexpr int DICT_MATCH_ROWS = 120;     // matching rows (and collected values) per table call
 

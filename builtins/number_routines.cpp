@@ -1,10 +1,10 @@
 #include "builtins/number_routines.h"
 
-#include "builtins/bi_args.h"
 #include "builtins/limits.h"
 #include "builtins/numeral_text.h"
 #include "builtins/slot_table.h"
-#include "engine/vocab.h"
+#include "core/vocab.h"
+#include "interpreter/bi_args.h"
 
 #include <cstdint>
 #include <cstring>

@@ -4,7 +4,7 @@
 // number its text spells, a compound is no number.
 #pragma once
 
-#include "engine/builtin_dispatch.h"
+#include "interpreter/builtin_dispatch.h"
 
 std::int32_t bi_num_is_zero(BuiltinArgs *a);
 std::int32_t bi_num_is_positive(BuiltinArgs *a);

@@ -1,12 +1,12 @@
 #include "builtins/reading_edits.h"
 
-#include "analysis/chart.h"
-#include "builtins/bi_args.h"
 #include "builtins/reading_routines.h"
 #include "builtins/slot_table.h"
-#include "engine/fsops.h"
-#include "engine/fstruct.h"
-#include "engine/vocab.h"
+#include "core/chart.h"
+#include "core/fsops.h"
+#include "core/fstruct.h"
+#include "core/vocab.h"
+#include "interpreter/bi_args.h"
 
 namespace {
 

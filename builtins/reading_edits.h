@@ -10,7 +10,7 @@
 #pragma once
 #include <cstdint>
 
-#include "engine/builtin_dispatch.h"
+#include "interpreter/builtin_dispatch.h"
 
 std::int32_t bi_lex_set_matching_readings_if(BuiltinArgs* a);    // 255
 std::int32_t bi_lex_set_matching_readings(BuiltinArgs* a);       // 308

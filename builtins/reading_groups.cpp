@@ -1,16 +1,16 @@
 #include "builtins/reading_groups.h"
 
 #include "analysis/case_frame.h"
-#include "analysis/chart.h"
-#include "builtins/bi_args.h"
 #include "builtins/case_frame_routines.h"
 #include "builtins/reading_routines.h"
 #include "builtins/slot_table.h"
 #include "builtins/valency_queries.h"
-#include "engine/fsops.h"
-#include "engine/fstruct.h"
-#include "engine/rule_vars.h"
-#include "engine/vocab.h"
+#include "core/chart.h"
+#include "core/fsops.h"
+#include "core/fstruct.h"
+#include "core/vocab.h"
+#include "interpreter/bi_args.h"
+#include "interpreter/rule_vars.h"
 
 namespace {
 

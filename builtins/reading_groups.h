@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "engine/builtin_dispatch.h"
+#include "interpreter/builtin_dispatch.h"
 
 // The FrameList entries of the frame runs of every member of the group of
 // the reading that the variable (a RuleArg kind byte) holds, member by

@@ -4,16 +4,16 @@
 
 #include "analysis/case_frame.h"
 #include "analysis/category.h"
-#include "builtins/bi_args.h"
-#include "analysis/chart.h"
+#include "analysis/request_state.h"
 #include "builtins/slot_table.h"
-#include "engine/fsops.h"
-#include "engine/fstruct.h"
-#include "engine/lifecycle.h"
-#include "engine/matcher.h"
-#include "engine/request.h"
-#include "engine/rule_vars.h"
-#include "engine/vocab.h"
+#include "core/chart.h"
+#include "core/fsops.h"
+#include "core/fstruct.h"
+#include "core/vocab.h"
+#include "interpreter/bi_args.h"
+#include "interpreter/matcher.h"
+#include "interpreter/rule_vars.h"
+#include "interpreter/ruleset_driver.h"
 
 // ---------------------------------------------------------------------------
 // Shared accessors
@@ -82,7 +82,7 @@ bool reading_held_by_choice(int reading)
 
 bool direction_ej()
 {
-    return engine_state.direction == 2;
+    return rule_run.direction == 2;
 }
 
 // Appends a -1-ended copy of n cells (and the end mark) at the pool's end;

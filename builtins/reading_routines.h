@@ -5,8 +5,8 @@
 #pragma once
 #include <cstdint>
 
-#include "engine/builtin_dispatch.h"
-#include "engine/symbols.h"
+#include "core/symbols.h"
+#include "interpreter/builtin_dispatch.h"
 
 struct FeatureStruct;
 struct FeatureNode;

@@ -1,12 +1,12 @@
 // Registration of the built-in routines.  Each family of routines has one
 // function that registers its slots; fill_builtin_slots calls them all, and
-// init_builtin_table (engine/builtin_dispatch.h) calls fill_builtin_slots.
+// the engine hands fill_builtin_slots to init_builtin_table at start.
 //
 // To add a family: write `void register_<family>_builtins()` in the
 // family's file, calling builtin_register(slot, routine) for each slot it
 // fills, declare it below and add it to the list in slot_table.cpp.
 #pragma once
-#include "engine/builtin_dispatch.h"
+#include "interpreter/builtin_dispatch.h"
 
 // Stores a routine in a slot; a slot beyond the table is ignored.
 void builtin_register(int slot, BuiltinRoutine routine);

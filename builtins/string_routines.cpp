@@ -1,12 +1,12 @@
 #include "builtins/string_routines.h"
 
-#include "builtins/bi_args.h"
+#include "builtins/gen_state.h"
 #include "builtins/slot_table.h"
-#include "engine/gen_setup.h"
-#include "engine/rule_vars.h"
-#include "engine/vocab.h"
-#include "lexicon/bytes.h"
-#include "lexicon/cnv_lib.h"
+#include "core/bytes.h"
+#include "core/cnv_lib.h"
+#include "core/vocab.h"
+#include "interpreter/bi_args.h"
+#include "interpreter/rule_vars.h"
 
 #include <algorithm>
 #include <cstring>

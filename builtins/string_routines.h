@@ -3,7 +3,7 @@
 // double-byte character is never split.
 #pragma once
 
-#include "engine/builtin_dispatch.h"
+#include "interpreter/builtin_dispatch.h"
 
 std::int32_t bi_str_concat(BuiltinArgs *a);
 std::int32_t bi_str_is_numeral(BuiltinArgs *a);

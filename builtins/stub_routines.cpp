@@ -57,9 +57,6 @@ int p_init()
     return 1;
 }
 
-int abort_hook_1(int) { return 0; }
-void abort_hook_2(int) {}
-void abort_hook_3() {}
 std::FILE *open_command_pipe(const char *, const char *) { return nullptr; }
 void close_command_pipe(std::FILE *) {}
 

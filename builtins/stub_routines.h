@@ -3,7 +3,7 @@
 // are called by the engine and the analysis at fixed points and do nothing.
 #pragma once
 
-#include "engine/builtin_dispatch.h"
+#include "interpreter/builtin_dispatch.h"
 
 #include <cstdio>
 
@@ -51,11 +51,6 @@ std::int32_t puncnum(BuiltinArgs *a);
 // and answers 1.
 int p_init();
 
-// Empty hooks.  abort_hook_1's result is what its caller passes to
-// abort_hook_2; it is 0.
-int abort_hook_1(int code);
-void abort_hook_2(int value);
-void abort_hook_3();
 // Opens nothing: the caller writes no date line.
 std::FILE *open_command_pipe(const char *command, const char *mode);
 void close_command_pipe(std::FILE *stream);

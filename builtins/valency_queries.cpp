@@ -3,12 +3,12 @@
 #include <cstring>
 
 #include "analysis/case_frame.h"
+#include "analysis/list_helpers.h"
 #include "analysis/valency_query.h"
-#include "builtins/bi_args.h"
 #include "builtins/case_frame_routines.h"
-#include "builtins/list_helpers.h"
 #include "builtins/slot_table.h"
-#include "engine/vocab.h"
+#include "core/vocab.h"
+#include "interpreter/bi_args.h"
 
 namespace {
 

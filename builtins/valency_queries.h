@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "engine/builtin_dispatch.h"
+#include "interpreter/builtin_dispatch.h"
 
 // How a Japanese query walks the open positions of an entry and ends.
 enum JapaneseQueryKind {

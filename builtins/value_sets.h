@@ -2,17 +2,11 @@
 // attribute paths of their variables.
 #pragma once
 
-#include "engine/fstruct.h"
-
-// Recursive equality of two nodes: the same own values (mutual inclusion and
-// the same count; no own values counts as an empty list), and for every
-// sub-attribute that has a value on either side an equal valued sub-node of
-// the same attribute on the other.  A missing node counts as an empty one.
-// 1 equal, -1 not; no pool use.
-int feat_equal(const FeatureNode *x, const FeatureNode *y);
+#include "core/fsops.h"
+#include "core/fstruct.h"
 
 // The value-set routines of the built-in table.
-#include "engine/builtin_dispatch.h"
+#include "interpreter/builtin_dispatch.h"
 
 std::int32_t bi_val_subsumes(BuiltinArgs *a);
 std::int32_t bi_val_intersect(BuiltinArgs *a);

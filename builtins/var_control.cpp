@@ -1,13 +1,13 @@
 #include "builtins/var_control.h"
 
-#include "analysis/chart.h"
-#include "builtins/bi_args.h"
 #include "builtins/chart_routines.h"
 #include "builtins/slot_table.h"
-#include "engine/fstruct.h"
-#include "engine/rule_vars.h"
-#include "engine/ruleset_driver.h"
-#include "engine/vocab.h"
+#include "core/chart.h"
+#include "core/fstruct.h"
+#include "core/vocab.h"
+#include "interpreter/bi_args.h"
+#include "interpreter/rule_vars.h"
+#include "interpreter/ruleset_driver.h"
 
 VarControlState var_control_state;
 

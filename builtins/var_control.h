@@ -4,7 +4,7 @@
 // unbinding; the constant answers and two switches that nothing reads.
 #pragma once
 
-#include "engine/builtin_dispatch.h"
+#include "interpreter/builtin_dispatch.h"
 
 #include <cstdint>
 

@@ -1,12 +1,12 @@
 # Build helpers: one static library per source folder, one test program per
 # test folder, tools and data folders picked up as they appear.
 
-set(ZK_LIBRARIES "" CACHE INTERNAL "")
-
-# zk_library(name [GENERATED file...]): every .cpp of the current folder plus
-# any generated sources.  Folders without sources yet give no library.
+# zk_library(name [GENERATED file...] [LINKS library...]): every .cpp of the
+# current folder plus any generated sources, linked to the libraries of the
+# folders below that it includes.  Folders without sources yet give no
+# library.
 function(zk_library name)
-  cmake_parse_arguments(A "" "" "GENERATED" ${ARGN})
+  cmake_parse_arguments(A "" "" "GENERATED;LINKS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   list(APPEND srcs ${A_GENERATED})
   if(NOT srcs)
@@ -14,16 +14,8 @@ function(zk_library name)
   endif()
   add_library(${name} STATIC ${srcs})
   target_compile_definitions(${name} PRIVATE ZK_ENGINE_DIR_DEFAULT="${ZK_ENGINE_DIR}")
-  set(ZK_LIBRARIES ${ZK_LIBRARIES} ${name} CACHE INTERNAL "")
-endfunction()
-
-# The engine, the analysis and the built-in routines call each other, so the
-# libraries are linked as one group that the linker rescans.
-function(zk_link_group)
-  add_library(zk_all INTERFACE)
-  if(ZK_LIBRARIES)
-    string(JOIN "," group ${ZK_LIBRARIES})
-    target_link_libraries(zk_all INTERFACE "$<LINK_GROUP:RESCAN,${group}>")
+  if(A_LINKS)
+    target_link_libraries(${name} PUBLIC ${A_LINKS})
   endif()
 endfunction()
 
@@ -38,14 +30,18 @@ function(zk_add_subdirectories dir)
   endforeach()
 endfunction()
 
-# zk_test(name dir): one GoogleTest program from every .cpp of tests/<dir>.
+# zk_test(name dir): one GoogleTest program from every .cpp of tests/<dir>,
+# linked to the top libraries (which bring the layers below them).
 function(zk_test name dir)
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
   if(NOT srcs)
     return()
   endif()
   add_executable(${name} ${srcs})
-  target_link_libraries(${name} PRIVATE zk_all GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE zk_engine $<TARGET_NAME_IF_EXISTS:zk_cutter>
+                        $<TARGET_NAME_IF_EXISTS:zk_app>
+                        $<TARGET_NAME_IF_EXISTS:zk_dicteditor>
+                        GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
     ZK_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     ZK_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures"
@@ -56,11 +52,13 @@ function(zk_test name dir)
                        PROPERTIES ENVIRONMENT "XDG_CONFIG_HOME=${PROJECT_BINARY_DIR}/test-config")
 endfunction()
 
-# zk_tool(name): a command-line program from every .cpp of the current folder.
+# zk_tool(name library...): a command-line program from every .cpp of the
+# current folder, linked to the shared command-line code and the libraries
+# it includes.
 function(zk_tool name)
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(${name} ${srcs})
-  target_link_libraries(${name} PRIVATE zk_cli zk_all)
+  target_link_libraries(${name} PRIVATE zk_cli ${ARGN})
   target_compile_definitions(${name} PRIVATE ZK_ENGINE_DIR_DEFAULT="${ZK_ENGINE_DIR}")
 endfunction()
 include(${CMAKE_CURRENT_LIST_DIR}/zk_rules.cmake)

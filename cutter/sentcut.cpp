@@ -8,7 +8,7 @@
 #include "cutter/line_analysis.h"
 #include "cutter/sentence_search.h"
 #include "lexicon/db/dic_file.h"
-#include "lexicon/limits.h"
+#include "lexicon/db/limits.h"
 #include "platform/message_box.h"
 #include "platform/profile.h"
 

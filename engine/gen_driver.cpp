@@ -7,21 +7,18 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "builtins/gen_output.h"
-#include "engine/builtin_dispatch.h"
-#include "engine/dep_links.h"
 #include "analysis/case_frame.h"
-#include "engine/fsops.h"
-#include "engine/fstruct.h"
+#include "builtins/gen_output.h"
+#include "core/fsops.h"
+#include "core/fstruct.h"
 #include "engine/gen_setup.h"
 #include "engine/lifecycle.h"
-#include "engine/matcher.h"
-#include "engine/rule_vars.h"
-#include "engine/ruleset_driver.h"
+#include "interpreter/builtin_dispatch.h"
+#include "interpreter/dep_links.h"
+#include "interpreter/matcher.h"
+#include "interpreter/rule_vars.h"
+#include "interpreter/ruleset_driver.h"
 #include "platform/message_box.h"
-
-GenDriverState gen_driver_state;
-GenVocab gen_vocab;
 
 namespace {
 
@@ -149,23 +146,6 @@ bool item_in_links(int item, int of)
 {
     ChartItem *it = item_at(of);
     return it && (in_list(it->dependents, item) || in_list(it->heads, item));
-}
-
-void bind_item_register(int n, int item)
-{
-    VarRegister &r = var_registers[n];
-    ChartItem *it = item_at(item);
-    r.fs = it ? it->structure : nullptr;
-    r.item_a = r.item_b = static_cast<std::int16_t>(item);
-    r.bound = 1;
-}
-
-void unbind_item_register(int n)
-{
-    VarRegister &r = var_registers[n];
-    r.fs = nullptr;
-    r.item_a = r.item_b = -1;
-    r.bound = 0;
 }
 
 int walk_guard(int item)

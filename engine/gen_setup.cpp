@@ -8,19 +8,17 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "analysis/chart.h"
-#include "engine/fsops.h"
+#include "core/bytes.h"
+#include "core/chart.h"
+#include "core/fsops.h"
+#include "core/fstruct.h"
+#include "core/tablefile.h"
 #include "engine/gen_driver.h"
-#include "engine/fstruct.h"
 #include "engine/lifecycle.h"
-#include "engine/rule_vars.h"
-#include "engine/tablefile.h"
-#include "lexicon/bytes.h"
+#include "interpreter/rule_vars.h"
 #include "lexicon/forms/paradigm.h"
 #include "lexicon/forms/subinfl.h"
 #include "platform/message_box.h"
-
-GenSetup gen_setup;
 
 namespace {
 
@@ -497,78 +495,6 @@ int load_generation_files()
         std::fclose(f);
     }
     return 1;
-}
-
-namespace {
-
-// The register base of the PAIR routines; -1 when mode 'n' does not apply.
-int pair_base(int b, int mode)
-{
-    if (mode != 'n')
-        return b;
-    return b >= 101 && b <= 109 ? b * 10 - 900 : -1;
-}
-
-void unbind_pair_register(int r, int mode)
-{
-    VarRegister &v = var_registers[r];
-    v.fs = nullptr;
-    v.item_b = -1;
-    if (mode == 'f') {
-        v.item_a = -1;
-        v.bound = 0;
-    }
-}
-
-bool is_minus_one(SymbolId id)
-{
-    const char *name = id >= SYM_FIRST_NAME ? sym_name(id) : nullptr;
-    return name && std::strcmp(name, "-1") == 0;
-}
-
-} // namespace
-
-void bind_pair_vars(int b, int item, int mode)
-{
-    int base = pair_base(b, mode);
-    if (base < 0 || base + 9 >= VAR_REGISTERS || item < 0 || item >= CHART_MAX_ITEMS)
-        return;
-    FeatureNode *pair = fs_get(chart.items[item].structure, gen_vocab.pair);
-    if (pair == nullptr || pair->values == nullptr) {
-        for (int k = 1; k <= 9; ++k)
-            unbind_pair_register(base + k, mode);
-        return;
-    }
-    for (int k = 1; k <= 9 && pair->values[k - 1] >= 0; ++k) {
-        SymbolId id = pair->values[k - 1];
-        if (is_minus_one(id)) {
-            unbind_pair_register(base + k, mode);
-            continue;
-        }
-        int v = sym_to_number(id);
-        if (v < 0 || v >= CHART_MAX_ITEMS)
-            break;
-        VarRegister &r = var_registers[base + k];
-        r.fs = chart.items[v].structure;
-        r.item_b = static_cast<std::int16_t>(v);
-        if (mode == 'f') {
-            r.item_a = static_cast<std::int16_t>(v);
-            r.bound = 1;
-        }
-    }
-}
-
-void clear_pair_vars(int b, int mode)
-{
-    int base = pair_base(b, mode);
-    if (base < 0 || base + 9 >= VAR_REGISTERS)
-        return;
-    for (int k = 1; k <= 9; ++k) {
-        VarRegister &r = var_registers[base + k];
-        r.fs = nullptr;
-        r.item_a = r.item_b = -1;
-        r.bound = 0;
-    }
 }
 
 int id_list_pos(const SymbolId *list, SymbolId id)

@@ -5,15 +5,15 @@
 #include <initializer_list>
 #include <utility>
 
-#include "engine/builtin_dispatch.h"
 #include "analysis/lattice_build.h"
-#include "engine/fsops.h"
-#include "engine/fstruct.h"
+#include "core/fsops.h"
+#include "core/fstruct.h"
 #include "engine/gen_driver.h"
 #include "engine/gen_setup.h"
 #include "engine/lifecycle.h"
-#include "engine/matcher.h"
-#include "engine/rule_vars.h"
+#include "interpreter/builtin_dispatch.h"
+#include "interpreter/matcher.h"
+#include "interpreter/rule_vars.h"
 #include "platform/message_box.h"
 
 namespace {

@@ -4,13 +4,13 @@
 // command, list switch, up flag, climbs).
 #include <initializer_list>
 
-#include "engine/builtin_dispatch.h"
 #include "engine/gen_driver.h"
 #include "engine/gen_setup.h"
 #include "engine/lifecycle.h"
-#include "engine/matcher.h"
-#include "engine/rule_vars.h"
-#include "engine/ruleset_driver.h"
+#include "interpreter/builtin_dispatch.h"
+#include "interpreter/matcher.h"
+#include "interpreter/rule_vars.h"
+#include "interpreter/ruleset_driver.h"
 
 namespace {
 

@@ -6,31 +6,30 @@
 #include <cstdio>
 #include <cstring>
 
-#include "builtins/gen_output.h"
 #include "analysis/am_init.h"
 #include "analysis/analyse.h"
 #include "analysis/case_frame.h"
-#include "analysis/chart.h"
 #include "analysis/chart_arcs.h"
-#include "analysis/valency_query.h"
+#include "analysis/hints.h"
 #include "analysis/lex_scan.h"
 #include "analysis/mwe.h"
-#include "lexicon/db/dic_file.h"
-#include "engine/builtin_dispatch.h"
-#include "engine/dep_links.h"
-#include "analysis/analyse.h"
 #include "analysis/valency_query.h"
+#include "builtins/gen_output.h"
+#include "builtins/slot_table.h"
+#include "core/chart.h"
+#include "core/fstruct.h"
+#include "core/symbols.h"
+#include "core/vocab.h"
 #include "engine/gen_driver.h"
 #include "engine/gen_setup.h"
-#include "engine/hints.h"
-#include "engine/vocab.h"
-#include "engine/matcher.h"
-#include "engine/rule_module.h"
-#include "engine/rule_vars.h"
-#include "engine/ruleset_driver.h"
-#include "engine/fstruct.h"
 #include "engine/request.h"
-#include "engine/symbols.h"
+#include "interpreter/builtin_dispatch.h"
+#include "interpreter/dep_links.h"
+#include "interpreter/matcher.h"
+#include "interpreter/rule_module.h"
+#include "interpreter/rule_vars.h"
+#include "interpreter/ruleset_driver.h"
+#include "lexicon/db/dic_file.h"
 #include "platform/message_box.h"
 #include "platform/profile.h"
 
@@ -99,12 +98,20 @@ void release_analysis_state()
     am_reset_module();
 }
 
+// The direction of the engine and of the rule code.
+void set_direction(int direction)
+{
+    engine_state.direction = direction;
+    rule_run.direction = direction;
+}
+
 } // namespace
 
 void lifecycle_reset()
 {
     std::memset(&engine_state, 0, sizeof engine_state);
-    engine_state.direction = 2;
+    rule_run = {0, nullptr};
+    set_direction(2);
     engine_state.generation_mode = 1;
     engine_state.sentence_number = 1;
     std::snprintf(engine_state.map_path, sizeof engine_state.map_path, "JEMAP");
@@ -171,6 +178,8 @@ int engine_start_in(const char *engine_dir)
     matcher_reset();
     dispatch_reset();
     ruleset_driver_reset();
+    ruleset_start_hook = cf_reset_pools;
+    rule_modules_set_builtin(rule_images_builtin);
     rule_modules_reset();
     dep_links_reset();
     gen_setup_reset();
@@ -178,6 +187,7 @@ int engine_start_in(const char *engine_dir)
     request_reset();
     engine_state.symbols_built_in = 1;
     engine_state.log = stderr;
+    rule_run.log = stderr;
     int n = static_cast<int>(std::strlen(engine_dir));
     if (n >= ENGINE_DIR_SIZE) {
         set_errors(996, 996);
@@ -190,7 +200,7 @@ int engine_start_in(const char *engine_dir)
     }
     engine_state.steps_done |= STEP_ENGINE_DIR;
     mwe.spans[0].start = -1;
-    engine_state.direction = 2;
+    set_direction(2);
     int first = 0, second = 0;
     if (engine_open(2, &first, &second) != 1)
         return -100;
@@ -200,7 +210,7 @@ int engine_start_in(const char *engine_dir)
 
 int engine_open(int direction, int *first, int *second)
 {
-    engine_state.direction = direction;
+    set_direction(direction);
     reset_engine_tables();
     engine_check_hook();
     match_stack_reset();
@@ -285,7 +295,7 @@ int engine_init()
         return -100;
     }
     es.steps_done |= STEP_GENERATION;
-    init_builtin_table();
+    init_builtin_table(fill_builtin_slots);
     es.steps_done |= STEP_BUILTINS;
     pool_marks_save(&pool_marks);
     set_errors(0, 0);

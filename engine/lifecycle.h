@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "engine/dicset.h"
-#include "engine/limits.h"
+#include "analysis/dicset.h"
+#include "core/limits.h"
 
 extern DicSet engine_dicset;
 

@@ -8,13 +8,10 @@
 
 #include "analysis/am_init.h"
 #include "builtins/gen_output.h"
-#include "engine/fstruct.h"
+#include "core/fstruct.h"
 #include "engine/lifecycle.h"
 #include "lexicon/db/dic_file.h"
 
-SourceWordTable source_word_table;
-EngineOptions engine_options = {0, 1, 0, 0, 0, 0};
-RequestContext request_context;
 
 namespace {
 
@@ -73,19 +70,6 @@ void parse_trans_ctl(const unsigned char *item, int len)
 }
 
 } // namespace
-
-int hint_slot(int tag)
-{
-    if (tag < TAG_HINT_D || tag > TAG_HINT_O || tag == 'l')
-        return -1;
-    return tag < 'l' ? tag - 'd' : tag - 'd' - 1;
-}
-
-const unsigned char *request_hint(int tag)
-{
-    int s = hint_slot(tag);
-    return s < 0 ? nullptr : request_context.hints[s];
-}
 
 void request_reset()
 {

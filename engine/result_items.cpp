@@ -6,9 +6,9 @@
 #include <ctime>
 
 #include "builtins/gen_output.h"
-#include "engine/code_tables.h"
+#include "core/code_tables.h"
+#include "core/symbols.h"
 #include "engine/request.h"
-#include "engine/symbols.h"
 
 namespace {
 

@@ -5,10 +5,9 @@
 #include <new>
 #include <utility>
 
-#include "engine/symbols.h"
-#include "lexicon/bytes.h"
-#include "lexicon/record_errors.h"
-#include "lexicon/cnv_lib.h"
+#include "core/bytes.h"
+#include "core/cnv_lib.h"
+#include "core/symbols.h"
 #include "lexicon/db/dic_block.h"
 #include "lexicon/db/dic_errno.h"
 #include "lexicon/dic_fields.h"
@@ -16,6 +15,7 @@
 #include "lexicon/entry_order.h"
 #include "lexicon/forms/conj.h"
 #include "lexicon/key_data.h"
+#include "lexicon/record_errors.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 // deleted.
 #pragma once
 
-#include "lexicon/limits.h"
+#include "lexicon/db/limits.h"
 
 #include <cstdint>
 

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/symbols.h"
-#include "lexicon/cnv_lib.h"
+#include "core/cnv_lib.h"
+#include "core/symbols.h"
 #include "lexicon/dic_object.h"
 
 DicFieldIds dic_fields;

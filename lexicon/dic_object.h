@@ -8,7 +8,7 @@
 // next sibling (0: none); the values, u16 dnum each; u16 0xFFFF.
 #pragma once
 
-#include "lexicon/limits.h"
+#include "lexicon/db/limits.h"
 
 #include <cstdint>
 

@@ -11,7 +11,7 @@
 #include <cstdio>
 
 #include "lexicon/db/dic_file.h"
-#include "lexicon/limits.h"
+#include "lexicon/db/limits.h"
 #include "lexicon/record_read.h"
 
 struct DicValue {

@@ -4,17 +4,17 @@
 #include <cstring>
 #include <string>
 
-#include "lexicon/bytes.h"
-#include "lexicon/record_errors.h"
+#include "core/bytes.h"
 #include "lexicon/db/btree.h"
 #include "lexicon/db/dic_block.h"
 #include "lexicon/db/dic_errno.h"
 #include "lexicon/db/dic_lock.h"
+#include "lexicon/db/limits.h"
 #include "lexicon/derived_keys.h"
 #include "lexicon/dic_object.h"
 #include "lexicon/key_data.h"
-#include "lexicon/limits.h"
 #include "lexicon/record_block.h"
+#include "lexicon/record_errors.h"
 #include "lexicon/record_io.h"
 #include "lexicon/record_read.h"
 #include "lexicon/record_write.h"

@@ -8,7 +8,7 @@
 // at, in the same order.
 #pragma once
 
-#include "lexicon/limits.h"
+#include "lexicon/db/limits.h"
 
 #include <cstdint>
 

@@ -2,11 +2,11 @@
 
 #include <cstring>
 
-#include "lexicon/bytes.h"
-#include "lexicon/record_errors.h"
-#include "lexicon/cnv_lib.h"
+#include "core/bytes.h"
+#include "core/cnv_lib.h"
 #include "lexicon/db/btree.h"
 #include "lexicon/db/dic_errno.h"
+#include "lexicon/record_errors.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/symbols.h"
-#include "lexicon/bytes.h"
+#include "core/bytes.h"
+#include "core/symbols.h"
 #include "lexicon/db/btree.h"
 #include "lexicon/db/dic_errno.h"
 #include "lexicon/dic_object.h"

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/code_tables.h"
+#include "core/code_tables.h"
 #include "lexicon/slot_pool.h"
 
 int path_errno = 0;

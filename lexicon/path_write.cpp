@@ -6,7 +6,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "engine/symbols.h"
+#include "core/symbols.h"
 #include "lexicon/db/dic_errno.h"
 #include "lexicon/dic_fields.h"
 #include "lexicon/dic_object.h"

@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "lexicon/bytes.h"
-#include "lexicon/record_errors.h"
+#include "core/bytes.h"
 #include "lexicon/db/dic_errno.h"
 #include "lexicon/dic_object.h"
+#include "lexicon/record_errors.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 // u16 user ID, ldm, second area, u16 gnum, g objects, CP area, trailer.
 #pragma once
 
-#include "lexicon/limits.h"
+#include "lexicon/db/limits.h"
 
 #include <cstdint>
 

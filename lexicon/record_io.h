@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "lexicon/bytes.h"
+#include "core/bytes.h"
 #include "lexicon/db/dic_file.h"
 #include "lexicon/key_data.h"
 #include "lexicon/record_block.h"

@@ -11,7 +11,7 @@
 // gindex[i] = parts + i and gindex[parts + i] = -1.
 #pragma once
 
-#include "lexicon/limits.h"
+#include "lexicon/db/limits.h"
 
 #include <cstdint>
 

@@ -4,12 +4,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "lexicon/bytes.h"
-#include "lexicon/record_errors.h"
+#include "core/bytes.h"
 #include "lexicon/db/dic_errno.h"
 #include "lexicon/dic_fields.h"
 #include "lexicon/dic_object.h"
 #include "lexicon/entry_order.h"
+#include "lexicon/record_errors.h"
 #include "lexicon/record_write_parts.h"
 
 namespace {

@@ -4,20 +4,20 @@
 #include <cstring>
 #include <ctime>
 
-#include "lexicon/bytes.h"
-#include "lexicon/record_errors.h"
-#include "lexicon/cnv_lib.h"
+#include "core/bytes.h"
+#include "core/cnv_lib.h"
 #include "lexicon/db/btree.h"
 #include "lexicon/db/dic_block.h"
 #include "lexicon/db/dic_errno.h"
 #include "lexicon/db/dic_lock.h"
+#include "lexicon/db/limits.h"
 #include "lexicon/derived_keys.h"
 #include "lexicon/dic_fields.h"
 #include "lexicon/dic_object.h"
 #include "lexicon/entry_order.h"
 #include "lexicon/key_data.h"
-#include "lexicon/limits.h"
 #include "lexicon/record_block.h"
+#include "lexicon/record_errors.h"
 #include "lexicon/record_write_parts.h"
 
 namespace {

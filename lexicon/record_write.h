@@ -8,7 +8,7 @@
 // data + offsets[gindex[i]] (u16 gnum, g objects, ldm).
 #pragma once
 
-#include "lexicon/limits.h"
+#include "lexicon/db/limits.h"
 
 #include <cstdint>
 

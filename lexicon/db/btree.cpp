@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "lexicon/bytes.h"
+#include "core/bytes.h"
 #include "lexicon/db/dic_errno.h"
 
 const char bt_end_marker[3] = {'\xFF', '\xFF', '\0'};

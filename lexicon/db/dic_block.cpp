@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "lexicon/bytes.h"
+#include "core/bytes.h"
 #include "lexicon/db/btree.h"
 #include "lexicon/db/dic_errno.h"
 

@@ -10,8 +10,8 @@
 #include <cstring>
 #include <ctime>
 
-#include "lexicon/bytes.h"
-#include "lexicon/cnv_lib.h"
+#include "core/bytes.h"
+#include "core/cnv_lib.h"
 #include "lexicon/db/dic_errno.h"
 #include "lexicon/db/dic_lock.h"
 

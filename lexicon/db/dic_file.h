@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "lexicon/limits.h"
+#include "lexicon/db/limits.h"
 
 // Byte offsets inside a DicControl (44 bytes, both files; big-endian).
 enum DicControlField {

@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "lexicon/bytes.h"
-#include "lexicon/cnv_lib.h"
+#include "core/bytes.h"
+#include "core/cnv_lib.h"
 #include "lexicon/db/dic_errno.h"
 
 // The token of a lock file: the writer's process id mod 64000.

@@ -3,7 +3,7 @@
 // Asks the word-form tables first and the paradigms when they have nothing.
 #pragma once
 
-#include "lexicon/limits.h"
+#include "lexicon/db/limits.h"
 
 #include "lexicon/forms/subinfl.h"
 

@@ -3,7 +3,7 @@
 // as a form list of offsets into a caller's buffer.
 #pragma once
 
-#include "lexicon/limits.h"
+#include "lexicon/db/limits.h"
 
 #include <cstdint>
 

@@ -10,8 +10,8 @@
 #include "analysis/am_init.h"
 #include "analysis/dtable.h"
 #include "analysis/lex_scan.h"
-#include "engine/symbols.h"
-#include "lexicon/bytes.h"
+#include "core/bytes.h"
+#include "core/symbols.h"
 #include "lexicon/db/dic_file.h"
 #include "platform/message_box.h"
 

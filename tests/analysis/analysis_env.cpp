@@ -8,9 +8,9 @@
 #include <iterator>
 
 #include "analysis/analyse.h"
-#include "analysis/chart.h"
-#include "engine/fsops.h"
-#include "engine/hints.h"
+#include "analysis/hints.h"
+#include "core/chart.h"
+#include "core/fsops.h"
 #include "engine/lifecycle.h"
 
 namespace fs = std::filesystem;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/symbols.h"
+#include "core/symbols.h"
 
 struct FeatureStruct;
 

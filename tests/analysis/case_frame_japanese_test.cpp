@@ -6,8 +6,8 @@
 
 #include "../engine/fs_support.h"
 #include "analysis/case_frame.h"
-#include "analysis/chart.h"
 #include "analysis/valency_query.h"
+#include "core/chart.h"
 #include "valency_support.h"
 
 namespace {

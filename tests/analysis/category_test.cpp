@@ -9,12 +9,12 @@
 
 #include "analysis/am_init.h"
 #include "analysis/category.h"
-#include "analysis/chart.h"
 #include "analysis/dtable.h"
-#include "engine/fsops.h"
-#include "engine/fstruct.h"
-#include "engine/symbols.h"
-#include "engine/vocab.h"
+#include "core/chart.h"
+#include "core/fsops.h"
+#include "core/fstruct.h"
+#include "core/symbols.h"
+#include "core/vocab.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "../engine/fs_support.h"
-#include "analysis/chart.h"
 #include "analysis/chart_arcs.h"
+#include "core/chart.h"
 
 namespace {
 

@@ -5,13 +5,13 @@
 
 #include "analysis/am_init.h"
 #include "analysis/analyse.h"
-#include "analysis/chart.h"
 #include "analysis/lattice.h"
 #include "analysis/lattice_build.h"
 #include "analysis/lex_scan.h"
-#include "engine/fsops.h"
+#include "core/chart.h"
+#include "core/fsops.h"
 #include "engine/lifecycle.h"
-#include "engine/rule_vars.h"
+#include "interpreter/rule_vars.h"
 #include "lexicon/db/dic_file.h"
 #include "tests/analysis/analysis_env.h"
 

@@ -9,10 +9,10 @@
 #include "analysis/am_init.h"
 #include "analysis/dtable.h"
 #include "builtins/dictionary_tables.h"
-#include "engine/fsops.h"
-#include "engine/fstruct.h"
-#include "engine/symbols.h"
-#include "engine/tablefile.h"
+#include "core/fsops.h"
+#include "core/fstruct.h"
+#include "core/symbols.h"
+#include "core/tablefile.h"
 
 namespace {
 

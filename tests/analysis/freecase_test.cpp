@@ -7,7 +7,7 @@
 
 #include "../engine/fs_support.h"
 #include "analysis/freecase.h"
-#include "engine/builtin_dispatch.h"
+#include "interpreter/builtin_dispatch.h"
 
 namespace {
 

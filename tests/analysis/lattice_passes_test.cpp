@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "../engine/fs_support.h"
-#include "analysis/chart.h"
 #include "analysis/lattice_passes.h"
-#include "engine/vocab.h"
+#include "core/chart.h"
+#include "core/vocab.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "analysis/analyse.h"
-#include "analysis/chart.h"
 #include "analysis/lattice.h"
-#include "engine/code_tables.h"
-#include "engine/vocab.h"
-#include "engine/fsops.h"
+#include "core/chart.h"
+#include "core/code_tables.h"
+#include "core/fsops.h"
+#include "core/vocab.h"
 #include "engine/lifecycle.h"
 #include "engine/request.h"
 #include "tests/analysis/analysis_env.h"

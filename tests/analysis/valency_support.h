@@ -10,9 +10,9 @@
 
 #include "../engine/fs_support.h"
 #include "analysis/case_frame.h"
-#include "analysis/chart.h"
 #include "analysis/valency_query.h"
-#include "engine/symbols.h"
+#include "core/chart.h"
+#include "core/symbols.h"
 
 // Fresh symbols, pools, frames, query tables and chart.
 inline void valency_env_reset()

@@ -7,11 +7,11 @@
 
 #include "../engine/fs_support.h"
 #include "analysis/case_frame.h"
-#include "analysis/chart.h"
+#include "analysis/list_helpers.h"
 #include "analysis/valency_query.h"
-#include "builtins/list_helpers.h"
-#include "engine/builtin_dispatch.h"
-#include "engine/rule_vars.h"
+#include "core/chart.h"
+#include "interpreter/builtin_dispatch.h"
+#include "interpreter/rule_vars.h"
 #include "valency_support.h"
 
 namespace {

@@ -1,12 +1,12 @@
 #include "bi_test_env.h"
 
 #include "builtins/slot_table.h"
-#include "engine/builtin_dispatch.h"
-#include "engine/fsops.h"
-#include "engine/fstruct.h"
-#include "engine/matcher.h"
-#include "engine/rule_vars.h"
-#include "engine/vocab.h"
+#include "core/fsops.h"
+#include "core/fstruct.h"
+#include "core/vocab.h"
+#include "interpreter/builtin_dispatch.h"
+#include "interpreter/matcher.h"
+#include "interpreter/rule_vars.h"
 
 #include <algorithm>
 #include <cstring>
@@ -87,7 +87,7 @@ void bi_env_reset()
     vocab_reset();
     init_symbol_ids(1);
     make_fixed_paths();
-    init_builtin_table();
+    init_builtin_table(fill_builtin_slots);
 }
 
 void bi_set(int r, const char *text, int item)

@@ -4,7 +4,7 @@
 // condition (the condition evaluator) and as an action.
 #pragma once
 
-#include "engine/symbols.h"
+#include "core/symbols.h"
 
 #include <cstdint>
 #include <initializer_list>

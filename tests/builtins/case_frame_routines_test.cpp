@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "analysis/case_frame.h"
-#include "analysis/chart.h"
-#include "engine/fstruct.h"
-#include "engine/rule_vars.h"
+#include "core/chart.h"
+#include "core/fstruct.h"
+#include "interpreter/rule_vars.h"
 #include "tests/builtins/frame_env.h"
 #include "tests/builtins/reading_env.h"
 

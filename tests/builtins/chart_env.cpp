@@ -4,7 +4,7 @@
 
 #include "builtins/chart_routines.h"
 #include "engine/gen_driver.h"
-#include "engine/ruleset_driver.h"
+#include "interpreter/ruleset_driver.h"
 
 std::int16_t* make_list(std::initializer_list<int> cells)
 {

@@ -2,9 +2,9 @@
 
 #include "builtins/chart_routines.h"
 #include "builtins/reading_routines.h"
+#include "core/vocab.h"
 #include "engine/gen_driver.h"
-#include "engine/ruleset_driver.h"
-#include "engine/vocab.h"
+#include "interpreter/ruleset_driver.h"
 #include "tests/builtins/chart_env.h"
 
 namespace {

@@ -7,8 +7,9 @@
 
 #include "analysis/am_init.h"
 #include "builtins/limits.h"
+#include "core/bytes.h"
 #include "engine/lifecycle.h"
-#include "lexicon/bytes.h"
+#include "interpreter/ruleset_driver.h"
 #include "lexicon/db/btree.h"
 #include "lexicon/db/dic_block.h"
 #include "lexicon/db/dic_file.h"
@@ -170,15 +171,15 @@ TEST_F(DictionaryLookup, InflectReadings)
     EXPECT_EQ(attr_text(chart.lexnodes[r1].structure, "M:MIZEN1"), "-");  // no NKTYPE: passed over
 
     // The other direction: English forms.
-    engine_state.direction = 1;
+    rule_run.direction = 1;
     int e = make_item("#ECAT.{V}");
     int r2 = add_reading(e, "#EINFL.{V}#ESUBINFL.{ALL}#EORGSPL.{go}");
     hold_item(2, e);
     ASSERT_EQ(call_slot(285, arg_bytes({{2, {}}})), 1);
     EXPECT_EQ(attr_text(chart.lexnodes[r2].structure, "M:ED"), "M:ED.{went}");
-    engine_state.direction = 3;
+    rule_run.direction = 3;
     EXPECT_EQ(call_slot(285, arg_bytes({{2, {}}})), -100);
-    engine_state.direction = 2;
+    rule_run.direction = 2;
     EXPECT_EQ(call_slot(285, arg_bytes({{5, {}}})), -1);  // no constituent
 }
 

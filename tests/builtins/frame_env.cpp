@@ -7,8 +7,8 @@
 #include <unistd.h>
 
 #include "analysis/case_frame.h"
-#include "analysis/chart.h"
 #include "analysis/valency_query.h"
+#include "core/chart.h"
 #include "tests/builtins/reading_env.h"
 
 const char* const english_frames_source =

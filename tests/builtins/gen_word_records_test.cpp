@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "analysis/hints.h"
 #include "builtins/gen_output.h"
-#include "engine/hints.h"
 #include "engine/request.h"
 #include "tests/builtins/chart_env.h"
 

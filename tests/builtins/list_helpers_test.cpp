@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "builtins/list_helpers.h"
+#include "analysis/list_helpers.h"
 #include "tests/engine/fs_support.h"
 
 namespace {

@@ -1,9 +1,11 @@
 #include "tests/builtins/reading_env.h"
 #include <cstring>
 
+#include "builtins/slot_table.h"
+#include "core/vocab.h"
 #include "engine/lifecycle.h"
-#include "engine/matcher.h"
-#include "engine/vocab.h"
+#include "interpreter/matcher.h"
+#include "interpreter/ruleset_driver.h"
 
 std::uint8_t test_retry[2];
 
@@ -31,8 +33,8 @@ void reading_env_reset()
     chart_reset();
     rule_vars_reset();
     matcher_reset();
-    init_builtin_table();
-    engine_state.direction = 2;
+    init_builtin_table(fill_builtin_slots);
+    rule_run.direction = 2;
     chart.item_count = 1;  // constituent 0 is the sentence start
     // A first cell so that list indexes above 0 are real lists.
     value_pool.cells[value_pool.fill++] = -1;

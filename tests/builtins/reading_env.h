@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "analysis/chart.h"
-#include "engine/builtin_dispatch.h"
-#include "engine/rule_vars.h"
+#include "core/chart.h"
+#include "interpreter/builtin_dispatch.h"
+#include "interpreter/rule_vars.h"
 #include "tests/engine/fs_support.h"
 
 // Fresh symbols, pools, chart, registers, matcher and built-in table;

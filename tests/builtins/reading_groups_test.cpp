@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "analysis/case_frame.h"
-#include "analysis/chart.h"
 #include "builtins/reading_groups.h"
-#include "engine/rule_vars.h"
+#include "core/chart.h"
+#include "interpreter/rule_vars.h"
 #include "tests/builtins/frame_env.h"
 #include "tests/builtins/reading_env.h"
 

@@ -1,6 +1,7 @@
 #include "bi_test_env.h"
 
 #include "builtins/stub_routines.h"
+#include "core/abort_hooks.h"
 
 #include <gtest/gtest.h>
 

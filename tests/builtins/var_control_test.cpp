@@ -1,8 +1,8 @@
 #include "bi_test_env.h"
 
 #include "builtins/var_control.h"
-#include "engine/rule_vars.h"
-#include "engine/ruleset_driver.h"
+#include "interpreter/rule_vars.h"
+#include "interpreter/ruleset_driver.h"
 
 #include <gtest/gtest.h>
 

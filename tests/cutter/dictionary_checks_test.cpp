@@ -6,8 +6,8 @@
 #include <fstream>
 
 #include "cut_support.h"
-#include "engine/fstruct.h"
-#include "engine/symbols.h"
+#include "core/fstruct.h"
+#include "core/symbols.h"
 #include "platform/profile.h"
 
 namespace {

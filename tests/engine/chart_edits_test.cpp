@@ -4,13 +4,13 @@
 #include <functional>
 #include <string>
 
-#include "analysis/chart.h"
 #include "builtins/chart_routines.h"
-#include "engine/fsops.h"
-#include "engine/fstruct.h"
-#include "engine/rule_vars.h"
-#include "engine/ruleset_driver.h"
-#include "engine/symbols.h"
+#include "core/chart.h"
+#include "core/fsops.h"
+#include "core/fstruct.h"
+#include "core/symbols.h"
+#include "interpreter/rule_vars.h"
+#include "interpreter/ruleset_driver.h"
 #include "tests/engine/rule_test_env.h"
 
 namespace {

@@ -1,5 +1,5 @@
-#include "engine/code_tables.h"
-#include "engine/symbols.h"
+#include "core/code_tables.h"
+#include "core/symbols.h"
 
 #include <gtest/gtest.h>
 

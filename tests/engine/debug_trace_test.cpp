@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "engine/debug_trace.h"
+#include "interpreter/debug_trace.h"
 
 namespace {
 

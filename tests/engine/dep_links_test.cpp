@@ -3,12 +3,13 @@
 
 #include <initializer_list>
 
-#include "analysis/chart.h"
-#include "engine/dep_links.h"
-#include "engine/fsops.h"
-#include "engine/fstruct.h"
+#include "core/chart.h"
+#include "core/fsops.h"
+#include "core/fstruct.h"
+#include "core/symbols.h"
 #include "engine/lifecycle.h"
-#include "engine/symbols.h"
+#include "interpreter/dep_links.h"
+#include "interpreter/ruleset_driver.h"
 #include "tests/engine/rule_test_env.h"
 
 namespace {
@@ -49,7 +50,7 @@ protected:
     void SetUp() override
     {
         rule_env_reset();
-        engine_state.direction = 2;
+        rule_run.direction = 2;
         build_chain_chart(1);
         for (int k = 2; k <= 6; ++k) {
             chart.items[k] = {fs_new(), -1, 0, pool_list({-1}), pool_list({0}), pool_list({-1}),
@@ -96,7 +97,7 @@ TEST_F(DepLinks, EnglishToJapanese)
 
 TEST_F(DepLinks, JapaneseToEnglishNeedsItsHead)
 {
-    engine_state.direction = 1;
+    rule_run.direction = 1;
     ValueWriter w;
     vp_begin(&w);
     vp_add(&w, sym("GA"));

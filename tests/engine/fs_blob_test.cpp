@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/fsops.h"
+#include "core/fsops.h"
 #include "tests/engine/fs_support.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/fsops.h"
+#include "core/fsops.h"
 
 // Preset symbols, empty pools.
 inline void fs_test_reset()

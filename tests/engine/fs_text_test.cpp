@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/fsops.h"
+#include "core/fsops.h"
 #include "tests/engine/fs_support.h"
 
 namespace {

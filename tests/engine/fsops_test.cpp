@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/fsops.h"
+#include "core/fsops.h"
 #include "tests/engine/fs_support.h"
 
 namespace {
@@ -315,7 +315,8 @@ TEST_F(FsOps, FromListAndDelete)
 
 }  // namespace
 
-#include "engine/builtin_dispatch.h"
+#include "interpreter/bi_args.h"
+#include "interpreter/builtin_dispatch.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/fsops.h"
+#include "core/fsops.h"
 #include "tests/engine/fs_support.h"
 
 namespace {

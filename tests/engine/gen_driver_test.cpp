@@ -6,17 +6,17 @@
 #include <string>
 #include <vector>
 
-#include "analysis/chart.h"
 #include "builtins/gen_output.h"
-#include "engine/builtin_dispatch.h"
-#include "engine/dep_links.h"
-#include "engine/fsops.h"
-#include "engine/fstruct.h"
+#include "core/chart.h"
+#include "core/fsops.h"
+#include "core/fstruct.h"
+#include "core/symbols.h"
 #include "engine/gen_driver.h"
 #include "engine/gen_setup.h"
 #include "engine/lifecycle.h"
-#include "engine/rule_vars.h"
-#include "engine/symbols.h"
+#include "interpreter/builtin_dispatch.h"
+#include "interpreter/dep_links.h"
+#include "interpreter/rule_vars.h"
 #include "tests/engine/rule_test_env.h"
 
 extern ModuleImage zr_image_gen_log_next, zr_image_gen_log_stay, zr_image_gen_restart,

@@ -6,18 +6,18 @@
 #include <string>
 #include <vector>
 
-#include "analysis/chart.h"
 #include "builtins/gen_output.h"
 #include "builtins/slot_table.h"
-#include "engine/builtin_dispatch.h"
-#include "engine/dep_links.h"
+#include "core/chart.h"
+#include "core/vocab.h"
 #include "engine/gen_driver.h"
 #include "engine/gen_setup.h"
 #include "engine/lifecycle.h"
-#include "engine/matcher.h"
-#include "engine/rule_vars.h"
 #include "engine/request.h"
-#include "engine/vocab.h"
+#include "interpreter/builtin_dispatch.h"
+#include "interpreter/dep_links.h"
+#include "interpreter/matcher.h"
+#include "interpreter/rule_vars.h"
 #include "tests/engine/fs_support.h"
 #include "tests/engine/rule_test_env.h"
 

@@ -8,12 +8,12 @@
 #include <fstream>
 #include <string>
 
-#include "engine/fstruct.h"
+#include "core/fstruct.h"
+#include "core/symbols.h"
 #include "engine/gen_setup.h"
 #include "engine/lifecycle.h"
-#include "engine/rule_module.h"
-#include "engine/rule_vars.h"
-#include "engine/symbols.h"
+#include "interpreter/rule_module.h"
+#include "interpreter/rule_vars.h"
 #include "platform/message_box.h"
 
 namespace {
@@ -31,6 +31,7 @@ TinyImage tiny[RULE_MODULE_NAMES];
 
 void install_tiny_images()
 {
+    rule_modules_set_builtin(rule_images_builtin);
     rule_modules_reset();
     for (int i = 0; i < RULE_MODULE_NAMES; ++i) {
         TinyImage &t = tiny[i];
@@ -68,7 +69,11 @@ protected:
         std::snprintf(engine_state.engine_dir, sizeof engine_state.engine_dir, "%s",
                       dir.string().c_str());
     }
-    void TearDown() override { rule_modules_reset(); }
+    void TearDown() override
+    {
+        rule_modules_set_builtin(rule_images_builtin);
+        rule_modules_reset();
+    }
     void write(const char *name, const std::string &text)
     {
         std::ofstream(dir / name, std::ios::binary) << text;

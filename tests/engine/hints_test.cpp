@@ -6,16 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "analysis/chart.h"
-#include "engine/code_tables.h"
-#include "engine/fsops.h"
-#include "engine/fstruct.h"
-#include "engine/hints.h"
+#include "analysis/hints.h"
+#include "core/chart.h"
+#include "core/code_tables.h"
+#include "core/fsops.h"
+#include "core/fstruct.h"
+#include "core/symbols.h"
 #include "engine/lifecycle.h"
 #include "engine/request.h"
+#include "interpreter/rule_vars.h"
 #include "tests/engine/tag_items.h"
-#include "engine/rule_vars.h"
-#include "engine/symbols.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/id_lists.h"
+#include "core/id_lists.h"
 
 namespace {
 

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/fstruct.h"
+#include "core/fstruct.h"
+#include "core/symbols.h"
 #include "engine/lifecycle.h"
 #include "engine/request.h"
 #include "lexicon/db/dic_file.h"
 #include "platform/message_box.h"
 #include "platform/profile.h"
-#include "engine/symbols.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include <cstring>
 
-#include "engine/builtin_dispatch.h"
-#include "engine/matcher.h"
-#include "engine/rule_vars.h"
+#include "interpreter/builtin_dispatch.h"
+#include "interpreter/matcher.h"
+#include "interpreter/rule_vars.h"
 #include "tests/engine/rule_test_env.h"
 
 namespace {

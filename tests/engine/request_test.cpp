@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "builtins/gen_output.h"
+#include "core/symbols.h"
 #include "engine/lifecycle.h"
 #include "engine/request.h"
 #include "tests/engine/tag_items.h"
-#include "engine/symbols.h"
 
 namespace {
 

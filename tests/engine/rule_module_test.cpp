@@ -2,10 +2,10 @@
 // answers to malformed rule code.
 #include <gtest/gtest.h>
 
-#include "engine/builtin_dispatch.h"
-#include "engine/fstruct.h"
-#include "engine/rule_vars.h"
-#include "engine/symbols.h"
+#include "core/fstruct.h"
+#include "core/symbols.h"
+#include "interpreter/builtin_dispatch.h"
+#include "interpreter/rule_vars.h"
 #include "tests/engine/rule_test_env.h"
 
 namespace {

@@ -2,15 +2,16 @@
 
 #include <cstring>
 
-#include "analysis/chart.h"
-#include "engine/builtin_dispatch.h"
-#include "engine/dep_links.h"
-#include "engine/fsops.h"
-#include "engine/fstruct.h"
-#include "engine/matcher.h"
-#include "engine/rule_vars.h"
-#include "engine/ruleset_driver.h"
-#include "engine/symbols.h"
+#include "builtins/slot_table.h"
+#include "core/chart.h"
+#include "core/fsops.h"
+#include "core/fstruct.h"
+#include "core/symbols.h"
+#include "interpreter/builtin_dispatch.h"
+#include "interpreter/dep_links.h"
+#include "interpreter/matcher.h"
+#include "interpreter/rule_vars.h"
+#include "interpreter/ruleset_driver.h"
 
 RuleTestState rule_test;
 
@@ -106,9 +107,10 @@ void rule_env_reset()
     matcher_reset();
     dispatch_reset();
     ruleset_driver_reset();
+    rule_modules_set_builtin(rule_images_builtin);
     rule_modules_reset();
     dep_links_reset();
-    init_builtin_table();
+    init_builtin_table(fill_builtin_slots);
     BuiltinRoutine routines[] = {nullptr, t_hold, t_fail,  t_999, t_fatal, t_iter, t_is,
                                  t_log,   t_end,  t_restart, t_edit, t_step, t_next};
     for (int i = 1; i < static_cast<int>(sizeof routines / sizeof routines[0]); ++i)

@@ -4,7 +4,7 @@
 #pragma once
 #include <vector>
 
-#include "engine/rule_module.h"
+#include "interpreter/rule_module.h"
 
 // Test routines, by slot:
 //   @1 hold, @2 fail, @3 answers -999, @4 answers -100,

@@ -2,9 +2,9 @@
 // text of an item.
 #include <gtest/gtest.h>
 
-#include "analysis/chart.h"
-#include "engine/rule_vars.h"
-#include "engine/ruleset_driver.h"
+#include "core/chart.h"
+#include "interpreter/rule_vars.h"
+#include "interpreter/ruleset_driver.h"
 #include "tests/engine/rule_test_env.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <fstream>
 #include <string>
 
-#include "analysis/chart.h"
-#include "engine/ruleset_driver.h"
-#include "engine/rule_vars.h"
+#include "core/chart.h"
+#include "interpreter/rule_vars.h"
+#include "interpreter/ruleset_driver.h"
 #include "platform/message_box.h"
 #include "tests/engine/rule_test_env.h"
 

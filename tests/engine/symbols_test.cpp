@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/symbols.h"
+#include "core/symbols.h"
 #include "tests/engine/fs_support.h"
 
 namespace {

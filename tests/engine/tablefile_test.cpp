@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/tablefile.h"
+#include "core/tablefile.h"
 
 namespace {
 

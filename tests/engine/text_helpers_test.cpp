@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/text_helpers.h"
+#include "core/text_helpers.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "engine/vocab.h"
+#include "core/vocab.h"
 
 #include <gtest/gtest.h>
 

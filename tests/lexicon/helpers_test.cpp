@@ -3,8 +3,8 @@
 #include <cstring>
 #include <string>
 
-#include "lexicon/bytes.h"
-#include "lexicon/cnv_lib.h"
+#include "core/bytes.h"
+#include "core/cnv_lib.h"
 #include "lexicon/stack.h"
 
 TEST(Bytes, BigEndianRoundTrips)

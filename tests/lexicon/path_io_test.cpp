@@ -1,7 +1,7 @@
 // Entry rings read from a dictionary and written back.
 #include <cstdio>
 
-#include "engine/symbols.h"
+#include "core/symbols.h"
 
 #include "lexicon/dic_data.h"
 #include "lexicon/entry_order.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/symbols.h"
+#include "core/symbols.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "lexicon/bytes.h"
+#include "core/bytes.h"
 #include "lexicon/db/dic_errno.h"
 #include "lexicon/dic_object.h"
 #include "lexicon/record_block.h"

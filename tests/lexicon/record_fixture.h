@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/symbols.h"
-#include "lexicon/bytes.h"
+#include "core/bytes.h"
+#include "core/symbols.h"
 #include "lexicon/db/btree.h"
 #include "lexicon/db/dic_block.h"
 #include "lexicon/db/dic_errno.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/symbols.h"
+#include "core/symbols.h"
 #include "lexicon/db/btree.h"
 #include "lexicon/db/dic_block.h"
 #include "lexicon/db/dic_errno.h"

@@ -11,9 +11,9 @@
 
 #include "analysis/am_init.h"
 #include "analysis/dtable.h"
-#include "engine/fsops.h"
-#include "engine/fstruct.h"
-#include "engine/symbols.h"
+#include "core/fsops.h"
+#include "core/fstruct.h"
+#include "core/symbols.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/symbols.h"
-#include "lexicon/bytes.h"
+#include "core/symbols.h"
+#include "core/bytes.h"
 #include "lexicon/db/btree.h"
 #include "lexicon/db/dic_block.h"
 #include "lexicon/db/dic_errno.h"

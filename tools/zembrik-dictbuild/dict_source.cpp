@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "lexicon/bytes.h"
+#include "core/bytes.h"
 #include "lexicon/db/dic_errno.h"
 #include "lexicon/dic_fields.h"
 #include "lexicon/dic_object.h"

@@ -16,8 +16,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "core/symbols.h"
 #include "dict_source.h"
-#include "engine/symbols.h"
 #include "lexicon/db/dic_errno.h"
 #include "lexicon/db/dic_file.h"
 #include "lexicon/dic_fields.h"

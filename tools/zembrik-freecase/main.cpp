@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "analysis/limits.h"
-#include "engine/symbols.h"
+#include "core/symbols.h"
 #include "tools/cli/cli_options.h"
 
 namespace {

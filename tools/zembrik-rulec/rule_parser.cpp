@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <map>
 
-#include "builtins/slot_names.h"
+#include "interpreter/slot_names.h"
 #include "rule_source.h"
 
 namespace {

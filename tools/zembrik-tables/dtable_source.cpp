@@ -14,8 +14,8 @@
 
 #include "analysis/dtable.h"
 #include "analysis/limits.h"
-#include "engine/symbols.h"
-#include "engine/tablefile.h"
+#include "core/symbols.h"
+#include "core/tablefile.h"
 #include "table_source.h"
 
 namespace {

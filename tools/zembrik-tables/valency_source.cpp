@@ -20,8 +20,8 @@
 #include <map>
 
 #include "analysis/limits.h"
-#include "engine/symbols.h"
-#include "engine/tablefile.h"
+#include "core/symbols.h"
+#include "core/tablefile.h"
 #include "table_source.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #include <cstring>
 #include <vector>
 
+#include "core/bytes.h"
 #include "db_fixture.h"
-#include "lexicon/bytes.h"
 #include "platform/message_box.h"
 
 using Blocks = DicTest;

@@ -4,8 +4,8 @@
 #include <random>
 #include <string>
 
+#include "core/bytes.h"
 #include "db_fixture.h"
-#include "lexicon/bytes.h"
 
 using Btree = DicTest;
 

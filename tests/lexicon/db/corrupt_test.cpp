@@ -2,8 +2,8 @@
 #include <random>
 #include <vector>
 
+#include "core/bytes.h"
 #include "db_fixture.h"
-#include "lexicon/bytes.h"
 
 namespace {
 

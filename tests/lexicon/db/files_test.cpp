@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "core/bytes.h"
 #include "db_fixture.h"
-#include "lexicon/bytes.h"
 
 using Files = DicTest;
 

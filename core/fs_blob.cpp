@@ -1,0 +1,266 @@
+// Decoding of dictionary field lists (DicObject) into feature structures.
+#include <cstring>
+
+#include "core/bytes.h"
+#include "core/fsops.h"
+
+namespace {
+
+constexpr unsigned BLOB_VALUES_END = 0xFFFF;
+
+// The fields of one object, checked: every field lies inside the object's
+// size and every link names a field of the object.
+struct BlobIndex {
+    int count;
+    int attr[FS_BLOB_MAX_FIELDS];
+    int child[FS_BLOB_MAX_FIELDS];  // field index, or -1
+    int next[FS_BLOB_MAX_FIELDS];   // field index, 0 = none
+    int values[FS_BLOB_MAX_FIELDS]; // offset of the first value
+};
+
+BlobIndex ix;
+int record_status = 1;
+
+// 1, or -100 for a malformed object.
+int index_blob(const uint8_t *blob)
+{
+    ix.count = 0;
+    unsigned size = get_len16(blob);
+    if (size < 2)
+        return -100;
+    unsigned pos = 2;
+    while (pos < size) {
+        if (ix.count >= FS_BLOB_MAX_FIELDS || pos + 4 > size)
+            return -100;
+        int k = ix.count++;
+        ix.attr[k] = static_cast<int>(get_len16(blob + pos));
+        pos += 2;
+        ix.child[k] = -1;
+        if (blob[pos] & 0x80)
+            ix.child[k] = -static_cast<signed char>(blob[pos++]);
+        if (pos >= size)
+            return -100;
+        ix.next[k] = blob[pos++];
+        ix.values[k] = static_cast<int>(pos);
+        for (;;) {
+            if (pos + 2 > size)
+                return -100;
+            unsigned v = get_len16(blob + pos);
+            pos += 2;
+            if (v == BLOB_VALUES_END)
+                break;
+        }
+    }
+    for (int k = 0; k < ix.count; k++)
+        if (ix.child[k] >= ix.count || ix.next[k] >= ix.count)
+            return -100;
+    return 1;
+}
+
+// A field or value number as a SymbolId: 20001 + k is local_ids[k].  -100
+// for a number that names no symbol.
+int symbol_of(unsigned number, const SymbolId *local_ids)
+{
+    if (number > static_cast<unsigned>(FS_BLOB_LOCAL_BASE)) {
+        unsigned k = number - FS_BLOB_LOCAL_BASE - 1;
+        for (unsigned i = 0; i <= k; i++)
+            if (!local_ids || local_ids[i] < 0)
+                return -100;
+        return local_ids[k];
+    }
+    return number < static_cast<unsigned>(SYM_MAX) ? static_cast<int>(number) : -100;
+}
+
+// Walks the value numbers of field k; each value goes to put (1 or -100).
+template <typename Put>
+int each_value(const uint8_t *blob, int k, const SymbolId *local_ids, Put put)
+{
+    for (unsigned pos = static_cast<unsigned>(ix.values[k]);; pos += 2) {
+        unsigned v = get_len16(blob + pos);
+        if (v & 0x8000)
+            return 1;
+        int id = symbol_of(v, local_ids);
+        if (id < 0 || put(static_cast<SymbolId>(id)) < 0)
+            return -100;
+    }
+}
+
+struct BlobDecode {
+    const uint8_t *blob;
+    const SymbolId *local_ids;
+    bool seen[FS_BLOB_MAX_FIELDS];
+};
+
+FeatureNode *decode_field(BlobDecode *d, int k, int *status);
+
+// The sub-list of a field's children: the child and its next siblings.
+FeatureNode *decode_chain(BlobDecode *d, int k, int *status)
+{
+    FeatureNode *head = nullptr;
+    FeatureNode **tail = &head;
+    for (;;) {
+        FeatureNode *n = decode_field(d, k, status);
+        if (!n)
+            return nullptr;
+        *tail = n;
+        tail = &n->next;
+        if (ix.next[k] == 0)
+            return head;
+        k = ix.next[k];
+    }
+}
+
+FeatureNode *decode_field(BlobDecode *d, int k, int *status)
+{
+    if (d->seen[k]) {
+        *status = -100;
+        return nullptr;
+    }
+    d->seen[k] = true;
+    int attr = symbol_of(static_cast<unsigned>(ix.attr[k]), d->local_ids);
+    if (attr < 0) {
+        *status = -100;
+        return nullptr;
+    }
+    FeatureNode *n = fs_node_make(static_cast<SymbolId>(attr), nullptr);
+    if (!n) {
+        pool_error = -100;
+        *status = -100;
+        return nullptr;
+    }
+    ValueWriter w;
+    vp_begin(&w);
+    bool full = false;
+    int r = each_value(d->blob, k, d->local_ids, [&](SymbolId v) {
+        full = vp_add(&w, v) < 0;
+        return full ? -100 : 1;
+    });
+    if (r == 1 && !(n->values = vp_end(&w)))
+        full = true;
+    if (r < 0 || full) {
+        if (full)
+            pool_error = -100;
+        *status = -100;
+        return nullptr;
+    }
+    if (ix.child[k] >= 0 && !(n->sub = decode_chain(d, ix.child[k], status)))
+        return nullptr;
+    return n;
+}
+
+}  // namespace
+
+int fs_from_blob(const uint8_t *blob, const SymbolId *local_ids, FeatureStruct *fs)
+{
+    if (!blob || !fs)
+        return -100;
+    if (get_len16(blob) <= 2)
+        return 1;
+    if (index_blob(blob) < 0)
+        return -100;
+    BlobDecode d;
+    d.blob = blob;
+    d.local_ids = local_ids;
+    memset(d.seen, 0, sizeof d.seen);
+    int status = 1;
+    for (int k = 0;;) {
+        FeatureNode *n = decode_field(&d, k, &status);
+        if (!n)
+            return -100;
+        FeatureNode **pp = &fs->heads[n->attr % FS_BUCKETS];
+        while (*pp && (*pp)->attr < n->attr)
+            pp = &(*pp)->next;
+        n->next = *pp;
+        *pp = n;
+        if (ix.next[k] == 0)
+            break;
+        k = ix.next[k];
+    }
+    return 1;
+}
+
+FeatureNode *fs_from_record(const uint8_t *blob, const SymbolId *local_ids, FeatureNode *nodes,
+                            FeatureNode *nodes_end, int *nodes_used, SymbolId *ids, SymbolId *ids_end,
+                            int *ids_used)
+{
+    *nodes_used = *ids_used = 0;
+    record_status = 1;
+    if (!blob || get_len16(blob) <= 2)
+        return nullptr;
+    if (index_blob(blob) < 0 || ix.count > nodes_end - nodes) {
+        record_status = -100;
+        return nullptr;
+    }
+    int id_cap = static_cast<int>(ids_end - ids);
+    int pos = 0;
+    for (int k = 0; k < ix.count; k++) {
+        FeatureNode *n = &nodes[k];
+        int attr = symbol_of(static_cast<unsigned>(ix.attr[k]), local_ids);
+        if (attr < 0) {
+            record_status = -100;
+            return nullptr;
+        }
+        n->attr = static_cast<SymbolId>(attr);
+        n->values = ids + pos;
+        int r = each_value(blob, k, local_ids, [&](SymbolId v) {
+            if (pos >= id_cap - 1)
+                return -100;
+            ids[pos++] = v;
+            return 1;
+        });
+        if (r < 0 || pos >= id_cap) {
+            record_status = -100;
+            return nullptr;
+        }
+        ids[pos++] = -1;
+        n->next = ix.next[k] ? &nodes[ix.next[k]] : nullptr;
+        n->sub = ix.child[k] >= 0 ? &nodes[ix.child[k]] : nullptr;
+    }
+    // Links that would reach a field twice make no tree.
+    bool seen[FS_BLOB_MAX_FIELDS] = {};
+    int stack[2 * FS_BLOB_MAX_FIELDS + 1];
+    int top = 0;
+    stack[top++] = 0;
+    while (top > 0) {
+        int k = stack[--top];
+        if (seen[k]) {
+            record_status = -100;
+            return nullptr;
+        }
+        seen[k] = true;
+        if (ix.next[k])
+            stack[top++] = ix.next[k];
+        if (ix.child[k] >= 0)
+            stack[top++] = ix.child[k];
+    }
+    *nodes_used = ix.count;
+    *ids_used = pos;
+    return nodes;
+}
+
+int fs_record_status() { return record_status; }
+
+int sym_list_from_names(const uint8_t *block, SymbolId *out, int cap)
+{
+    if (!out || cap < 1)
+        return -100;
+    out[0] = -1;
+    if (!block)
+        return 1;
+    unsigned size = get_len16(block);
+    if (size < 2)
+        return -100;
+    int n = 0;
+    for (unsigned pos = 2; pos < size;) {
+        const void *nul = memchr(block + pos, '\0', size - pos);
+        if (!nul || n >= cap - 1)
+            return -100;
+        SymbolId id;
+        if (sym_intern(reinterpret_cast<const char *>(block + pos), &id) < 0)
+            return -100;
+        out[n++] = id;
+        out[n] = -1;
+        pos = static_cast<unsigned>(static_cast<const uint8_t *>(nul) - block) + 1;
+    }
+    return 1;
+}

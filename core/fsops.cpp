@@ -1,0 +1,416 @@
+// Attribute paths, writing, deleting, copying and merging of structures.
+#include "core/fsops.h"
+
+#include "core/bytes.h"
+
+namespace {
+
+inline FeatureNode **bucket(FeatureStruct *fs, SymbolId attr) { return &fs->heads[attr % FS_BUCKETS]; }
+
+inline bool has_own_values(const FeatureNode *n) { return n->values && n->values[0] >= 0; }
+
+inline int path_length(const uint8_t *arg) { return arg[1]; }
+
+inline SymbolId path_attr(const uint8_t *arg, int k) { return static_cast<SymbolId>(get_be16(arg + 2 + 2 * k)); }
+
+// The link that points at the node of attr in a chain, or the chain's end.
+FeatureNode **find_link(FeatureNode **link, SymbolId attr)
+{
+    while (*link && (*link)->attr != attr)
+        link = &(*link)->next;
+    return link;
+}
+
+void delete_at(FeatureNode **chain, const uint8_t *arg, int k, int n)
+{
+    FeatureNode **pp = find_link(chain, path_attr(arg, k));
+    FeatureNode *found = *pp;
+    if (!found)
+        return;
+    if (k < n - 1) {
+        delete_at(&found->sub, arg, k + 1, n);
+        if (found->sub || has_own_values(found))
+            return;
+    }
+    *pp = found->next;
+}
+
+// Takes node as given (next cut) or its copy.
+FeatureNode *stored_form(FeatureNode *node, int copy)
+{
+    if (copy == 1)
+        return fs_node_copy(node);
+    node->next = nullptr;
+    return node;
+}
+
+}  // namespace
+
+FeatureNode *fs_get(const FeatureStruct *fs, SymbolId attr)
+{
+    if (!fs || attr < 0)
+        return nullptr;
+    FeatureNode *n = fs->heads[attr % FS_BUCKETS];
+    while (n && n->attr != attr)
+        n = n->next;
+    return n;
+}
+
+FeatureNode *fs_list_find(FeatureNode *list, SymbolId attr)
+{
+    while (list && list->attr != attr)
+        list = list->next;
+    return list;
+}
+
+FeatureNode *fs_get_path(void *value, const uint8_t *arg, SymbolId *last_attr)
+{
+    if (!arg)
+        return nullptr;
+    if (arg[0] == RULE_CONST_KIND) {
+        FeatureNode *node = static_cast<FeatureNode *>(value);
+        if (node && last_attr)
+            *last_attr = node->attr;
+        return node;
+    }
+    if (!value)
+        return nullptr;
+    int n = path_length(arg);
+    if (n == 0) {
+        if (last_attr)
+            *last_attr = -1;
+        return nullptr;
+    }
+    if (last_attr)
+        *last_attr = path_attr(arg, n - 1);
+    FeatureNode *node = fs_get(static_cast<FeatureStruct *>(value), path_attr(arg, 0));
+    for (int k = 1; node && k < n; k++)
+        node = fs_list_find(node->sub, path_attr(arg, k));
+    return node;
+}
+
+int rule_arg_last_attr(const uint8_t *arg)
+{
+    if (!arg || arg[0] == RULE_CONST_KIND || path_length(arg) == 0)
+        return -1;
+    return path_attr(arg, path_length(arg) - 1);
+}
+
+int fs_node_has_value(const FeatureNode *node)
+{
+    if (!node)
+        return -1;
+    if (has_own_values(node))
+        return 1;
+    for (const FeatureNode *s = node->sub; s; s = s->next)
+        if (fs_node_has_value(s) == 1)
+            return 1;
+    return -1;
+}
+
+int fs_set_path(FeatureNode *node, FeatureStruct *fs, const uint8_t *arg, int copy)
+{
+    if (!fs || !arg || arg[0] == RULE_CONST_KIND)
+        return -100;
+    int n = path_length(arg);
+    if (fs_node_has_value(node) != 1) {
+        if (n > 0 && path_attr(arg, 0) >= 0)
+            delete_at(bucket(fs, path_attr(arg, 0)), arg, 0, n);
+        return 1;
+    }
+    node = stored_form(node, copy);
+    if (!node)
+        return -100;
+    if (n == 0)
+        return 1;
+    if (path_attr(arg, 0) < 0)
+        return -100;
+    FeatureNode **chain = bucket(fs, path_attr(arg, 0));
+    for (int k = 0; k < n; k++) {
+        SymbolId a = path_attr(arg, k);
+        FeatureNode **pp = find_link(chain, a);
+        if (*pp && k == n - 1) {
+            node->next = (*pp)->next;
+            node->attr = a;
+            *pp = node;
+            return 1;
+        }
+        if (*pp) {
+            chain = &(*pp)->sub;
+            continue;
+        }
+        // Missing from level k on: one new node per intermediate level.
+        for (; k < n - 1; k++) {
+            FeatureNode *mid = fs_node_make(path_attr(arg, k), nullptr);
+            if (!mid)
+                return -100;
+            *pp = mid;
+            pp = &mid->sub;
+        }
+        node->attr = path_attr(arg, n - 1);
+        *pp = node;
+        return 1;
+    }
+    return 1;
+}
+
+int fs_put_node(SymbolId attr, FeatureNode *node, FeatureStruct *fs, int copy)
+{
+    if (!fs || attr < 0)
+        return -100;
+    if (fs_node_has_value(node) != 1)
+        return fs_list_delete(bucket(fs, attr), attr);
+    node = stored_form(node, copy);
+    if (!node)
+        return -100;
+    node->attr = attr;
+    FeatureNode **pp = find_link(bucket(fs, attr), attr);
+    if (*pp) {
+        (*pp)->sub = node->sub;
+        (*pp)->values = node->values;
+    } else {
+        *pp = node;
+    }
+    return 1;
+}
+
+namespace {
+
+// A new node for a value list, the list copied into the pool when copy is 1.
+FeatureNode *values_node(SymbolId attr, SymbolId *values, int copy)
+{
+    if (copy == 1 && values && !(values = vp_copy_list(values)))
+        return nullptr;
+    return fs_node_make(attr, values);
+}
+
+}  // namespace
+
+int fs_put_values(SymbolId attr, SymbolId *values, FeatureStruct *fs, int copy)
+{
+    if (!fs)
+        return -1;
+    FeatureNode *node = values_node(attr, values, copy);
+    return node ? fs_put_node(attr, node, fs, 0) : -100;
+}
+
+int fs_list_put_node(SymbolId attr, FeatureNode *node, FeatureNode *list, int copy)
+{
+    if (!list)
+        return -1;
+    if (node && !(node = stored_form(node, copy)))
+        return -100;
+    FeatureNode *found = fs_list_find(list, attr);
+    if (found) {
+        found->values = node ? node->values : nullptr;
+        found->sub = node ? node->sub : nullptr;
+        return 1;
+    }
+    if (!node || (!has_own_values(node) && !node->sub))
+        return 1;
+    node->attr = attr;
+    *find_link(&list, attr) = node;
+    return 1;
+}
+
+int fs_list_put_values(SymbolId attr, SymbolId *values, FeatureNode *list, int copy)
+{
+    if (!list)
+        return -1;
+    FeatureNode *node = values_node(attr, values, copy);
+    return node ? fs_list_put_node(attr, node, list, 0) : -100;
+}
+
+FeatureNode *fs_list_replace(FeatureNode *list, FeatureNode *node)
+{
+    if (!node)
+        return list;
+    FeatureNode *found = fs_list_find(list, node->attr);
+    if (found) {
+        found->values = node->values;
+        found->sub = node->sub;
+        return list;
+    }
+    node->next = list;
+    return node;
+}
+
+int fs_delete(FeatureStruct *fs, SymbolId attr)
+{
+    if (fs && attr >= 0)
+        fs_list_delete(bucket(fs, attr), attr);
+    return 1;
+}
+
+int fs_list_delete(FeatureNode **link, SymbolId attr)
+{
+    if (!link)
+        return 1;
+    FeatureNode **pp = find_link(link, attr);
+    if (*pp)
+        *pp = (*pp)->next;
+    return 1;
+}
+
+int fs_delete_path(FeatureStruct *fs, const uint8_t *arg)
+{
+    if (!fs || !arg || arg[0] == RULE_CONST_KIND || path_length(arg) == 0 || path_attr(arg, 0) < 0)
+        return 1;
+    delete_at(bucket(fs, path_attr(arg, 0)), arg, 0, path_length(arg));
+    return 1;
+}
+
+int fs_sublist_delete(FeatureNode *node, SymbolId attr)
+{
+    if (node)
+        fs_list_delete(&node->sub, attr);
+    return 1;
+}
+
+FeatureNode *fs_node_copy(const FeatureNode *node)
+{
+    pool_error = 0;
+    if (!node)
+        return nullptr;
+    FeatureNode *copy = fs_node_make(node->attr, nullptr);
+    if (!copy) {
+        pool_error = -100;
+        return nullptr;
+    }
+    if (node->values && !(copy->values = vp_copy_list(node->values))) {
+        pool_error = -100;
+        return nullptr;
+    }
+    FeatureNode **tail = &copy->sub;
+    for (const FeatureNode *s = node->sub; s; s = s->next) {
+        if (fs_node_has_value(s) != 1)
+            continue;
+        FeatureNode *c = fs_node_copy(s);
+        if (!c)
+            return nullptr;
+        *tail = c;
+        tail = &c->next;
+    }
+    return copy;
+}
+
+FeatureNode *fs_list_copy(const FeatureNode *list)
+{
+    pool_error = 0;
+    FeatureNode *head = nullptr;
+    FeatureNode **tail = &head;
+    for (; list; list = list->next) {
+        FeatureNode *c = fs_node_copy(list);
+        if (!c)
+            return nullptr;
+        *tail = c;
+        tail = &c->next;
+    }
+    return head;
+}
+
+int fs_copy(FeatureStruct *dst, const FeatureStruct *src)
+{
+    if (!dst)
+        return -100;
+    pool_error = 0;
+    for (int b = 0; b < FS_BUCKETS; b++) {
+        dst->heads[b] = src ? fs_list_copy(src->heads[b]) : nullptr;
+        if (pool_error == -100)
+            return -100;
+    }
+    return 1;
+}
+
+int fs_from_list(FeatureStruct *fs, FeatureNode *list)
+{
+    fs_clear(fs);
+    while (list) {
+        FeatureNode *next = list->next;
+        if (fs && list->attr >= 0) {
+            FeatureNode **head = bucket(fs, list->attr);
+            list->next = *head;
+            *head = list;
+        }
+        list = next;
+    }
+    return 1;
+}
+
+int fs_merge_node(FeatureNode *list, const FeatureNode *node)
+{
+    pool_error = 0;
+    if (!node)
+        return 1;
+    FeatureNode *target = fs_list_find(list, node->attr);
+    if (!target)
+        return -1;
+    ValueWriter w;
+    vp_begin(&w);
+    for (const SymbolId *v = target->values; v && *v >= 0; v++)
+        if (vp_add(&w, *v) < 0)
+            return pool_error = -100;
+    for (const SymbolId *v = node->values; v && *v >= 0; v++) {
+        bool present = false;
+        for (int32_t i = w.start; i < w.pos && !present; i++)
+            present = value_pool.cells[i] == *v;
+        if (!present && vp_add(&w, *v) < 0)
+            return pool_error = -100;
+    }
+    if (!(target->values = vp_end(&w)))
+        return pool_error = -100;
+    for (const FeatureNode *s = node->sub; s; s = s->next) {
+        if (!target->sub) {
+            if (!(target->sub = fs_node_copy(s)))
+                return pool_error = -100;
+            continue;
+        }
+        int r = fs_merge_node(target->sub, s);
+        if (r == -100)
+            return -100;
+        if (r == -1) {
+            FeatureNode *c = fs_node_copy(s);
+            if (!c)
+                return pool_error = -100;
+            *find_link(&target->sub, -1) = c;
+        }
+    }
+    return 1;
+}
+
+FeatureNode *fs_merge_list(FeatureNode *list, const FeatureNode *other)
+{
+    if (!list)
+        return fs_list_copy(other);
+    FeatureNode *head = list;
+    for (; other; other = other->next) {
+        int r = fs_merge_node(list, other);
+        if (r == -100)
+            return nullptr;
+        if (r == -1) {
+            FeatureNode *c = fs_node_copy(other);
+            if (!c)
+                return nullptr;
+            c->next = head;
+            head = c;
+        }
+    }
+    return head;
+}
+
+FeatureStruct *fs_merge(FeatureStruct *fs1, const FeatureStruct *fs2)
+{
+    if (!fs1)
+        return nullptr;
+    if (!fs2)
+        return fs1;
+    pool_error = 0;
+    for (int b = 0; b < FS_BUCKETS; b++) {
+        if (!fs2->heads[b])
+            continue;
+        fs1->heads[b] = fs_merge_list(fs1->heads[b], fs2->heads[b]);
+        if (pool_error == -100)
+            return nullptr;
+    }
+    return fs1;
+}

@@ -1,0 +1,109 @@
+// Operations on feature structures and nodes: attribute paths, writing and
+// deleting, copies and merges, the set algebra and comparisons that rule
+// conditions use, the text form, and the decoding of dictionary field lists.
+//
+// A node "has a value" when its ValueList starts with a cell of 0 or more or
+// a node of its sub-list has a value; copies, merges, the algebra and the
+// comparisons treat a node without a value as absent, and storing one
+// deletes the attribute.  Copies and merges never change an existing value
+// list: they write new lists at the top of the ValuePool.  Operations that
+// build nodes clear pool_error first and set it to -100 on exhaustion.
+#pragma once
+
+#include <cstdint>
+
+#include "core/fstruct.h"
+#include "core/limits.h"
+
+// A rule argument of kind RULE_CONST_KIND (core/limits.h) stands for a
+// constant node; a variable argument is {variable number, path length n,
+// n big-endian SymbolIds}.
+
+// Reading.  value is the variable's FeatureStruct, or the constant
+// FeatureNode when arg is a constant.
+FeatureNode *fs_get(const FeatureStruct *fs, SymbolId attr);
+FeatureNode *fs_list_find(FeatureNode *list, SymbolId attr);
+FeatureNode *fs_get_path(void *value, const uint8_t *arg, SymbolId *last_attr);
+int rule_arg_last_attr(const uint8_t *arg);
+int fs_node_has_value(const FeatureNode *node);
+
+// Writing; copy 1 stores a deep copy, else the node itself (its next cut).
+int fs_set_path(FeatureNode *node, FeatureStruct *fs, const uint8_t *arg, int copy);
+int fs_put_node(SymbolId attr, FeatureNode *node, FeatureStruct *fs, int copy);
+int fs_put_values(SymbolId attr, SymbolId *values, FeatureStruct *fs, int copy);
+int fs_list_put_node(SymbolId attr, FeatureNode *node, FeatureNode *list, int copy);
+int fs_list_put_values(SymbolId attr, SymbolId *values, FeatureNode *list, int copy);
+FeatureNode *fs_list_replace(FeatureNode *list, FeatureNode *node);
+
+// Deleting; all return 1.  link is the chain's head pointer.
+int fs_delete(FeatureStruct *fs, SymbolId attr);
+int fs_list_delete(FeatureNode **link, SymbolId attr);
+int fs_delete_path(FeatureStruct *fs, const uint8_t *arg);
+int fs_sublist_delete(FeatureNode *node, SymbolId attr);
+
+// Copying and merging.
+FeatureNode *fs_node_copy(const FeatureNode *node);
+FeatureNode *fs_list_copy(const FeatureNode *list);
+int fs_copy(FeatureStruct *dst, const FeatureStruct *src);
+int fs_from_list(FeatureStruct *fs, FeatureNode *list);
+FeatureStruct *fs_merge(FeatureStruct *fs1, const FeatureStruct *fs2);
+FeatureNode *fs_merge_list(FeatureNode *list, const FeatureNode *other);
+int fs_merge_node(FeatureNode *list, const FeatureNode *node);
+
+// Set algebra: a new node, or none.
+FeatureNode *fs_node_union(const FeatureNode *a, const FeatureNode *b);
+FeatureNode *fs_node_intersect(const FeatureNode *a, const FeatureNode *b);
+FeatureNode *fs_node_difference(const FeatureNode *a, const FeatureNode *b);
+
+// Comparisons: 1 true, -1 false.  patterns holds count nodes (none allowed),
+// attrs count attributes; negs is a -1-ended list of 1-based positions whose
+// result is negated (none: no negation).
+int fs_node_subsumes(const FeatureNode *big, const FeatureNode *small);
+int fs_node_overlaps(const FeatureNode *a, const FeatureNode *b);
+int fs_get_overlaps(const FeatureStruct *fs, const FeatureNode *node);
+int fs_value_agrees(const FeatureNode *pattern, const FeatureNode *actual);
+int fs_node_exceeds(const FeatureNode *a, const FeatureNode *b);
+int fs_args_subsumed(FeatureNode *const *patterns, const FeatureStruct *fs, int count, const SymbolId *attrs);
+int fs_args_agree(FeatureNode *const *patterns, const FeatureStruct *fs, int count, const SymbolId *attrs,
+                  const SymbolId *negs);
+int fs_args_compare(FeatureNode *const *patterns, const FeatureStruct *fs, int count, const SymbolId *attrs,
+                    const SymbolId *negs);
+// Recursive equality of two nodes: the same own values (mutual inclusion and
+// the same count; no own values counts as an empty list), and for every
+// sub-attribute that has a value on either side an equal valued sub-node of
+// the same attribute on the other.  A missing node counts as an empty one.
+// 1 equal, -1 not; no pool use.
+int feat_equal(const FeatureNode *x, const FeatureNode *y);
+// Own values before the end mark (0 for none).
+int own_count(const FeatureNode *n);
+
+// The text form: "#" NAME ".{" body "}" per top-level attribute; a body holds
+// values and nested NAME ".{" body "}" separated by "," or "#".  Nodes come
+// from nodes (one slot before nodes_end is never used), value cells from ids.
+// Errors are marked in the parse status (-1) and never fail the parse; the
+// nodes built so far are returned.
+FeatureNode *fs_parse_text(const char *text, FeatureNode *nodes, FeatureNode *nodes_end, int *nodes_used,
+                           SymbolId *ids, SymbolId *ids_end, int *ids_used, int lookup_only);
+// Status of the last parse: 1, or -1 when an error was marked.
+int fs_parse_status();
+// Bit e set for every error number e (1 to 9) marked by the last parse.
+int fs_parse_errors();
+// Writes a node list in the text form (top-level "#" before each node) into
+// buf, cap bytes with the NUL; 1, or -100 when it does not fit.
+int fs_list_to_text(char *buf, int cap, const FeatureNode *list);
+// The same for every bucket of a structure, in bucket order.
+int fs_to_text(char *buf, int cap, const FeatureStruct *fs);
+
+// Dictionary field lists (DicObject): u16 size including itself, then fields
+// {u16 attribute, optional child byte (top bit set, minus the first child's
+// index), next-sibling byte (0: none), u16 values, u16 0xFFFF}.  Numbers
+// 20001 + k are entry k of local_ids.  A malformed object gives -100 (none).
+int fs_from_blob(const uint8_t *blob, const SymbolId *local_ids, FeatureStruct *fs);
+FeatureNode *fs_from_record(const uint8_t *blob, const SymbolId *local_ids, FeatureNode *nodes,
+                            FeatureNode *nodes_end, int *nodes_used, SymbolId *ids, SymbolId *ids_end,
+                            int *ids_used);
+// Status of the last fs_from_record: 1, or -100.
+int fs_record_status();
+// A local string map (u16 size including itself, NUL-terminated names) into
+// a -1-ended SymbolId list of at most cap - 1 codes; 1 or -100.
+int sym_list_from_names(const uint8_t *block, SymbolId *out, int cap);

@@ -1,0 +1,173 @@
+// Pools of the engine's feature structures, nodes and value lists.
+#include "core/fstruct.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "platform/message_box.h"
+
+ValuePool value_pool;
+FsStructPool fs_struct_pool;
+FsNodePool fs_node_pool;
+int16_t pool_error;
+PoolMarks pool_marks;
+
+namespace {
+
+FsNodePool &N = fs_node_pool;
+
+// The heap refused an overflow block: the program's memory report.
+void report_refused_block(const char *box_text)
+{
+    warn_box(box_text);
+    fputs("メモリの確保に失敗しました。\n", stdout);
+    fflush(stdout);
+}
+
+// Steps 1 to 5 of the node allocator for n consecutive nodes.
+FeatureNode *take_nodes(int n, const char *refusal_text)
+{
+    if (N.static_count + n <= FS_STATIC_NODES) {
+        FeatureNode *p = N.static_nodes + N.static_count;
+        N.static_count += n;
+        return p;
+    }
+    int cur = N.current_block;
+    if (cur >= 0 && N.blocks[cur] && N.block_counts[cur] + n <= FS_BLOCK_NODES) {
+        FeatureNode *p = N.blocks[cur] + N.block_counts[cur];
+        N.block_counts[cur] += n;
+        return p;
+    }
+    if (++N.current_block >= FS_MAX_BLOCKS) {
+        N.current_block = FS_MAX_BLOCKS - 1;
+        pool_error = -100;
+        return nullptr;
+    }
+    cur = N.current_block;
+    if (!N.blocks[cur])
+        N.blocks[cur] = new (std::nothrow) FeatureNode[FS_BLOCK_NODES];
+    N.block_counts[cur] = 0;
+    if (!N.blocks[cur]) {
+        report_refused_block(refusal_text);
+        return nullptr;
+    }
+    N.block_counts[cur] = n;
+    return N.blocks[cur];
+}
+
+}  // namespace
+
+FeatureStruct *fs_new()
+{
+    if (fs_struct_pool.fill + FS_POOL_RESERVE >= FS_POOL_WORDS)
+        return nullptr;
+    FeatureStruct *fs = &fs_struct_pool.structs[fs_struct_pool.fill / FS_BUCKETS];
+    fs_struct_pool.fill += FS_BUCKETS;
+    fs_clear(fs);
+    return fs;
+}
+
+void fs_pool_reset() { fs_struct_pool.fill = 0; }
+
+int fs_clear(FeatureStruct *fs)
+{
+    if (fs)
+        for (FeatureNode *&h : fs->heads)
+            h = nullptr;
+    return 1;
+}
+
+FeatureNode *fs_node_alloc() { return take_nodes(1, "メモリの取得に失敗します。"); }
+
+FeatureNode *fs_node_alloc_n(int n)
+{
+    if (n < 1 || n > FS_BLOCK_NODES) {
+        pool_error = -100;
+        return nullptr;
+    }
+    return take_nodes(n, "メモリの取得に失敗しました。");
+}
+
+void fs_node_blocks_free()
+{
+    for (int i = 0; i < FS_MAX_BLOCKS; i++) {
+        delete[] N.blocks[i];
+        N.blocks[i] = nullptr;
+        N.block_counts[i] = 0;
+    }
+    N.current_block = -1;
+}
+
+FeatureNode *fs_node_make(SymbolId attr, SymbolId *values)
+{
+    FeatureNode *n = fs_node_alloc();
+    if (!n)
+        return nullptr;
+    n->next = nullptr;
+    n->sub = nullptr;
+    n->values = values;
+    n->attr = attr;
+    return n;
+}
+
+void vp_begin(ValueWriter *w) { w->start = w->pos = value_pool.fill; }
+
+int vp_add(ValueWriter *w, SymbolId v)
+{
+    if (w->pos >= VALUE_POOL_LAST)
+        return -100;
+    value_pool.cells[w->pos++] = v;
+    return 1;
+}
+
+SymbolId *vp_end(ValueWriter *w)
+{
+    if (w->pos >= VALUE_POOL_CELLS)
+        return nullptr;
+    value_pool.cells[w->pos++] = -1;
+    value_pool.fill = w->pos;
+    return value_pool.cells + w->start;
+}
+
+SymbolId *vp_copy_list(const SymbolId *src)
+{
+    ValueWriter w;
+    vp_begin(&w);
+    for (; src && *src >= 0; src++)
+        if (vp_add(&w, *src) < 0)
+            return nullptr;
+    return vp_end(&w);
+}
+
+void pool_marks_save(PoolMarks *m)
+{
+    m->value_fill = value_pool.fill;
+    m->static_nodes = N.static_count;
+    m->next_id = sym_table.next_id;
+    m->name_fill = sym_table.name_fill;
+    m->seq_fill = sym_table.seq_fill;
+}
+
+int pool_reset_to_marks(const PoolMarks *m)
+{
+    value_pool.fill = m->value_fill;
+    N.static_count = m->static_nodes;
+    sym_table.name_fill = m->name_fill;
+    sym_table.seq_fill = m->seq_fill;
+    int r = sym_reset_temp(m->next_id);
+    fs_struct_pool.fill = 0;
+    N.current_block = -1;
+    N.block_counts[0] = 0;
+    pool_error = 0;
+    return r < 0 ? -100 : 1;
+}
+
+void fs_pools_clear()
+{
+    fs_node_blocks_free();
+    value_pool.fill = 0;
+    N.static_count = 0;
+    fs_struct_pool.fill = 0;
+    pool_error = 0;
+}

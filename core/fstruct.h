@@ -1,0 +1,101 @@
+// Feature structures, value lists and the engine's pools.
+//
+// A FeatureStruct is 50 bucket heads of FeatureNode chains; the node of
+// attribute a lives in bucket a mod 50.  A node carries a ValueList (SymbolIds
+// ended by the first negative cell, written -1) and a plain linked list of
+// sub-attribute nodes.  Everything built for a sentence comes from fixed
+// pools that are put back to their start-up marks before the next sentence;
+// nothing is freed one by one, so no pointer into the pools may be kept
+// across sentences.
+#pragma once
+
+#include <cstdint>
+
+#include "core/limits.h"
+#include "core/symbols.h"
+
+struct FeatureNode {
+    FeatureNode *next;  // next node of the bucket chain or sub-list
+    FeatureNode *sub;   // first node of the sub-attribute list
+    SymbolId *values;   // ValueList, or none
+    SymbolId attr;
+};
+
+struct FeatureStruct {
+    FeatureNode *heads[FS_BUCKETS];
+};
+
+// The ValuePool: value lists built at run time and the chart's index lists.
+// A writer starts its list at fill, checks before every value that the value
+// and the end mark fit (no value at VALUE_POOL_LAST or above), writes -1
+// after the last value and raises fill past it.  One list is written at a
+// time.
+struct ValuePool {
+    SymbolId cells[VALUE_POOL_CELLS];
+    int32_t fill;
+};
+
+// The FeatureStruct pool; fill counts words (50 per structure).
+struct FsStructPool {
+    FeatureStruct structs[FS_POOL_WORDS / FS_BUCKETS];
+    int32_t fill;
+};
+
+// The FeatureNode pool: static nodes, then heap blocks (kept allocated until
+// fs_node_blocks_free, reused after a per-sentence reset).
+struct FsNodePool {
+    FeatureNode static_nodes[FS_STATIC_NODES];
+    int32_t static_count;
+    FeatureNode *blocks[FS_MAX_BLOCKS];
+    int32_t block_counts[FS_MAX_BLOCKS];
+    int32_t current_block;  // -1: no block yet
+};
+
+// The five fill marks taken when start-up ends, restored before every
+// sentence.
+struct PoolMarks {
+    int32_t value_fill;
+    int32_t static_nodes;
+    int32_t next_id;
+    int32_t name_fill;
+    int32_t seq_fill;
+};
+
+extern ValuePool value_pool;
+extern FsStructPool fs_struct_pool;
+extern FsNodePool fs_node_pool;
+extern int16_t pool_error;   // 0, or -100 after an allocation in these pools failed
+extern PoolMarks pool_marks; // the engine's start-up marks
+
+FeatureStruct *fs_new();     // a new empty structure, none when the pool is full
+void fs_pool_reset();        // empties the FeatureStruct pool
+int fs_clear(FeatureStruct *fs);
+FeatureNode *fs_node_alloc();            // contents undefined; none on failure
+FeatureNode *fs_node_alloc_n(int n);     // n consecutive nodes
+void fs_node_blocks_free();              // gives the heap blocks back
+
+// A node with the given attribute and values, no next and no sub; none on
+// failure (pool_error -100 when the pool is exhausted).
+FeatureNode *fs_node_make(SymbolId attr, SymbolId *values);
+
+// Value list writers.
+struct ValueWriter {
+    int32_t start;
+    int32_t pos;
+};
+void vp_begin(ValueWriter *w);
+int vp_add(ValueWriter *w, SymbolId v);  // 1, or -100 when the pool is full
+SymbolId *vp_end(ValueWriter *w);        // writes -1 and raises fill; none when full
+// Copies a list up to its first negative cell into the pool with an end
+// mark; none when it does not fit.
+SymbolId *vp_copy_list(const SymbolId *src);
+
+// Marks.
+void pool_marks_save(PoolMarks *m);
+// Puts the pools back to the marks: ValuePool and static node fills, the
+// symbol pools and sym_reset_temp, then empties the FeatureStruct pool and
+// the overflow counters and clears pool_error.  1, or -100 when the symbol
+// reset fails (the sentence then fails).
+int pool_reset_to_marks(const PoolMarks *m);
+// Empties every pool and frees the heap blocks (start of the engine, tests).
+void fs_pools_clear();

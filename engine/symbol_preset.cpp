@@ -1,4 +1,0 @@
-// The built-in preset symbol table.
-#include "engine/symbols.h"
-
-int sym_init_preset() { return sym_adopt(&sym_preset_image); }

@@ -1,0 +1,195 @@
+#include "interpreter/builtin_dispatch.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/fstruct.h"
+#include "interpreter/matcher.h"
+#include "interpreter/rule_vars.h"
+#include "interpreter/slot_names.h"
+#include "platform/message_queue.h"
+
+BuiltinSlot builtin_table[BUILTIN_SLOTS];
+BuiltinArgs builtin_args;
+DispatchState dispatch_state;
+
+void dispatch_reset()
+{
+    std::memset(&dispatch_state, 0, sizeof dispatch_state);
+}
+
+void init_builtin_table(void (*fill)())
+{
+    for (BuiltinSlot& s : builtin_table) s.routine = nullptr;
+    if (fill) fill();
+}
+
+void define_builtin(int slot, int kind, int byte2, const char* name, int byte3, int word1,
+                    int word2)
+{
+    if (slot < 0 || slot >= BUILTIN_SLOTS) return;
+    BuiltinSlot& s = builtin_table[slot];
+    s.kind = static_cast<std::uint8_t>(kind);
+    s.byte2 = static_cast<std::uint8_t>(byte2);
+    std::snprintf(s.name, sizeof s.name, "%s", name ? name : "");
+    s.byte3 = static_cast<std::uint8_t>(byte3);
+    s.word1 = static_cast<std::int16_t>(word1);
+    s.word2 = static_cast<std::int16_t>(word2);
+}
+
+std::int32_t builtin_nop(BuiltinArgs*)
+{
+    return 0;
+}
+
+static std::int32_t missing_routine(int slot)
+{
+    ++dispatch_state.missing_calls;
+    if (slot < 0 || slot >= BUILTIN_SLOTS) {
+        std::fprintf(stderr, "call_builtin: slot %d is beyond the built-in table\n", slot);
+        return -100;
+    }
+    if (!dispatch_state.reported[slot]) {
+        dispatch_state.reported[slot] = true;
+        std::fprintf(stderr, "call_builtin: slot %d (%s) has no routine yet\n", slot,
+                     builtin_slot_name(slot));
+    }
+    return -1;
+}
+
+std::int32_t call_builtin(int slot, const std::uint8_t* p)
+{
+    int count = p[0];
+    if (count >= RULE_MAX_ARGS) return -100;
+    BuiltinArgs& a = builtin_args;
+    a.count = static_cast<std::uint8_t>(count);
+    a.n_in = p[1];
+    const std::uint8_t* arg = p + 2;
+    for (int i = 0; i < count; ++i) {
+        a.raw[i] = arg;
+        int k = arg[0];
+        if (k == RULE_CONST_KIND) {
+            std::uint32_t h = (std::uint32_t(arg[1]) << 24) | (std::uint32_t(arg[2]) << 16) |
+                              (std::uint32_t(arg[3]) << 8) | arg[4];
+            a.value[i] = rule_const_node(h);
+            arg += 5;
+            continue;
+        }
+        if (k >= VAR_REGISTERS) {
+            // A register byte beyond the table: the code is malformed.
+            std::fprintf(stderr, "call_builtin: slot %d argument %d names register %d\n", slot,
+                         i, k);
+            return -100;
+        }
+        const VarRegister& v = var_registers[k];
+        a.value[i] = (k > RULE_CONST_KIND && v.item_a == -1 && v.item_b == -1) ? nullptr : v.fs;
+        arg += 2 + 2 * arg[1];
+    }
+    if (slot < 0 || slot >= BUILTIN_SLOTS || builtin_table[slot].routine == nullptr)
+        return missing_routine(slot);
+    return builtin_table[slot].routine(&a);
+}
+
+int rule_exec_action(const RuleInstr* instr)
+{
+    match_state.retry_slot = dispatch_state.scratch_retry;
+    std::int32_t r = call_builtin(instr_slot(instr), instr_args(instr));
+    if (r == -999) return -1;
+    if (instr_polarity(instr) == 2) {
+        if (r == 1) r = -1;
+        else if (r == -1) r = 1;
+    }
+    return r;
+}
+
+int rule_exec_node_actions(RuleNode* node)
+{
+    if (node->actions == nullptr) return 1;
+    for (RuleAction** act = node->actions; *act; ++act) {
+        RuleInstr** list = (*act)->list;
+        if (list == nullptr) continue;
+        for (; *list; ++list)
+            if (rule_exec_action(*list) == -100) return -100;
+    }
+    return 1;
+}
+
+int rule_exec_actions(int mode)
+{
+    pump_pending(1);
+    match_state.phase = 3;
+    match_state.mode = static_cast<std::int16_t>(mode);
+    for (int i = match_state.base; i < match_state.top; ++i) {
+        MatchEntry& e = match_state.stack[i];
+        if (e.skipped) continue;
+        if (rule_exec_node_actions(e.node) == -100) return -100;
+    }
+    return 1;
+}
+
+static bool id_in(const std::int16_t* list, std::int16_t id)
+{
+    for (; *list >= 0; ++list)
+        if (*list == id) return true;
+    return false;
+}
+
+int id_lists_meet(const std::int16_t* a, const std::int16_t* b)
+{
+    if (a == nullptr || b == nullptr) return -1;
+    for (; *a >= 0; ++a)
+        if (id_in(b, *a)) return 1;
+    return -1;
+}
+
+std::int16_t* id_list_filter(const std::int16_t* a, const std::int16_t* b)
+{
+    if (a == nullptr || b == nullptr) return nullptr;
+    ValueWriter w;
+    vp_begin(&w);
+    for (; *a >= 0; ++a) {
+        if (!id_in(b, *a)) continue;
+        if (vp_add(&w, *a) != 1) {
+            pool_error = -100;
+            return nullptr;
+        }
+    }
+    std::int16_t* list = vp_end(&w);
+    if (list == nullptr) pool_error = -100;
+    return list;
+}
+
+int id_list_union(const std::int16_t* a, const std::int16_t* b, std::int16_t* out)
+{
+    int n = 0;
+    if (a)
+        for (const std::int16_t* p = a; *p >= 0; ++p) out[n++] = *p;
+    if (b)
+        for (; *b >= 0; ++b)
+            if (a == nullptr || !id_in(a, *b)) out[n++] = *b;
+    out[n] = -1;
+    return n + 1;
+}
+
+// Intersection and difference read the first list up to its first value of
+// 0 or below.
+static int id_list_select(const std::int16_t* a, const std::int16_t* b, std::int16_t* out,
+                          bool keep_common)
+{
+    if (a == nullptr || b == nullptr) return 0;
+    int n = 0;
+    for (; *a > 0; ++a)
+        if (id_in(b, *a) == keep_common) out[n++] = *a;
+    out[n] = -1;
+    return n + 1;
+}
+
+int id_list_intersection(const std::int16_t* a, const std::int16_t* b, std::int16_t* out)
+{
+    return id_list_select(a, b, out, true);
+}
+
+int id_list_difference(const std::int16_t* a, const std::int16_t* b, std::int16_t* out)
+{
+    return id_list_select(a, b, out, false);
+}

@@ -1,0 +1,73 @@
+// Built-in dispatch and action execution.  Every condition and action of a
+// compiled rule is a call of a built-in routine by slot number through
+// builtin_table; call_builtin decodes the instruction's arguments in place
+// into the one BuiltinArgs block.
+#pragma once
+#include <cstdint>
+
+#include "core/limits.h"
+#include "interpreter/rule_module.h"
+
+// The argument block of every built-in call, refilled before each call.
+struct BuiltinArgs {
+    // Per argument: the constant's FeatureNode (kind 100), else the
+    // FeatureStruct of the variable's register; none for a register above
+    // 100 whose two item numbers are -1.
+    void* value[RULE_MAX_ARGS];
+    // Per argument: its RuleArg bytes in the rule code.
+    const std::uint8_t* raw[RULE_MAX_ARGS];
+    std::uint8_t n_in;   // inputs: arguments 0 .. n_in-1
+    std::uint8_t count;  // arguments
+};
+
+// Results: 1 true/done, -1 false, -100 fatal (the sentence is abandoned),
+// -999 false whatever the polarity.
+using BuiltinRoutine = std::int32_t (*)(BuiltinArgs* args);
+
+struct BuiltinSlot {
+    std::uint8_t kind;
+    std::uint8_t byte2;
+    char name[20];
+    std::uint8_t byte3;
+    std::int16_t word1;
+    std::int16_t word2;
+    BuiltinRoutine routine;  // none: not built yet (reported and fails)
+};
+
+extern BuiltinSlot builtin_table[BUILTIN_SLOTS];
+extern BuiltinArgs builtin_args;
+
+// Empties the routines of the table, then lets `fill` register them (the
+// built-in routines' fill_builtin_slots, given by the engine at start).
+void init_builtin_table(void (*fill)());
+void define_builtin(int slot, int kind, int byte2, const char* name, int byte3, int word1,
+                    int word2);
+// The empty routine of slots 0 and 244: answers 0, which fails a condition.
+std::int32_t builtin_nop(BuiltinArgs* args);
+
+// Calls the routine of `slot` with the arguments starting at the AGN_A byte
+// `p`: the routine's result; -100 for 50 or more arguments or a slot beyond
+// the table; -1 (reported once per slot on stderr) for a slot whose routine
+// is not built.
+std::int32_t call_builtin(int slot, const std::uint8_t* p);
+
+// Runs the actions of the matched path; 1, or -100.
+int rule_exec_actions(int mode);
+int rule_exec_node_actions(RuleNode* node);
+int rule_exec_action(const RuleInstr* instr);
+
+// SymbolId list helpers; lists end at their first negative value.
+int id_lists_meet(const std::int16_t* a, const std::int16_t* b);
+std::int16_t* id_list_filter(const std::int16_t* a, const std::int16_t* b);
+int id_list_union(const std::int16_t* a, const std::int16_t* b, std::int16_t* out);
+int id_list_intersection(const std::int16_t* a, const std::int16_t* b, std::int16_t* out);
+int id_list_difference(const std::int16_t* a, const std::int16_t* b, std::int16_t* out);
+
+// Slot numbers of unbuilt routines that were called (for tests and traces).
+struct DispatchState {
+    bool reported[BUILTIN_SLOTS];
+    int missing_calls;
+    std::uint8_t scratch_retry[2];  // the retry bytes of actions
+};
+extern DispatchState dispatch_state;
+void dispatch_reset();

@@ -1,0 +1,319 @@
+#include "interpreter/matcher.h"
+
+#include <cstring>
+
+#include "interpreter/builtin_dispatch.h"
+#include "interpreter/rule_vars.h"
+
+MatchState match_state;
+
+static MatchState& ms = match_state;
+static RuleInstr* empty_list[1] = {nullptr};
+
+void match_stack_reset()
+{
+    ms.base = ms.top = ms.mark = 0;
+}
+
+void match_choice_reset()
+{
+    ms.position_top = 0;
+    ms.frame_top = 0;
+    ms.choice_top = 0;
+}
+
+void matcher_reset()
+{
+    std::memset(&ms, 0, sizeof ms);
+    ms.result = -1;
+    ms.retry_slot = dispatch_state.scratch_retry;
+}
+
+RuleNode* match_top_node()
+{
+    return ms.top > ms.base ? ms.stack[ms.top - 1].node : nullptr;
+}
+
+static bool section_end(const SectionEntry* e)
+{
+    return e == nullptr || e->section == nullptr;
+}
+
+static RuleInstr** section_list(const SectionEntry* e)
+{
+    return e->section->list ? e->section->list : empty_list;
+}
+
+// Choice points above the top frame's slot belong to the node being evaluated.
+static bool choice_belongs(const NodeFrame& f)
+{
+    return ms.choice_top > 0 && ms.choices[ms.choice_top - 1].pos_slot > f.pos_slot;
+}
+
+static void unbind_retry(std::uint8_t reg)
+{
+    if (reg != MATCH_NO_REGISTER && reg < VAR_REGISTERS) unbind_register(reg);
+}
+
+int rule_eval_list(int mode, int* called)
+{
+    RuleInstr** p = ms.positions[ms.position_top - 1];
+    *called = 0;
+    for (;;) {
+        if (mode == 1) {
+            const NodeFrame& tf = ms.frames[ms.frame_top - 1];
+            if (ms.choice_top == 0 || ms.choices[ms.choice_top - 1].pos_slot <= tf.pos_slot) return -1;
+            ChoicePoint& cp = ms.choices[--ms.choice_top];
+            p = ms.positions[cp.pos_slot];
+            ms.position_top = cp.pos_slot;
+        } else if (*p == nullptr) {
+            ms.retry_call = 0;
+            return 1;
+        }
+        if (ms.choice_top >= MATCH_CHOICE_POINTS) return -100;
+        ChoicePoint& cp = ms.choices[ms.choice_top];
+        cp.retry_a = cp.retry_b = MATCH_NO_REGISTER;
+        ms.retry_slot = &cp.retry_a;
+        ms.retry_call = static_cast<std::int16_t>(mode);
+        const RuleInstr* instr = *p;
+        std::int32_t r = call_builtin(instr_slot(instr), instr_args(instr));
+        if (r == -100) return -100;
+        if (instr_polarity(instr) == 2) {
+            if (r == 1) r = -1;
+            else if (r == -1) r = 1;
+        }
+        *called = 1;
+        if (r == 1) {
+            if (cp.retry_a != MATCH_NO_REGISTER) {
+                if (ms.position_top >= MATCH_POSITION_SLOTS) return -100;
+                ms.positions[ms.position_top] = p;
+                cp.pos_slot = ms.position_top++;
+                ++ms.choice_top;
+            }
+            ++p;
+            mode = 0;
+        } else {
+            mode = 1;
+        }
+    }
+}
+
+int rule_eval_conditions(MatchEntry* entry, int mode)
+{
+    RuleNode* node = entry->node;
+    SectionEntry* cur;
+    int r;
+    int called = 0;
+    if (mode == 0) {
+        cur = node->sections ? &node->sections[entry->section_index] : nullptr;
+        if (section_end(cur)) {
+            if (ms.frame_top >= MATCH_NODE_FRAMES) return -100;
+            ms.frames[ms.frame_top++] = {-1, nullptr};
+            return 1;
+        }
+        if (ms.position_top >= MATCH_POSITION_SLOTS || ms.frame_top >= MATCH_NODE_FRAMES) return -100;
+        int slot = ms.position_top++;
+        ms.positions[slot] = section_list(cur);
+        ms.frames[ms.frame_top++] = {slot, cur + 1};
+        r = rule_eval_list(0, &called);
+    } else {
+        if (ms.frame_top == 0) return -100;
+        NodeFrame f = ms.frames[--ms.frame_top];
+        if (f.pos_slot < 0) return -1;
+        cur = choice_belongs(f) ? f.next_section - 1 : f.next_section;
+        if (section_end(cur)) {
+            // The node is done: its position slot is free again, as when its
+            // last section fails, so long walks do not run out of slots.
+            ms.position_top = f.pos_slot;
+            return -1;
+        }
+        ++ms.frame_top;
+        r = rule_eval_list(1, &called);
+    }
+    for (;;) {
+        NodeFrame& f = ms.frames[ms.frame_top - 1];
+        if (r == -100) return -100;
+        if (cur->kind != SECTION_PLAIN && called == 1) {
+            if (r != 1) return 1;
+            r = -1;
+        }
+        if (r == 1) return 1;
+        while (choice_belongs(f)) {
+            ChoicePoint& cp = ms.choices[--ms.choice_top];
+            unbind_retry(cp.retry_b);
+            unbind_retry(cp.retry_a);
+        }
+        SectionEntry* next = f.next_section;
+        if (section_end(next)) {
+            ms.position_top = f.pos_slot;
+            --ms.frame_top;
+            return -1;
+        }
+        ms.positions[f.pos_slot] = section_list(next);
+        ms.position_top = f.pos_slot + 1;
+        f.next_section = next + 1;
+        ++entry->section_index;
+        cur = next;
+        r = rule_eval_list(0, &called);
+    }
+}
+
+static void place(RuleNode* node, bool fresh)
+{
+    MatchEntry& e = ms.stack[ms.top];
+    e.node = node;
+    e.skipped = 0;
+    if (fresh) e.section_index = 0;
+}
+
+RuleNode* rule_match_descend(RuleNode* start, RuleNode* entry, int* retry)
+{
+    RuleNode* path[MATCH_STACK_SIZE];
+    int n = 0;
+    for (RuleNode* p = entry; p != start; p = p->parent) {
+        if (p == nullptr || n >= MATCH_STACK_SIZE) return nullptr;
+        path[n++] = p;
+    }
+    if (n >= MATCH_STACK_SIZE) return nullptr;
+    path[n++] = start;
+    *retry = 0;
+    // path[0] is entry itself; evaluate from start down to entry's parent.
+    for (int i = n - 1; i >= 1; --i) {
+        RuleNode* node = path[i];
+        if (ms.top >= MATCH_STACK_SIZE) return nullptr;
+        place(node, true);
+        int r = rule_eval_conditions(&ms.stack[ms.top], 0);
+        if (r == -100) {
+            ms.result = -100;
+            return nullptr;
+        }
+        if (r == 1) {
+            ++ms.top;
+            continue;
+        }
+        if (node->control && node->control->else_jump_for) {
+            ms.stack[ms.top++].skipped = 1;
+            return node->control->else_jump_for;
+        }
+        if (node->next_sibling) return node->next_sibling;
+        if (ms.top == ms.base) return nullptr;
+        --ms.top;
+        *retry = 1;
+        return ms.stack[ms.top].node;
+    }
+    return entry;
+}
+
+RuleNode* rule_match_resume(int* retry)
+{
+    for (int i = ms.base; i <= ms.mark && i < MATCH_STACK_SIZE; ++i) {
+        MatchEntry& e = ms.stack[i];
+        ms.top = i;
+        if (!e.skipped) {
+            int r = rule_eval_conditions(&e, 0);
+            if (r == -100) {
+                ms.result = -100;
+                return nullptr;
+            }
+            // A replayed entry that no longer holds ends the match.
+            if (r != 1) return nullptr;
+        }
+        ms.top = i + 1;
+    }
+    if (ms.mark >= MATCH_STACK_SIZE) return nullptr;
+    ms.top = ms.mark;
+    *retry = 1;
+    return ms.stack[ms.mark].node;
+}
+
+RuleNode* rule_match_start(RuleNode* start, RuleNode* entry, int* retry)
+{
+    if (ms.top == ms.mark) {
+        *retry = 0;
+        if (start == entry) return entry;
+        return rule_match_descend(start, entry, retry);
+    }
+    if (ms.mark == ms.base) {
+        --ms.top;
+        *retry = 1;
+        return ms.stack[ms.top].node;
+    }
+    if (ms.top == ms.base) return rule_match_resume(retry);
+    return nullptr;
+}
+
+RuleNode* rule_match(RuleNode* start, RuleNode* entry, int mode)
+{
+    ms.mode = static_cast<std::int16_t>(mode);
+    ms.result = -1;
+    ms.phase = 1;
+    int retry = 0;
+    RuleNode* node = rule_match_start(start, entry, &retry);
+    if (node == nullptr) return nullptr;
+    for (;;) {
+        if (ms.top >= MATCH_STACK_SIZE) return nullptr;
+        // A retried node keeps its entry and the section it reached.
+        place(node, retry == 0);
+        int r = rule_eval_conditions(&ms.stack[ms.top], retry);
+        if (r == -100) {
+            ms.result = -100;
+            return nullptr;
+        }
+        if (r == 1) {
+            ++ms.top;
+            if (node->first_child == nullptr) {
+                ms.result = 1;
+                return node;
+            }
+            node = node->first_child;
+            retry = 0;
+            continue;
+        }
+        if (node->control && node->control->else_jump_for) {
+            ms.stack[ms.top++].skipped = 1;
+            node = node->control->else_jump_for;
+            retry = 0;
+            continue;
+        }
+        if (ms.top == ms.base) return nullptr;
+        RuleNode* current = node;
+        for (;;) {
+            bool sibling;
+            if (current->next_sibling == nullptr) sibling = false;
+            else if (current->control) sibling = true;
+            else if (ms.top == ms.base) sibling = false;
+            else if (!ms.stack[ms.top - 1].skipped) sibling = true;
+            else {
+                const RuleControl* c = ms.stack[ms.top - 1].node->control;
+                sibling = c == nullptr || (c->else_jump_mode & 1) == 0;
+            }
+            if (sibling) {
+                node = current->next_sibling;
+                retry = 0;
+                break;
+            }
+            if (ms.top == ms.base) return nullptr;
+            MatchEntry& popped = ms.stack[--ms.top];
+            current = popped.node;
+            if (!popped.skipped) {
+                node = current;
+                retry = 1;
+                break;
+            }
+            if (current->control && current->control->else_jump_mode < 3) return nullptr;
+        }
+    }
+}
+
+int rule_find_resume(RuleNode** start, RuleNode** entry)
+{
+    for (int i = ms.top - 1; i >= ms.base; --i) {
+        RuleNode* sib = ms.stack[i].node->next_sibling;
+        if (sib == nullptr) continue;
+        *entry = sib;
+        *start = i == ms.base ? sib : ms.stack[ms.base].node;
+        return 1;
+    }
+    *start = *entry = nullptr;
+    return -1;
+}

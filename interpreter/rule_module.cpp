@@ -1,0 +1,155 @@
+#include "interpreter/rule_module.h"
+
+#include <cstring>
+
+#include "core/fstruct.h"
+#include "core/symbols.h"
+
+RuleModuleState rule_modules = {};
+static bool rule_modules_ready = false;
+static ModuleImage* const* builtin_images = nullptr;
+
+void rule_modules_set_builtin(ModuleImage* const* images)
+{
+    builtin_images = images;
+}
+
+void rule_modules_reset()
+{
+    for (int i = 1; i <= rule_modules.id_count; ++i)
+        if (rule_modules.by_id[i]) rule_modules.by_id[i]->image_id = 0;
+    std::memset(&rule_modules, 0, sizeof rule_modules);
+    if (builtin_images)
+        for (int i = 0; i < RULE_MODULE_NAMES; ++i) rule_modules.images[i] = builtin_images[i];
+    rule_modules_ready = true;
+}
+
+int clear_rule_module(RuleModule* module)
+{
+    std::memset(module, 0, sizeof *module);
+    return 1;
+}
+
+int engine_check_hook()
+{
+    return 1;
+}
+
+static void put_handle(std::uint32_t v, std::uint8_t* p)
+{
+    p[0] = static_cast<std::uint8_t>(v >> 24);
+    p[1] = static_cast<std::uint8_t>(v >> 16);
+    p[2] = static_cast<std::uint8_t>(v >> 8);
+    p[3] = static_cast<std::uint8_t>(v);
+}
+
+// The SymbolId of a name of the rule code: "0".."999" are the numbers
+// themselves; other names are entered into the symbol table.  -1 on failure.
+static int rule_name_id(const char* name)
+{
+    int n = 0, len = 0;
+    for (const char* p = name; *p >= '0' && *p <= '9'; ++p, ++len) n = n * 10 + (*p - '0');
+    if (len > 0 && name[len] == '\0' && len <= 3 && (len == 1 || name[0] != '0')) return n;
+    SymbolId id = -1;
+    if (sym_intern(name, &id) < 0 || id < 0) return -1;
+    return id;
+}
+
+static int resolve_symbols(ModuleImage* image)
+{
+    for (int i = 0; i < image->value_name_count; ++i) {
+        const ImageNamePatch& p = image->value_names[i];
+        int id = rule_name_id(image->names[p.name]);
+        if (id < 0) return -100;
+        image->values[p.where] = static_cast<std::int16_t>(id);
+    }
+    for (int i = 0; i < image->path_name_count; ++i) {
+        const ImageNamePatch& p = image->path_names[i];
+        int id = rule_name_id(image->names[p.name]);
+        if (id < 0) return -100;
+        image->code[p.where] = static_cast<std::uint8_t>(id >> 8);
+        image->code[p.where + 1] = static_cast<std::uint8_t>(id);
+    }
+    for (int i = 0; i < image->const_count; ++i) {
+        const ImagePair& cdef = image->const_specs[i];
+        FeatureNode& node = image->consts[i];
+        int attr = cdef.b < 0 ? -1 : rule_name_id(image->names[cdef.b]);
+        if (cdef.b >= 0 && attr < 0) return -100;
+        node.next = nullptr;
+        node.sub = nullptr;
+        node.values = &image->values[cdef.a];
+        node.attr = static_cast<SymbolId>(attr);
+    }
+    return 1;
+}
+
+int link_rule_module(ModuleImage* image, RuleModule* module)
+{
+    if (!rule_modules_ready) rule_modules_reset();
+    clear_rule_module(module);
+    if (image->image_id == 0) {
+        if (rule_modules.id_count >= RULE_IMAGE_IDS) return -100;
+        image->image_id = static_cast<std::uint8_t>(++rule_modules.id_count);
+        rule_modules.by_id[image->image_id] = image;
+    }
+    if (resolve_symbols(image) != 1) return -100;
+    for (int i = 0; i < image->const_patch_count; ++i) {
+        const ImagePair& p = image->const_patches[i];
+        put_handle((std::uint32_t(image->image_id) << RULE_CONST_INDEX_BITS) | std::uint32_t(p.a),
+                   image->code + p.b);
+    }
+    for (int i = 0; i < image->control_link_count; ++i) {
+        const ImagePair& p = image->control_links[i];
+        image->nodes[p.b].control = &image->controls[p.a];
+    }
+    for (int i = 0; i < image->top_count; ++i) {
+        RuleNode* top = &image->nodes[image->top_nodes[i]];
+        if (i == 0) module->first_child = top;
+        top->parent = module;
+    }
+    for (int i = 0; i < image->fixup_count; ++i) {
+        RuleControl& c = image->controls[image->fixups[i].block];
+        switch (image->fixups[i].letter) {
+        case 'p': c.else_jump_for = module; break;
+        case 'e': c.change_jump_entry = module; break;
+        case 's': c.change_jump_start = module; break;
+        default: break;
+        }
+    }
+    return 1;
+}
+
+int ruleload(const char* path, RuleModule* module)
+{
+    if (!rule_modules_ready) rule_modules_reset();
+    const char* base = std::strrchr(path, '\\');
+    base = base ? base + 1 : path;
+    for (int i = 0; i < RULE_MODULE_NAMES; ++i) {
+        if (std::strcmp(base, rule_module_names[i]) != 0) continue;
+        if (rule_modules.images[i] == nullptr) return -100;
+        return link_rule_module(rule_modules.images[i], module) == 1 ? 1 : -100;
+    }
+    return -100;
+}
+
+FeatureNode* rule_const_node(std::uint32_t handle)
+{
+    std::uint32_t id = handle >> RULE_CONST_INDEX_BITS;
+    std::uint32_t index = handle & ((1u << RULE_CONST_INDEX_BITS) - 1);
+    if (id == 0 || id > static_cast<std::uint32_t>(rule_modules.id_count)) return nullptr;
+    ModuleImage* image = rule_modules.by_id[id];
+    if (image == nullptr || index >= static_cast<std::uint32_t>(image->const_count)) return nullptr;
+    return &image->consts[index];
+}
+
+const RuleControl* rule_return_block(const RuleControl* block)
+{
+    for (int i = 1; i <= rule_modules.id_count; ++i) {
+        const ModuleImage* image = rule_modules.by_id[i];
+        if (image == nullptr || block < image->controls ||
+            block >= image->controls + image->control_count)
+            continue;
+        return block + 1 < image->controls + image->control_count ? block + 1 : nullptr;
+    }
+    return nullptr;
+}

@@ -1,0 +1,69 @@
+// Rule variables, position registers and pending chart edits.
+#pragma once
+#include <cstdint>
+
+#include "core/limits.h"
+
+struct FeatureStruct;
+
+// One rule variable.  It counts as bound when item_b is not -1.
+struct VarRegister {
+    FeatureStruct* fs;
+    std::int16_t item_a;     // ChartItem (or LexNode) number, -1 unbound
+    std::int16_t item_b;
+    std::int16_t bound;      // 1 when bound to a chart cell's item
+    std::int16_t iteration;  // an iterator's place in its enumeration
+};
+
+extern VarRegister var_registers[VAR_REGISTERS];
+// The chart cell each register was loaded from, -1 none.
+extern std::int16_t register_cell[VAR_REGISTERS];
+
+// Chart edits that actions request; each field -1 when not requested.  The
+// driver resets them before every match and applies them after the fired
+// rule's actions.
+struct PendingEdit {
+    std::int16_t detach_parent;  // detach the chain holding detach_cell from detach_parent's child list
+    std::int16_t detach_cell;
+    std::int16_t move_cell;      // move the chain holding move_cell ...
+    std::int16_t move_side;      // ... to the left ('l') or right ('r') ...
+    std::int16_t move_target;    // ... of this cell
+    std::int16_t regroup_first;  // cut the run first..last out of its chain ...
+    std::int16_t regroup_last;
+    std::int16_t regroup_target; // ... and make it a child chain of this cell
+    std::int16_t swap_a;         // swap the constituents of two cells
+    std::int16_t swap_b;
+    std::int16_t insert_cell;    // insert a new empty cell beside this one ...
+    std::int16_t insert_side;    // ... SymbolId of "l" or "r"
+    std::int16_t merge_first;    // replace the run first..last by one of its cells
+    std::int16_t merge_last;
+    std::int16_t delete_cell;    // remove a cell from its chain
+    std::int16_t merge_keep;     // the surviving cell of a merge (default merge_last)
+};
+extern PendingEdit pending_edit;
+
+void pending_edit_clear();
+// Unbinds every register and clears register_cell (start of a sentence).
+void rule_vars_reset();
+// Unbinds one register: fs none, both items -1, iteration 0 (bound kept).
+void unbind_register(int n);
+// Binds register n to the item of a chart cell (both items, fs, bound 1,
+// register_cell); unbound when the cell is not above 0.
+void bind_register_to_cell(int n, int cell);
+
+// The operand byte of a rule argument as a register number: -1 for 90..99.
+int rule_var_index(int byte);
+
+int load_position_registers();
+int next_position();
+int apply_chart_edits();
+int edit_detach_run();
+int edit_move_run();
+int edit_regroup_run();
+int cell_list_append(int cell, int value);
+int cell_list_remove(int cell, int value);
+int cell_list_replace(int cell, int old_value, int new_value);
+int find_segment_position(int cell);
+void compact_item_links(int item);
+void reset_registers(int mode);
+void reset_local_registers(int mode);
