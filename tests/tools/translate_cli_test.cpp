@@ -96,6 +96,12 @@ TEST(TranslateCli, UsageHelpAndFailedStarts)
     CliRun r = run(s, "--dic1=" + std::string(300, 'z') + " x", "");
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("the path is longer than"), std::string::npos) << r.err;
+    // A damaged dictionary is named with the reason.
+    std::ofstream(s.dir + "/bad.bt", std::ios::binary) << std::string(4096, '\x5A');
+    std::ofstream(s.dir + "/bad.dt", std::ios::binary) << std::string(4096, '\x5A');
+    r = run(s, "--dic3 " + s.dir + "/bad x", "");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find(s.dir + "/bad (--dic3): cannot open: "), std::string::npos) << r.err;
 }
 
 TEST(TranslateCli, EveryLineIsAnsweredByOneLine)
@@ -103,7 +109,7 @@ TEST(TranslateCli, EveryLineIsAnsweredByOneLine)
     Scratch s;
     const std::string long_line = [] {
         std::string l;
-        for (int i = 0; i < 200; ++i)
+        while (l.size() <= 1500)  // past what one sentence may be
             l += "I like cats. ";
         return l;
     }();
@@ -126,6 +132,7 @@ TEST(TranslateCli, EveryLineIsAnsweredByOneLine)
         {"invalid UTF-8", "This is \xC3\x28 a pen.\n", 1, ""},
         {"over-long line", long_line + "\n", 0, ""},
         {"no line end at the end", "This is a pen.", 0, ""},
+        {"over-long sentence", std::string(3000, 'a') + "\n", 1, ""},
     };
     for (const Case &c : cases) {
         CliRun r = run(s, "", c.input);

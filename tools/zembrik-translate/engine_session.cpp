@@ -53,6 +53,17 @@ void drain_reports(bool force)
     if (!(capture.verbose || force) || text.empty())
         return;
     std::string utf8 = sjis_to_utf8_lossy(text);
+    if (force) {
+        // Set off under the failure message that introduces them.
+        std::string indented;
+        for (size_t at = 0; at < utf8.size();) {
+            size_t nl = utf8.find('\n', at);
+            nl = nl == std::string::npos ? utf8.size() : nl + 1;
+            indented += "  " + utf8.substr(at, nl - at);
+            at = nl;
+        }
+        utf8 = indented;
+    }
     int fd = capture.saved_err >= 0 ? capture.saved_err : 2;
     if (write(fd, utf8.data(), utf8.size()) < 0)
         return;

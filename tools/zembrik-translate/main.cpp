@@ -44,9 +44,9 @@ const CliSpec spec = {
         {"dic1", 0, "BASE", "user dictionary 1 (BASE.bt and BASE.dt)"},
         {"dic2", 0, "BASE", "user dictionary 2"},
         {"dic3", 0, "BASE", "user dictionary 3"},
-        {"items", 0, nullptr, "after each answer, the flags and which English word became which Japanese"},
-        {"empty-failures", 0, nullptr, "answer a sentence that fails with an empty line, not its English"},
-        {"verbose", 0, nullptr, "show the engine's start-up and closing reports on standard error"},
+        {"items", 0, nullptr, "after each answer, its flags and words (English -> Japanese)"},
+        {"empty-failures", 0, nullptr, "answer a sentence that fails with an empty line"},
+        {"verbose", 0, nullptr, "show the engine's reports on standard error"},
     },
     "A line that cannot be translated is answered with its English text (or an empty\n"
     "line), the reason on standard error.  A blank line is answered with a blank line.\n"
