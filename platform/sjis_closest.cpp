@@ -55,10 +55,11 @@ const FormRow form_rows[] = {
     {u8"¦", "|"},
     {u8"‖", "∥"},
 
-    // Currency signs: the full-width sign (not the ASCII backslash that
-    // U+00A5 becomes in code page 932), or the currency's name.
-    {u8"¥", "￥"},  {u8"£₤", "￡"},  {u8"¢", "￠"},  {u8"¬", "￢"},
-    {u8"€", "ユーロ"},
+    // Currency signs standing alone are the currency's name, which the
+    // analysis reads as a word (code page 932 would make U+00A5 the ASCII
+    // backslash); amounts such as "¥1000" are kept verbatim before this.
+    {u8"¥￥", "yen"},  {u8"£₤￡", "pound"},  {u8"€", "euro"},  {u8"¢", "cent"},
+    {u8"¬", "￢"},
 
     // Fractions, superscripts and signs spelled out.
     {u8"½", "1/2"},  {u8"⅓", "1/3"},  {u8"⅔", "2/3"},  {u8"¼", "1/4"},  {u8"¾", "3/4"},

@@ -1,6 +1,6 @@
 // The closest Shift-JIS form of characters that Shift-JIS lacks or that the
 // English analysis does not read: accented letters become their base letters,
-// typographic quotes and dashes ASCII, currency signs their full-width signs,
+// typographic quotes and dashes ASCII, currency signs the currency's name,
 // fractions and ligatures their spelled-out forms.
 #pragma once
 
