@@ -19,8 +19,8 @@ struct SessionSettings {
 // The answer to one sentence (Shift-JIS): the Japanese when translated, the
 // failure flags otherwise, and the result record for the item listing.
 struct SentenceAnswer {
-    bool translated;
-    unsigned flags;
+    bool translated = false;
+    unsigned flags = 0;
     std::string japanese;
     std::vector<unsigned char> record;
 };
