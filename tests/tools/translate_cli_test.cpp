@@ -3,6 +3,7 @@
 // success.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -193,6 +194,43 @@ TEST(TranslateCli, ItemsShowWhichWordBecameWhich)
     CliRun r = run(s, "--items", "This is a pen.\n");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("pen -> "), std::string::npos) << r.out;
+}
+
+// A filter behind a pipe: the answer to a line comes before the input ends.
+TEST(TranslateCli, EachAnswerIsFlushedAtOnce)
+{
+    int to[2], from[2];
+    ASSERT_EQ(pipe(to), 0);
+    ASSERT_EQ(pipe(from), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        dup2(to[0], 0);
+        dup2(from[1], 1);
+        close(to[1]);
+        close(from[0]);
+        execl(tool.c_str(), tool.c_str(), static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    close(to[0]);
+    close(from[1]);
+    const char line[] = "This is a pen.\n";
+    ASSERT_EQ(write(to[1], line, sizeof line - 1), static_cast<ssize_t>(sizeof line - 1));
+    std::string answer;
+    pollfd p{from[0], POLLIN, 0};
+    while (answer.find('\n') == std::string::npos && poll(&p, 1, 20000) == 1) {
+        char buf[256];
+        ssize_t n = read(from[0], buf, sizeof buf);
+        if (n <= 0)
+            break;
+        answer.append(buf, static_cast<size_t>(n));
+    }
+    EXPECT_NE(answer.find('\n'), std::string::npos) << "no answer while the input is open";
+    close(to[1]);
+    close(from[0]);
+    int st = 0;
+    waitpid(pid, &st, 0);
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
 }
 
 // Lines of the development sets, when they are on this machine, and edge
