@@ -87,6 +87,15 @@ int temp_dir(char *out, size_t cap)
 
 int temp_file_name(const char *dir, const char *prefix, char *out, size_t cap)
 {
+    int fd = temp_file_create(dir, prefix, out, cap);
+    if (fd < 0)
+        return -1;
+    close(fd);
+    return 1;
+}
+
+int temp_file_create(const char *dir, const char *prefix, char *out, size_t cap)
+{
     if (!dir || !dir[0] || !prefix || std::strchr(prefix, '/'))
         return -1;
     size_t dn = std::strlen(dir);
@@ -99,13 +108,12 @@ int temp_file_name(const char *dir, const char *prefix, char *out, size_t cap)
         int n = std::snprintf(out, cap, "%s%s%s%08X.tmp", dir, sep, prefix, u);
         if (n < 0 || (size_t)n >= cap)
             return -1;
-        int fd = open(out, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        int fd = open(out, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd >= 0) {
             // The umask may have taken bits off; the file is ours alone.
-            int ok = fchmod(fd, 0600) == 0;
+            if (fchmod(fd, 0600) == 0)
+                return fd;
             close(fd);
-            if (ok)
-                return 1;
             unlink(out);
             return -1;
         }

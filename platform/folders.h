@@ -26,3 +26,7 @@ int temp_dir(char *out, size_t cap);
 // the prefix, a unique part and ".tmp", exclusively and with mode 0600, and
 // gives its path.  1, or -1 when no such file can be created.
 int temp_file_name(const char *dir, const char *prefix, char *out, size_t cap);
+// The same, keeping the new file open: its descriptor (opened for reading
+// and writing, close-on-exec), or -1.  The file is then never reopened by a
+// name that someone else could have replaced.
+int temp_file_create(const char *dir, const char *prefix, char *out, size_t cap);

@@ -143,6 +143,20 @@ TEST(Folders, TempFilesAreNewPrivateAndDistinct)
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_EQ(st.st_size, 0);
 
+    // The kept descriptor reads and writes the new file itself.
+    char d[folder_path_capacity];
+    int fd = temp_file_create(dir.c_str(), "ZEMBR", d, sizeof d);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(write(fd, "ab", 2), 2);
+    char back[2] = {};
+    EXPECT_EQ(pread(fd, back, 2, 0), 2);
+    EXPECT_EQ(std::string(back, 2), "ab");
+    ASSERT_EQ(stat(d, &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(st.st_size, 2);
+    close(fd);
+    EXPECT_EQ(temp_file_create(dir.c_str(), "a/b", d, sizeof d), -1);
+
     char c[folder_path_capacity];
     EXPECT_EQ(temp_file_name((dir + "/missing").c_str(), "ZEMBR", c, sizeof c), -1);
     EXPECT_EQ(temp_file_name(dir.c_str(), "a/b", c, sizeof c), -1);
