@@ -1,8 +1,12 @@
 #include "app/sentence_store.h"
 
+#include "cutter/sentcut.h"
+
 #include "lexicon/bytes.h"
 #include "store_fixture.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -181,6 +185,37 @@ TEST_F(SentenceStoreTest, TheSentenceLimitHolds)
     EXPECT_EQ(write(store_delete, 1, {}), 0);
     EXPECT_EQ(write(store_insert, 1, rec), 9);
     EXPECT_EQ(read(store_sentence_limit, {3}), text_item(3, "last"));
+}
+
+TEST_F(SentenceStoreTest, TheCutterAppendsItsPiecesThroughTheSink)
+{
+    // No settings file: the cutter opens no dictionaries.
+    const char *old = std::getenv("XDG_CONFIG_HOME");
+    std::string keep = old ? old : "";
+    setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
+    sentcut_set_sink(add_cut_sentence);
+    std::string text = "One runs. Two walks.\n\n  Three sits.\n";
+    FILE *f = fmemopen(text.data(), text.size(), "rb");
+    int pieces = sentcut_file(f, 0, 40);
+    std::fclose(f);
+    sentcut_set_sink(nullptr);
+    if (old)
+        setenv("XDG_CONFIG_HOME", keep.c_str(), 1);
+    else
+        unsetenv("XDG_CONFIG_HOME");
+
+    ASSERT_EQ(pieces, 3);
+    EXPECT_EQ(fil_sentence_count(), 3);
+    const char *want[] = {"One runs.", "Two walks.", "Three sits."};
+    for (int n = 1; n <= 3; ++n) {
+        Bytes rec = read(n, all_tags());
+        ASSERT_GE(rec.size(), 13u);
+        EXPECT_EQ(rec[2], tag_status);
+        EXPECT_EQ(get_be32(rec.data() + 3), 0u);
+        EXPECT_EQ(rec[11], tag_genbun);
+        EXPECT_STREQ((const char *)rec.data() + 12, want[n - 1]);
+    }
+    EXPECT_EQ(read(3, {0})[8], 2); // the blanks that led the third sentence
 }
 
 } // namespace
