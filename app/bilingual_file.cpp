@@ -2,7 +2,7 @@
 
 #include "app/sentence_store.h"
 #include "app/temp_store.h"
-#include "lexicon/bytes.h"
+#include "core/bytes.h"
 #include "lexicon/db/dic_file.h"
 #include "platform/message_box.h"
 

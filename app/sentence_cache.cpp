@@ -2,7 +2,7 @@
 
 #include "app/bilingual_file.h"
 #include "app/sentence_store.h"
-#include "lexicon/bytes.h"
+#include "core/bytes.h"
 #include "platform/message_box.h"
 
 #include <cstdio>

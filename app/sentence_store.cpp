@@ -1,6 +1,6 @@
 #include "app/sentence_store.h"
 
-#include "lexicon/bytes.h"
+#include "core/bytes.h"
 #include "platform/message_box.h"
 
 #include <cstdio>

@@ -1,6 +1,6 @@
 #include "app/temp_store.h"
 
-#include "lexicon/bytes.h"
+#include "core/bytes.h"
 #include "platform/folders.h"
 #include "platform/message_box.h"
 

@@ -2,7 +2,7 @@
 
 #include "app/sentence_cache.h"
 #include "app/sentence_store.h"
-#include "lexicon/bytes.h"
+#include "core/bytes.h"
 #include "lexicon/db/dic_file.h"
 #include "store_fixture.h"
 

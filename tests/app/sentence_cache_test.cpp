@@ -1,7 +1,7 @@
 #include "app/sentence_cache.h"
 
 #include "app/sentence_store.h"
-#include "lexicon/bytes.h"
+#include "core/bytes.h"
 #include "store_fixture.h"
 
 #include <cstring>

@@ -2,7 +2,7 @@
 
 #include "cutter/sentcut.h"
 
-#include "lexicon/bytes.h"
+#include "core/bytes.h"
 #include "store_fixture.h"
 
 #include <cstdio>

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "app/temp_store.h"
-#include "lexicon/bytes.h"
+#include "core/bytes.h"
 #include "platform/message_box.h"
 
 #include <gtest/gtest.h>
