@@ -21,9 +21,35 @@ bool text_line(int x) { return x >= 0 && sentcut_nontext_line(x) != 1; }
 char at(int x, int p) { return p >= 0 && p < sc_text_len(sc.lines[x]) ? sc.lines[x].text[p] : 0; }
 
 bool candidate(int x, int p) { return x >= 0 && poslist_has(sc.lines[x].columns, p); }
-bool gap(int x, int p, int n) { return sentcut_gap_before(x, p, n) == 1; }
+// The white space (";" and ":" counting) before column p of x, counted up
+// to 5: -1 when p lies outside x's text, 5 at its indent.
+int gap_run(int x, int p)
+{
+    if (x < 0)
+        return -1;
+    const LineRecord &r = sc.lines[x];
+    if (r.indent < 0 || p < r.indent || p > sc_text_len(r) - 1)
+        return -1;
+    if (p == r.indent)
+        return 5;
+    int k = 0;
+    while (k < 5 && k < p) {
+        char c = r.text[p - 1 - k];
+        if (!sc_white(c) && c != ';' && c != ':')
+            break;
+        ++k;
+    }
+    return k == p ? 5 : k;  // the whole text before p: every gap holds
+}
+// gap n: the indent, or min(n, p) characters of white space before p
+bool gap(int x, int p, int n) { return gap_run(x, p) >= n; }
 bool table_column(int x, int p) { return x >= 0 && poslist_has(sc.lines[x].table_columns, p); }
-bool strong(int x, int p) { return candidate(x, p) && (gap(x, p, 5) || (gap(x, p, 3) && !sc_lower(at(x, p)))); }
+bool strong_gap(int x, int p)
+{
+    int g = gap_run(x, p);
+    return g >= 5 || (g >= 3 && !sc_lower(at(x, p)));
+}
+bool strong(int x, int p) { return strong_gap(x, p) && candidate(x, p); }
 // A lower-case word after a single blank.
 bool weak(int a, int p) { return sc_lower(at(a, p)) && p >= 2 && !sc_white(at(a, p - 2)); }
 
@@ -45,14 +71,9 @@ void triple(int a, int x, int y, int p)
         pair(a, x, p);
         return;
     }
-    int cands = 0, strongs = 0;
-    for (int l : {a, x, y}) {
-        if (candidate(l, p))
-            ++cands;
-        if ((l != y || p < sc_text_len(sc.lines[y])) && strong(l, p))
-            ++strongs;
-    }
-    if (cands == 3 && strongs >= 2)
+    // the gaps first: they are cheap, and in running text they fail
+    int strongs = strong_gap(a, p) + strong_gap(x, p) + (p < sc_text_len(sc.lines[y]) && strong_gap(y, p));
+    if (strongs >= 2 && candidate(a, p) && candidate(x, p) && candidate(y, p))
         poslist_add(a, p);
 }
 

@@ -22,7 +22,7 @@ int16_t positions[SC_LINE_CUT + 8];
 bool rule_line(const char *t)
 {
     for (; *t; ++t)
-        if (!std::strchr(" +-=|", *t))
+        if (*t != ' ' && *t != '+' && *t != '-' && *t != '=' && *t != '|')
             return false;
     return true;
 }
@@ -90,8 +90,9 @@ int poslist_len(const int16_t *list)
 
 int poslist_has(const int16_t *list, int p)
 {
+    // every position list is ascending
     if (list)
-        for (; *list >= 0; ++list)
+        for (; *list >= 0 && *list <= p; ++list)
             if (*list == p)
                 return 1;
     return 0;
@@ -99,9 +100,16 @@ int poslist_has(const int16_t *list, int p)
 
 void sentcut_char_classes(const char *text, int n, int8_t *cls)
 {
+    static int8_t byte_class[256];
+    static bool have_classes = false;
+    if (!have_classes) {
+        for (int b = 0; b < 256; ++b)
+            byte_class[b] = static_cast<int8_t>(lex_char_class(static_cast<unsigned char>(b)));
+        have_classes = true;
+    }
     const auto *t = reinterpret_cast<const unsigned char *>(text);
     for (int i = 0; i <= n; ++i)
-        cls[i] = static_cast<int8_t>(lex_char_class(t[i]));
+        cls[i] = byte_class[t[i]];
     if (n > 1 && (t[0] == '+' || t[0] == '-' || t[0] == '.') && sc_digit(text[1]))
         cls[0] = SCC_DIGIT;
     for (int i = 1; i < n; ++i) {

@@ -43,10 +43,12 @@ bool invalid_byte(int c) { return c == 0x80 || c == 0xA0 || c >= 0xFD; }
 // Makes room for `need` bytes of text in half h.  The half grows when a long
 // paragraph per line does not fit its first room; the text pointers of the
 // lines already stored in it move along.
-int ensure_room(int h, int32_t need)
+int grow_half(int h, int32_t need);
+
+inline int ensure_room(int h, int32_t need) { return need <= sc.half_cap[h] ? 1 : grow_half(h, need); }
+
+int grow_half(int h, int32_t need)
 {
-    if (need <= sc.half_cap[h])
-        return 1;
     int32_t cap = sc.half_cap[h];
     while (cap < need)
         cap *= 2;

@@ -12,9 +12,19 @@
 namespace {
 
 
-bool punct_run_char(char c) { return c && std::strchr(",#$%\\|=-`+*^/_~<>&@", c); }
-bool opener(char c) { return c && std::strchr("\"'()*.:;[]{}", c); }
-bool closer(char c) { return c && std::strchr(")]}\"'", c); }
+// Character sets as tables of the 128 ASCII bytes.
+struct CharSet {
+    bool in[128] = {};
+    constexpr explicit CharSet(const char *chars)
+    {
+        for (; *chars; ++chars)
+            in[static_cast<unsigned char>(*chars)] = true;
+    }
+    bool operator()(char c) const { return static_cast<unsigned char>(c) < 128 && in[static_cast<unsigned char>(c)]; }
+};
+constexpr CharSet punct_run_char(",#$%\\|=-`+*^/_~<>&@");
+constexpr CharSet opener("\"'()*.:;[]{}");
+constexpr CharSet closer(")]}\"'");
 
 // Abbreviations by length 3 to 8, the final period counted.
 const char *const abbrevs3[] = {"Mr.", "Ms.", "Dr.", "St.", "Mt.", "sq.", "No.", "Pa.", "pp.", "VS.", "vs.",
@@ -154,6 +164,9 @@ int column_end(const LineRecord &line, const char *t, int r)
     if (!line.table_columns)
         return -1;
     if ((line.flags & SC_MARKER) && r <= line.indent + line.marker_width)
+        return -1;
+    // A column follows a blank or ")" (or is the indent, which lies before r).
+    if (!sc_white(t[r + 1]) && t[r] != ')')
         return -1;
     int q = r + 1;
     while (sc_white(t[q]))
@@ -343,7 +356,7 @@ int sentcut_find_mark(int p, int col)
             continue;
         }
         int e = mark_at(p, line, t, r);
-        if (e < 0)
+        if (e < 0 && line.table_columns && (t[r + 1] == ' ' || t[r] == ')'))
             e = column_end(line, t, r);
         if (e >= 0)
             return e;
