@@ -253,4 +253,35 @@ TEST(TranslateCli, RealLinesComeBackAsManyLines)
     EXPECT_LE(r.status, 1);
 }
 
+// A whole text is cut into sentences; the answer keeps its line breaks and
+// leading blanks, and a sentence that runs over two lines becomes one line.
+TEST(TranslateCli, TextKeepsItsLayout)
+{
+    Scratch s;
+    std::string text = "The Title\n\n  I read a book. She is happy.\nHe went to school.\n\n\n    The dog runs.\n";
+    CliRun r = run(s, "--text", text);
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> got;
+    std::istringstream in(r.out);
+    for (std::string l; std::getline(in, l);)
+        got.push_back(l);
+    ASSERT_EQ(got.size(), 7u) << r.out;
+    EXPECT_EQ(got[1], "");
+    EXPECT_EQ(got[2].rfind("  ", 0), 0u);
+    EXPECT_NE(got[2][2], ' ');
+    EXPECT_EQ(got[4] + got[5], "");
+    EXPECT_EQ(got[6].rfind("    ", 0), 0u);
+    EXPECT_EQ(got[6].find_first_of("abcdefghijklmnopqrstuvwxyz"), std::string::npos) << got[6];
+
+    std::ofstream(s.dir + "/file.txt") << "The dog runs.\n";
+    r = run(s, "--text " + s.dir + "/file.txt " + s.dir + "/missing.txt", "");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(lines(r.out), 1);
+    EXPECT_NE(r.err.find("missing.txt"), std::string::npos) << r.err;
+
+    std::string joined = "The committee discussed the proposal for a long time\nand finally agreed to send it back.\n";
+    r = run(s, "--text", joined);
+    EXPECT_EQ(lines(r.out), 1) << r.out;
+}
+
 } // namespace

@@ -12,6 +12,7 @@
 #include "platform/edge_text.h"
 #include "tools/cli/cli_options.h"
 #include "tools/zembrik-translate/engine_session.h"
+#include "tools/zembrik-translate/text_mode.h"
 
 namespace {
 
@@ -28,11 +29,12 @@ enum OptionIndex {
     OPT_ITEMS,
     OPT_EMPTY_FAILURES,
     OPT_VERBOSE,
+    OPT_TEXT,
 };
 
 const CliSpec spec = {
     program,
-    "[OPTION]... [--] [SENTENCE]...",
+    "[OPTION]... [--] [SENTENCE]...\n--text [OPTION]... [--] [FILE]...",
     "Translates English into Japanese: each SENTENCE, or else each line of standard\n"
     "input, as one sentence, answering every line with exactly one line.  Input and\n"
     "output are UTF-8.",
@@ -47,6 +49,9 @@ const CliSpec spec = {
         {"items", 0, nullptr, "after each answer, its flags and words (English -> Japanese)"},
         {"empty-failures", 0, nullptr, "answer a sentence that fails with an empty line"},
         {"verbose", 0, nullptr, "show the engine's reports on standard error"},
+        {"text", 0, nullptr,
+         "translate whole texts (each FILE, else standard input): cut into sentences as\n"
+         "the server cuts them, answered with the text's line breaks and leading blanks"},
     },
     "A line that cannot be translated is answered with its English text (or an empty\n"
     "line), the reason on standard error.  A blank line is answered with a blank line.\n"
@@ -62,7 +67,8 @@ struct Options {
     SessionSettings session{ZK_ENGINE_DIR_DEFAULT, 0, 0, 0, {nullptr, nullptr, nullptr}, false};
     bool items = false;
     bool empty_failures = false;
-    std::vector<const char *> sentences;
+    bool text = false;
+    std::vector<const char *> sentences;  // the files with --text
 };
 
 // 1: go on; otherwise the exit status.
@@ -101,6 +107,9 @@ int parse_options(int argc, char **argv, Options &o, int &status)
             break;
         case OPT_VERBOSE:
             o.session.verbose = true;
+            break;
+        case OPT_TEXT:
+            o.text = true;
             break;
         }
         if (c < 0)
@@ -265,7 +274,11 @@ int main(int argc, char **argv)
     if (session_start(o.session, program) != 1)
         return CLI_EXIT_USAGE;
     Translator t{o, out, "line"};
-    if (!o.sentences.empty())
+    if (o.text) {
+        TextRun run{program, out, o.empty_failures, {o.session.dics[0], o.session.dics[1], o.session.dics[2]}};
+        if (translate_texts(o.sentences, run) < 0 || run.trouble)
+            t.trouble = true;
+    } else if (!o.sentences.empty())
         run_arguments(t);
     else
         run_lines(t, stdin);
