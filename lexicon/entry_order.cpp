@@ -8,6 +8,7 @@
 #include "lexicon/db/btree.h"
 #include "lexicon/db/dic_block.h"
 #include "lexicon/db/dic_errno.h"
+#include "lexicon/db/dic_journal.h"
 #include "lexicon/db/dic_lock.h"
 #include "lexicon/db/limits.h"
 #include "lexicon/derived_keys.h"
@@ -24,16 +25,21 @@ namespace {
 int fail(int code) { return record_fail(code); }
 
 // Runs body under the dictionary lock when the handle locks per call.
+// The body is one transaction.
 template <class Body>
 int with_lock(DicHandle *h, Body body)
 {
+    auto atomic = [&] {
+        dic_begin(h);
+        return static_cast<int>(dic_end(h, body()));
+    };
     if (h->mode == 2)
-        return body();
+        return atomic();
     if (h->mode != 1)
         return fail(err_open_mode);
     if (D_Lock(h, dic_lock_attempts) < 0)
         return -1;
-    int r = body();
+    int r = atomic();
     int saved = d_errno;
     D_Unlock(h);
     d_errno = saved;
@@ -350,7 +356,8 @@ int D_Deletekey(DicHandle *h, const char *key)
     }
     if (h->mode != 2)
         return fail(err_open_mode);
-    return delete_records(h, key);
+    dic_begin(h);
+    return static_cast<int>(dic_end(h, delete_records(h, key)));
 }
 
 namespace {
@@ -454,11 +461,16 @@ int D_WriteKeyAll(DicHandle *h, const char *key, int mode, int entries, const Pr
     int16_t local_gindex[2 * write_parts_max] = {};
     for (int i = 0; i < 2 * parts && i < 2 * write_parts_max; ++i)
         local_gindex[i] = gindex[first + i] >= 0 ? static_cast<int16_t>(gindex[first + i] - first) : -1;
+    // Under a lock held from open to close the records and their entry order
+    // change together; a handle locking per call makes two changes.
+    bool joint = h->mode == 2;
+    if (joint)
+        dic_begin(h);
     int r = D_WriteKey(h, key, mode, parts, local_gindex, offsets + first,
                        data + items[0].text_offset + shift);
     for (int i = 0; i < 2 * parts; ++i)
         offsets[first + i] += items[0].text_offset + shift;
-    if (r < 0)
-        return -1;
-    return D_WritePrty(h, key, 0, entries, items, data);
+    if (r >= 0)
+        r = D_WritePrty(h, key, 0, entries, items, data);
+    return joint ? static_cast<int>(dic_end(h, r < 0 ? -1 : r)) : r < 0 ? -1 : r;
 }

@@ -9,6 +9,7 @@
 #include "lexicon/db/btree.h"
 #include "lexicon/db/dic_block.h"
 #include "lexicon/db/dic_errno.h"
+#include "lexicon/db/dic_journal.h"
 #include "lexicon/db/dic_lock.h"
 #include "lexicon/db/limits.h"
 #include "lexicon/derived_keys.h"
@@ -301,8 +302,12 @@ int write_any(DicHandle *h, const char *key, int mode, int parts, const int16_t 
         }
         locked = true;
     }
+    // The whole call is one transaction: it reaches the files at once or
+    // not at all.
+    dic_begin(h);
     int r = mode == 0 ? write_new(h, key, parts, gindex, offsets, data, fresh_names)
                       : D_WriteKeyUpdate(h, key, parts, gindex, offsets, data);
+    r = static_cast<int>(dic_end(h, r));
     if (locked) {
         int saved = d_errno;
         D_Unlock(h);
@@ -325,7 +330,11 @@ int D_WriteKeyNewCP(DicHandle *h, const char *key, int mode, int parts, const in
     return write_any(h, key, mode, parts, gindex, offsets, data, true);
 }
 
-int D_WriteGpart(DicHandle *h, const char *cp_key, const unsigned char *gpart) { return write_gpart(h, cp_key, gpart); }
+int D_WriteGpart(DicHandle *h, const char *cp_key, const unsigned char *gpart)
+{
+    dic_begin(h);
+    return static_cast<int>(dic_end(h, write_gpart(h, cp_key, gpart)));
+}
 
 int record_entry_tables(AblockDesc *d, const DerivedList *list, unsigned char *entries, int cap)
 {

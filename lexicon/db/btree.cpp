@@ -8,6 +8,7 @@
 
 #include "core/bytes.h"
 #include "lexicon/db/dic_errno.h"
+#include "lexicon/db/dic_journal.h"
 
 const char bt_end_marker[3] = {'\xFF', '\xFF', '\0'};
 
@@ -785,7 +786,8 @@ int D_BtInsert(DicHandle *h, const char *key, const void *data, int len)
 {
     if (check_change(h, key, len) < 0)
         return -1;
-    return D_BtInsertLeaf(h, key, data, len);
+    dic_begin(h);
+    return static_cast<int>(dic_end(h, D_BtInsertLeaf(h, key, data, len)));
 }
 
 int D_BtDelete(DicHandle *h, const char *key)
@@ -794,13 +796,22 @@ int D_BtDelete(DicHandle *h, const char *key)
         return -1;
     if (std::strcmp(key, bt_end_marker) >= 0 || key[0] == '\0')
         return fail(-3018);  // the end marker stays
-    return D_BtDeleteLeaf(h, key);
+    dic_begin(h);
+    return static_cast<int>(dic_end(h, D_BtDeleteLeaf(h, key)));
 }
+
+static int replace_key(DicHandle *h, const char *key, const void *data, int len);
 
 int D_BtReplace(DicHandle *h, const char *key, const void *data, int len)
 {
     if (check_change(h, key, len) < 0)
         return -1;
+    dic_begin(h);
+    return static_cast<int>(dic_end(h, replace_key(h, key, data, len)));
+}
+
+static int replace_key(DicHandle *h, const char *key, const void *data, int len)
+{
     // The entry is replaced inside its leaf when the leaf has room, so a
     // reader never finds the key missing; otherwise delete and insert.
     unsigned char p[bt_page_size];

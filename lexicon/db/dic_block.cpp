@@ -9,6 +9,7 @@
 #include "core/bytes.h"
 #include "lexicon/db/btree.h"
 #include "lexicon/db/dic_errno.h"
+#include "lexicon/db/dic_journal.h"
 
 static struct {
     unsigned char bufs[datasz_static][datasz];
@@ -63,7 +64,7 @@ int D_ReadBlock(DicHandle *h, uint32_t addr, void *buf, int size)
     if (size < dic_unit)
         return fail(-3015);
     unsigned char *b = static_cast<unsigned char *>(buf);
-    if (dic_pread(h->dt_fd, b, dic_unit, addr, -3009) < 0)
+    if (dic_pread(h, h->dt_fd, b, dic_unit, addr, -3009) < 0)
         return -1;
     int bsize = static_cast<int>(get_len16(b + 2));
     if (bsize < 4)
@@ -77,7 +78,7 @@ int D_ReadBlock(DicHandle *h, uint32_t addr, void *buf, int size)
         d_errno = -3015;
         return -bsize;
     }
-    if (dic_pread(h->dt_fd, b + dic_unit, static_cast<size_t>(bsize - dic_unit), addr + dic_unit, -3009) < 0)
+    if (dic_pread(h, h->dt_fd, b + dic_unit, static_cast<size_t>(bsize - dic_unit), addr + dic_unit, -3009) < 0)
         return -1;
     if (static_cast<int>(get_len16(b + bsize - 2)) != bsize)
         return fail(-3027);
@@ -116,10 +117,10 @@ static int old_block_size(DicHandle *h, uint32_t addr)
     if (addr % dic_unit != 0 || addr < dic_header_size || addr >= get_u32be(dt + ctl_end))
         return fail(-3035);
     unsigned char head[4], trailer[2];
-    if (dic_pread(h->dt_fd, head, 4, addr, -3009) < 0)
+    if (dic_pread(h, h->dt_fd, head, 4, addr, -3009) < 0)
         return -1;
     int size = static_cast<int>(get_len16(head + 2));
-    if (size < 4 || dic_pread(h->dt_fd, trailer, 2, addr + static_cast<uint32_t>(size) - 2, -3009) < 0)
+    if (size < 4 || dic_pread(h, h->dt_fd, trailer, 2, addr + static_cast<uint32_t>(size) - 2, -3009) < 0)
         return fail(-3027);
     if (static_cast<int>(get_len16(trailer)) != size)
         return fail(-3027);
@@ -133,7 +134,7 @@ static int free_units(DicHandle *h, uint32_t addr, int first, int last)
     for (int u = first; u < last; u++) {
         uint32_t at = addr + static_cast<uint32_t>(u * dic_unit);
         unsigned char unit[dic_unit];
-        if (dic_pread(h->dt_fd, unit, dic_unit, at, -3009) < 0)
+        if (dic_pread(h, h->dt_fd, unit, dic_unit, at, -3009) < 0)
             return -1;
         unit[0] = 'F';
         unit[1] = 0;
@@ -147,7 +148,7 @@ static int free_units(DicHandle *h, uint32_t addr, int first, int last)
     return 1;
 }
 
-long D_AppendBlock(DicHandle *h, const void *block, int len)
+static long appendblock_body(DicHandle *h, const void *block, int len)
 {
     if (dic_check_writer(h) < 0 || check_block(block, len) < 0)
         return -1;
@@ -161,7 +162,7 @@ long D_AppendBlock(DicHandle *h, const void *block, int len)
     return end;
 }
 
-int D_WriteBlockInPlace(DicHandle *h, uint32_t addr, const void *block, int len)
+static int writeblockinplace_body(DicHandle *h, uint32_t addr, const void *block, int len)
 {
     if (dic_check_writer(h) < 0 || check_block(block, len) < 0)
         return -1;
@@ -176,7 +177,7 @@ int D_WriteBlockInPlace(DicHandle *h, uint32_t addr, const void *block, int len)
     return free_units(h, addr, nu, ou);
 }
 
-long D_RewriteBlock(DicHandle *h, uint32_t addr, const void *block, int len)
+static long rewriteblock_body(DicHandle *h, uint32_t addr, const void *block, int len)
 {
     if (D_WriteBlockInPlace(h, addr, block, len) == 1)
         return addr;
@@ -190,7 +191,7 @@ long D_RewriteBlock(DicHandle *h, uint32_t addr, const void *block, int len)
     return at;
 }
 
-int D_FreeBlock(DicHandle *h, uint32_t addr)
+static int freeblock_body(DicHandle *h, uint32_t addr)
 {
     if (dic_check_writer(h) < 0)
         return -1;
@@ -200,7 +201,7 @@ int D_FreeBlock(DicHandle *h, uint32_t addr)
     return D_WriteCtl(h);
 }
 
-int D_WriteG(DicHandle *h, const char *cp_key, const void *block, int len)
+static int writeg_body(DicHandle *h, const char *cp_key, const void *block, int len)
 {
     if (static_cast<const unsigned char *>(block)[0] != 'G')
         return fail(-3028);
@@ -266,4 +267,35 @@ int D_CheckBlocks(DicHandle *h, long *count, char *why, int why_size)
     if (r > 0)
         *count = n;
     return r;
+}
+
+// Each block write is one transaction, or a part of the caller's.
+long D_AppendBlock(DicHandle *h, const void *block, int len)
+{
+    dic_begin(h);
+    return dic_end(h, appendblock_body(h, block, len));
+}
+
+int D_WriteBlockInPlace(DicHandle *h, uint32_t addr, const void *block, int len)
+{
+    dic_begin(h);
+    return static_cast<int>(dic_end(h, writeblockinplace_body(h, addr, block, len)));
+}
+
+long D_RewriteBlock(DicHandle *h, uint32_t addr, const void *block, int len)
+{
+    dic_begin(h);
+    return dic_end(h, rewriteblock_body(h, addr, block, len));
+}
+
+int D_FreeBlock(DicHandle *h, uint32_t addr)
+{
+    dic_begin(h);
+    return static_cast<int>(dic_end(h, freeblock_body(h, addr)));
+}
+
+int D_WriteG(DicHandle *h, const char *cp_key, const void *block, int len)
+{
+    dic_begin(h);
+    return static_cast<int>(dic_end(h, writeg_body(h, cp_key, block, len)));
 }

@@ -5,6 +5,7 @@
 #include "platform/message_box.h"
 
 int d_errno = 0;
+int d_syserrno = 0;
 
 // Index i holds the text of code -3001 - i.
 static const char *const d_errtexts[] = {

@@ -3,6 +3,8 @@
 
 // The code of the last failure (-3001 to -3073); success leaves it alone.
 extern int d_errno;
+// The system's reason (errno) of the last failed file write or sync.
+extern int d_syserrno;
 
 // The line d_perror prints for a code, or none for a code without a text.
 const char *d_errtext(int code);

@@ -12,7 +12,10 @@
 
 #include "core/bytes.h"
 #include "core/cnv_lib.h"
+#include "lexicon/db/btree.h"
+#include "lexicon/db/dic_block.h"
 #include "lexicon/db/dic_errno.h"
+#include "lexicon/db/dic_journal.h"
 #include "lexicon/db/dic_lock.h"
 
 // The handle table and the in-memory headers, one slot per handle.
@@ -46,22 +49,55 @@ void dic_stamp_dt(DicHandle *h)
     h->modified = 1;
 }
 
-int dic_pwrite(DicHandle *h, int fd, const void *buf, size_t len, uint32_t off, int code)
+ssize_t dic_sys_pwrite(int fd, const void *buf, size_t len, off_t off)
 {
-    h->written = 1;
-    bool ok = pwrite(fd, buf, len, static_cast<off_t>(off)) == static_cast<ssize_t>(len);
+    ssize_t r = pwrite(fd, buf, len, off);
+    int err = errno;
     if (dicdb.write_hook)
         dicdb.write_hook();
-    if (!ok) {
+    errno = err;
+    return r;
+}
+
+void dic_sys_step()
+{
+    if (dicdb.write_hook)
+        dicdb.write_hook();
+}
+
+int dic_pwrite(DicHandle *h, int fd, const void *buf, size_t len, uint32_t off, int code)
+{
+    if (dic_in_txn(h)) {
+        dic_txn_write(h, fd, buf, len, off);
+        return 1;
+    }
+    errno = 0;
+    ssize_t r = dic_sys_pwrite(fd, buf, len, static_cast<off_t>(off));
+    if (r != static_cast<ssize_t>(len)) {
+        d_syserrno = r >= 0 ? ENOSPC : errno;
         d_errno = code;
         return -1;
     }
     return 1;
 }
 
-int dic_pread(int fd, void *buf, size_t len, uint32_t off, int code)
+// Reads through the held-back writes of an open transaction; bytes that
+// neither the file nor those writes hold make the read fail.
+int dic_pread(const DicHandle *h, int fd, void *buf, size_t len, uint32_t off, int code)
 {
-    if (pread(fd, buf, len, static_cast<off_t>(off)) != static_cast<ssize_t>(len)) {
+    ssize_t r = pread(fd, buf, len, static_cast<off_t>(off));
+    if (r == static_cast<ssize_t>(len) && !h)
+        return 1;
+    if (r < 0) {
+        d_errno = code;
+        return -1;
+    }
+    if (static_cast<size_t>(r) < len)
+        std::memset(static_cast<unsigned char *>(buf) + r, 0, len - static_cast<size_t>(r));
+    uint64_t avail = static_cast<uint64_t>(off) + static_cast<uint64_t>(r);
+    if (h)
+        dic_txn_overlay(h, fd, buf, len, off, &avail);
+    if (avail < static_cast<uint64_t>(off) + len) {
         d_errno = code;
         return -1;
     }
@@ -78,6 +114,12 @@ int dic_check_writer(const DicHandle *h)
         d_errno = -3030;
     else
         return 1;
+    return -1;
+}
+
+static int fail_code(int code)
+{
+    d_errno = code;
     return -1;
 }
 
@@ -119,9 +161,13 @@ int dic_read_index(DicHandle *h, uint32_t off, void *buf, int len)
         map_index(h);
     if (end <= h->bt_file_len) {
         std::memcpy(buf, h->bt_map + off, static_cast<size_t>(len));
+        uint64_t avail = h->bt_file_len;
+        dic_txn_overlay(h, h->bt_fd, buf, static_cast<size_t>(len), off, &avail);
+        if (avail < end)
+            return fail_code(-3004);
         return 1;
     }
-    return dic_pread(h->bt_fd, buf, static_cast<size_t>(len), off, -3004);
+    return dic_pread(h, h->bt_fd, buf, static_cast<size_t>(len), off, -3004);
 }
 
 static bool file_exists(const char *base, const char *ext)
@@ -185,7 +231,7 @@ static void adopt_file_ends(DicHandle *h)
 int D_ReadCtl(DicHandle *h)
 {
     unsigned char bt[dic_header_size], dt[dic_header_size];
-    if (dic_pread(h->bt_fd, bt, sizeof bt, 0, -3004) < 0 || dic_pread(h->dt_fd, dt, sizeof dt, 0, -3009) < 0)
+    if (dic_pread(h, h->bt_fd, bt, sizeof bt, 0, -3004) < 0 || dic_pread(h, h->dt_fd, dt, sizeof dt, 0, -3009) < 0)
         return -1;
     std::memcpy(dic_bt_header(h), bt, sizeof bt);
     std::memcpy(dic_dt_header(h), dt, sizeof dt);
@@ -196,14 +242,23 @@ int D_ReadCtl(DicHandle *h)
 
 int D_WriteCtl(DicHandle *h)
 {
+    if (h->mode == 0) {
+        d_errno = -3014;
+        return -1;
+    }
+    dic_begin(h);
     unsigned char *bt = dic_bt_header(h), *dt = dic_dt_header(h);
     std::memcpy(bt + bt_hdr_dt_copy, dt, dic_control_size);
     std::memcpy(dt + dt_hdr_bt_copy, bt, dic_control_size);
+    int r = 1;
     if (dic_pwrite(h, h->bt_fd, bt, dic_header_size, 0, -3005) < 0 ||
         dic_pwrite(h, h->dt_fd, dt, dic_header_size, 0, -3010) < 0)
-        return -1;
-    h->modified = 0;
-    return 1;
+        r = -1;
+    else
+        h->modified = 0;
+    // The commit writes the headers once more when something changes them
+    // after this point, and clears modified.
+    return static_cast<int>(dic_end(h, r));
 }
 
 static void close_files(DicHandle *h)
@@ -218,6 +273,7 @@ static void close_files(DicHandle *h)
 
 static void free_slot(DicHandle *h)
 {
+    dic_txn_clear(h);
     close_files(h);
     dicdb.used[h->slot] = false;
 }
@@ -245,8 +301,8 @@ static int open_files(DicHandle *h, const char *base, int flags)
 // Reads and checks both headers; the language check when asked.  1 or -1.
 static int read_headers(DicHandle *h, const char *lang)
 {
-    if (dic_pread(h->bt_fd, dic_bt_header(h), dic_header_size, 0, -3004) < 0 ||
-        dic_pread(h->dt_fd, dic_dt_header(h), dic_header_size, 0, -3009) < 0)
+    if (dic_pread(h, h->bt_fd, dic_bt_header(h), dic_header_size, 0, -3004) < 0 ||
+        dic_pread(h, h->dt_fd, dic_dt_header(h), dic_header_size, 0, -3009) < 0)
         return -1;
     if (D_CheckControl(h) < 0)
         return -1;
@@ -271,6 +327,65 @@ static void fill_handle(DicHandle *h, int mode)
     std::memcpy(h->hdr_extra, bt + hdr_extra, 4);
     h->revision = static_cast<int32_t>(get_u32be(bt + ctl_revision));
     map_index(h);
+}
+
+static char damage[dic_base_max_read + 200];
+
+const char *dic_damage_text() { return damage; }
+
+// The whole check of a dictionary about to be written: a damaged one is
+// reported with its name and the check's message and never written into.
+static int check_whole(DicHandle *h, const char *base)
+{
+    long n;
+    char why[160] = "";
+    if (D_BtCheck(h, &n, why, sizeof why) < 0 || D_CheckBlocks(h, &n, why, sizeof why) < 0) {
+        int code = d_errno;
+        const char *text = d_errtext(code);
+        std::snprintf(damage, sizeof damage, "%s: %s", base, why[0] ? why : text ? text : "damaged");
+        char box[sizeof damage + 80];
+        std::snprintf(box, sizeof box, "辞書が壊れているため書き込みません。\n%s", damage);
+        dict_warning_box(box);
+        d_errno = code;
+        return -1;
+    }
+    damage[0] = '\0';
+    return 1;
+}
+
+// A read handle meeting a journal: a writer that died left it.  With write
+// access the journal is rolled back under the lock; without, or while it
+// cannot be rolled back, the handle reads as the rollback would leave the
+// files.  A live writer's journal is its own business.
+static int settle_journal(DicHandle *h, const char *base)
+{
+    char jpath[dic_base_max_read + 8];
+    if (dic_journal_path(base, jpath, sizeof jpath) < 0)
+        return 1;
+    int ro[2] = {h->bt_fd, h->dt_fd};
+    h->bt_fd = h->dt_fd = -1;
+    int locked = -1;
+    if (std::strlen(base) <= static_cast<size_t>(dic_base_max_write) && open_files(h, base, O_RDWR) > 0) {
+        if (D_LockFileName(base, h->lock_path) > 0) {
+            h->mode = 2;
+            locked = D_Lock(h, 1);
+            if (locked > 0) {
+                h->modified = 0;
+                D_Unlock(h);
+            }
+            h->mode = 0;
+        }
+        close_files(h);
+    }
+    int code = d_errno;
+    h->bt_fd = ro[0];
+    h->dt_fd = ro[1];
+    h->lock_path[0] = '\0';
+    if (locked > 0 || !dic_journal_exists(base))
+        return 1;
+    if (code == -3029)
+        return 1;  // its writer lives and is at work
+    return dic_journal_view(h, jpath);
 }
 
 DicHandle *D_Open(const char *base, const char *mode, const char *lang)
@@ -302,23 +417,23 @@ DicHandle *D_Open(const char *base, const char *mode, const char *lang)
     h->slot = slot;
     h->bt_fd = h->dt_fd = h->lock_fd = -1;
     h->mode = m;
+    dic_txn_clear(h);
     if (open_files(h, base, m == 0 ? O_RDONLY : O_RDWR) < 0)
         return nullptr;
-    if (m > 0 && D_LockFileName(base, h->lock_path) < 0) {
-        close_files(h);
-        return nullptr;
-    }
-    if (m < 2) {
-        if (read_headers(h, lang) < 0) {
+    if (m == 0) {
+        if ((dic_journal_exists(base) && settle_journal(h, base) < 0) || read_headers(h, lang) < 0) {
+            dic_txn_clear(h);
             close_files(h);
             return nullptr;
         }
     } else {
-        if (D_Lock(h, dic_lock_attempts) < 0) {
+        // Writers take the lock at open, which rolls back a dead writer's
+        // journal, and check the whole dictionary before any write.
+        if (D_LockFileName(base, h->lock_path) < 0 || D_Lock(h, dic_lock_attempts) < 0) {
             close_files(h);
             return nullptr;
         }
-        if (read_headers(h, lang) < 0) {
+        if (read_headers(h, lang) < 0 || check_whole(h, base) < 0) {
             int code = d_errno;
             h->modified = 0;  // the headers in the slot are not to be written
             D_Unlock(h);
@@ -327,6 +442,15 @@ DicHandle *D_Open(const char *base, const char *mode, const char *lang)
             return nullptr;
         }
         adopt_file_ends(h);
+        if (m == 1) {
+            if (h->modified)
+                D_WriteCtl(h);
+            h->modified = 0;
+            if (D_Unlock(h) < 0) {
+                close_files(h);
+                return nullptr;
+            }
+        }
     }
     bool grown = h->modified;
     fill_handle(h, m);
@@ -428,12 +552,12 @@ static void build_data(unsigned char *dt, const unsigned char *bctl, const unsig
 
 // Creates a file that must not exist and writes it whole; 1, 12 when it
 // exists, 13 on failure (a file this call created is removed again).
-static int write_new_file(const char *path, const unsigned char *bytes, size_t len)
+static int write_new_file(const char *path, const unsigned char *bytes, size_t len, mode_t perm)
 {
-    int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, perm);
     if (fd < 0)
         return errno == EEXIST ? dic_create_exists : dic_create_failed;
-    bool ok = write(fd, bytes, len) == static_cast<ssize_t>(len) && fsync(fd) == 0;
+    bool ok = fchmod(fd, perm) == 0 && write(fd, bytes, len) == static_cast<ssize_t>(len) && fsync(fd) == 0;
     ok = close(fd) == 0 && ok;
     if (!ok) {
         unlink(path);
@@ -480,10 +604,13 @@ int create_dictionary(const char *base, const char *lang, char kind, int revisio
     std::memset(dt, 0, sizeof dt);
     build_index(bt, bctl, dctl);
     build_data(dt, bctl, dctl, t, lang, kind);
-    int r = write_new_file(bt_path, bt, sizeof bt);
+    // A user's own dictionary is private; the engine's dictionaries are
+    // installed data that every user reads.
+    mode_t perm = kind == 'P' ? 0600 : 0644;
+    int r = write_new_file(bt_path, bt, sizeof bt, perm);
     if (r != 1)
         return r;
-    r = write_new_file(dt_path, dt, sizeof dt);
+    r = write_new_file(dt_path, dt, sizeof dt, perm);
     if (r != 1) {
         unlink(bt_path);
         return r == dic_create_exists ? dic_create_exists : dic_create_failed;

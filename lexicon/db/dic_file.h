@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <sys/types.h>
 
 #include "lexicon/db/limits.h"
 
@@ -104,14 +105,25 @@ int dic_check_writer(const DicHandle *h);
 // Reads len bytes of the index file at off: 1, or -1 with -3004 when the
 // file is shorter.
 int dic_read_index(DicHandle *h, uint32_t off, void *buf, int len);
-// Writes / reads len bytes of one file at off through one system call;
-// 1 or -1 with the given code set.
+// Writes / reads len bytes of one file of the handle at off; 1 or -1 with
+// the given code set.  Inside a transaction (dic_journal.h) a write is held
+// back until the commit and reads see it.
 int dic_pwrite(DicHandle *h, int fd, const void *buf, size_t len, uint32_t off, int code);
-int dic_pread(int fd, void *buf, size_t len, uint32_t off, int code);
+int dic_pread(const DicHandle *h, int fd, void *buf, size_t len, uint32_t off, int code);
 
-// A routine called after every write to a dictionary file (none: no call);
-// tests look at the files in each intermediate state.
+// Every system call of the layer that changes a file goes through these:
+// pwrite, and the step after an unlink, link or truncation.  Both call the
+// write hook afterwards.
+ssize_t dic_sys_pwrite(int fd, const void *buf, size_t len, off_t off);
+void dic_sys_step();
+// A routine called after every system change of a dictionary's files (none:
+// no call); tests look at the files in each intermediate state or end the
+// process there.
 void dic_set_write_hook(void (*hook)());
+
+// When a dictionary opened for writing fails its integrity check: the
+// dictionary's base path and the check's message, else "".
+const char *dic_damage_text();
 
 // Closes every open handle without writing anything; for tests.
 void dic_reset();

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <dirent.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include "core/bytes.h"
 #include "core/cnv_lib.h"
 #include "lexicon/db/dic_errno.h"
+#include "lexicon/db/dic_journal.h"
 
 // The token of a lock file: the writer's process id mod 64000.
 constexpr int lock_token_modulus = 64000;
@@ -98,6 +100,39 @@ int dic_break_stale_lock(const char *lock_path)
     return result;
 }
 
+// Removes the lock temporaries (lock path + ".XXXXXX") that processes left
+// when they died between making one and linking it.  Called by the holder
+// of the lock: a live process's temporary could not become the lock now,
+// yet it is left to its maker.
+static void remove_stray_temps(const char *lock_path)
+{
+    char dir[256];
+    path_dir(lock_path, dir, sizeof dir);
+    const char *slash = std::strrchr(lock_path, '/');
+    const char *name = slash ? slash + 1 : lock_path;
+    size_t n = std::strlen(name);
+    DIR *d = opendir(dir);
+    if (!d)
+        return;
+    while (struct dirent *e = readdir(d)) {
+        if (std::strncmp(e->d_name, name, n) != 0 || e->d_name[n] != '.' || std::strlen(e->d_name + n + 1) != 6)
+            continue;
+        char path[sizeof dir + 300];
+        std::snprintf(path, sizeof path, "%s%s%s", dir, slash ? "" : "/", e->d_name);
+        int fd = open(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        int32_t token;
+        bool whole = read(fd, &token, sizeof token) == static_cast<ssize_t>(sizeof token);
+        close(fd);
+        if (!whole || token < 0 || token >= lock_token_modulus || !token_alive(token)) {
+            unlink(path);
+            dic_sys_step();
+        }
+    }
+    closedir(d);
+}
+
 // Creates the lock file in one step: the token is written to a private file
 // that is then linked to the lock path, so the lock file never exists
 // without its token.  File systems without links fall back to an exclusive
@@ -109,20 +144,23 @@ static int create_with_token(const char *lock_path, int32_t token)
     int fd = mkstemp(tmp);
     if (fd < 0)
         return -1;
-    bool ok = write(fd, &token, sizeof token) == static_cast<ssize_t>(sizeof token);
+    bool ok = dic_sys_pwrite(fd, &token, sizeof token, 0) == static_cast<ssize_t>(sizeof token);
     close(fd);
     int err = EIO;
     int linked = ok ? link(tmp, lock_path) : -1;
     if (ok && linked < 0)
         err = errno;
+    if (linked == 0)
+        dic_sys_step();
     unlink(tmp);
+    dic_sys_step();
     if (linked == 0)
         return 1;
     if (ok && (err == EPERM || err == EOPNOTSUPP || err == ENOSYS)) {
         fd = open(lock_path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0)
             return -1;
-        ok = write(fd, &token, sizeof token) == static_cast<ssize_t>(sizeof token);
+        ok = dic_sys_pwrite(fd, &token, sizeof token, 0) == static_cast<ssize_t>(sizeof token);
         close(fd);
         return ok ? 1 : -1;
     }
@@ -150,15 +188,15 @@ int D_CreateLockFile(DicHandle *h)
     return fd;
 }
 
-static int read_flag(int fd, unsigned char *c, int code)
+static int read_flag(DicHandle *h, int fd, unsigned char *c, int code)
 {
-    return dic_pread(fd, c, 1, hdr_lock_flag, code);
+    return dic_pread(h, fd, c, 1, hdr_lock_flag, code);
 }
 
 int D_GetLockFlag(DicHandle *h)
 {
     unsigned char b, d;
-    if (read_flag(h->bt_fd, &b, -3004) < 0 || read_flag(h->dt_fd, &d, -3009) < 0)
+    if (read_flag(h, h->bt_fd, &b, -3004) < 0 || read_flag(h, h->dt_fd, &d, -3009) < 0)
         return -1;
     if (b != '*' && b != ' ') {
         d_errno = -3033;
@@ -182,8 +220,8 @@ static int write_flags(DicHandle *h, char flag)
     return 1;
 }
 
-// force: the lock file was just recovered from a dead writer, whose flags
-// are left as they were.
+// force: the caller holds the lock file, so flags already set are a dead
+// writer's.
 static int set_flags(DicHandle *h, bool force)
 {
     int r = D_GetLockFlag(h);
@@ -206,7 +244,7 @@ int D_Lock(DicHandle *h, int attempts)
 {
     if (attempts < 1)
         attempts = 1;
-    bool recovered = false, retried = false;
+    bool retried = false;
     int fd = -1;
     for (int a = 0; a < attempts; a++) {
         fd = D_CreateLockFile(h);
@@ -219,7 +257,7 @@ int D_Lock(DicHandle *h, int attempts)
         // A lock whose writer is gone is removed and the create tried again
         // once more than the attempts allow.
         if (errno == EEXIST && !retried && dic_break_stale_lock(h->lock_path) == 1) {
-            recovered = retried = true;
+            retried = true;
             a--;
             continue;
         }
@@ -229,10 +267,20 @@ int D_Lock(DicHandle *h, int attempts)
         d_errno = -3029;
         return -1;
     }
-    if (set_flags(h, recovered) < 0) {
-        unlink(h->lock_path);
+    // The lock file is ours: a journal beside the dictionary is a dead
+    // writer's, and its change is undone before anything else is read.
+    char journal[dic_lock_path_size + 8];
+    int r = dic_journal_path(h->lock_path, journal, sizeof journal);
+    if (r > 0 && access(journal, F_OK) == 0)
+        r = dic_journal_rollback(h, journal);
+    remove_stray_temps(h->lock_path);
+    // Flags '*' without a live holder are a dead writer's as well.
+    if (r < 0 || set_flags(h, true) < 0) {
+        int code = d_errno;
         close(fd);
+        unlink(h->lock_path);
         h->lock_fd = -1;
+        d_errno = code;
         return -1;
     }
     h->lock_fd = fd;
@@ -339,10 +387,10 @@ static int block_flag(DicHandle *h, uint32_t addr, unsigned char *flag)
         return -1;
     }
     unsigned char head[4], trailer[2];
-    if (dic_pread(h->dt_fd, head, 4, addr, -3009) < 0)
+    if (dic_pread(h, h->dt_fd, head, 4, addr, -3009) < 0)
         return -1;
     unsigned size = get_len16(head + 2);
-    if (size < 4 || dic_pread(h->dt_fd, trailer, 2, addr + size - 2, -3009) < 0 || get_len16(trailer) != size) {
+    if (size < 4 || dic_pread(h, h->dt_fd, trailer, 2, addr + size - 2, -3009) < 0 || get_len16(trailer) != size) {
         d_errno = -3027;
         return -1;
     }
@@ -374,9 +422,17 @@ static int change_block_lock(DicHandle *h, uint32_t addr, bool set)
     return 1;
 }
 
-int D_SetBlockLock(DicHandle *h, uint32_t addr) { return change_block_lock(h, addr, true); }
+int D_SetBlockLock(DicHandle *h, uint32_t addr)
+{
+    dic_begin(h);
+    return static_cast<int>(dic_end(h, change_block_lock(h, addr, true)));
+}
 
-int D_ClearBlockLock(DicHandle *h, uint32_t addr) { return change_block_lock(h, addr, false); }
+int D_ClearBlockLock(DicHandle *h, uint32_t addr)
+{
+    dic_begin(h);
+    return static_cast<int>(dic_end(h, change_block_lock(h, addr, false)));
+}
 
 int D_GetBlockLock(DicHandle *h, uint32_t addr)
 {

@@ -15,6 +15,7 @@
 #include "core/bytes.h"
 #include "core/symbols.h"
 #include "lexicon/db/btree.h"
+#include "lexicon/db/dic_journal.h"
 #include "lexicon/db/dic_block.h"
 #include "lexicon/db/dic_errno.h"
 #include "lexicon/db/dic_file.h"
@@ -179,6 +180,7 @@ public:
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         dir = tmpl;
         base = dir + "/dic";
+        dic_set_sync(0);  // no test here loses power
         ASSERT_EQ(create_user_dict(base.c_str()), 1);
         h = D_Open(base.c_str(), "e", "");
         ASSERT_NE(h, nullptr);
@@ -188,6 +190,7 @@ public:
     {
         if (h)
             D_Close(h);
+        dic_set_sync(2);
         dic_reset();
         datasz_reset();
         record_write_reset();

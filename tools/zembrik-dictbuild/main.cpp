@@ -20,6 +20,7 @@
 #include "dict_source.h"
 #include "lexicon/db/dic_errno.h"
 #include "lexicon/db/dic_file.h"
+#include "lexicon/db/dic_journal.h"
 #include "lexicon/dic_fields.h"
 #include "lexicon/forms/paradigm.h"
 #include "lexicon/forms/subinfl.h"
@@ -98,12 +99,16 @@ void remove_base(const std::string &base)
     std::remove((base + ".bt").c_str());
     std::remove((base + ".dt").c_str());
     std::remove((base + ".lk").c_str());
+    std::remove((base + ".jn").c_str());
 }
 
 DicHandle *create(const std::string &base, const SourceSettings &s)
 {
     if (create_dictionary(base.c_str(), s.language.c_str(), s.kind, s.revision) != 1)
         return nullptr;
+    // A new dictionary that a failed build leaves behind is built again:
+    // its writes are synced once, at close.
+    dic_set_sync(1);
     return D_Open(base.c_str(), "e", s.language.c_str());
 }
 

@@ -15,6 +15,7 @@
 #include "lexicon/db/dic_block.h"
 #include "lexicon/db/dic_errno.h"
 #include "lexicon/db/dic_file.h"
+#include "lexicon/db/dic_journal.h"
 #include "lexicon/db/dic_lock.h"
 
 // The lock token of a process that has ended.
@@ -36,9 +37,12 @@ protected:
         dir = tmpl;
         base = dir + "/user";
         d_errno = 0;
+        // Syncs guard against power loss, which no test here simulates.
+        dic_set_sync(0);
     }
     void TearDown() override
     {
+        dic_set_sync(2);
         dic_reset();
         datasz_reset();
         std::filesystem::remove_all(dir);

@@ -1,0 +1,425 @@
+#include "lexicon/db/dic_journal.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "core/bytes.h"
+#include "lexicon/db/dic_errno.h"
+
+namespace {
+
+constexpr char journal_magic[8] = {'Z', 'K', 'J', 'O', 'U', 'R', 'N', '1'};
+constexpr size_t journal_head = 32;
+constexpr size_t record_head = 12;
+
+// One held-back write, or one region of the rolled-back view: file 0 is the
+// index file, 1 the data file; the bytes lie at `at` in the byte store.
+struct Region {
+    int file;
+    uint32_t off;
+    uint32_t len;
+    size_t at;
+};
+
+struct Txn {
+    int depth;
+    bool view;                       // a dead writer's journal read as rolled back
+    uint64_t view_size[2];           // the file sizes of that view
+    std::vector<Region> regions;
+    std::vector<unsigned char> bytes;
+    std::vector<unsigned char> journal;  // built at commit, kept for undoing a failed one
+    unsigned char bt0[dic_header_size], dt0[dic_header_size];
+    int modified0;
+};
+
+Txn txns[dic_max_handles];
+int sync_level = 2;
+
+Txn &txn_of(const DicHandle *h) { return txns[h->slot]; }
+
+int file_of(const DicHandle *h, int fd) { return fd == h->bt_fd ? 0 : 1; }
+int fd_of(const DicHandle *h, int file) { return file == 0 ? h->bt_fd : h->dt_fd; }
+int write_code(int file) { return file == 0 ? -3005 : -3010; }
+
+uint32_t checksum(const unsigned char *p, size_t n)
+{
+    uint32_t c = 2166136261u;
+    for (size_t i = 0; i < n; i++)
+        c = (c ^ p[i]) * 16777619u;
+    return c;
+}
+
+// A failed system call: the layer's code, the system's reason kept.
+int sys_fail(int code)
+{
+    d_syserrno = errno ? errno : EIO;
+    d_errno = code;
+    return -1;
+}
+
+int write_all(int fd, const unsigned char *p, size_t n, uint64_t off, int code)
+{
+    errno = 0;
+    ssize_t w = dic_sys_pwrite(fd, p, n, static_cast<off_t>(off));
+    if (w != static_cast<ssize_t>(n)) {
+        if (w >= 0)
+            errno = ENOSPC;
+        return sys_fail(code);
+    }
+    return 1;
+}
+
+uint64_t file_size(int fd)
+{
+    struct stat st;
+    return fstat(fd, &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+}
+
+int journal_create_mode(const DicHandle *h)
+{
+    struct stat st;
+    if (fstat(h->bt_fd, &st) != 0)
+        return 0600;
+    return static_cast<int>(st.st_mode & 0666);
+}
+
+// Writes the old bytes of the journal back and cuts the files to their old
+// sizes; 1 or -1.
+int undo(int fds[2], const unsigned char *j, size_t n)
+{
+    uint64_t size[2] = {get_u32be(j + 8), get_u32be(j + 12)};
+    uint32_t count = get_u32be(j + 16);
+    size_t at = journal_head;
+    for (uint32_t i = 0; i < count; i++) {
+        if (at + record_head > n)
+            return -1;
+        uint32_t file = get_u32be(j + at), off = get_u32be(j + at + 4), len = get_u32be(j + at + 8);
+        at += record_head;
+        if (file > 1 || at + len > n)
+            return -1;
+        if (write_all(fds[file], j + at, len, off, write_code(static_cast<int>(file))) < 0)
+            return -1;
+        at += len;
+    }
+    for (int f = 0; f < 2; f++) {
+        if (file_size(fds[f]) > size[f]) {
+            if (ftruncate(fds[f], static_cast<off_t>(size[f])) != 0)
+                return sys_fail(write_code(f));
+            dic_sys_step();
+        }
+    }
+    for (int f = 0; f < 2 && sync_level == 2; f++)
+        if (fdatasync(fds[f]) != 0)
+            return sys_fail(write_code(f));
+    return 1;
+}
+
+// Reads a whole journal and checks it; its length, 0 when it is incomplete
+// (the dictionary was not touched yet), or -1 when it cannot be read.
+long read_journal(const char *path, std::vector<unsigned char> &j)
+{
+    int fd = open(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT ? 0 : -1;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return -1;
+    }
+    j.resize(static_cast<size_t>(st.st_size));
+    size_t got = 0;
+    while (got < j.size()) {
+        ssize_t r = read(fd, j.data() + got, j.size() - got);
+        if (r <= 0)
+            break;
+        got += static_cast<size_t>(r);
+    }
+    close(fd);
+    if (got < journal_head || std::memcmp(j.data(), journal_magic, 8) != 0 ||
+        get_u32be(j.data() + 28) != checksum(j.data(), 28))
+        return 0;
+    size_t body = get_u32be(j.data() + 20);
+    if (journal_head + body > got || get_u32be(j.data() + 24) != checksum(j.data() + journal_head, body))
+        return 0;
+    return static_cast<long>(journal_head + body);
+}
+
+void restore_headers(DicHandle *h, Txn &t)
+{
+    std::memcpy(dic_bt_header(h), t.bt0, dic_header_size);
+    std::memcpy(dic_dt_header(h), t.dt0, dic_header_size);
+    h->modified = t.modified0;
+}
+
+void drop(Txn &t)
+{
+    t.regions.clear();
+    t.bytes.clear();
+}
+
+// Whether the old bytes of [off, off+len) of the file are already journaled.
+bool journaled(const std::vector<Region> &done, int file, uint32_t off, uint32_t len)
+{
+    for (const Region &r : done)
+        if (r.file == file && r.off <= off && off + len <= r.off + r.len)
+            return true;
+    return false;
+}
+
+// Builds the journal of the held-back writes in t.journal: 1 or -1.
+int build_journal(DicHandle *h, Txn &t, const uint64_t size[2])
+{
+    std::vector<unsigned char> &j = t.journal;
+    j.assign(journal_head, 0);
+    static std::vector<Region> done;
+    done.clear();
+    uint32_t count = 0;
+    for (const Region &w : t.regions) {
+        if (w.off >= size[w.file])
+            continue;  // appended: cutting the file undoes it
+        uint32_t len = static_cast<uint32_t>(std::min<uint64_t>(w.len, size[w.file] - w.off));
+        if (journaled(done, w.file, w.off, len))
+            continue;
+        done.push_back({w.file, w.off, len, 0});
+        size_t at = j.size();
+        j.resize(at + record_head + len);
+        put_u32be(static_cast<uint32_t>(w.file), j.data() + at);
+        put_u32be(w.off, j.data() + at + 4);
+        put_u32be(len, j.data() + at + 8);
+        ssize_t r = pread(fd_of(h, w.file), j.data() + at + record_head, len, w.off);
+        if (r != static_cast<ssize_t>(len))
+            return sys_fail(w.file == 0 ? -3004 : -3009);
+        count++;
+    }
+    std::memcpy(j.data(), journal_magic, 8);
+    put_u32be(static_cast<uint32_t>(size[0]), j.data() + 8);
+    put_u32be(static_cast<uint32_t>(size[1]), j.data() + 12);
+    put_u32be(count, j.data() + 16);
+    put_u32be(static_cast<uint32_t>(j.size() - journal_head), j.data() + 20);
+    put_u32be(checksum(j.data() + journal_head, j.size() - journal_head), j.data() + 24);
+    put_u32be(checksum(j.data(), 28), j.data() + 28);
+    return 1;
+}
+
+int remove_journal(const char *path)
+{
+    if (unlink(path) != 0 && errno != ENOENT)
+        return -1;
+    dic_sys_step();
+    return 1;
+}
+
+int commit(DicHandle *h, Txn &t)
+{
+    if (h->modified) {
+        // The headers go with the changes they describe.
+        unsigned char *bt = dic_bt_header(h), *dt = dic_dt_header(h);
+        std::memcpy(bt + bt_hdr_dt_copy, dt, dic_control_size);
+        std::memcpy(dt + dt_hdr_bt_copy, bt, dic_control_size);
+        dic_txn_write(h, h->bt_fd, bt, dic_header_size, 0);
+        dic_txn_write(h, h->dt_fd, dt, dic_header_size, 0);
+    }
+    if (t.regions.empty()) {
+        h->modified = 0;
+        return 1;
+    }
+    char jpath[dic_base_max_read + 8];
+    if (dic_journal_path(h->lock_path, jpath, sizeof jpath) < 0)
+        return sys_fail(-3069);
+    int fds[2] = {h->bt_fd, h->dt_fd};
+    uint64_t size[2] = {file_size(h->bt_fd), file_size(h->dt_fd)};
+    if (build_journal(h, t, size) < 0)
+        return -1;
+    int jfd = open(jpath, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, journal_create_mode(h));
+    if (jfd < 0)
+        return sys_fail(-3010);
+    int r = write_all(jfd, t.journal.data(), t.journal.size(), 0, -3010);
+    if (r > 0 && sync_level == 2 && fdatasync(jfd) != 0)
+        r = sys_fail(-3010);
+    close(jfd);
+    if (r < 0) {
+        remove_journal(jpath);  // nothing of the dictionary was touched
+        return -1;
+    }
+    bool wrote[2] = {false, false};
+    for (const Region &w : t.regions) {
+        r = write_all(fds[w.file], t.bytes.data() + w.at, w.len, w.off, write_code(w.file));
+        if (r < 0)
+            break;
+        wrote[w.file] = true;
+    }
+    for (int f = 0; f < 2 && r > 0; f++)
+        if (wrote[f] && sync_level == 2 && fdatasync(fds[f]) != 0)
+            r = sys_fail(write_code(f));
+    if (r < 0) {
+        // A write failed part-way: the journal puts everything back.  When
+        // even that fails the journal stays for the next writer.
+        int code = d_errno, err = d_syserrno;
+        if (undo(fds, t.journal.data(), t.journal.size()) > 0)
+            remove_journal(jpath);
+        d_errno = code;
+        d_syserrno = err;
+        return -1;
+    }
+    if (sync_level == 1)
+        h->written = 1;
+    remove_journal(jpath);
+    h->modified = 0;
+    return 1;
+}
+
+}  // namespace
+
+int dic_begin(DicHandle *h)
+{
+    if (!h || h->mode == 0)
+        return 1;
+    Txn &t = txn_of(h);
+    if (t.depth++ == 0) {
+        drop(t);
+        std::memcpy(t.bt0, dic_bt_header(h), dic_header_size);
+        std::memcpy(t.dt0, dic_dt_header(h), dic_header_size);
+        t.modified0 = h->modified;
+    }
+    return 1;
+}
+
+long dic_end(DicHandle *h, long result)
+{
+    if (!h || h->mode == 0)
+        return result;
+    Txn &t = txn_of(h);
+    if (t.depth == 0 || --t.depth > 0)
+        return result;
+    if (result < 0) {
+        restore_headers(h, t);
+        drop(t);
+        return result;
+    }
+    int r = commit(h, t);
+    if (r < 0)
+        restore_headers(h, t);
+    drop(t);
+    return r < 0 ? -1 : result;
+}
+
+bool dic_in_txn(const DicHandle *h) { return h->mode != 0 && txn_of(h).depth > 0; }
+
+void dic_txn_write(DicHandle *h, int fd, const void *buf, size_t len, uint32_t off)
+{
+    Txn &t = txn_of(h);
+    size_t at = t.bytes.size();
+    t.bytes.resize(at + len);
+    std::memcpy(t.bytes.data() + at, buf, len);
+    t.regions.push_back({file_of(h, fd), off, static_cast<uint32_t>(len), at});
+}
+
+void dic_txn_overlay(const DicHandle *h, int fd, void *buf, size_t len, uint32_t off, uint64_t *avail)
+{
+    const Txn &t = txn_of(h);
+    if (t.regions.empty() && !t.view)
+        return;
+    int file = file_of(h, fd);
+    unsigned char *b = static_cast<unsigned char *>(buf);
+    uint64_t lo = off, hi = static_cast<uint64_t>(off) + len;
+    for (const Region &r : t.regions) {
+        if (r.file != file)
+            continue;
+        uint64_t rlo = r.off, rhi = static_cast<uint64_t>(r.off) + r.len;
+        if (!t.view && rhi > *avail && rlo <= *avail)
+            *avail = rhi;
+        if (rhi <= lo || rlo >= hi)
+            continue;
+        uint64_t a = std::max(lo, rlo), e = std::min(hi, rhi);
+        std::memcpy(b + (a - lo), t.bytes.data() + r.at + (a - rlo), static_cast<size_t>(e - a));
+    }
+    if (t.view && *avail > t.view_size[file])
+        *avail = t.view_size[file];
+}
+
+int dic_journal_path(const char *base, char *buf, size_t size)
+{
+    // A lock path (base + ".lk") names the same dictionary.
+    size_t n = std::strlen(base);
+    if (n >= 3 && std::strcmp(base + n - 3, ".lk") == 0)
+        n -= 3;
+    if (n + 4 > size)
+        return -1;
+    std::snprintf(buf, size, "%.*s.jn", static_cast<int>(n), base);
+    return 1;
+}
+
+bool dic_journal_exists(const char *base)
+{
+    char path[dic_base_max_read + 8];
+    struct stat st;
+    return dic_journal_path(base, path, sizeof path) > 0 && lstat(path, &st) == 0;
+}
+
+int dic_journal_rollback(DicHandle *h, const char *journal)
+{
+    static std::vector<unsigned char> j;
+    long n = read_journal(journal, j);
+    if (n < 0) {
+        d_errno = -3025;
+        return -1;
+    }
+    int fds[2] = {h->bt_fd, h->dt_fd};
+    if (n > 0 && undo(fds, j.data(), static_cast<size_t>(n)) < 0)
+        return -1;
+    if (remove_journal(journal) < 0)
+        return sys_fail(-3013);
+    return 1;
+}
+
+int dic_journal_view(DicHandle *h, const char *journal)
+{
+    Txn &t = txn_of(h);
+    drop(t);
+    long n = read_journal(journal, t.journal);
+    if (n < 0) {
+        d_errno = -3025;
+        return -1;
+    }
+    if (n == 0)
+        return 1;  // an incomplete journal: the files were not touched
+    const unsigned char *j = t.journal.data();
+    t.view_size[0] = get_u32be(j + 8);
+    t.view_size[1] = get_u32be(j + 12);
+    uint32_t count = get_u32be(j + 16);
+    size_t at = journal_head;
+    for (uint32_t i = 0; i < count; i++) {
+        uint32_t file = get_u32be(j + at), off = get_u32be(j + at + 4), len = get_u32be(j + at + 8);
+        at += record_head;
+        if (file > 1 || at + len > static_cast<size_t>(n)) {
+            drop(t);
+            d_errno = -3025;
+            return -1;
+        }
+        size_t b = t.bytes.size();
+        t.bytes.insert(t.bytes.end(), j + at, j + at + len);
+        t.regions.push_back({static_cast<int>(file), off, len, b});
+        at += len;
+    }
+    t.view = true;
+    return 1;
+}
+
+void dic_set_sync(int level) { sync_level = level < 0 ? 0 : level > 2 ? 2 : level; }
+int dic_sync_level() { return sync_level; }
+
+void dic_txn_clear(DicHandle *h)
+{
+    Txn &t = txn_of(h);
+    t.depth = 0;
+    t.view = false;
+    drop(t);
+    t.journal.clear();
+}
