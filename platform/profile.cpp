@@ -190,10 +190,33 @@ int find_key(const IniFile &ini, int head, int last, std::string_view key)
     return -1;
 }
 
+// The file a settings path stands for: a symbolic link is followed (also
+// one whose target does not exist yet), so that a write replaces the target
+// and the link stays.
+std::string link_target(const char *path)
+{
+    std::string p = path;
+    for (int depth = 0; depth < 16; ++depth) {
+        struct stat st;
+        if (lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            break;
+        char buf[4096];
+        ssize_t n = readlink(p.c_str(), buf, sizeof buf - 1);
+        if (n <= 0)
+            break;
+        std::string t(buf, static_cast<size_t>(n));
+        size_t slash = p.rfind('/');
+        p = t[0] == '/' || slash == std::string::npos ? t : p.substr(0, slash + 1) + t;
+    }
+    return p;
+}
+
 // Writes the lines to a new file beside the old one and renames it over the
 // old one, so a reader sees either the old or the new file whole.
-int store(const char *path, const IniFile &ini)
+int store(const char *link, const IniFile &ini)
 {
+    const std::string target = link_target(link);
+    const char *path = target.c_str();
     std::string data;
     const char *br = ini.crlf ? "\r\n" : "\n";
     for (const IniLine &l : ini.lines) {

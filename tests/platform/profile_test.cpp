@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -184,6 +185,28 @@ TEST_F(ProfileTest, ReplacingKeepsTheFileMode)
     ASSERT_EQ(profile_write_string("A", "x", "3", file_.c_str()), 1);
     ASSERT_EQ(stat(file_.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u); // a new settings file is private
+}
+
+// A settings file reached through symbolic links (one relative, one
+// absolute) is written in its target; the links stay links.
+TEST_F(ProfileTest, WritesThroughSymbolicLinks)
+{
+    std::string target = dir_ + "/real.ini", middle = dir_ + "/middle.ini";
+    std::ofstream(target, std::ios::binary) << "[A]\nx=1\n";
+    ASSERT_EQ(symlink("real.ini", middle.c_str()), 0);
+    ASSERT_EQ(symlink(middle.c_str(), file_.c_str()), 0);
+    ASSERT_EQ(profile_write_string("A", "x", "2", file_.c_str()), 1);
+    struct stat st;
+    ASSERT_EQ(lstat(file_.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    ASSERT_EQ(lstat(middle.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(get("A", "x"), "2");
+    std::ifstream in(target, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    EXPECT_EQ(ss.str(), "[A]\nx=2\n");
+    EXPECT_EQ(entries(), 3);
 }
 
 TEST_F(ProfileTest, BareNamesLiveInTheConfigFolder)
