@@ -1,6 +1,10 @@
 // Lookup of the token at the scan start in the five analysis dictionaries,
 // the merge of what they know into the candidate word, and the connection
 // test against the word before.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstring>
 
 #include "analysis/am_init.h"
@@ -26,7 +30,12 @@ static void empty_state(DicLookupState *s)
 
 void lex_log_overflow(const char *token, int length)
 {
-    std::FILE *log = std::fopen(lex_log_path, "a");
+    // The log lives in the current folder: a symbolic link planted there is
+    // not followed, and a new log is the user's alone.
+    int fd = open(lex_log_path, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    std::FILE *log = fd >= 0 ? fdopen(fd, "a") : nullptr;
+    if (fd >= 0 && !log)
+        close(fd);
     std::FILE *out = log ? log : stderr;
     if (!log)
         std::fprintf(stderr, "翻訳プロセス用ログファイルがＯＰＥＮできません\n");

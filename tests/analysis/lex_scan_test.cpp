@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -277,6 +278,28 @@ TEST_F(LexScan, TooManyEntriesAreLogged)
     ASSERT_NE(std::fgets(buf, sizeof buf, f), nullptr);
     EXPECT_STREQ(buf, "[many]\n");
     std::fclose(f);
+}
+
+// A new log is private, and a symbolic link in the log's place is not
+// followed: the log goes to the standard error instead.
+TEST_F(LexScan, OverflowLogIsPrivateAndFollowsNoLink)
+{
+    std::remove(log_path.c_str());
+    umask(022);
+    ASSERT_EQ(lex_scan_sentence("many"), 1);
+    struct stat st;
+    ASSERT_EQ(stat(log_path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    std::remove(log_path.c_str());
+    std::string victim = dir + "/victim";
+    std::FILE *v = std::fopen(victim.c_str(), "wb");
+    ASSERT_NE(v, nullptr);
+    std::fclose(v);
+    ASSERT_EQ(symlink(victim.c_str(), log_path.c_str()), 0);
+    ASSERT_EQ(lex_scan_sentence("many"), 1);
+    EXPECT_EQ(std::filesystem::file_size(victim), 0u);
+    std::remove(log_path.c_str());
+    std::remove(victim.c_str());
 }
 
 TEST_F(LexScan, BoundaryHintCutsAToken)
