@@ -13,6 +13,7 @@
 
 #include "lexicon/db/btree.h"
 #include "lexicon/db/dic_file.h"
+#include "lexicon/db/dic_journal.h"
 
 namespace {
 
@@ -42,6 +43,8 @@ BenchDict &dict()
         b->dir = mkdtemp(tmpl);
         b->base = b->dir + "/bench";
         create_user_dict(b->base.c_str());
+        // A bulk load: its writes are synced once, at close.
+        dic_set_sync(1);
         b->writer = D_Open(b->base.c_str(), "t", "");
         const std::string data = "0123456789abcdef";
         for (long i = 0; i < bench_keys; i++) {
