@@ -7,6 +7,8 @@
 //   zembrik-dict add BASE ENGLISH JAPANESE [--pos noun|verb|adj|adv]
 //                                    adds a word under the write lock
 //   zembrik-dict check BASE          integrity check; prints the key count
+//   zembrik-dict check --repair BASE first undoes what a writer that died
+//                                    left half done (from its journal)
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -31,16 +33,17 @@
 
 namespace {
 
-enum OptionIndex { OPT_RAW, OPT_POS };
+enum OptionIndex { OPT_RAW, OPT_POS, OPT_REPAIR };
 
 const CliSpec spec = {
     "zembrik-dict",
-    "create BASE\nkeys BASE\nlookup [--raw] BASE WORD\nadd [--pos=noun|verb|adj|adv] BASE ENGLISH JAPANESE\ncheck BASE",
+    "create BASE\nkeys BASE\nlookup [--raw] BASE WORD\nadd [--pos=noun|verb|adj|adv] BASE ENGLISH JAPANESE\ncheck [--repair] BASE",
     "Creates, lists, looks up, adds to and checks a dictionary (BASE.bt and BASE.dt).\n"
     "Words and keys are UTF-8.",
     {
         {"raw", 0, nullptr, "lookup: WORD is a whole key, kind letter first (\"eapple\", \"cCP001\"); dump its data"},
         {"pos", 0, "noun|verb|adj|adv", "add: the part of speech of the new word (default noun)"},
+        {"repair", 0, nullptr, "check: first undo what a writer that died left half done"},
     },
     // UTF-8 whatever the execution character set: the usage is printed as it is.
     reinterpret_cast<const char *>(
@@ -558,6 +561,24 @@ int cmd_add(const char *base, const char *english_utf8, const char *japanese_utf
     return ok ? 0 : 1;
 }
 
+// Opening for writing rolls back a dead writer's journal and checks the
+// whole dictionary; then the full check runs.
+int cmd_repair(const char *base)
+{
+    DicHandle *h = D_Open(base, "t", "");
+    if (!h) {
+        const char *damage = dic_damage_text();
+        fail(damage[0] ? std::string(damage) + "; the journal does not repair it"
+                       : std::string(base) + ": cannot open for repair: " + failure());
+        return 1;
+    }
+    if (D_Close(h) != 1) {
+        fail(std::string(base) + ": cannot close: " + failure());
+        return 1;
+    }
+    return cmd_check(base);
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -566,12 +587,14 @@ int main(int argc, char **argv)
     int r = cli_parse(spec, argc, argv, args);
     if (r != 1)
         return r == 0 ? CLI_EXIT_OK : CLI_EXIT_USAGE;
-    bool raw = false;
+    bool raw = false, repair = false;
     int pos = 0;
     bool pos_given = false;
     for (const CliGiven &g : args.given) {
         if (g.option == OPT_RAW)
             raw = true;
+        if (g.option == OPT_REPAIR)
+            repair = true;
         if (g.option == OPT_POS) {
             pos = cli_choice(spec, g, {"noun", "verb", "adj", "adv"});
             if (pos < 0)
@@ -603,6 +626,8 @@ int main(int argc, char **argv)
         return cli_usage_error(spec, "--raw goes with lookup");
     if (pos_given && cmd != "add")
         return cli_usage_error(spec, "--pos goes with add");
+    if (repair && cmd != "check")
+        return cli_usage_error(spec, "--repair goes with check");
     if (cmd == "create")
         return cmd_create(a[1]);
     if (cmd == "keys")
@@ -611,5 +636,5 @@ int main(int argc, char **argv)
         return raw ? cmd_dump(a[1], a[2]) : cmd_lookup(a[1], a[2]);
     if (cmd == "add")
         return cmd_add(a[1], a[2], a[3], pos);
-    return cmd_check(a[1]);
+    return repair ? cmd_repair(a[1]) : cmd_check(a[1]);
 }
