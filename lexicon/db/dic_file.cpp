@@ -335,7 +335,7 @@ const char *dic_damage_text() { return damage; }
 
 // The whole check of a dictionary about to be written: a damaged one is
 // reported with its name and the check's message and never written into.
-static int check_whole(DicHandle *h, const char *base)
+int dic_check_whole(DicHandle *h, const char *base)
 {
     long n;
     char why[160] = "";
@@ -350,6 +350,7 @@ static int check_whole(DicHandle *h, const char *base)
         return -1;
     }
     damage[0] = '\0';
+    h->checked = 1;
     return 1;
 }
 
@@ -428,27 +429,40 @@ DicHandle *D_Open(const char *base, const char *mode, const char *lang)
         }
     } else {
         // Writers take the lock at open, which rolls back a dead writer's
-        // journal, and check the whole dictionary before any write.
-        if (D_LockFileName(base, h->lock_path) < 0 || D_Lock(h, dic_lock_attempts) < 0) {
+        // journal, and check the whole dictionary before any write.  A handle
+        // that locks per call does so at its first lock when the dictionary
+        // is busy now.
+        if (D_LockFileName(base, h->lock_path) < 0) {
             close_files(h);
             return nullptr;
         }
-        if (read_headers(h, lang) < 0 || check_whole(h, base) < 0) {
-            int code = d_errno;
-            h->modified = 0;  // the headers in the slot are not to be written
-            D_Unlock(h);
-            close_files(h);
-            d_errno = code;
-            return nullptr;
-        }
-        adopt_file_ends(h);
-        if (m == 1) {
-            if (h->modified)
-                D_WriteCtl(h);
-            h->modified = 0;
-            if (D_Unlock(h) < 0) {
+        if (D_Lock(h, m == 1 ? 1 : dic_lock_attempts) < 0) {
+            if (m == 2 || d_errno != -3029) {
                 close_files(h);
                 return nullptr;
+            }
+            if (read_headers(h, lang) < 0) {
+                close_files(h);
+                return nullptr;
+            }
+        } else {
+            if (read_headers(h, lang) < 0 || (!h->checked && dic_check_whole(h, base) < 0)) {
+                int code = d_errno;
+                h->modified = 0;  // the headers in the slot are not to be written
+                D_Unlock(h);
+                close_files(h);
+                d_errno = code;
+                return nullptr;
+            }
+            adopt_file_ends(h);
+            if (m == 1) {
+                if (h->modified)
+                    D_WriteCtl(h);
+                h->modified = 0;
+                if (D_Unlock(h) < 0) {
+                    close_files(h);
+                    return nullptr;
+                }
             }
         }
     }

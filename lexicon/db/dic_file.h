@@ -56,6 +56,7 @@ struct DicHandle {
     size_t bt_map_len;
     size_t bt_file_len;
     int written;       // a file was written through this handle: synced at close
+    int checked;       // the whole check passed since the handle took the lock
 };
 
 // create_user_dict results besides 1.
@@ -121,6 +122,10 @@ void dic_sys_step();
 // process there.
 void dic_set_write_hook(void (*hook)());
 
+// The whole check of a dictionary before a handle first writes it (index and
+// blocks): 1, or -1 with the check's code, the damage reported in the
+// layer's warning box and kept for dic_damage_text.
+int dic_check_whole(DicHandle *h, const char *base);
 // When a dictionary opened for writing fails its integrity check: the
 // dictionary's base path and the check's message, else "".
 const char *dic_damage_text();

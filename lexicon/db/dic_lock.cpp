@@ -285,8 +285,11 @@ int D_Lock(DicHandle *h, int attempts)
     }
     h->lock_fd = fd;
     // A handle that locks for each writing call starts it from the headers
-    // on disk.
-    if (h->mode == 1 && D_ReadCtl(h) < 0) {
+    // on disk, and checks the dictionary whole before it first writes.
+    char base[dic_lock_path_size];
+    std::snprintf(base, sizeof base, "%.*s", static_cast<int>(std::strlen(h->lock_path)) - 3, h->lock_path);
+    if (h->mode == 1 && (D_ReadCtl(h) < 0 || (!h->checked && D_CheckControl(h) < 0) ||
+                         (!h->checked && dic_check_whole(h, base) < 0))) {
         int code = d_errno;
         h->modified = 0;
         D_Unlock(h);
