@@ -396,6 +396,11 @@ int dic_journal_view(DicHandle *h, const char *journal)
     uint32_t count = get_u32be(j + 16);
     size_t at = journal_head;
     for (uint32_t i = 0; i < count; i++) {
+        if (at + record_head > static_cast<size_t>(n)) {
+            drop(t);
+            d_errno = -3025;
+            return -1;
+        }
         uint32_t file = get_u32be(j + at), off = get_u32be(j + at + 4), len = get_u32be(j + at + 8);
         at += record_head;
         if (file > 1 || at + len > static_cast<size_t>(n)) {
