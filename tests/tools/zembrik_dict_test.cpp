@@ -81,6 +81,14 @@ TEST(ZembrikDict, CreateListLookupCheck)
     std::fclose(f);
     out = run_dict_tool("check " + base, &status);
     EXPECT_EQ(status, 1) << out;
+    // Damage that no journal explains: repair says so, naming the dictionary,
+    // and leaves the files alone.
+    out = run_dict_tool("check --repair " + base, &status);
+    EXPECT_EQ(status, 1) << out;
+    EXPECT_NE(out.find(base + ": "), std::string::npos) << out;
+    EXPECT_NE(out.find("the journal does not repair it"), std::string::npos) << out;
+    run_dict_tool("check --repair " + base + "-none", &status);
+    EXPECT_EQ(status, 1);
     std::filesystem::remove_all(tmpl);
 }
 
