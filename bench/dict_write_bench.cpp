@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "lexicon/bytes.h"
+#include "core/bytes.h"
 #include "lexicon/db/dic_block.h"
 #include "lexicon/db/dic_file.h"
 
