@@ -31,7 +31,7 @@ struct BuiltinSlot {
     std::uint8_t byte3;
     std::int16_t word1;
     std::int16_t word2;
-    BuiltinRoutine routine;  // none: not built yet (reported and fails)
+    BuiltinRoutine routine;  // none: the slot has no routine (reported and fails)
 };
 
 extern BuiltinSlot builtin_table[BUILTIN_SLOTS];

@@ -7,15 +7,15 @@ namespace {
 
 const char version_text[] = "Zembrik/EJ 1.0";
 
-const CliOption *option_at(const CliSpec &spec, int i)
+const CliOption *option_at(const CliUsage &usage, int i)
 {
-    return spec.options.begin() + i;
+    return usage.options.begin() + i;
 }
 
-int find_long(const CliSpec &spec, const char *name, size_t len)
+int find_long(const CliUsage &usage, const char *name, size_t len)
 {
     int i = 0;
-    for (const CliOption &o : spec.options) {
+    for (const CliOption &o : usage.options) {
         if (std::strlen(o.name) == len && std::strncmp(o.name, name, len) == 0)
             return i;
         ++i;
@@ -23,10 +23,10 @@ int find_long(const CliSpec &spec, const char *name, size_t len)
     return -1;
 }
 
-int find_letter(const CliSpec &spec, char letter)
+int find_letter(const CliUsage &usage, char letter)
 {
     int i = 0;
-    for (const CliOption &o : spec.options) {
+    for (const CliOption &o : usage.options) {
         if (o.letter != 0 && o.letter == letter)
             return i;
         ++i;
@@ -36,31 +36,31 @@ int find_letter(const CliSpec &spec, char letter)
 
 } // namespace
 
-std::string cli_option_name(const CliSpec &spec, int option)
+std::string cli_option_name(const CliUsage &usage, int option)
 {
-    return std::string("--") + option_at(spec, option)->name;
+    return std::string("--") + option_at(usage, option)->name;
 }
 
-void cli_print_usage(const CliSpec &spec)
+void cli_print_usage(const CliUsage &usage)
 {
-    std::string synopsis = spec.synopsis;
+    std::string synopsis = usage.synopsis;
     const char *lead = "Usage: ";
     for (size_t at = 0; at <= synopsis.size();) {
         size_t nl = synopsis.find('\n', at);
         if (nl == std::string::npos)
             nl = synopsis.size();
-        std::printf("%s%s %s\n", lead, spec.program, synopsis.substr(at, nl - at).c_str());
+        std::printf("%s%s %s\n", lead, usage.program, synopsis.substr(at, nl - at).c_str());
         lead = "   or: ";
         at = nl + 1;
     }
-    std::printf("%s\n\nOptions:\n", spec.summary);
+    std::printf("%s\n\nOptions:\n", usage.summary);
     auto print_row = [](const std::string &left, const char *help) {
         if (left.size() < 28)
             std::printf("  %-28s%s\n", left.c_str(), help);
         else
             std::printf("  %s\n  %-28s%s\n", left.c_str(), "", help);
     };
-    for (const CliOption &o : spec.options) {
+    for (const CliOption &o : usage.options) {
         std::string left = o.letter ? std::string("-") + o.letter + ", " : std::string();
         left += std::string("--") + o.name;
         if (o.value)
@@ -69,24 +69,24 @@ void cli_print_usage(const CliSpec &spec)
     }
     print_row("--help", "show this help and exit");
     print_row("--version", "show the version and exit");
-    if (spec.notes)
-        std::printf("\n%s", spec.notes);
+    if (usage.notes)
+        std::printf("\n%s", usage.notes);
 }
 
-void cli_error(const CliSpec &spec, const std::string &text)
+void cli_error(const CliUsage &usage, const std::string &text)
 {
     std::fflush(stdout);
-    std::fprintf(stderr, "%s: %s\n", spec.program, text.c_str());
+    std::fprintf(stderr, "%s: %s\n", usage.program, text.c_str());
 }
 
-int cli_usage_error(const CliSpec &spec, const std::string &text)
+int cli_usage_error(const CliUsage &usage, const std::string &text)
 {
-    cli_error(spec, text);
-    std::fprintf(stderr, "Try '%s --help' for more information.\n", spec.program);
+    cli_error(usage, text);
+    std::fprintf(stderr, "Try '%s --help' for more information.\n", usage.program);
     return CLI_EXIT_USAGE;
 }
 
-int cli_parse(const CliSpec &spec, int argc, char **argv, CliArgs &args)
+int cli_parse(const CliUsage &usage, int argc, char **argv, CliArgs &args)
 {
     args.given.clear();
     args.operands.clear();
@@ -102,11 +102,11 @@ int cli_parse(const CliSpec &spec, int argc, char **argv, CliArgs &args)
             continue;
         }
         if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0) {
-            cli_print_usage(spec);
+            cli_print_usage(usage);
             return 0;
         }
         if (std::strcmp(a, "--version") == 0) {
-            std::printf("%s (%s)\n", spec.program, version_text);
+            std::printf("%s (%s)\n", usage.program, version_text);
             return 0;
         }
         int option;
@@ -117,25 +117,25 @@ int cli_parse(const CliSpec &spec, int argc, char **argv, CliArgs &args)
             const char *eq = std::strchr(name, '=');
             size_t len = eq ? static_cast<size_t>(eq - name) : std::strlen(name);
             shown.assign(a, static_cast<size_t>(name - a) + len);
-            option = find_long(spec, name, len);
+            option = find_long(usage, name, len);
             if (eq)
                 value = eq + 1;
         } else {
             shown.assign(a, 2);
-            option = a[2] == '\0' ? find_letter(spec, a[1]) : -1;
+            option = a[2] == '\0' ? find_letter(usage, a[1]) : -1;
         }
         if (option < 0) {
-            cli_usage_error(spec, "unknown option " + shown);
+            cli_usage_error(usage, "unknown option " + shown);
             return -1;
         }
-        const CliOption *o = option_at(spec, option);
+        const CliOption *o = option_at(usage, option);
         if (!o->value && value) {
-            cli_usage_error(spec, shown + " takes no value");
+            cli_usage_error(usage, shown + " takes no value");
             return -1;
         }
         if (o->value && !value) {
             if (i + 1 >= argc) {
-                cli_usage_error(spec, shown + " needs a value (" + o->value + ")");
+                cli_usage_error(usage, shown + " needs a value (" + o->value + ")");
                 return -1;
             }
             value = argv[++i];
@@ -145,17 +145,17 @@ int cli_parse(const CliSpec &spec, int argc, char **argv, CliArgs &args)
     return 1;
 }
 
-int cli_parse_operands(const CliSpec &spec, int argc, char **argv, CliArgs &args, size_t count)
+int cli_parse_operands(const CliUsage &usage, int argc, char **argv, CliArgs &args, size_t count)
 {
-    int r = cli_parse(spec, argc, argv, args);
+    int r = cli_parse(usage, argc, argv, args);
     if (r != 1)
         return r == 0 ? CLI_EXIT_OK : CLI_EXIT_USAGE;
     if (args.operands.size() != count)
-        return cli_usage_error(spec, std::string("the operands are ") + spec.synopsis);
+        return cli_usage_error(usage, std::string("the operands are ") + usage.synopsis);
     return -1;
 }
 
-int cli_choice(const CliSpec &spec, const CliGiven &given, std::initializer_list<const char *> names)
+int cli_choice(const CliUsage &usage, const CliGiven &given, std::initializer_list<const char *> names)
 {
     int i = 0;
     std::string list;
@@ -166,7 +166,7 @@ int cli_choice(const CliSpec &spec, const CliGiven &given, std::initializer_list
         list += n;
         ++i;
     }
-    cli_usage_error(spec, cli_option_name(spec, given.option) + ": unknown value '" + given.value +
+    cli_usage_error(usage, cli_option_name(usage, given.option) + ": unknown value '" + given.value +
                               "' (" + list + ")");
     return -1;
 }

@@ -20,7 +20,7 @@ struct CliOption {
 
 // A tool's usage: "Usage: PROGRAM SYNOPSIS", the summary, the options and the
 // closing notes (operands, commands, exit statuses), each as given.
-struct CliSpec {
+struct CliUsage {
     const char *program;
     const char *synopsis;   // one line, or several separated by '\n'
     const char *summary;
@@ -28,7 +28,7 @@ struct CliSpec {
     const char *notes;      // or none
 };
 
-// One option as given: its index in the spec and its value (none for a flag).
+// One option as given: its index in the usage and its value (none for a flag).
 struct CliGiven {
     int option;
     const char *value;
@@ -45,25 +45,25 @@ constexpr int CLI_EXIT_USAGE = 2;
 
 // Parses argv.  1: go on with args; 0: --help or --version was answered (exit
 // CLI_EXIT_OK); -1: a usage error was reported (exit CLI_EXIT_USAGE).
-int cli_parse(const CliSpec &spec, int argc, char **argv, CliArgs &args);
+int cli_parse(const CliUsage &usage, int argc, char **argv, CliArgs &args);
 
 // For a tool of no options and exactly count operands (named in the
 // synopsis): -1 to go on with args, else the exit status.
-int cli_parse_operands(const CliSpec &spec, int argc, char **argv, CliArgs &args, size_t count);
+int cli_parse_operands(const CliUsage &usage, int argc, char **argv, CliArgs &args, size_t count);
 
 // Reports a usage error ("PROGRAM: TEXT" and where to find the usage) and
 // returns CLI_EXIT_USAGE.
-int cli_usage_error(const CliSpec &spec, const std::string &text);
+int cli_usage_error(const CliUsage &usage, const std::string &text);
 
 // Reports a failure as "PROGRAM: TEXT" on standard error.
-void cli_error(const CliSpec &spec, const std::string &text);
+void cli_error(const CliUsage &usage, const std::string &text);
 
 // The option's name as written on the command line ("--style").
-std::string cli_option_name(const CliSpec &spec, int option);
+std::string cli_option_name(const CliUsage &usage, int option);
 
 // The index of value among names; otherwise a usage error naming the option
 // and the values it takes has been reported and the result is -1.
-int cli_choice(const CliSpec &spec, const CliGiven &given, std::initializer_list<const char *> names);
+int cli_choice(const CliUsage &usage, const CliGiven &given, std::initializer_list<const char *> names);
 
 // Prints the usage on standard output (what --help shows).
-void cli_print_usage(const CliSpec &spec);
+void cli_print_usage(const CliUsage &usage);

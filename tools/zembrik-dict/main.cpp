@@ -35,7 +35,7 @@ namespace {
 
 enum OptionIndex { OPT_RAW, OPT_POS, OPT_REPAIR };
 
-const CliSpec spec = {
+const CliUsage usage = {
     "zembrik-dict",
     "create BASE\nkeys BASE\nlookup [--raw] BASE WORD\nadd [--pos=noun|verb|adj|adv] BASE ENGLISH JAPANESE\ncheck [--repair] BASE",
     "Creates, lists, looks up, adds to and checks a dictionary (BASE.bt and BASE.dt).\n"
@@ -65,7 +65,7 @@ std::string failure()
 
 void fail(const std::string &text)
 {
-    cli_error(spec, text);
+    cli_error(usage, text);
 }
 
 DicHandle *open_read(const char *base)
@@ -584,7 +584,7 @@ int cmd_repair(const char *base)
 int main(int argc, char **argv)
 {
     CliArgs args;
-    int r = cli_parse(spec, argc, argv, args);
+    int r = cli_parse(usage, argc, argv, args);
     if (r != 1)
         return r == 0 ? CLI_EXIT_OK : CLI_EXIT_USAGE;
     bool raw = false, repair = false;
@@ -596,7 +596,7 @@ int main(int argc, char **argv)
         if (g.option == OPT_REPAIR)
             repair = true;
         if (g.option == OPT_POS) {
-            pos = cli_choice(spec, g, {"noun", "verb", "adj", "adv"});
+            pos = cli_choice(usage, g, {"noun", "verb", "adj", "adv"});
             if (pos < 0)
                 return CLI_EXIT_USAGE;
             pos_given = true;
@@ -604,7 +604,7 @@ int main(int argc, char **argv)
     }
     const std::vector<const char *> &a = args.operands;
     if (a.empty())
-        return cli_usage_error(spec, "a command is needed (create, keys, lookup, add or check)");
+        return cli_usage_error(usage, "a command is needed (create, keys, lookup, add or check)");
     std::string cmd = a[0];
     struct Command {
         const char *name;
@@ -619,15 +619,15 @@ int main(int argc, char **argv)
         if (cmd == k.name)
             c = &k;
     if (c == nullptr)
-        return cli_usage_error(spec, "unknown command '" + cmd + "'");
+        return cli_usage_error(usage, "unknown command '" + cmd + "'");
     if (a.size() != c->operands)
-        return cli_usage_error(spec, std::string("usage: ") + c->form);
+        return cli_usage_error(usage, std::string("usage: ") + c->form);
     if (raw && cmd != "lookup")
-        return cli_usage_error(spec, "--raw goes with lookup");
+        return cli_usage_error(usage, "--raw goes with lookup");
     if (pos_given && cmd != "add")
-        return cli_usage_error(spec, "--pos goes with add");
+        return cli_usage_error(usage, "--pos goes with add");
     if (repair && cmd != "check")
-        return cli_usage_error(spec, "--repair goes with check");
+        return cli_usage_error(usage, "--repair goes with check");
     if (cmd == "create")
         return cmd_create(a[1]);
     if (cmd == "keys")

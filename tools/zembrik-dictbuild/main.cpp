@@ -41,7 +41,7 @@ uint32_t fixed_clock() { return build_date; }
 
 enum OptionIndex { OPT_OUT, OPT_KIND, OPT_REVISION, OPT_LANGUAGE, OPT_DATE, OPT_CODES };
 
-const CliSpec spec = {
+const CliUsage usage = {
     "zembrik-dictbuild",
     "--out=BASE [OPTION]... SOURCE...",
     "Builds a dictionary (BASE.bt, BASE.dt) from entry sources (docs/dictsource.md).",
@@ -63,7 +63,7 @@ int parse_args(int argc, char **argv, Options &o, int &status)
     if (env)
         o.date = static_cast<uint32_t>(std::strtoul(env, nullptr, 10));
     CliArgs args;
-    int r = cli_parse(spec, argc, argv, args);
+    int r = cli_parse(usage, argc, argv, args);
     status = r == 0 ? CLI_EXIT_OK : CLI_EXIT_USAGE;
     if (r != 1)
         return r;
@@ -78,7 +78,7 @@ int parse_args(int argc, char **argv, Options &o, int &status)
             char *end = nullptr;
             unsigned long d = std::strtoul(g.value, &end, 10);
             if (*g.value == 0 || *end != 0) {
-                cli_usage_error(spec, std::string("--date: '") + g.value + "' is not a number of seconds");
+                cli_usage_error(usage, std::string("--date: '") + g.value + "' is not a number of seconds");
                 return -1;
             }
             o.date = static_cast<uint32_t>(d);
@@ -88,7 +88,7 @@ int parse_args(int argc, char **argv, Options &o, int &status)
     }
     o.sources.assign(args.operands.begin(), args.operands.end());
     if (o.out.empty() || o.sources.empty()) {
-        cli_usage_error(spec, o.out.empty() ? "--out is needed" : "a SOURCE is needed");
+        cli_usage_error(usage, o.out.empty() ? "--out is needed" : "a SOURCE is needed");
         return -1;
     }
     return 1;

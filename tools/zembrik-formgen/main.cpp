@@ -504,7 +504,7 @@ private:
 
 } // namespace
 
-const CliSpec spec = {
+const CliUsage usage = {
     "zembrik-formgen",
     "REGISTRY ESUBINFL JSUBINFL EPARADIGM JPARADIGM OUT.cpp",
     "Compiles the word-form sources (data/wordforms) into the form tables' C++.",
@@ -515,7 +515,7 @@ const CliSpec spec = {
 int main(int argc, char **argv)
 {
     CliArgs args;
-    if (int status = cli_parse_operands(spec, argc, argv, args, 6); status >= 0)
+    if (int status = cli_parse_operands(usage, argc, argv, args, 6); status >= 0)
         return status;
     argv = const_cast<char **>(args.operands.data()) - 1;
     try {

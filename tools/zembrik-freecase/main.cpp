@@ -235,7 +235,7 @@ int write_output(const Build &b, const char *source, const char *path)
 
 }  // namespace
 
-const CliSpec spec = {
+const CliUsage usage = {
     "zembrik-freecase",
     "EJMAP SOURCE.txt OUTPUT.cpp",
     "Compiles the free-case table source into C++, its symbols read from EJMAP.",
@@ -246,7 +246,7 @@ const CliSpec spec = {
 int main(int argc, char **argv)
 {
     CliArgs args;
-    if (int status = cli_parse_operands(spec, argc, argv, args, 3); status >= 0)
+    if (int status = cli_parse_operands(usage, argc, argv, args, 3); status >= 0)
         return status;
     argv = const_cast<char **>(args.operands.data()) - 1;
     std::FILE *map = std::fopen(argv[1], "rb");

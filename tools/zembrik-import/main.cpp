@@ -23,7 +23,7 @@ enum OptionIndex {
   OPT_EDICT, OPT_FD_INDEX, OPT_FD_DICT, OPT_WORDNET, OPT_JM_INDEX, OPT_JM_DICT, OPT_CORE, OPT_COUNTERS, OPT_OUT
 };
 
-const CliSpec spec = {
+const CliUsage usage = {
     "zembrik-import",
     "--edict=FILE --freedict-index=FILE --freedict-dict=FILE --wordnet=DIR\n"
     "    [--jmdict-index=FILE --jmdict-dict=FILE] [--core=FILE]... [--counters=FILE]... --out=FILE",
@@ -48,10 +48,10 @@ const CliSpec spec = {
 int main(int argc, char **argv) {
   Options o;
   CliArgs args;
-  int r = cli_parse(spec, argc, argv, args);
+  int r = cli_parse(usage, argc, argv, args);
   if (r != 1) return r == 0 ? CLI_EXIT_OK : CLI_EXIT_USAGE;
   if (!args.operands.empty())
-    return cli_usage_error(spec, std::string("unexpected operand '") + args.operands[0] + "'");
+    return cli_usage_error(usage, std::string("unexpected operand '") + args.operands[0] + "'");
   for (const CliGiven &g : args.given) {
     switch (g.option) {
       case OPT_EDICT: o.edict = g.value; break;
@@ -67,9 +67,9 @@ int main(int argc, char **argv) {
   }
   if (o.edict.empty() || o.fd_index.empty() || o.fd_dict.empty() || o.wordnet.empty() ||
       o.out.empty())
-    return cli_usage_error(spec, "--edict, --freedict-index, --freedict-dict, --wordnet and --out are needed");
+    return cli_usage_error(usage, "--edict, --freedict-index, --freedict-dict, --wordnet and --out are needed");
   if (o.jm_index.empty() != o.jm_dict.empty())
-    return cli_usage_error(spec, "--jmdict-index and --jmdict-dict go together");
+    return cli_usage_error(usage, "--jmdict-index and --jmdict-dict go together");
 
   std::string err;
   CoreSource core;

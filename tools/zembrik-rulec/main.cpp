@@ -23,7 +23,7 @@ bool is_module_name(const std::string& name);
 
 enum OptionIndex { OPT_GRAMMAR, OPT_TABLE, OPT_CHECK, OPT_OUTPUT };
 
-static const CliSpec spec = {
+static const CliUsage usage = {
     "zembrik-rulec",
     "[--grammar] --output=OUT.cpp SOURCE.zr\n--table --output=OUT.cpp STEM...\n--check [--grammar] SOURCE.zr...",
     "The rule compiler: compiles one rule-module source into C++ holding its module\n"
@@ -100,7 +100,7 @@ static bool compile(const std::string& path, bool grammar, SrcModule* m)
 int main(int argc, char** argv)
 {
     CliArgs args;
-    int r = cli_parse(spec, argc, argv, args);
+    int r = cli_parse(usage, argc, argv, args);
     if (r != 1)
         return r == 0 ? CLI_EXIT_OK : CLI_EXIT_USAGE;
     bool grammar = false, table = false, check = false;
@@ -113,7 +113,7 @@ int main(int argc, char** argv)
     }
     std::vector<std::string> inputs(args.operands.begin(), args.operands.end());
     if (table) {
-        if (out.empty()) return cli_usage_error(spec, "--table needs --output");
+        if (out.empty()) return cli_usage_error(usage, "--table needs --output");
         return write_file(out, write_image_table(inputs)) ? 0 : 1;
     }
     if (check) {
@@ -125,7 +125,7 @@ int main(int argc, char** argv)
         return ok ? 0 : 1;
     }
     if (out.empty() || inputs.size() != 1)
-        return cli_usage_error(spec, "one SOURCE.zr and --output are needed");
+        return cli_usage_error(usage, "one SOURCE.zr and --output are needed");
     SrcModule m;
     if (!compile(inputs[0], grammar, &m)) return 1;
     return write_file(out, write_rule_image(m, image_symbol(file_stem(inputs[0])))) ? 0 : 1;

@@ -203,7 +203,7 @@ int check_map(const char *path)
 
 }  // namespace
 
-const CliSpec spec = {
+const CliUsage usage = {
     "zembrik-symgen",
     "SOURCE.map PRESET.cpp EJMAP",
     "Builds the preset symbol table (C++) and the symbol map file from the symbol source.",
@@ -214,7 +214,7 @@ const CliSpec spec = {
 int main(int argc, char **argv)
 {
     CliArgs args;
-    if (int status = cli_parse_operands(spec, argc, argv, args, 3); status >= 0)
+    if (int status = cli_parse_operands(usage, argc, argv, args, 3); status >= 0)
         return status;
     argv = const_cast<char **>(args.operands.data()) - 1;
     source_name = argv[1];

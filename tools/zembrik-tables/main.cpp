@@ -22,7 +22,7 @@ const TableKind table_kinds[] = {
 
 enum OptionIndex { OPT_LIST, OPT_CONNCODES, OPT_SYMBOLS };
 
-static const CliSpec spec = {
+static const CliUsage usage = {
     "zembrik-tables",
     "[--conncodes=FILE] [--symbols=FILE] KIND SOURCE OUTPUT\n--list",
     "Compiles one readable table source into its table file.  Errors name the\n"
@@ -38,7 +38,7 @@ static const CliSpec spec = {
 int main(int argc, char **argv)
 {
     CliArgs args;
-    int r = cli_parse(spec, argc, argv, args);
+    int r = cli_parse(usage, argc, argv, args);
     if (r != 1)
         return r == 0 ? CLI_EXIT_OK : CLI_EXIT_USAGE;
     TableJob job;
@@ -57,7 +57,7 @@ int main(int argc, char **argv)
         return 0;
     }
     if (args.operands.size() != 3)
-        return cli_usage_error(spec, "KIND, SOURCE and OUTPUT are needed");
+        return cli_usage_error(usage, "KIND, SOURCE and OUTPUT are needed");
     const char *kind = args.operands[0];
     job.source = args.operands[1];
     job.output = args.operands[2];
@@ -68,5 +68,5 @@ int main(int argc, char **argv)
             std::remove(job.output.c_str());
             return 1;
         }
-    return cli_usage_error(spec, std::string("unknown kind \"") + kind + "\" (--list names them)");
+    return cli_usage_error(usage, std::string("unknown kind \"") + kind + "\" (--list names them)");
 }

@@ -32,7 +32,7 @@ enum OptionIndex {
     OPT_TEXT,
 };
 
-const CliSpec spec = {
+const CliUsage usage = {
     program,
     "[OPTION]... [--] [SENTENCE]...\n--text [OPTION]... [--] [FILE]...",
     "Translates English into Japanese: each SENTENCE, or else each line of standard\n"
@@ -75,7 +75,7 @@ struct Options {
 int parse_options(int argc, char **argv, Options &o, int &status)
 {
     CliArgs args;
-    int r = cli_parse(spec, argc, argv, args);
+    int r = cli_parse(usage, argc, argv, args);
     status = r == 0 ? CLI_EXIT_OK : CLI_EXIT_USAGE;
     if (r != 1)
         return r;
@@ -86,13 +86,13 @@ int parse_options(int argc, char **argv, Options &o, int &status)
             o.session.engine_dir = g.value;
             break;
         case OPT_STYLE:
-            c = o.session.style = cli_choice(spec, g, {"dearu", "desumasu"});
+            c = o.session.style = cli_choice(usage, g, {"dearu", "desumasu"});
             break;
         case OPT_IMPERATIVE:
-            c = o.session.imperative = cli_choice(spec, g, {"nasai", "koto", "suru"});
+            c = o.session.imperative = cli_choice(usage, g, {"nasai", "koto", "suru"});
             break;
         case OPT_YOU:
-            c = o.session.you_off = cli_choice(spec, g, {"on", "off"});
+            c = o.session.you_off = cli_choice(usage, g, {"on", "off"});
             break;
         case OPT_DIC1:
         case OPT_DIC2:
@@ -268,7 +268,7 @@ int main(int argc, char **argv)
     int fd = dup(1);
     std::FILE *out = fd >= 0 ? fdopen(fd, "w") : nullptr;
     if (out == nullptr) {
-        cli_error(spec, "cannot write on standard output");
+        cli_error(usage, "cannot write on standard output");
         return CLI_EXIT_USAGE;
     }
     if (session_start(o.session, program) != 1)
