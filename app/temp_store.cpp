@@ -347,7 +347,8 @@ int fil_rec_write(const unsigned char *data, int i, int len)
         warn_box("メモリの取得ができませんでした。");
         return store_write_failed;
     }
-    std::memcpy(buf, data, len);
+    if (len > 0)
+        std::memcpy(buf, data, len);
     put_be16(0, buf + len);
     int total = len + 2;
 
