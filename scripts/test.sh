@@ -11,4 +11,4 @@ if ! scripts/build.sh >"$log" 2>&1; then
   exit 2
 fi
 dir=$(tail -n 1 "$log")
-ctest --test-dir "$dir" --output-on-failure -j "$(nproc)"
+ctest --test-dir "$dir" --output-on-failure -j "${ZK_JOBS:-$(nproc)}"
