@@ -9,6 +9,7 @@
 #include "analysis/lattice.h"
 #include "analysis/lattice_build.h"
 #include "analysis/lattice_passes.h"
+#include "analysis/name_kana.h"
 #include "core/bytes.h"
 #include "core/chart.h"
 #include "core/fsops.h"
@@ -317,6 +318,14 @@ int lat_fill_reading(int node, int sense, int slot, int word, int record)
         return -100;
     if (put_text(fs, vocab.ESURF, escaped) < 0)
         return -100;
+    // An unknown capitalised word (a name) carries its katakana (JNAME).
+    if (unknown_kind && name_is_capitalised(surface) == 1) {
+        SymbolId jname = -1;
+        char kana[4 * LATB_SURFACE + 1];
+        if (sym_intern("JNAME", &jname) >= 0 &&
+            name_to_katakana(surface, kana, sizeof kana) == 1 && put_text(fs, jname, kana) < 0)
+            return -100;
+    }
     int c = n > 0 ? static_cast<int>(lex.cls[w.start]) : static_cast<int>(LEX_END);
     bool numeric = c == LEX_DIGIT || c == LEX_DECIMAL_POINT || c == LEX_NUMBER_OP;
     if (lat_read_as_unknown(w.kind) || numeric) {
