@@ -1,6 +1,10 @@
 // The importer's mapping from edict lines to dictionary senses: glosses,
 // parts of speech, conjugation classes and ranking, as tables of cases.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
 
 #include <map>
 #include <string>
@@ -253,6 +257,39 @@ TEST(ImportMapping, SuruVerbOnlyFromTheFirstGloss) {
   std::vector<std::string> heads;
   for (const ImportEntry &e : store) heads.push_back(e.headword);
   EXPECT_EQ(heads, (std::vector<std::string>{"reply", "study"}));
+}
+
+TEST(ImportMapping, HandCheckedChoiceLeads) {
+  std::vector<EdictEntry> edict = parse_lines(
+      u8"形状 [けいじょう] /(n) form/shape/(P)/\n形 [かたち] /(n) shape/(P)/\n"
+      u8"精神 [せいしん] /(n) mind/(P)/");
+  WordnetData wn;
+  wn.words[WN_NOUN]["form"] = wn.words[WN_NOUN]["mind"] = WnWord{};
+  // a rendering of the lexicons moved first, one they lack added first
+  std::vector<Choice> choices = {{"form", EPOS_NOUN, s8(u8"形")}, {"mind", EPOS_NOUN, s8(u8"心")}};
+  ImportSources src;
+  src.edict = &edict;
+  src.wordnet = &wn;
+  src.choices = &choices;
+  std::vector<ImportEntry> store;
+  import_build(src, store);
+  std::map<std::string, std::vector<std::string>> first;
+  for (const ImportEntry &e : store)
+    for (const Rendering &r : e.senses.at(0).renderings) first[e.headword].push_back(r.form.text);
+  EXPECT_EQ(first["form"], (std::vector<std::string>{s8(u8"形"), s8(u8"形状")}));
+  EXPECT_EQ(first["mind"], (std::vector<std::string>{s8(u8"心"), s8(u8"精神")}));
+
+  char tmpl[] = "/tmp/zk-choices-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  std::string path = std::string(tmpl) + "/choices.txt";
+  std::ofstream(path, std::ios::binary) << s8(u8"# c\nform n 形\nmind x 心\n");
+  std::vector<Choice> read;
+  std::string err;
+  EXPECT_EQ(import_read_choices(path, read, err), -1);
+  EXPECT_NE(err.find("choices.txt:3: expected"), std::string::npos) << err;
+  EXPECT_EQ(read.size(), 1u);
+  std::remove(path.c_str());
+  rmdir(tmpl);
 }
 
 TEST(ImportMapping, VerbsSplitByTransitivity) {

@@ -1,6 +1,8 @@
 #include "tools/zembrik-import/import_lexicon.h"
 
 #include <algorithm>
+#include <fstream>
+#include <sstream>
 #include <map>
 #include <unordered_map>
 
@@ -500,7 +502,60 @@ int sense_rank(const WordnetData *wn, const std::string &head, const ImportSense
   return w ? w->tag_count : 0;
 }
 
+// Puts the hand-checked rendering first: the candidate of that text, or a
+// new one classed through edict (or by its ending).
+void put_choice_first(std::vector<Rendering> &all, const std::string &text, const FormIndex &forms,
+                      const PriorityIndex *priority, EPos pos) {
+  int top = all.empty() ? 0 : all.front().score;
+  auto it = std::find_if(all.begin(), all.end(),
+                         [&](const Rendering &r) { return r.form.text == text; });
+  Rendering r;
+  if (it != all.end()) {
+    r = *it;
+    all.erase(it);
+  } else {
+    bool guessed = false, common = false;
+    int marks = 0;
+    if (!class_translation(forms, priority, text, pos, r.form, guessed, common, marks)) return;
+    r.common = common;
+    r.guessed = guessed;
+  }
+  r.score = top + 1;
+  all.insert(all.begin(), r);
+}
+
 }  // namespace
+
+int import_read_choices(const std::string &path, std::vector<Choice> &out, std::string &err) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    err = path + ": cannot open";
+    return -1;
+  }
+  std::string line;
+  int line_no = 0;
+  while (std::getline(in, line)) {
+    line_no++;
+    std::string_view t = trim_blanks(line);
+    if (t.empty() || t[0] == '#') continue;
+    std::istringstream fields{std::string(t)};
+    Choice c;
+    std::string pos, extra;
+    fields >> c.headword >> pos >> c.japanese;
+    static const std::map<std::string, EPos> kPos = {
+        {"n", EPOS_NOUN}, {"v", EPOS_VERB}, {"a", EPOS_ADJ}, {"r", EPOS_ADV}};
+    auto p = kPos.find(pos);
+    if (c.japanese.empty() || (fields >> extra) || p == kPos.end() ||
+        !import_is_headword(c.headword) || !utf8_is_japanese(c.japanese)) {
+      err = path + ":" + std::to_string(line_no) +
+            ": expected \"<headword> <n|v|a|r> <japanese>\"";
+      return -1;
+    }
+    c.pos = p->second;
+    out.push_back(c);
+  }
+  return 1;
+}
 
 bool import_is_headword(const std::string &word) {
   if (word.empty() || word.size() > kMaxHeadword) return false;
@@ -604,6 +659,12 @@ void import_build(const ImportSources &src, std::vector<ImportEntry> &out) {
     if (!heads.count(head)) heads[head] = mask;
   derive_adverbs(heads, from_edict, from_freedict);
 
+  std::map<std::string, std::string> choice_index;
+  if (src.choices)
+    for (const Choice &c : *src.choices) {
+      choice_index[c.headword + "\t" + std::to_string(c.pos)] = c.japanese;
+      heads[c.headword] |= 1 << c.pos;
+    }
   out.clear();
   for (const auto &[head, mask] : heads) {
     ImportEntry entry;
@@ -615,6 +676,9 @@ void import_build(const ImportSources &src, std::vector<ImportEntry> &out) {
       std::vector<Rendering> all =
           merge_candidates(e == from_edict[p].end() ? nullptr : &e->second,
                            f == from_freedict[p].end() ? nullptr : &f->second);
+      auto chosen = choice_index.find(head + "\t" + std::to_string(p));
+      if (chosen != choice_index.end())
+        put_choice_first(all, chosen->second, forms, src.priority, static_cast<EPos>(p));
       if (all.empty()) continue;
       if (p == EPOS_VERB) {
         verb_senses(wn, head, std::move(all), entry.senses);

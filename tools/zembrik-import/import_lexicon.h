@@ -44,11 +44,24 @@ struct ImportEntry {
   std::vector<ImportSense> senses;  // in priority order
 };
 
+// Hand-checked first renderings (data/basicdict/choices.txt): the everyday
+// Japanese word of a common headword in one part of speech.
+struct Choice {
+  std::string headword;
+  EPos pos;
+  std::string japanese;
+};
+
+// Reads a choice list: lines "<headword> <n|v|a|r> <japanese>"; "#" starts a
+// comment line.  1, or -1 with `err` naming the file and line.
+int import_read_choices(const std::string &path, std::vector<Choice> &out, std::string &err);
+
 struct ImportSources {
   const std::vector<EdictEntry> *edict = nullptr;
   const std::vector<FreedictEntry> *freedict = nullptr;
   const WordnetData *wordnet = nullptr;
   const PriorityIndex *priority = nullptr;  // JMdict's frequency marks
+  const std::vector<Choice> *choices = nullptr;
 };
 
 // Builds the entries, sorted by headword (bytewise).  Any source may be empty.

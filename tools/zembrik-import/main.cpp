@@ -17,16 +17,19 @@ struct Options {
   std::string edict, fd_index, fd_dict, wordnet, out, jm_index, jm_dict;
   std::vector<std::string> core;      // hand-written sources, merged first
   std::vector<std::string> counters;  // noun counter lists
+  std::vector<std::string> choices;   // hand-checked first renderings
 };
 
 enum OptionIndex {
-  OPT_EDICT, OPT_FD_INDEX, OPT_FD_DICT, OPT_WORDNET, OPT_JM_INDEX, OPT_JM_DICT, OPT_CORE, OPT_COUNTERS, OPT_OUT
+  OPT_EDICT, OPT_FD_INDEX, OPT_FD_DICT, OPT_WORDNET, OPT_JM_INDEX, OPT_JM_DICT, OPT_CORE, OPT_COUNTERS,
+  OPT_CHOICES, OPT_OUT
 };
 
 const CliUsage usage = {
     "zembrik-import",
     "--edict=FILE --freedict-index=FILE --freedict-dict=FILE --wordnet=DIR\n"
-    "    [--jmdict-index=FILE --jmdict-dict=FILE] [--core=FILE]... [--counters=FILE]... --out=FILE",
+    "    [--jmdict-index=FILE --jmdict-dict=FILE] [--core=FILE]... [--counters=FILE]...\n"
+    "    [--choices=FILE]... --out=FILE",
     "Reads the installed edict, freedict eng-jpn and WordNet data (and the frequency\n"
     "marks of freedict jpn-eng) and writes the entry source of the basic dictionary.",
     {
@@ -38,6 +41,7 @@ const CliUsage usage = {
         {"jmdict-dict", 0, "FILE", "the freedict jpn-eng dictionary"},
         {"core", 0, "FILE", "a hand-written entry source, merged first (repeatable)"},
         {"counters", 0, "FILE", "a noun counter list (repeatable)"},
+        {"choices", 0, "FILE", "a list of hand-checked first renderings (repeatable)"},
         {"out", 0, "FILE", "the entry source to write"},
     },
     nullptr,
@@ -62,6 +66,7 @@ int main(int argc, char **argv) {
       case OPT_JM_DICT: o.jm_dict = g.value; break;
       case OPT_CORE: o.core.push_back(g.value); break;
       case OPT_COUNTERS: o.counters.push_back(g.value); break;
+      case OPT_CHOICES: o.choices.push_back(g.value); break;
       case OPT_OUT: o.out = g.value; break;
     }
   }
@@ -80,6 +85,12 @@ int main(int argc, char **argv) {
     }
   for (const std::string &path : o.counters)
     if (counters_read(path, core.counters, err) != 1) {
+      std::fprintf(stderr, "zembrik-import: %s\n", err.c_str());
+      return 1;
+    }
+  std::vector<Choice> choices;
+  for (const std::string &path : o.choices)
+    if (import_read_choices(path, choices, err) != 1) {
       std::fprintf(stderr, "zembrik-import: %s\n", err.c_str());
       return 1;
     }
@@ -106,6 +117,7 @@ int main(int argc, char **argv) {
   }
   ImportSources src;
   src.priority = o.jm_index.empty() ? nullptr : &priority;
+  src.choices = &choices;
   src.edict = &edict;
   src.freedict = &freedict;
   src.wordnet = &wordnet;
