@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <initializer_list>
 
 #include "analysis/limits.h"
 #include "core/bytes.h"
@@ -401,3 +402,84 @@ int lat_apply_user_category()
     }
     return 1;
 }
+
+namespace {
+
+const char *const split_particles[] = {"up", "down", "out", "off", "away", "back", "on", "in", "around"};
+
+bool name_is(SymbolId v, const char *name)
+{
+    const char *n = v >= 0 ? sym_name(v) : nullptr;
+    return n && std::strcmp(n, name) == 0;
+}
+
+// The particle a cell's reading spells, or none.
+const char *cell_particle(const SymbolId *readings)
+{
+    for (; readings && *readings >= 0; ++readings) {
+        SymbolId w = first_value(reading_fs(*readings), vocab.EORGSPL);
+        for (const char *p : split_particles)
+            if (name_is(w, p))
+                return p;
+    }
+    return nullptr;
+}
+
+// Whether some reading of the cell is of one of the classes.
+bool cell_has_class(const SymbolId *readings, std::initializer_list<SymbolId> classes)
+{
+    for (; readings && *readings >= 0; ++readings)
+        for (const SymbolId *c = own_values(reading_fs(*readings), vocab.ECAT); c && *c >= 0; ++c)
+            for (SymbolId k : classes)
+                if (*c == k)
+                    return true;
+    return false;
+}
+
+} // namespace
+
+int lat_join_split_particles()
+{
+    int cells[CHART_MAX_CELLS];
+    int n = 0;
+    for (CellWalk c; c.valid() && n < CHART_MAX_CELLS; c.advance())
+        cells[n++] = c.cell;
+    SymbolId prt = -1, mark = -1;
+    if (sym_lookup("PRT", &prt) < 0 || prt < 0 || sym_lookup("PRTSPLIT", &mark) < 0 || mark < 0)
+        return 1;
+    SymbolId *marked = nullptr;
+    for (int i = 2; i < n; ++i) {
+        SymbolId *particle = reading_list(cells[i]);
+        const char *p = cell_particle(particle);
+        // Before a noun phrase the word is its preposition (put the book on
+        // the table).
+        if (!p || (i + 1 < n && cell_has_class(reading_list(cells[i + 1]),
+                                               {vocab.N, vocab.PRON, vocab.DET, vocab.ADJ})))
+            continue;
+        for (int k = 2; k <= LAT_SPLIT_OBJECT_WORDS + 1 && i - k >= 0; ++k) {
+            if (!cell_has_class(reading_list(cells[i - k + 1]), {vocab.N, vocab.PRON, vocab.DET, vocab.ADJ}))
+                break;
+            SymbolId *verb = reading_list(cells[i - k]);
+            if (!verb)
+                break;
+            int16_t kept[CHART_MAX_LEXNODES + 1];
+            select_readings(verb, kept, [p, prt](const FeatureStruct *fs) {
+                return holds(own_values(fs, vocab.ECAT), vocab.V) && name_is(first_value(fs, prt), p);
+            });
+            if (kept[0] < 0)
+                continue;
+            if (!marked) {
+                ValueWriter w;
+                vp_begin(&w);
+                if (vp_add(&w, vocab.T) < 0 || !(marked = vp_end(&w)))
+                    return -100;
+            }
+            lat_replace_readings(kept, cells[i - k]);
+            if (put_on_readings(particle, mark, marked) < 0)
+                return -100;
+            break;
+        }
+    }
+    return 1;
+}
+

@@ -55,6 +55,13 @@ int lat_merge_readings();
 // with plain periods as the attribute's only value.  1, or -100 when a pool
 // is full.
 int lat_unescape_uvalue(FeatureStruct *fs, FeatureNode *node, SymbolId attr, int reading);
+// A particle after the object of its verb (pick the book up, turn the
+// light off): where a verb one to LAT_SPLIT_OBJECT_WORDS nominal words
+// before the particle has a sense for it (PRT) and no noun phrase follows
+// the particle, the verb keeps only those senses and the particle's
+// readings are marked PRTSPLIT, which the word-class rules read.  1, or
+// -100 when a pool is full.
+int lat_join_split_particles();
 // USECAT from the user-category table.  1, or -100 for a reading without
 // EORGSPL or ECAT.
 int lat_apply_user_category();

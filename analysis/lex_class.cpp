@@ -13,6 +13,7 @@ void lex_reset_module()
     lex.top = -1;
     lex.last_word = -1;
     lex.number_end = -1;
+    lex.join_blocked = -1;
     lex.hint_start = -1;
     lex.hint_end = -1;
     lex.chunk_count = -1;

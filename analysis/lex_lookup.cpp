@@ -174,6 +174,80 @@ int lex_lookup(const char *text, DicLookupState *state, DicHandle *dic, int slot
     return 1;
 }
 
+static bool is_letter(int pos)
+{
+    return pos < lex.length && (lex.cls[pos] == LEX_LOWER || lex.cls[pos] == LEX_UPPER);
+}
+
+int lex_lookup_joined(const char *text, DicLookupState *state, DicHandle *dic)
+{
+    (void)text;
+    int start = lex.cand.w.start;
+    int end = lex.cand.w.end;
+    if (!dic || end < start || end + 1 >= lex.length || lex.cls[end + 1] != LEX_BLANK ||
+        start == lex.join_blocked)
+        return 1;
+    for (int i = start; i <= end; ++i)
+        if (!is_letter(i))
+            return 1;
+    // The key in lower case, one blank between words written as "^"; the
+    // end of each word in the sentence and in the key.
+    char key[LEX_MAX_TOKEN + 2];
+    int key_end[LEX_JOIN_WORDS], text_end[LEX_JOIN_WORDS];
+    int fill = 0;
+    key[fill++] = 'e';
+    int first = end - start + 1;
+    if (first >= LEX_MAX_TOKEN)
+        return 1;
+    std::memcpy(key + fill, lex.lower + start, first);
+    fill += first;
+    int words = 0;
+    int pos = end + 1;
+    while (words < LEX_JOIN_WORDS && pos < lex.length && lex.cls[pos] == LEX_BLANK &&
+           is_letter(pos + 1) && !lex_is_boundary(pos + 1)) {
+        int w_end = pos + 1;
+        while (is_letter(w_end + 1))
+            ++w_end;
+        if (fill + 1 + (w_end - pos) > LEX_MAX_TOKEN)
+            break;
+        key[fill++] = '^';
+        std::memcpy(key + fill, lex.lower + pos + 1, w_end - pos);
+        fill += w_end - pos;
+        key_end[words] = fill;
+        text_end[words] = w_end;
+        ++words;
+        pos = w_end + 1;
+    }
+    if (words == 0)
+        return 1;
+    key[fill] = 0;
+    static unsigned char buf[LEX_KEYDATA_MAX];
+    int matched = 0;
+    if (D_SearchLongest(dic, key, &matched, reinterpret_cast<char *>(buf), sizeof buf) < 0 ||
+        matched <= 1 + first)
+        return 1;
+    // The longest key that ends at a word's end.
+    for (int k = words - 1; k >= 0; --k) {
+        if (key_end[k] > matched)
+            continue;
+        char saved = key[key_end[k]];
+        key[key_end[k]] = 0;
+        int n = D_SearchKey(dic, key, buf, sizeof buf);
+        key[key_end[k]] = saved;
+        if (n < 0)
+            return -100;
+        if (n == 0)
+            continue;
+        if (state->start >= 0 && state->end >= text_end[k])
+            return 1;
+        empty_state(state);
+        state->start = static_cast<int16_t>(start);
+        state->end = static_cast<int16_t>(text_end[k]);
+        return lex_unpack_entries(buf, n, state, key + 1, key_end[k] - 1) < 0 ? -100 : 1;
+    }
+    return 1;
+}
+
 int lex_merge_lookups(DicLookupState *states)
 {
     int end = -1;

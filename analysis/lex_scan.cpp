@@ -80,6 +80,7 @@ void lex_init_scan(const char *text)
     lex.hint_start = lex.hint_end = -1;
     lex.chunk_count = -1;
     lex.closed_upto = -1;
+    lex.join_blocked = -1;
     clear_word_data(&lex.cand.w);
     lex.cand.w.start = 0;
     lex.cand.w.end = end_before_blank(0);
@@ -130,6 +131,9 @@ int lex_step_back(int blank_rule)
         for (int i = end; i > start; --i)
             if (lex.cls[i] == LEX_BLANK) {
                 lex.cand.w.end = static_cast<int16_t>(i - 1);
+                // The word was a multi-word reading: its first word is
+                // now read alone.
+                lex.join_blocked = start;
                 break;
             }
     return 1;
@@ -437,7 +441,8 @@ static int lookup_slots(const char *text, int from, int to)
             lex.look[s].start = -1;   // slots left out count as knowing nothing
             continue;
         }
-        if (lex_lookup(text, &lex.look[s], am.dic[s], s) == -100)
+        if (lex_lookup(text, &lex.look[s], am.dic[s], s) == -100 ||
+            lex_lookup_joined(text, &lex.look[s], am.dic[s]) == -100)
             return -100;
     }
     return lex_merge_lookups(lex.look);

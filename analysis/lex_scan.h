@@ -103,6 +103,7 @@ struct LexScanModule {
     int16_t chunk_end[LAT_MAX_WORDS];
     int16_t chunk_count;                     // entries less one, -1 empty
     int16_t closed_upto;                     // last word a chunk closed
+    int16_t join_blocked;                    // start of a word whose multi-word reading was taken back
     // Word boundaries from the request, as sentence positions, -1 ended.
     int16_t boundaries[LAT_MAX_WORDS + 1];
     uint8_t emat[EMAT_ROWS][EMAT_ROW_BYTES];
@@ -132,6 +133,12 @@ int lex_is_boundary(int pos);
 // The token and its lookup.
 int lex_token_length(const char *text);
 int lex_lookup(const char *text, DicLookupState *state, DicHandle *dic, int slot);
+// A token that ends before a blank may begin a multi-word headword (pick
+// up, traffic light, picked up): dictionary keys join the words with "^".
+// The longest key of the token and up to LEX_JOIN_WORDS following words
+// that ends at a word's end replaces the state when it reaches further, so
+// the word spans the blanks.  1, or -100 when a lookup fails.
+int lex_lookup_joined(const char *text, DicLookupState *state, DicHandle *dic);
 int lex_merge_lookups(DicLookupState *states);
 int lex_connect_current();
 int lex_is_dictionary_span(const char *text, int start, int end);

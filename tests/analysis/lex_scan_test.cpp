@@ -47,6 +47,7 @@ const FixtureWord fixture_words[] = {
     {"apple", {{1, 11}}, 1},
     {"Apple", {{1, 11}}, 1},
     {"many", {{1, 11}}, 16},
+    {"dog^days", {{1, 11}}, 1},   // a multi-word key
 };
 
 // Right code -> the left codes that may follow it.
@@ -195,6 +196,13 @@ const SentenceCase sentence_cases[] = {
     {"He, John.", "He/0 ,/2 John/0 ./2"},
     {"3.5 men", "3.5/1 men/0"},
     {"(he)", "(/6 he/0 )/6"},
+    // a multi-word key joins the words it spans, in any case
+    {"He saw dog days.", "He/0 saw/0 dog days/0 ./2"},
+    {"He saw Dog Days.", "He/0 saw/0 Dog Days/0 ./2"},
+    // not when its last word goes on, or two blanks stand between
+    {"He saw dog dayss.", "He/0 saw/0 dog/0 dayss/1 ./2"},
+    {"He saw dog  days.", "He/0 saw/0 dog/0 days/1 ./2"},
+    {"Dog days xyzzy", "Dog days/0 xyzzy/1"},
 };
 
 TEST_F(LexScan, SentencesGiveTheirWords)

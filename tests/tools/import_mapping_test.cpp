@@ -400,17 +400,47 @@ struct KeyCase {
 };
 
 const KeyCase kKeyCases[] = {
-    {"to eat", "eat", true},   {"eat", "eat", false},          {"to set off", "", true},
+    {"to eat", "eat", true},   {"eat", "eat", false},          {"to set off", "set^off", true},
     {"Japan", "", false},      {"ice-cream", "ice-cream", false}, {"o'clock", "o'clock", false},
-    {"3D", "", false},         {"dust jacket", "", false},
+    {"3D", "", false},         {"dust jacket", "dust^jacket", false},
+    {"New York", "", false},   {"a b c d e", "", false},       {"to  go", "", true},
 };
 
-TEST(ImportMapping, GlossKeysAreOneLowerCaseWord) {
+TEST(ImportMapping, GlossKeysAreLowerCaseWords) {
   for (const KeyCase &c : kKeyCases) {
     bool verb = false;
     EXPECT_EQ(import_gloss_key(c.core, verb), c.key) << c.core;
     EXPECT_EQ(verb, c.verb) << c.core;
   }
+}
+
+// WordNet's phrases become entries where an edict gloss is exactly the
+// phrase; those the grammar reads as constructions stay out.
+TEST(ImportMapping, PhrasesWithAnExactGloss) {
+  std::vector<EdictEntry> edict = parse_lines(
+      u8"信号 [しんごう] /(n) traffic light/signal/(P)/\n"
+      u8"諦める [あきらめる] /(v1,vt) to give up/to abandon/(P)/\n"
+      u8"赤信号 [あかしんごう] /(n) red light (traffic)/\n"
+      u8"慣れた [なれた] /(adj-f) used to/\n"
+      u8"沢山 [たくさん] /(adv) a lot/(P)/");
+  WordnetData wn;
+  for (const char *lemma : {"traffic_light", "red_light", "used_to", "a_lot"})
+    wn.words[WN_NOUN][lemma] = WnWord{};
+  wn.words[WN_VERB]["give_up"] = WnWord{};
+  wn.words[WN_VERB]["give_up"].transitive_frames = 1;
+  ImportSources src;
+  src.edict = &edict;
+  src.wordnet = &wn;
+  std::vector<ImportEntry> store;
+  import_build(src, store);
+  std::map<std::string, std::string> first;
+  for (const ImportEntry &e : store) first[e.headword] = e.senses.at(0).renderings.at(0).form.text;
+  EXPECT_EQ(first, (std::map<std::string, std::string>{{"give^up", s8(u8"諦める")},
+                                                       {"traffic^light", s8(u8"信号")}}));
+  EXPECT_EQ(import_phrase_of_lemma("a_lot"), "");
+  EXPECT_EQ(import_phrase_of_lemma("live_in"), "");
+  EXPECT_EQ(import_phrase_of_lemma("pick_up"), "pick^up");
+  EXPECT_EQ(import_phrase_of_lemma("state_of_the_art_and_more"), "");
 }
 
 }  // namespace

@@ -139,7 +139,8 @@ void index_edict(const std::vector<EdictEntry> &edict, const PriorityIndex *prio
         const EdictGloss &g = s.glosses[gi];
         bool verb_gloss = false;
         std::string key = import_gloss_key(g.core, verb_gloss);
-        if (key.empty()) continue;
+        // A phrase is rendered only by a gloss that is exactly that phrase.
+        if (key.empty() || (g.has_note && key.find('^') != std::string::npos)) continue;
         int score = base + (g.has_note ? kNotedGloss : kExactGloss);
         if (gi == 0) score += kFirstGloss;
         if (gi == 1) score += kSecondGloss;
@@ -383,15 +384,20 @@ bool ends_with(const std::string &s, const char *tail) {
   return s.size() >= t.size() && s.compare(s.size() - t.size(), t.size(), t) == 0;
 }
 
+// A phrase's forms are those of its words, which the dictionary builder
+// makes (gave^up, traffic^lights): it has no exceptions of its own.
 const std::vector<std::string> *exc_of(const WordnetData *wn, WnPos pos, const std::string &w) {
-  if (!wn) return nullptr;
+  if (!wn || w.find('^') != std::string::npos) return nullptr;
   auto it = wn->exc[pos].find(w);
   return it == wn->exc[pos].end() ? nullptr : &it->second;
 }
 
+// WordNet writes the words of a phrase joined by "_".
 const WnWord *wn_word(const WordnetData *wn, WnPos pos, const std::string &w) {
   if (!wn) return nullptr;
-  auto it = wn->words[pos].find(w);
+  std::string lemma = w;
+  std::replace(lemma.begin(), lemma.end(), '^', '_');
+  auto it = wn->words[pos].find(lemma);
   return it == wn->words[pos].end() ? nullptr : &it->second;
 }
 
@@ -546,7 +552,8 @@ int import_read_choices(const std::string &path, std::vector<Choice> &out, std::
         {"n", EPOS_NOUN}, {"v", EPOS_VERB}, {"a", EPOS_ADJ}, {"r", EPOS_ADV}};
     auto p = kPos.find(pos);
     if (c.japanese.empty() || (fields >> extra) || p == kPos.end() ||
-        !import_is_headword(c.headword) || !utf8_is_japanese(c.japanese)) {
+        !(import_is_headword(c.headword) || import_is_phrase(c.headword)) ||
+        !utf8_is_japanese(c.japanese)) {
       err = path + ":" + std::to_string(line_no) +
             ": expected \"<headword> <n|v|a|r> <japanese>\"";
       return -1;
@@ -565,10 +572,52 @@ bool import_is_headword(const std::string &word) {
   return word.back() != '-';
 }
 
+bool import_is_phrase(const std::string &phrase) {
+  if (phrase.size() > kMaxHeadword) return false;
+  int words = 0;
+  size_t at = 0;
+  for (;;) {
+    size_t end = phrase.find('^', at);
+    std::string word = phrase.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    if (!import_is_headword(word)) return false;
+    words++;
+    if (end == std::string::npos) break;
+    at = end + 1;
+  }
+  return words >= 2 && words <= kMaxPhraseWords;
+}
+
 std::string import_gloss_key(const std::string &core, bool &verb_gloss) {
   verb_gloss = core.compare(0, 3, "to ") == 0;
   std::string key = verb_gloss ? core.substr(3) : core;
-  return import_is_headword(key) ? key : std::string();
+  if (import_is_headword(key)) return key;
+  std::replace(key.begin(), key.end(), ' ', '^');
+  return import_is_phrase(key) ? key : std::string();
+}
+
+std::string import_phrase_of_lemma(const std::string &lemma) {
+  if (lemma.find('_') == std::string::npos) return "";
+  std::string phrase = lemma;
+  std::replace(phrase.begin(), phrase.end(), '_', '^');
+  if (!import_is_phrase(phrase)) return "";
+  std::string first = phrase.substr(0, phrase.find('^'));
+  std::string last = phrase.substr(phrase.rfind('^') + 1);
+  // Phrases whose words the grammar reads as constructions of its own:
+  // auxiliaries and their kin (have to, used to, be able), articles and
+  // quantifiers (a lot, no one, each other), and a closing preposition,
+  // whose object the case frames and the free-case table place (talk about
+  // it: について, live in Tokyo: に, fall off the bed: から); the phrasal
+  // verbs of in, on and off that are common are hand-written (get on).
+  static const char *const kGrammarFirst[] = {
+      "a", "an", "the", "be", "have", "has", "had", "do", "does", "did", "used", "going",
+      "ought", "let", "no", "each", "every", "all", "any", "some", "one", "this", "that"};
+  static const char *const kGrammarLast[] = {
+      "to", "of", "about", "at", "for", "with", "from", "into", "onto", "by", "as", "like",
+      "through", "across", "against", "toward", "towards", "upon", "without", "within",
+      "after", "before", "during", "since", "until", "among", "between", "beyond", "than",
+      "in", "on", "off", "over", "around", "along", "past", "under"};
+  if (in_list(first, kGrammarFirst) || in_list(last, kGrammarLast)) return "";
+  return phrase;
 }
 
 std::vector<std::pair<std::string, std::string>> import_verb_forms(
@@ -652,8 +701,12 @@ void import_build(const ImportSources &src, std::vector<ImportEntry> &out) {
   if (wn) {
     static const EPos epos[WN_POS_COUNT] = {EPOS_NOUN, EPOS_VERB, EPOS_ADJ, EPOS_ADV};
     for (int p = 0; p < WN_POS_COUNT; p++)
-      for (const auto &[lemma, w] : wn->words[p])
+      for (const auto &[lemma, w] : wn->words[p]) {
         if (import_is_headword(lemma)) heads[lemma] |= w.proper ? 0 : 1 << epos[p];
+        // A phrase becomes an entry where edict has it as a gloss.
+        std::string phrase = import_phrase_of_lemma(lemma);
+        if (!phrase.empty() && !w.proper) heads[phrase] |= 1 << epos[p];
+      }
   }
   for (const auto &[head, mask] : freedict_heads)
     if (!heads.count(head)) heads[head] = mask;

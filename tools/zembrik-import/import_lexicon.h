@@ -18,6 +18,9 @@ constexpr int kMaxRenderings = 6;
 // Longest headword imported, in bytes: its CP names (source_cp_name) stay
 // within the 59 bytes a CP name may have.
 constexpr size_t kMaxHeadword = 24;
+// Words of a phrase headword ("traffic^light", "give^up"); the lexical scan
+// joins up to four.
+constexpr int kMaxPhraseWords = 4;
 
 struct Rendering {
   JForm form;
@@ -69,10 +72,17 @@ void import_build(const ImportSources &src, std::vector<ImportEntry> &out);
 
 // Pieces exposed for tests.
 // The English headword a gloss core stands for: "to eat" gives "eat" as a
-// verb gloss; a core that is not one lower-case word gives "".
+// verb gloss, "traffic light" the phrase "traffic^light"; a core that is not
+// lower-case words gives "".
 std::string import_gloss_key(const std::string &core, bool &verb_gloss);
 // 1 when the text can be an English headword of ours (one lower-case word).
 bool import_is_headword(const std::string &word);
+// 1 for a phrase headword: two to kMaxPhraseWords headwords joined by "^".
+bool import_is_phrase(const std::string &phrase);
+// The phrase headword of a WordNet lemma of several words ("traffic_light"
+// gives "traffic^light"); "" for one word, and for the phrases that the
+// grammar reads as its own constructions (have to, a lot, each other).
+std::string import_phrase_of_lemma(const std::string &lemma);
 // Irregular verb forms from WordNet's exceptions: M:S, M:ED, M:EN, M:ING.
 std::vector<std::pair<std::string, std::string>> import_verb_forms(
     const std::string &base, const std::vector<std::string> &inflected);

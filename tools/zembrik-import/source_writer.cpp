@@ -169,14 +169,17 @@ int source_read_core(const std::string &path, CoreSource &core, std::string &err
 }
 
 std::string source_cp_name(const std::string &headword, int n) {
-  // Imported CP names start with "x" and spell "-" as "_h" and "'" as "_q",
-  // so they cannot meet each other or a hand-written name.
+  // Imported CP names start with "x" and spell "-" as "_h", "'" as "_q"
+  // and the "^" of a phrase as "__", so they cannot meet each other or a
+  // hand-written name.
   std::string name = "x_";
   for (char c : headword) {
     if (c == '-')
       name += "_h";
     else if (c == '\'')
       name += "_q";
+    else if (c == '^')
+      name += "__";
     else
       name += c;
   }
