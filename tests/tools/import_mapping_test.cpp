@@ -439,6 +439,7 @@ TEST(ImportMapping, PhrasesWithAnExactGloss) {
                                                        {"traffic^light", s8(u8"信号")}}));
   EXPECT_EQ(import_phrase_of_lemma("a_lot"), "");
   EXPECT_EQ(import_phrase_of_lemma("live_in"), "");
+  EXPECT_EQ(import_phrase_of_lemma("in_order"), "");
   EXPECT_EQ(import_phrase_of_lemma("pick_up"), "pick^up");
   EXPECT_EQ(import_phrase_of_lemma("state_of_the_art_and_more"), "");
 }

@@ -616,7 +616,11 @@ std::string import_phrase_of_lemma(const std::string &lemma) {
       "through", "across", "against", "toward", "towards", "upon", "without", "within",
       "after", "before", "during", "since", "until", "among", "between", "beyond", "than",
       "in", "on", "off", "over", "around", "along", "past", "under"};
-  if (in_list(first, kGrammarFirst) || in_list(last, kGrammarLast)) return "";
+  // Phrases that open a clause or an infinitive (in order to, in case it
+  // rains) belong to the clause rules.
+  static const char *const kGrammarPhrases[] = {"in^order", "in^case"};
+  if (in_list(first, kGrammarFirst) || in_list(last, kGrammarLast) || in_list(phrase, kGrammarPhrases))
+    return "";
   return phrase;
 }
 
