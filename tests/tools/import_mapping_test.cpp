@@ -262,11 +262,13 @@ TEST(ImportMapping, SuruVerbOnlyFromTheFirstGloss) {
 TEST(ImportMapping, HandCheckedChoiceLeads) {
   std::vector<EdictEntry> edict = parse_lines(
       u8"形状 [けいじょう] /(n) form/shape/(P)/\n形 [かたち] /(n) shape/(P)/\n"
-      u8"精神 [せいしん] /(n) mind/(P)/");
+      u8"精神 [せいしん] /(n) mind/(P)/\n所で [ところで] /(conj) (uk) by the way/");
   WordnetData wn;
   wn.words[WN_NOUN]["form"] = wn.words[WN_NOUN]["mind"] = WnWord{};
+  wn.words[WN_ADV]["anyway"] = WnWord{};
   // a rendering of the lexicons moved first, one they lack added first
-  std::vector<Choice> choices = {{"form", EPOS_NOUN, s8(u8"形")}, {"mind", EPOS_NOUN, s8(u8"心")}};
+  std::vector<Choice> choices = {{"form", EPOS_NOUN, s8(u8"形")}, {"mind", EPOS_NOUN, s8(u8"心")},
+                                 {"anyway", EPOS_ADV, s8(u8"ところで")}};
   ImportSources src;
   src.edict = &edict;
   src.wordnet = &wn;
@@ -278,6 +280,8 @@ TEST(ImportMapping, HandCheckedChoiceLeads) {
     for (const Rendering &r : e.senses.at(0).renderings) first[e.headword].push_back(r.form.text);
   EXPECT_EQ(first["form"], (std::vector<std::string>{s8(u8"形"), s8(u8"形状")}));
   EXPECT_EQ(first["mind"], (std::vector<std::string>{s8(u8"心"), s8(u8"精神")}));
+  // an adverb that edict knows as another part of speech
+  EXPECT_EQ(first["anyway"], (std::vector<std::string>{s8(u8"ところで")}));
 
   char tmpl[] = "/tmp/zk-choices-XXXXXX";
   ASSERT_NE(mkdtemp(tmpl), nullptr);

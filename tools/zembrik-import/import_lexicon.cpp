@@ -522,7 +522,13 @@ void put_choice_first(std::vector<Rendering> &all, const std::string &text, cons
   } else {
     bool guessed = false, common = false;
     int marks = 0;
-    if (!class_translation(forms, priority, text, pos, r.form, guessed, common, marks)) return;
+    // An adverb chosen by hand is one, whatever edict calls the word
+    // (ところで is a conjunction there).
+    if (!class_translation(forms, priority, text, pos, r.form, guessed, common, marks)) {
+      if (pos != EPOS_ADV) return;
+      r.form = jclass_guess(text, pos);
+      guessed = true;
+    }
     r.common = common;
     r.guessed = guessed;
   }
