@@ -373,11 +373,15 @@ TEST(ImportMapping, IrregularFormsFromWordNetExceptions) {
   // (seed) stay alone.
   std::vector<EdictEntry> edict = parse_lines(
       u8"零す [こぼす] /(v5s,vt) to spill/(P)/\n教える [おしえる] /(v1,vt) to teach/(P)/\n"
-      u8"見る [みる] /(v1,vt) to see/(P)/");
+      u8"見る [みる] /(v1,vt) to see/(P)/\n嘆願 [たんがん] /(n,vs) plead/\n"
+      u8"夢見る [ゆめみる] /(v1,vi) to dream/(P)/");
   WordnetData wn;
-  for (const char *v : {"spill", "teach", "see"}) wn.words[WN_VERB][v] = WnWord{};
+  for (const char *v : {"spill", "teach", "see", "plead", "dream"}) wn.words[WN_VERB][v] = WnWord{};
   wn.words[WN_NOUN]["seed"] = WnWord{};
+  wn.words[WN_ADJ]["dreamed"] = WnWord{};  // the participle as an adjective
   wn.exc[WN_VERB]["spill"] = {"spilt"};
+  wn.exc[WN_VERB]["plead"] = {"pled"};
+  wn.exc[WN_VERB]["dream"] = {"dreamt"};
   wn.exc[WN_VERB]["teach"] = {"taught"};
   wn.exc[WN_VERB]["see"] = {"seen", "saw"};
   ImportSources src;
@@ -391,6 +395,8 @@ TEST(ImportMapping, IrregularFormsFromWordNetExceptions) {
       for (const auto &[code, text] : x.forms)
         if (code == "M:ED") past[e.headword] = text;
   EXPECT_EQ(past["spill"], "spilt/spilled");
+  EXPECT_EQ(past["plead"], "pled/pleaded");
+  EXPECT_EQ(past["dream"], "dreamt/dreamed");
   EXPECT_EQ(past["teach"], "taught");
   EXPECT_EQ(past["see"], "saw");
   std::vector<std::pair<std::string, std::string>> good = {{"M:COM", "better"}, {"M:SUP", "best"}};

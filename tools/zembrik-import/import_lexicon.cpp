@@ -437,18 +437,21 @@ void english_fields(const WordnetData *wn, const std::string &head, ImportSense 
       if (const std::vector<std::string> *x = exc_of(wn, WN_VERB, head)) {
         s.forms = import_verb_forms(head, *x);
         // One exception made from the base for past and participle alike
-        // (spilt, burnt, shown) is a variant: the regular -ed form stands
-        // beside it (spilled), unless that spelling is a word of its own.
+        // (spilt, burnt, shown, pled) is a variant: the regular -ed form
+        // stands beside it (spilled, pleaded), unless that spelling is a
+        // noun, verb or adverb of its own (an adjective of that spelling is
+        // the participle itself: dreamed, shaved).
         std::string regular = regular_past(head);
         bool other_word = false;
-        for (int p = 0; p < WN_POS_COUNT; p++) other_word = other_word || wn->words[p].count(regular);
+        for (int p : {WN_NOUN, WN_VERB, WN_ADV}) other_word = other_word || wn->words[p].count(regular);
         std::string *ed = nullptr, *en = nullptr;
         for (auto &[code, text] : s.forms) {
           if (code == "M:ED") ed = &text;
           if (code == "M:EN") en = &text;
         }
         bool from_base = ed && (ed->compare(0, head.size(), head) == 0 ||
-                                ed->compare(0, head.size() - 1, head, 0, head.size() - 1) == 0);
+                                ed->compare(0, head.size() - 1, head, 0, head.size() - 1) == 0 ||
+                                (head.size() >= 4 && ed->compare(0, 3, head, 0, 3) == 0));
         if (ed && en && *ed == *en && from_base && *ed != regular && !other_word) {
           *ed += "/" + regular;
           *en += "/" + regular;
