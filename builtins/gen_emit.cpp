@@ -157,6 +157,61 @@ int place_text(const char *t, int len)
     return 1;
 }
 
+// Commas: a comma never opens the sentence, never follows another comma
+// and never stays before an end mark (。？！); a comma left last is taken
+// back when an end mark follows, and the record of the word that wrote it
+// is shortened.
+constexpr char COMMA[] = "、";
+constexpr const char *END_MARKS[] = {"。", "？", "！"};
+
+bool starts_with_mark(const char *t, int len, const char *mark)
+{
+    return len >= 2 && t[0] == mark[0] && t[1] == mark[1];
+}
+
+bool output_ends_with_comma()
+{
+    int last = -1;
+    for (int i = 0; i < G.output_length;) {
+        last = i;
+        i += is_lead(static_cast<unsigned char>(G.output_sentence[i])) && i + 1 < G.output_length ? 2 : 1;
+    }
+    return last >= 0 && last == G.output_length - 2 && starts_with_mark(G.output_sentence + last, 2, COMMA);
+}
+
+bool starts_with_end_mark(const char *t, int len)
+{
+    for (const char *m : END_MARKS)
+        if (starts_with_mark(t, len, m))
+            return true;
+    return false;
+}
+
+void take_back_comma()
+{
+    G.output_length -= 2;
+    G.output_sentence[G.output_length] = 0;
+    if (G.align_count > 0) {
+        AlignmentRecord &rec = G.align[G.align_count - 1];
+        if (rec.position + rec.length > G.output_length)
+            rec.length = static_cast<std::uint8_t>(rec.position < G.output_length ? G.output_length - rec.position : 0);
+    }
+    note_output_end();
+}
+
+// The part of T to place (its offset), after the comma rules; len is
+// shortened with it.
+int tidy_commas(const char *t, int *len)
+{
+    if (starts_with_mark(t, *len, COMMA) && (G.output_length == 0 || output_ends_with_comma())) {
+        *len -= 2;
+        return 2;
+    }
+    if (starts_with_end_mark(t, *len) && output_ends_with_comma())
+        take_back_comma();
+    return 0;
+}
+
 int number_of_first(int item, SymbolId attr)
 {
     SymbolId v = first_of(item_attr(item, attr));
@@ -366,10 +421,13 @@ std::int32_t bi_gen_emit_word(BuiltinArgs *a)
     }
     if (G.prev_title == 1 && append_blank() != 1)
         return -100;
-    char t[WORD_BUFFER];
-    int len = list_text(node, t);
+    char buf[WORD_BUFFER];
+    int len = list_text(node, buf);
     if (len < 0)
         return -100;
+    const char *t = buf + tidy_commas(buf, &len);
+    if (len == 0 && t != buf)
+        return 1;
     if (G.prev_title != 1 && G.ends_alnum == 1 && is_alnum(static_cast<unsigned char>(t[0])) &&
         append_blank() != 1)
         return -100;

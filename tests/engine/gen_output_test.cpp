@@ -206,6 +206,51 @@ TEST_F(GenOutputTest, SpacingRules)
     }
 }
 
+// A comma never opens the text, follows a comma or stays before an end
+// mark; taking one back shortens the record of the word that wrote it.
+TEST_F(GenOutputTest, CommasInPlace)
+{
+    struct Case {
+        const char *before;
+        const char *attrs;
+        const char *after;
+        int records;  // records written by the word
+    } cases[] = {
+        {"", "#JORGSPL.{、}", "", 0},                       // no comma first
+        {"", "#JORGSPL.{、急ぎなさい}", "急ぎなさい", 1},
+        {"雨なら、", "#JORGSPL.{、}", "雨なら、", 0},          // none after a comma
+        {"雨なら、", "#JORGSPL.{、行く}", "雨なら、行く", 1},
+        {"行く、", "#JORGSPL.{。}", "行く。", 1},             // none before an end mark
+        {"行くか、", "#JORGSPL.{？}", "行くか？", 1},
+        {"行く", "#JORGSPL.{、}", "行く、", 1},               // a comma in place stays
+        {"行く。", "#JORGSPL.{。}", "行く。。", 1},
+        {"abc", "#JORGSPL.{。}", "abc。", 1},
+    };
+    for (const Case &c : cases) {
+        gen_setup_reset();
+        std::memset(&gen_output, 0, sizeof gen_output);
+        std::strcpy(gen_output.output_sentence, c.before);
+        gen_output.output_length = static_cast<int>(std::strlen(c.before));
+        build_graph({{1, {}, c.attrs}});
+        EXPECT_EQ(emit_at_one(), 1) << c.before << " + " << c.attrs;
+        EXPECT_EQ(output(), c.after) << c.before << " + " << c.attrs;
+        EXPECT_EQ(gen_output.align_count, c.records) << c.before << " + " << c.attrs;
+    }
+    // the record of a comma taken back: the comma's own record is emptied,
+    // that of a word ending in one loses it
+    gen_setup_reset();
+    std::memset(&gen_output, 0, sizeof gen_output);
+    build_graph({{1, {}, "#JORGSPL.{行くなら、}"}});
+    ASSERT_EQ(emit_at_one(), 1);
+    build_graph({{1, {}, "#JORGSPL.{。}"}});
+    ASSERT_EQ(emit_at_one(), 1);
+    EXPECT_EQ(output(), "行くなら。");
+    ASSERT_EQ(gen_output.align_count, 2);
+    EXPECT_EQ(gen_output.align[0].position, 0);
+    EXPECT_EQ(gen_output.align[0].length, 8);
+    EXPECT_EQ(gen_output.align[1].position, 8);
+}
+
 TEST_F(GenOutputTest, OutputCapacityFailsTheSentence)
 {
     struct Case {
