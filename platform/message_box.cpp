@@ -20,6 +20,7 @@ struct BoxState {
 };
 
 BoxState box_state;
+BoxPresenter box_presenter;
 
 void copy_cut(char *dst, int cap, const char *src)
 {
@@ -59,6 +60,8 @@ int message_box(const char *caption, const char *text, int kind)
     if (s.answer_count > 0) {
         answer = s.answers[0];
         std::memmove(s.answers, s.answers + 1, sizeof(int) * --s.answer_count);
+    } else if (box_presenter) {
+        answer = box_presenter(caption, text, kind);
     }
     int slot;
     if (s.kept < box_record_capacity) {
@@ -113,6 +116,11 @@ int box_push_answer(int answer)
 void box_set_echo(int on)
 {
     box_state.quiet = on ? 0 : 1;
+}
+
+void box_set_presenter(BoxPresenter presenter)
+{
+    box_presenter = presenter;
 }
 
 void box_reset()

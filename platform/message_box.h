@@ -31,6 +31,12 @@ struct BoxRecord {
 // Shows a box with the given caption, text and buttons; returns the answer.
 int message_box(const char *caption, const char *text, int kind);
 
+// Where windows exist, the window layer shows boxes as real dialogs: the
+// presenter gets each box that no queued answer took and returns the answer
+// of the person; none (the start) keeps the default answer.
+using BoxPresenter = int (*)(const char *caption, const char *text, int kind);
+void box_set_presenter(BoxPresenter presenter);
+
 // The program-wide warning box (caption "durazoz", one OK button).
 int warn_box(const char *text);
 
@@ -43,5 +49,6 @@ const BoxRecord *box_last();        // none when no box was shown
 int box_push_answer(int answer);
 // Stops (0) or restores (1) the copy of boxes on standard error.
 void box_set_echo(int on);
-// Forgets recorded boxes and queued answers; echo back on.
+// Forgets recorded boxes and queued answers; echo back on; the presenter
+// stays.
 void box_reset();

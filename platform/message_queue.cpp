@@ -14,6 +14,7 @@ struct QueueState {
 };
 
 QueueState queue_state;
+NativePump native_pump;
 
 } // namespace
 
@@ -70,6 +71,8 @@ void pump_pending(int n)
     if (s.hook)
         s.hook(n);
     for (int i = 0; i < n; ++i) {
+        if (native_pump)
+            native_pump();
         // A pending quit is left for the main loop.
         if (s.count == 0 || s.quit_pending)
             return;
@@ -84,6 +87,11 @@ void pump_pending(int n)
 void set_pump_hook(PumpHook hook)
 {
     queue_state.hook = hook;
+}
+
+void set_native_pump(NativePump pump)
+{
+    native_pump = pump;
 }
 
 long pump_call_count()

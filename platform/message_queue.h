@@ -37,6 +37,10 @@ void set_message_handler(MessageHandler handler);
 // quit stays pending so that the main loop still ends.  The hook, when set, is called first with n on every call.
 void pump_pending(int n);
 void set_pump_hook(PumpHook hook);
+// The window layer's pump: lets the window system deliver its events before
+// each message pump_pending takes, so that long work keeps windows alive.
+using NativePump = void (*)();
+void set_native_pump(NativePump pump);
 // Calls of pump_pending since the last reset (tests read it).
 long pump_call_count();
 

@@ -2,7 +2,8 @@
 # Installs what the build needs from Debian's packages.
 set -euo pipefail
 pkgs=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev python3
-      edict dict-freedict-eng-jpn dict-freedict-jpn-eng wordnet-base)
+      edict dict-freedict-eng-jpn dict-freedict-jpn-eng wordnet-base
+      qt6-base-dev fonts-noto-cjk)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

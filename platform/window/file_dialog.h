@@ -1,0 +1,31 @@
+// The common open and save dialogs.  Paths are Shift-JIS bytes; the
+// filter is pairs of description and pattern separated by NULs, ending in
+// two NULs ("Text(*.TXT)\0*.TXT\0\0").  Patterns match without regard to
+// letter case.
+#pragma once
+
+#include "platform/window/window.h"
+
+constexpr int ofn_show_help = 1;       // a help button that calls the hook
+constexpr int ofn_file_must_exist = 2;
+constexpr int ofn_overwrite_prompt = 4;
+constexpr int file_dialog_help_id = 1038; // the help button's command
+
+struct OpenFileName {
+    WindowHandle owner;
+    const char *title;
+    const char *filter;
+    int filter_index;       // 1-based in and out
+    char *file;             // in: the initial name; out: the chosen path
+    int file_capacity;
+    const char *initial_dir; // none: the current folder
+    int flags;
+    // Gets wm_command with file_dialog_help_id when help is pressed.
+    WindowProc hook;
+};
+
+// 1 when the person chose a file (its path in file), 0 when cancelled or
+// when the path does not fit or has no Shift-JIS form.  In headless mode the
+// dialog is cancelled and logged.
+int get_open_file_name(OpenFileName *ofn);
+int get_save_file_name(OpenFileName *ofn);

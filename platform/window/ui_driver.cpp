@@ -1,0 +1,236 @@
+#include "platform/window/ui_driver.h"
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest/QTest>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "platform/text_convert.h"
+#include "platform/window/window_internal.h"
+
+void set_resource_dir_for_tests(const char *dir);
+
+namespace {
+
+struct Script {
+    std::vector<UiStep> steps;
+    int position;
+};
+
+Script script;
+
+QMessageBox *open_box()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *b = qobject_cast<QMessageBox *>(w))
+            if (b->isVisible())
+                return b;
+    return nullptr;
+}
+
+QFileDialog *open_file_dialog()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *d = qobject_cast<QFileDialog *>(w))
+            if (d->isVisible())
+                return d;
+    return nullptr;
+}
+
+QWidget *widget(WindowHandle w)
+{
+    WindowRecord *r = window_record(w);
+    return r ? r->widget : nullptr;
+}
+
+// A person's typing goes to the active window's focused widget.
+void give_focus(QWidget *q)
+{
+    q->window()->activateWindow();
+    q->setFocus(Qt::MouseFocusReason);
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+
+// One tick: the next tick is set up first, on a timer of its own, so that
+// it fires even while this step sits in a nested modal loop.
+void script_tick()
+{
+    if (script.position >= (int)script.steps.size())
+        return;
+    QTimer::singleShot(5, script_tick);
+    int at = script.position;
+    script.position = at + 1;
+    if (!script.steps[at]())
+        script.position = at;
+}
+
+void ui_script(std::vector<UiStep> steps)
+{
+    script.steps = std::move(steps);
+    script.position = 0;
+    QTimer::singleShot(5, script_tick);
+}
+
+int ui_script_position()
+{
+    return script.position;
+}
+
+int ui_script_length()
+{
+    return (int)script.steps.size();
+}
+
+void ui_type(WindowHandle w, const char *text)
+{
+    QWidget *q = widget(w);
+    if (!q)
+        return;
+    give_focus(q);
+    WindowRecord *r = window_record(w);
+    QString t = widget_text(text, r && (r->style & es_multiline));
+    QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : q;
+    for (QChar c : t) {
+        if (c == '\n')
+            QTest::keyClick(target, Qt::Key_Return);
+        else if (c.unicode() < 0x80)
+            QTest::keyClicks(target, QString(c));
+        else
+            QTest::sendKeyEvent(QTest::Click, target, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
+void ui_clear(WindowHandle w)
+{
+    QWidget *q = widget(w);
+    if (!q)
+        return;
+    give_focus(q);
+    QTest::keyClick(q, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(q, Qt::Key_Delete);
+}
+
+void ui_click(WindowHandle w)
+{
+    QWidget *q = widget(w);
+    if (q)
+        QTest::mouseClick(q, Qt::LeftButton, Qt::NoModifier, QPoint(8, q->height() / 2));
+}
+
+void ui_key(WindowHandle w, int qt_key)
+{
+    QWidget *q = widget(w);
+    if (!q)
+        return;
+    QWidget *f = QApplication::focusWidget();
+    QTest::keyClick(f && q->isAncestorOf(f) ? f : q, Qt::Key(qt_key));
+}
+
+void ui_ctrl_key(WindowHandle w, char letter)
+{
+    QWidget *q = widget(w);
+    if (q)
+        QTest::keyClick(q->window(), Qt::Key(Qt::Key_A + (letter - 'A')), Qt::ControlModifier);
+}
+
+int ui_box_open(char *text, int cap)
+{
+    QMessageBox *b = open_box();
+    if (!b)
+        return 0;
+    if (text && cap > 0) {
+        std::string bytes;
+        utf8_to_sjis(b->text().toStdString(), bytes);
+        size_t n = sjis_fit(bytes.data(), bytes.size(), cap);
+        std::memcpy(text, bytes.data(), n);
+        text[n] = '\0';
+    }
+    return 1;
+}
+
+int ui_answer_box(int answer)
+{
+    QMessageBox *b = open_box();
+    if (!b)
+        return 0;
+    QMessageBox::StandardButton s = answer == 6   ? QMessageBox::Yes
+                                    : answer == 7 ? QMessageBox::No
+                                    : answer == 2 ? QMessageBox::Cancel
+                                                  : QMessageBox::Ok;
+    QAbstractButton *button = b->button(s);
+    if (!button)
+        return 0;
+    button->click();
+    return 1;
+}
+
+int ui_file_dialog_open()
+{
+    return open_file_dialog() ? 1 : 0;
+}
+
+int ui_file_dialog_choose(const char *path)
+{
+    QFileDialog *d = open_file_dialog();
+    if (!d)
+        return 0;
+    QLineEdit *name = d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    if (!name)
+        return 0;
+    name->setText(QString::fromStdString(sjis_to_utf8_lossy(path)));
+    QTest::keyClick(name, Qt::Key_Return);
+    return 1;
+}
+
+int ui_file_dialog_cancel()
+{
+    QFileDialog *d = open_file_dialog();
+    if (!d)
+        return 0;
+    d->reject();
+    return 1;
+}
+
+int ui_file_dialog_help()
+{
+    QFileDialog *d = open_file_dialog();
+    QDialogButtonBox *box = d ? d->findChild<QDialogButtonBox *>() : nullptr;
+    QPushButton *help = box ? box->button(QDialogButtonBox::Help) : nullptr;
+    if (!help)
+        return 0;
+    help->click();
+    return 1;
+}
+
+void ui_wait(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+int ui_save_image(WindowHandle w, const char *path)
+{
+    QWidget *q = widget(w);
+    if (!q)
+        return -1;
+    QWidget *top = q->window();
+    return top->grab().save(QString::fromLocal8Bit(path), "PNG") ? 1 : -1;
+}
+
+void ui_set_resource_dir(const char *dir)
+{
+    set_resource_dir_for_tests(dir);
+}

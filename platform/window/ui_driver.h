@@ -1,0 +1,45 @@
+// Acting as a person on the real widgets, for tests: type into an edit,
+// click a control, answer an open message box, take a picture of a window.
+// A script is a list of steps run one by one from the event loop while the
+// code under test sits in its modal loops; a step that returns false is
+// not ready yet and is tried again on the next tick.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "platform/window/window.h"
+
+using UiStep = std::function<bool()>;
+
+void ui_script(std::vector<UiStep> steps);
+// Steps run so far; the whole script is done when it equals the count.
+int ui_script_position();
+int ui_script_length();
+
+// Gives the window the focus and types the text (Shift-JIS) key by key.
+void ui_type(WindowHandle w, const char *text);
+// Empties an edit as a person would: select all, delete.
+void ui_clear(WindowHandle w);
+// A mouse click in the middle of the control.
+void ui_click(WindowHandle w);
+// A key on the focused widget of the window: Qt key codes of Return (0x01000004) and Escape (0x01000000).
+void ui_key(WindowHandle w, int qt_key);
+// Ctrl and a letter on the window, as for an accelerator.
+void ui_ctrl_key(WindowHandle w, char letter);
+// 1 when a message box is open (its text, Shift-JIS, into text when given).
+int ui_box_open(char *text = nullptr, int cap = 0);
+// Clicks the box's button for a BoxAnswer; 1, or 0 when no box is open.
+int ui_answer_box(int answer);
+// 1 when a file dialog is open; ui_file_dialog_choose types the path and
+// accepts, ui_file_dialog_cancel cancels, ui_file_dialog_help presses help.
+int ui_file_dialog_open();
+int ui_file_dialog_choose(const char *path);
+int ui_file_dialog_cancel();
+int ui_file_dialog_help();
+// Lets the event loop run for about ms milliseconds.
+void ui_wait(int ms);
+// Writes a PNG of the window (its frame's contents); 1 or -1.
+int ui_save_image(WindowHandle w, const char *path);
+// Sets the resource folder (test fixtures).
+void ui_set_resource_dir(const char *dir);
