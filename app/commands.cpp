@@ -1,0 +1,87 @@
+#include "app/commands.h"
+
+#include "app/settings.h"
+#include "app/shell.h"
+#include "platform/message_box.h"
+#include "platform/window/help_window.h"
+
+namespace {
+
+// The command each toolbar button posts.
+const int button_commands[toolbar_button_count] = {33, 19, 20, 22, 14, 15, 16, 25,
+                                                   26, 17, 18, 11, 30, 12, 37};
+
+std::intptr_t notification(int id, int code, WindowHandle control)
+{
+    if ((id == id_source_pane || id == id_target_pane) && code == en_setfocus) {
+        set_current_pane(control);
+    } else if (id == id_number_column && code == en_setfocus) {
+        set_focus(shell.current_pane);
+    } else if (id >= id_first_button && id < id_first_button + toolbar_button_count) {
+        int i = id - id_first_button;
+        if (shell.button_states[i] != button_disabled)
+            post_window_message(shell.main, wm_command, button_commands[i], 0);
+        set_focus(shell.current_pane);
+    }
+    return 0;
+}
+
+} // namespace
+
+std::intptr_t handle_command(std::intptr_t wp, std::intptr_t lp)
+{
+    clear_status_msg();
+    int id = (int)(wp & 0xFFFF);
+    if (lp)
+        return notification(id, (int)((wp >> 16) & 0xFFFF), (WindowHandle)lp);
+    switch (id) {
+    case 10:
+        send_message(shell.main, wm_close, 0, 0);
+        return 0;
+    case 28:
+        if (!shell.run_active)
+            show_env_dialog(shell.main);
+        return 0;
+    case 31:
+        if (!shell.run_active)
+            show_ctl_dialog(shell.main);
+        return 0;
+    case 36:
+        warn_server_only();
+        return 0;
+    case 100:
+    case 101:
+        show_help_page(shell.help_path, 0);
+        return 0;
+    case 102:
+        show_help_context(59);
+        return 0;
+    case 103:
+        show_about_dialog(shell.main);
+        return 0;
+    }
+    return def_window_proc(shell.main, wm_command, wp, lp);
+}
+
+int warn_server_only()
+{
+    warn_box("本システムはサーバモード専用なので、モード切り替えできません。");
+    return 1;
+}
+
+std::intptr_t about_dlg_proc(WindowHandle d, int msg, std::intptr_t wp, std::intptr_t)
+{
+    if (msg == wm_init_dialog)
+        return 1;
+    if (msg == wm_command && ((wp & 0xFFFF) == id_ok || (wp & 0xFFFF) == id_cancel)) {
+        end_dialog(d, id_ok);
+        return 1;
+    }
+    return 0;
+}
+
+int show_about_dialog(WindowHandle owner)
+{
+    dialog_box(about_dialog_id, owner, about_dlg_proc, 0);
+    return 1;
+}

@@ -1,0 +1,52 @@
+// Settings and translation environment: the settings file DORUVURO.INI
+// (in the configuration folder), the paths of user dictionaries 1 to 3 and
+// of the pattern file, the three translation options, the dialogs that
+// change them (102 environment, 103 control) with their file choosers, and
+// the main window's placement.
+#pragma once
+
+#include "platform/window/window.h"
+
+constexpr int settings_path_capacity = 260;
+extern const char settings_file_name[]; // "DORUVURO.INI"
+extern const char settings_section[];   // "ZEMBRIK/EJ"
+
+struct Settings {
+    char dic1[settings_path_capacity];
+    char dic2[settings_path_capacity];
+    char dic3[settings_path_capacity];
+    char ptn[settings_path_capacity];
+    unsigned char style;      // 0 plain, 1 polite
+    unsigned char you;        // 0 rendered, 1 left out
+    unsigned char imperative; // 0 しなさい, 1 すること, 2 する
+};
+extern Settings settings;
+
+// Dialog templates and their help contexts.
+enum SettingsDialog { env_dialog_id = 102, ctl_dialog_id = 103 };
+enum SettingsHelp { help_env = 34, help_ctl = 35, help_dic_chooser = 38, help_ptn_chooser = 43 };
+
+// Empties the four paths (the start-up does so before the engine starts).
+void clear_environment_paths();
+int load_settings();
+int show_env_dialog(WindowHandle owner);
+int apply_environment(WindowHandle dialog, int dic1_edit, int dic2_edit, int dic3_edit,
+                      int ptn_edit);
+int show_ctl_dialog(WindowHandle owner);
+int store_trans_ctl();
+int choose_dic_file(WindowHandle dialog, WindowHandle edit);
+int choose_ptn_file(WindowHandle dialog, WindowHandle edit);
+int cut_extension(char *path);
+int save_pos_size(const char *key, int left, int top, int width, int height);
+int load_pos_size(const char *key, int *left, int *top, int *width, int *height);
+
+std::intptr_t env_dlg_proc(WindowHandle d, int msg, std::intptr_t wp, std::intptr_t lp);
+std::intptr_t ctl_dlg_proc(WindowHandle d, int msg, std::intptr_t wp, std::intptr_t lp);
+std::intptr_t dic_dlg_hook(WindowHandle d, int msg, std::intptr_t wp, std::intptr_t lp);
+std::intptr_t ptn_dlg_hook(WindowHandle d, int msg, std::intptr_t wp, std::intptr_t lp);
+
+// 1 when a user dictionary (kind 'P' or 'S', revision 101) opens at the
+// base path.
+int dictionary_acceptable(const char *base);
+
+void settings_reset();

@@ -1,0 +1,92 @@
+#include "app/shell_services.h"
+
+ShellServices shell_services;
+
+int svc_fil_new() { return shell_services.fil_new ? shell_services.fil_new() : 1; }
+int svc_fil_tmp_close() { return shell_services.fil_tmp_close ? shell_services.fil_tmp_close() : 1; }
+int svc_append_sentence()
+{
+    return shell_services.append_sentence ? shell_services.append_sentence() : 1;
+}
+int svc_save_dic_info() { return shell_services.save_dic_info ? shell_services.save_dic_info() : 1; }
+int svc_save_trans_ctl()
+{
+    return shell_services.save_trans_ctl ? shell_services.save_trans_ctl() : 1;
+}
+int svc_set_edittext(int sentence)
+{
+    return shell_services.set_edittext ? shell_services.set_edittext(sentence) : 1;
+}
+void svc_clear_selection(int mode)
+{
+    if (shell_services.clear_selection)
+        shell_services.clear_selection(mode);
+}
+void svc_set_scroll_range()
+{
+    if (shell_services.set_scroll_range)
+        shell_services.set_scroll_range();
+}
+void svc_set_tfname(const char *name)
+{
+    if (shell_services.set_tfname)
+        shell_services.set_tfname(name);
+}
+void svc_clear_file_names()
+{
+    if (shell_services.clear_file_names)
+        shell_services.clear_file_names();
+}
+int svc_open_file_by_name(const char *path)
+{
+    return shell_services.open_file_by_name ? shell_services.open_file_by_name(path) : 1;
+}
+int svc_query_save() { return shell_services.query_save ? shell_services.query_save() : 1; }
+int svc_send_environment(int kind)
+{
+    return shell_services.send_environment ? shell_services.send_environment(kind) : 1;
+}
+int svc_translate_step()
+{
+    return shell_services.translate_step ? shell_services.translate_step() : 0;
+}
+int svc_init_yakugo() { return shell_services.init_yakugo ? shell_services.init_yakugo() : 0; }
+void svc_term_yakugo()
+{
+    if (shell_services.term_yakugo)
+        shell_services.term_yakugo();
+}
+int svc_dde_initialize()
+{
+    return shell_services.dde_initialize ? shell_services.dde_initialize() : 1;
+}
+void svc_dde_register()
+{
+    if (shell_services.dde_register)
+        shell_services.dde_register();
+}
+void svc_dde_uninitialize()
+{
+    if (shell_services.dde_uninitialize)
+        shell_services.dde_uninitialize();
+}
+void svc_set_sentence_count(int count)
+{
+    if (shell_services.set_sentence_count)
+        shell_services.set_sentence_count(count);
+}
+void svc_refill_view()
+{
+    if (shell_services.refill_view)
+        shell_services.refill_view();
+}
+void svc_move_sentence(int code, int position)
+{
+    if (shell_services.move_sentence)
+        shell_services.move_sentence(code, position);
+}
+void svc_clamp_selection()
+{
+    if (shell_services.clamp_selection)
+        shell_services.clamp_selection();
+}

@@ -1,0 +1,59 @@
+// Operations of the document store, the editor view, file handling,
+// translation runs and word choice that the shell and the settings call.
+// Each module that provides one sets its entry; an entry left empty stands
+// for a module that is not part of the program yet and succeeds without
+// doing anything.
+#pragma once
+
+struct ShellServices {
+    int (*fil_new)();                          // an empty document store; 1 or -1
+    int (*fil_tmp_close)();                    // closes and removes the store
+    int (*append_sentence)();                  // one empty sentence; 1 or an error
+    int (*save_dic_info)();                    // environment into the header area
+    int (*save_trans_ctl)();                   // options into the header area
+    int (*set_edittext)(int sentence);         // fills the view; 1 or an error
+    void (*clear_selection)(int mode);
+    void (*set_scroll_range)();                // the sentence scroll bar
+    void (*set_sentence_count)(int count);
+    void (*refill_view)();                     // after a new layout
+    void (*move_sentence)(int code, int position);
+    void (*clamp_selection)();
+    void (*set_tfname)(const char *name);      // the target file name
+    void (*clear_file_names)();
+    int (*open_file_by_name)(const char *path);
+    int (*query_save)();                       // 1 when the window may close
+    int (*send_environment)(int kind);         // settings packet to the engine
+    int (*translate_step)();                   // 2 more sentences remain
+    int (*init_yakugo)();                      // 0 on success
+    void (*term_yakugo)();
+    int (*dde_initialize)();                   // 1 or -1
+    void (*dde_register)();
+    void (*dde_uninitialize)();
+};
+
+extern ShellServices shell_services;
+
+// The calls, each with its stand-in when the entry is empty.
+int svc_fil_new();
+int svc_fil_tmp_close();
+int svc_append_sentence();
+int svc_save_dic_info();
+int svc_save_trans_ctl();
+int svc_set_edittext(int sentence);
+void svc_clear_selection(int mode);
+void svc_set_scroll_range();
+void svc_set_sentence_count(int count);
+void svc_refill_view();
+void svc_move_sentence(int code, int position);
+void svc_clamp_selection();
+void svc_set_tfname(const char *name);
+void svc_clear_file_names();
+int svc_open_file_by_name(const char *path);
+int svc_query_save();
+int svc_send_environment(int kind);
+int svc_translate_step();
+int svc_init_yakugo();
+void svc_term_yakugo();
+int svc_dde_initialize();
+void svc_dde_register();
+void svc_dde_uninitialize();
