@@ -80,6 +80,7 @@ void create_children(WindowHandle w)
         }
     shell.current_pane = shell.source_pane;
     get_text_metrics(shell.source_pane, &shell.line_height, &shell.char_width);
+    drag_accept_files(w, 1);
 }
 
 void zero(WindowHandle w)
@@ -210,6 +211,7 @@ void shut_down()
     if (shell.dde_ready)
         svc_dde_uninitialize();
     shell.dde_ready = 0;
+    drag_accept_files(shell.main, 0);
     shell.destroyed = 1;
     shell.main = 0;
     post_quit(0);

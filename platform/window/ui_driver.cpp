@@ -6,6 +6,8 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeData>
+#include <QUrl>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest/QTest>
@@ -211,6 +213,22 @@ int ui_file_dialog_help()
         return 0;
     help->click();
     return 1;
+}
+
+void ui_drop_file(WindowHandle w, const char *path)
+{
+    QWidget *q = widget(w);
+    if (!q)
+        return;
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(sjis_to_utf8_lossy(path)))});
+    QPoint at(q->width() / 2, q->height() / 2);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(q->window(), &enter);
+    if (!enter.isAccepted())
+        return;
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(q->window(), &drop);
 }
 
 void ui_wait(int ms)

@@ -37,6 +37,8 @@ int ui_file_dialog_open();
 int ui_file_dialog_choose(const char *path);
 int ui_file_dialog_cancel();
 int ui_file_dialog_help();
+// Drops a file (Shift-JIS path) on a top-level window.
+void ui_drop_file(WindowHandle w, const char *path);
 // Lets the event loop run for about ms milliseconds.
 void ui_wait(int ms);
 // Writes a PNG of the window (its frame's contents); 1 or -1.

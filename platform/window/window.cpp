@@ -4,6 +4,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QFocusEvent>
 #include <QGroupBox>
 #include <QLabel>
@@ -147,6 +151,30 @@ class TopWindow : public QWidget {
         WindowHandle w = window_of(this);
         if (w)
             send_message(w, wm_close, 0, 0);
+    }
+    void dragEnterEvent(QDragEnterEvent *e) override
+    {
+        if (e->mimeData()->hasUrls())
+            e->acceptProposedAction();
+    }
+    // The dropped local files, as Shift-JIS paths; names without that form
+    // are left out.
+    void dropEvent(QDropEvent *e) override
+    {
+        WindowHandle w = window_of(this);
+        std::vector<std::string> names;
+        for (const QUrl &u : e->mimeData()->urls()) {
+            std::string bytes;
+            if (u.isLocalFile() && utf8_to_sjis(u.toLocalFile().toStdString(), bytes) == 1)
+                names.push_back(bytes);
+        }
+        DropFiles drop{};
+        for (const std::string &n : names)
+            if (drop.count < 15)
+                drop.names[drop.count++] = n.c_str();
+        e->acceptProposedAction();
+        if (w && drop.count)
+            send_message(w, wm_drop_files, (std::intptr_t)&drop, 0);
     }
     void moveEvent(QMoveEvent *) override { placement_changed(); }
     void resizeEvent(QResizeEvent *) override { placement_changed(); }
@@ -870,6 +898,13 @@ int get_window_text_length(WindowHandle w)
     if (!r || !r->widget)
         return 0;
     return edit_byte_length(record_text(r), record_multiline(r));
+}
+
+void drag_accept_files(WindowHandle w, int accept)
+{
+    WindowRecord *r = window_record(w);
+    if (r && r->kind == kind_top)
+        r->widget->setAcceptDrops(accept != 0);
 }
 
 void set_window_echo(WindowHandle w, const char *label)

@@ -176,6 +176,10 @@ WindowHandle main_window();
 // The default handling of a message no procedure took.
 std::intptr_t def_window_proc(WindowHandle w, int msg, std::intptr_t wp, std::intptr_t lp);
 
+// Files dropped on a top-level window reach it as wm_drop_files once it
+// accepts them.
+void drag_accept_files(WindowHandle w, int accept);
+
 // Font metrics of a window's font: line height and average character width.
 void get_text_metrics(WindowHandle w, int *line_height, int *char_width);
 // Screen and system metrics.

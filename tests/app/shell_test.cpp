@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/commands.h"
+#include "app/shell_services.h"
 
 namespace {
 
@@ -119,6 +120,27 @@ TEST_F(ShellTest, CommandLineChoosesTheModeOrAStartupFile)
             EXPECT_EQ(std::string(shell.startup_file), file);
         }
     }
+}
+
+std::string opened;
+int record_open(const char *path)
+{
+    opened = path;
+    return 1;
+}
+
+TEST_F(ShellTest, DroppedFileOpensOnlyOutsideServerMode)
+{
+    open_main_window();
+    shell_services.open_file_by_name = record_open;
+    std::string file = dir + "/story.E";
+    for (int server : {1, 0}) {
+        opened.clear();
+        shell.server_mode = server;
+        ui_drop_file(shell.main, file.c_str());
+        EXPECT_EQ(opened, server ? "" : file) << server;
+    }
+    shell_services = ShellServices{};
 }
 
 TEST_F(ShellTest, HelpPathAndExtensionsAreCut)
