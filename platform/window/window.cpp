@@ -54,6 +54,14 @@ WindowHandle handle_of_record(const WindowRecord *r)
     return (WindowHandle)(r - table.records) + 1;
 }
 
+// The record of a handle as long as it still belongs to the widget: a
+// widget waiting to be deleted may still signal after its handle is reused.
+WindowRecord *live(WindowHandle w, const QWidget *widget)
+{
+    WindowRecord *r = window_record(w);
+    return r && r->widget == widget ? r : nullptr;
+}
+
 int record_multiline(const WindowRecord *r)
 {
     return r->kind == kind_edit && (r->style & es_multiline) ? 1 : 0;
@@ -74,7 +82,7 @@ class ByteValidator : public QValidator {
     explicit ByteValidator(WindowHandle w) : window(w) {}
     State validate(QString &input, int &) const override
     {
-        WindowRecord *r = window_record(window);
+        WindowRecord *r = live(window, qobject_cast<const QWidget *>(parent()));
         std::string bytes;
         if (sjis_text(input, 0, bytes) < 0)
             return Invalid;
@@ -249,9 +257,11 @@ QWidget *make_control(WindowRecord *r, const QString &title, QWidget *parent)
             p->setDefault(r->style & bs_defpushbutton);
             b = p;
         }
-        QObject::connect(b, &QAbstractButton::clicked, [w]() {
-            WindowRecord *rec = window_record(w);
-            if (rec && (rec->style & bs_autoradiobutton))
+        QObject::connect(b, &QAbstractButton::clicked, [w, b]() {
+            WindowRecord *rec = live(w, b);
+            if (!rec)
+                return;
+            if (rec->style & bs_autoradiobutton)
                 send_message(w, bm_set_check, 1, 0);
             notify_parent(w, bn_clicked);
         });
@@ -270,8 +280,8 @@ QWidget *make_control(WindowRecord *r, const QString &title, QWidget *parent)
             e->setLineWrapMode(QPlainTextEdit::NoWrap);
             e->setVerticalScrollBarPolicy((r->style & ws_vscroll) ? Qt::ScrollBarAsNeeded
                                                                   : Qt::ScrollBarAlwaysOff);
-            QObject::connect(e, &QPlainTextEdit::textChanged, [w]() {
-                WindowRecord *rec = window_record(w);
+            QObject::connect(e, &QPlainTextEdit::textChanged, [w, e]() {
+                WindowRecord *rec = live(w, e);
                 if (!rec || rec->suppress_change)
                     return;
                 auto *pe = static_cast<QPlainTextEdit *>(rec->widget);
@@ -295,21 +305,25 @@ QWidget *make_control(WindowRecord *r, const QString &title, QWidget *parent)
                 rec->last_cursor = pe->textCursor().position();
                 notify_parent(w, en_change);
             });
-            QObject::connect(e, &QPlainTextEdit::cursorPositionChanged, [w]() {
-                WindowRecord *rec = window_record(w);
+            QObject::connect(e, &QPlainTextEdit::cursorPositionChanged, [w, e]() {
+                WindowRecord *rec = live(w, e);
                 if (rec && !rec->suppress_change)
                     rec->last_cursor =
                         static_cast<QPlainTextEdit *>(rec->widget)->textCursor().position();
             });
-            QObject::connect(e->verticalScrollBar(), &QScrollBar::valueChanged,
-                             [w]() { notify_parent(w, en_vscroll); });
+            QObject::connect(e->verticalScrollBar(), &QScrollBar::valueChanged, [w, e]() {
+                if (live(w, e))
+                    notify_parent(w, en_vscroll);
+            });
             return e;
         } else {
             auto *e = new LineEdit(title, parent);
             e->setReadOnly(r->style & es_readonly);
-            e->setValidator(new ByteValidator(w));
-            QObject::connect(e, &QLineEdit::textChanged, [w]() {
-                WindowRecord *rec = window_record(w);
+            auto *validator = new ByteValidator(w);
+            validator->setParent(e);
+            e->setValidator(validator);
+            QObject::connect(e, &QLineEdit::textChanged, [w, e]() {
+                WindowRecord *rec = live(w, e);
                 if (rec && !rec->suppress_change)
                     notify_parent(w, en_change);
             });
@@ -319,11 +333,11 @@ QWidget *make_control(WindowRecord *r, const QString &title, QWidget *parent)
         auto *s = new QScrollBar(Qt::Vertical, parent);
         r->scroll_max = 100;
         s->setRange(0, 100);
-        QObject::connect(s, &QScrollBar::actionTriggered, [w](int action) {
+        QObject::connect(s, &QScrollBar::actionTriggered, [w, s](int action) {
             // Scroll codes: line up 0, line down 1, page up 2, page down 3,
             // thumb position 4, thumb track 5, top 6, bottom 7.
             static const int codes[] = {-1, 1, 0, 3, 2, 4, 6, 7, 5};
-            WindowRecord *rec = window_record(w);
+            WindowRecord *rec = live(w, s);
             if (!rec || action < 0 || action > 8 || codes[action] < 0)
                 return;
             int pos = static_cast<QScrollBar *>(rec->widget)->sliderPosition();
@@ -335,13 +349,15 @@ QWidget *make_control(WindowRecord *r, const QString &title, QWidget *parent)
     }
     case kind_listbox: {
         auto *l = new QListWidget(parent);
-        QObject::connect(l, &QListWidget::currentRowChanged, [w]() {
-            WindowRecord *rec = window_record(w);
+        QObject::connect(l, &QListWidget::currentRowChanged, [w, l]() {
+            WindowRecord *rec = live(w, l);
             if (rec && !rec->suppress_change)
                 notify_parent(w, lbn_selchange);
         });
-        QObject::connect(l, &QListWidget::itemDoubleClicked,
-                         [w]() { notify_parent(w, lbn_dblclk); });
+        QObject::connect(l, &QListWidget::itemDoubleClicked, [w, l]() {
+            if (live(w, l))
+                notify_parent(w, lbn_dblclk);
+        });
         return l;
     }
     }
