@@ -259,7 +259,7 @@ int apply_environment(WindowHandle dialog, int dic1_edit, int dic2_edit, int dic
     std::memcpy(settings.dic2, paths[1], settings_path_capacity);
     std::memcpy(settings.dic3, paths[2], settings_path_capacity);
     std::memcpy(settings.ptn, paths[3], settings_path_capacity);
-    svc_save_dic_info();
+    settings_save_dic_info();
     write_path_key("DIC1", settings.dic1);
     write_path_key("DIC2", settings.dic2);
     write_path_key("DIC3", settings.dic3);
@@ -345,9 +345,34 @@ int show_ctl_dialog(WindowHandle owner)
     return (int)dialog_box(ctl_dialog_id, owner, ctl_dlg_proc, 0);
 }
 
+void settings_environment(TranslationEnvironment &env)
+{
+    std::memcpy(env.dic_path[0], settings.dic1, env_path_capacity);
+    std::memcpy(env.dic_path[1], settings.dic2, env_path_capacity);
+    std::memcpy(env.dic_path[2], settings.dic3, env_path_capacity);
+    std::memcpy(env.ptn_path, settings.ptn, env_path_capacity);
+    env.style = settings.style;
+    env.you = settings.you;
+    env.imperative = settings.imperative;
+}
+
+int settings_save_dic_info()
+{
+    TranslationEnvironment env;
+    settings_environment(env);
+    return save_dic_info(env);
+}
+
+int settings_save_trans_ctl()
+{
+    TranslationEnvironment env;
+    settings_environment(env);
+    return save_trans_ctl(env);
+}
+
 int store_trans_ctl()
 {
-    svc_save_trans_ctl();
+    settings_save_trans_ctl();
     profile_write_string(settings_section, "TSTYLE", settings.style == 1 ? "DESUMASU" : "DEARU",
                          settings_file_name);
     profile_write_string(settings_section, "YOU", settings.you == 1 ? "OFF" : "ON",

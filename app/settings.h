@@ -5,9 +5,10 @@
 // the main window's placement.
 #pragma once
 
+#include "app/bilingual_file.h"
 #include "platform/window/window.h"
 
-constexpr int settings_path_capacity = 260;
+constexpr int settings_path_capacity = env_path_capacity;
 extern const char settings_file_name[]; // "DORUVURO.INI"
 extern const char settings_section[];   // "ZEMBRIK/EJ"
 
@@ -34,6 +35,11 @@ int apply_environment(WindowHandle dialog, int dic1_edit, int dic2_edit, int dic
                       int ptn_edit);
 int show_ctl_dialog(WindowHandle owner);
 int store_trans_ctl();
+// The settings as a document's translation environment, and into the
+// document's header area: 1, or -1 when an item does not fit.
+void settings_environment(TranslationEnvironment &env);
+int settings_save_dic_info();
+int settings_save_trans_ctl();
 int choose_dic_file(WindowHandle dialog, WindowHandle edit);
 int choose_ptn_file(WindowHandle dialog, WindowHandle edit);
 int cut_extension(char *path);

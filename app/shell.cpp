@@ -6,7 +6,10 @@
 #include <unistd.h>
 
 #include "app/commands.h"
+#include "app/sentence_cache.h"
 #include "app/settings.h"
+#include "app/temp_store.h"
+#include "app/bilingual_file.h"
 #include "app/shell_services.h"
 #include "engine/lifecycle.h"
 #include "engine/request.h"
@@ -201,7 +204,7 @@ void shut_down()
             free_bitmap(b);
             b = 0;
         }
-    svc_fil_tmp_close();
+    fil_tmp_close();
     if (shell.engine_started)
         engine_stop();
     shell.engine_started = 0;
@@ -522,11 +525,11 @@ int dic1_editable()
 
 int new_document()
 {
-    if (svc_fil_new() < 0) {
+    if (fil_new() < 0) {
         warn_box("テンポラリファイルの初期化に失敗しました。");
         return -1;
     }
-    if (svc_append_sentence() != 1) {
+    if (append_sentence() != 1) {
         warn_box("文の追加に失敗しました。");
         return -1;
     }
@@ -536,8 +539,8 @@ int new_document()
         warn_box("set_edittext error");
         return -1;
     }
-    svc_save_dic_info();
-    svc_save_trans_ctl();
+    settings_save_dic_info();
+    settings_save_trans_ctl();
     svc_clear_selection(0);
     svc_clear_file_names();
     return 1;

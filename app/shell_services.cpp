@@ -2,17 +2,6 @@
 
 ShellServices shell_services;
 
-int svc_fil_new() { return shell_services.fil_new ? shell_services.fil_new() : 1; }
-int svc_fil_tmp_close() { return shell_services.fil_tmp_close ? shell_services.fil_tmp_close() : 1; }
-int svc_append_sentence()
-{
-    return shell_services.append_sentence ? shell_services.append_sentence() : 1;
-}
-int svc_save_dic_info() { return shell_services.save_dic_info ? shell_services.save_dic_info() : 1; }
-int svc_save_trans_ctl()
-{
-    return shell_services.save_trans_ctl ? shell_services.save_trans_ctl() : 1;
-}
 int svc_set_edittext(int sentence)
 {
     return shell_services.set_edittext ? shell_services.set_edittext(sentence) : 1;

@@ -1,16 +1,11 @@
-// Operations of the document store, the editor view, file handling,
-// translation runs and word choice that the shell and the settings call.
+// Operations of the editor view, file handling, translation runs, the
+// server link and word choice that the shell and the settings call.
 // Each module that provides one sets its entry; an entry left empty stands
 // for a module that is not part of the program yet and succeeds without
 // doing anything.
 #pragma once
 
 struct ShellServices {
-    int (*fil_new)();                          // an empty document store; 1 or -1
-    int (*fil_tmp_close)();                    // closes and removes the store
-    int (*append_sentence)();                  // one empty sentence; 1 or an error
-    int (*save_dic_info)();                    // environment into the header area
-    int (*save_trans_ctl)();                   // options into the header area
     int (*set_edittext)(int sentence);         // fills the view; 1 or an error
     void (*clear_selection)(int mode);
     void (*set_scroll_range)();                // the sentence scroll bar
@@ -34,11 +29,6 @@ struct ShellServices {
 extern ShellServices shell_services;
 
 // The calls, each with its stand-in when the entry is empty.
-int svc_fil_new();
-int svc_fil_tmp_close();
-int svc_append_sentence();
-int svc_save_dic_info();
-int svc_save_trans_ctl();
 int svc_set_edittext(int sentence);
 void svc_clear_selection(int mode);
 void svc_set_scroll_range();
