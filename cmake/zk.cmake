@@ -38,9 +38,9 @@ function(zk_test name dir)
     return()
   endif()
   add_executable(${name} ${srcs})
+  # The application and the dictionary editor (which bring Qt) are linked
+  # by their own test programs only.
   target_link_libraries(${name} PRIVATE zk_engine $<TARGET_NAME_IF_EXISTS:zk_cutter>
-                        $<TARGET_NAME_IF_EXISTS:zk_app>
-                        $<TARGET_NAME_IF_EXISTS:zk_dicteditor>
                         GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
     ZK_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
@@ -48,8 +48,10 @@ function(zk_test name dir)
     ZK_ENGINE_DIR_DEFAULT="${ZK_ENGINE_DIR}"
     ZK_BINARY_DIR="${PROJECT_BINARY_DIR}")
   add_dependencies(${name} zk_data)
+  # Leaks inside the system's font library (reached through Qt) are not ours.
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-                       PROPERTIES ENVIRONMENT "XDG_CONFIG_HOME=${PROJECT_BINARY_DIR}/test-config")
+                       PROPERTIES ENVIRONMENT
+                       "XDG_CONFIG_HOME=${PROJECT_BINARY_DIR}/test-config;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp")
 endfunction()
 
 # zk_tool(name library...): a command-line program from every .cpp of the
