@@ -48,10 +48,8 @@ function(zk_test name dir)
     ZK_ENGINE_DIR_DEFAULT="${ZK_ENGINE_DIR}"
     ZK_BINARY_DIR="${PROJECT_BINARY_DIR}")
   add_dependencies(${name} zk_data)
-  # Leaks inside the system's font library (reached through Qt) are not ours.
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-                       PROPERTIES ENVIRONMENT
-                       "XDG_CONFIG_HOME=${PROJECT_BINARY_DIR}/test-config;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp")
+                       PROPERTIES ENVIRONMENT "XDG_CONFIG_HOME=${PROJECT_BINARY_DIR}/test-config")
 endfunction()
 
 # zk_tool(name library...): a command-line program from every .cpp of the

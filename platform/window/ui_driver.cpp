@@ -54,12 +54,18 @@ QWidget *widget(WindowHandle w)
     return r ? r->widget : nullptr;
 }
 
+// Set while a step of the script lets events run on its own behalf: the
+// script's next tick must wait until that step has done its work.
+int inside_step_events;
+
 // A person's typing goes to the active window's focused widget.
 void give_focus(QWidget *q)
 {
     q->window()->activateWindow();
     q->setFocus(Qt::MouseFocusReason);
+    ++inside_step_events;
     QCoreApplication::processEvents();
+    --inside_step_events;
 }
 
 } // namespace
@@ -71,6 +77,8 @@ void script_tick()
     if (script.position >= (int)script.steps.size())
         return;
     QTimer::singleShot(5, script_tick);
+    if (inside_step_events)
+        return;
     int at = script.position;
     script.position = at + 1;
     if (!script.steps[at]())
@@ -102,7 +110,10 @@ void ui_type(WindowHandle w, const char *text)
     give_focus(q);
     WindowRecord *r = window_record(w);
     QString t = widget_text(text, r && (r->style & es_multiline));
-    QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : q;
+    // Focus moves asynchronously on a loaded machine: the keys go to the
+    // widget asked for, or to its focused part (the edit of a combo box).
+    QWidget *f = QApplication::focusWidget();
+    QWidget *target = f && (f == q || q->isAncestorOf(f)) ? f : q;
     for (QChar c : t) {
         if (c == '\n')
             QTest::keyClick(target, Qt::Key_Return);

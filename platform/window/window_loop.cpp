@@ -171,6 +171,16 @@ void set_resource_dir_for_tests(const char *dir)
     dialogs_reset();
 }
 
+// The system's font library, reached through Qt, keeps a few blocks to the
+// end of the process; the leak checker of a sanitizer build is told so
+// here, for every program and test that links the window layer.
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" const char *__lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+#endif
+
 int window_init(int *argc, char **argv, int headless)
 {
     if (loop.app) {
