@@ -203,6 +203,18 @@ uint32_t cget_flags()
     return st && get_be16(st) >= status_item_length ? get_be32(st + 3) : 0;
 }
 
+int cmark_flags(uint32_t flags)
+{
+    // The status item is the first one.
+    unsigned char *items = cache_items();
+    if (cache_len() < status_item_length || items[2] != tag_status ||
+        get_be16(items) < status_item_length)
+        return -1;
+    put_be32(get_be32(items + 3) | flags, items + 3);
+    cache_dirty = 1;
+    return 1;
+}
+
 const unsigned char *cget_item(int tag)
 {
     const unsigned char *found = nullptr;

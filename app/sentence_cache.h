@@ -18,6 +18,7 @@ enum SentenceFlag : uint32_t {
     flag_translated = 0x02,
     flag_source_edited = 0x04,
     flag_target_edited = 0x08,
+    flag_word_choices = 0x20,
     flag_engine_only = 0x40,
     flag_by_pattern = 0x80,
 };
@@ -60,6 +61,8 @@ int cget_ttext(char *buf, int limit);
 int cset_stext(const char *text);
 int cset_ttext(const char *text);
 uint32_t cget_flags();
+// Sets flags in the cached status item: 1, or -1 when it has none.
+int cmark_flags(uint32_t flags);
 // The first cached item of tag, or none.
 const unsigned char *cget_item(int tag);
 // Replaces every cached item of tag by item (its own length word gives its
