@@ -192,20 +192,16 @@ WindowHandle find_dialog_window(int template_id)
     return 0;
 }
 
-std::intptr_t dialog_box(int template_id, WindowHandle owner, WindowProc proc,
-                         std::intptr_t param)
+namespace {
+
+// The dialog window of a template with its controls, initialised by its
+// procedure; 0 when it cannot be made.
+WindowHandle build_dialog(const DialogTemplate *t, WindowHandle owner, WindowProc proc,
+                          std::intptr_t param, Qt::WindowModality modality)
 {
-    const DialogTemplate *t = find_template(template_id);
-    if (!t || !window_ready())
-        return -1;
-    if (window_headless()) {
-        std::fprintf(stderr, "[dialog %d] %s: cancelled, no one to answer it\n", template_id,
-                     t->caption.c_str());
-        return id_cancel;
-    }
     WindowHandle w = make_window(kind_dialog, "dialog", QString(), 0, 0, 0, 0, 0, 0, 0, proc);
     if (!w)
-        return -1;
+        return 0;
     WindowRecord *r = window_record(w);
     WindowRecord *owner_record = window_record(owner);
     auto *d = new DialogWidget(owner_record ? owner_record->widget->window() : nullptr);
@@ -214,7 +210,7 @@ std::intptr_t dialog_box(int template_id, WindowHandle owner, WindowProc proc,
     d->setProperty("zk_handle", w);
     r->widget = d;
     r->parent = owner;
-    r->dialog_template = template_id;
+    r->dialog_template = t->id;
     for (const ControlRow &row : t->rows) {
         const char *class_name;
         unsigned style = row_style(row, &class_name);
@@ -227,7 +223,7 @@ std::intptr_t dialog_box(int template_id, WindowHandle owner, WindowProc proc,
         if (c && (style & bs_defpushbutton))
             d->default_id = row.id;
     }
-    d->setWindowModality(Qt::ApplicationModal);
+    d->setWindowModality(modality);
     if (proc && proc(w, wm_init_dialog, 0, param)) {
         // The first control that takes the focus gets it.
         for (const ControlRow &row : t->rows) {
@@ -240,6 +236,39 @@ std::intptr_t dialog_box(int template_id, WindowHandle owner, WindowProc proc,
             }
         }
     }
+    return w;
+}
+
+} // namespace
+
+WindowHandle create_dialog(int template_id, WindowHandle owner, WindowProc proc, std::intptr_t param)
+{
+    const DialogTemplate *t = find_template(template_id);
+    if (!t || !window_ready() || window_headless())
+        return 0;
+    WindowHandle w = build_dialog(t, owner, proc, param, Qt::NonModal);
+    WindowRecord *r = window_record(w);
+    if (r && !r->dialog_ended)
+        r->widget->show();
+    return w;
+}
+
+std::intptr_t dialog_box(int template_id, WindowHandle owner, WindowProc proc,
+                         std::intptr_t param)
+{
+    const DialogTemplate *t = find_template(template_id);
+    if (!t || !window_ready())
+        return -1;
+    if (window_headless()) {
+        std::fprintf(stderr, "[dialog %d] %s: cancelled, no one to answer it\n", template_id,
+                     t->caption.c_str());
+        return id_cancel;
+    }
+    WindowHandle w = build_dialog(t, owner, proc, param, Qt::ApplicationModal);
+    if (!w)
+        return -1;
+    WindowRecord *r = window_record(w);
+    auto *d = r->widget;
     if (!r->dialog_ended)
         d->show();
     // The nested loop: window events, then posted messages to the main

@@ -9,6 +9,8 @@
 #include <QMimeData>
 #include <QUrl>
 #include <QPushButton>
+#include <QPlainTextEdit>
+#include <QTextBlock>
 #include <QTimer>
 #include <QtTest/QTest>
 
@@ -262,4 +264,75 @@ int ui_save_image(WindowHandle w, const char *path)
 void ui_set_resource_dir(const char *dir)
 {
     set_resource_dir_for_tests(dir);
+}
+
+namespace {
+
+Qt::KeyboardModifiers qt_mods(int mods)
+{
+    Qt::KeyboardModifiers m = Qt::NoModifier;
+    if (mods & key_shift)
+        m |= Qt::ShiftModifier;
+    if (mods & key_control)
+        m |= Qt::ControlModifier;
+    return m;
+}
+
+// The viewport point in the middle of the character at a byte offset.
+QPoint edit_point(WindowHandle w, int offset, QWidget **viewport)
+{
+    WindowRecord *r = window_record(w);
+    auto *pe = r ? qobject_cast<QPlainTextEdit *>(r->widget) : nullptr;
+    *viewport = nullptr;
+    if (!pe)
+        return {};
+    QTextCursor c(pe->document());
+    c.setPosition(widget_pos(pe->toPlainText(), offset, 1));
+    QRect rect = pe->cursorRect(c);
+    *viewport = pe->viewport();
+    QFontMetrics m(pe->font());
+    return QPoint(rect.x() + m.averageCharWidth() / 3, rect.center().y());
+}
+
+} // namespace
+
+void ui_key_mods(WindowHandle w, int qt_key, int mods)
+{
+    QWidget *q = widget(w);
+    if (!q)
+        return;
+    give_focus(q);
+    QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : q;
+    QTest::keyClick(target, (Qt::Key)qt_key, qt_mods(mods));
+}
+
+void ui_click_at(WindowHandle w, int offset, int mods)
+{
+    QWidget *vp;
+    QPoint p = edit_point(w, offset, &vp);
+    if (vp)
+        QTest::mouseClick(vp, Qt::LeftButton, qt_mods(mods), p);
+}
+
+void ui_double_click_at(WindowHandle w, int offset)
+{
+    QWidget *vp;
+    QPoint p = edit_point(w, offset, &vp);
+    if (!vp)
+        return;
+    QTest::mouseClick(vp, Qt::LeftButton, Qt::NoModifier, p);
+    QTest::mouseDClick(vp, Qt::LeftButton, Qt::NoModifier, p);
+}
+
+void ui_drag(WindowHandle w, int from, int to)
+{
+    QWidget *vp;
+    QPoint a = edit_point(w, from, &vp), b = edit_point(w, to, &vp);
+    if (!vp)
+        return;
+    QTest::mousePress(vp, Qt::LeftButton, Qt::NoModifier, a);
+    QMouseEvent move(QEvent::MouseMove, b, vp->mapToGlobal(b), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(vp, &move);
+    QTest::mouseRelease(vp, Qt::LeftButton, Qt::NoModifier, b);
 }

@@ -25,6 +25,15 @@ void ui_clear(WindowHandle w);
 void ui_click(WindowHandle w);
 // A key on the focused widget of the window: Qt key codes of Return (0x01000004) and Escape (0x01000000).
 void ui_key(WindowHandle w, int qt_key);
+// A key with modifiers (key_shift, key_control of window.h) on the
+// window's widget, which gets the focus first.
+void ui_key_mods(WindowHandle w, int qt_key, int mods);
+// A click (or double-click) of the left button at the character at byte
+// offset of a multi-line edit, with modifiers; a drag from one offset to
+// another with the button held.
+void ui_click_at(WindowHandle w, int offset, int mods);
+void ui_double_click_at(WindowHandle w, int offset);
+void ui_drag(WindowHandle w, int from, int to);
 // Ctrl and a letter on the window, as for an accelerator.
 void ui_ctrl_key(WindowHandle w, char letter);
 // 1 when a message box is open (its text, Shift-JIS, into text when given).

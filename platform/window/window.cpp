@@ -21,6 +21,10 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTextLayout>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QClipboard>
 #include <QValidator>
 #include <QVBoxLayout>
 
@@ -111,7 +115,166 @@ template <class Base> class FocusEdit : public Base {
     }
 };
 using LineEdit = FocusEdit<QLineEdit>;
-using PlainEdit = FocusEdit<QPlainTextEdit>;
+
+int virtual_key(int key)
+{
+    static const struct {
+        int qt, vk;
+    } keys[] = {{Qt::Key_Backspace, vk_back}, {Qt::Key_Tab, vk_tab},       {Qt::Key_Clear, vk_clear},
+                {Qt::Key_Return, vk_return},  {Qt::Key_Enter, vk_return},  {Qt::Key_PageUp, vk_prior},
+                {Qt::Key_PageDown, vk_next},  {Qt::Key_End, vk_end},       {Qt::Key_Home, vk_home},
+                {Qt::Key_Left, vk_left},      {Qt::Key_Up, vk_up},         {Qt::Key_Right, vk_right},
+                {Qt::Key_Down, vk_down},      {Qt::Key_Insert, vk_insert}, {Qt::Key_Delete, vk_delete},
+                {Qt::Key_Help, vk_help},      {Qt::Key_F1, vk_f1}};
+    for (const auto &k : keys)
+        if (k.qt == key)
+            return k.vk;
+    if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9))
+        return key;
+    return 0;
+}
+
+int key_modifiers(Qt::KeyboardModifiers m)
+{
+    return ((m & Qt::ShiftModifier) ? key_shift : 0) | ((m & Qt::ControlModifier) ? key_control : 0);
+}
+
+// A multi-line editor whose input events a subclassing procedure sees
+// first; the control handles an event only when the procedure passes it on.
+class PlainEdit : public FocusEdit<QPlainTextEdit> {
+    using Base = FocusEdit<QPlainTextEdit>;
+
+  public:
+    using Base::Base;
+
+    // Sends msg to the subclass: true when it passed the event on (or there
+    // is no subclass).
+    bool offer(int msg, std::intptr_t wp, std::intptr_t lp)
+    {
+        WindowHandle w = window_of(this);
+        WindowRecord *r = window_record(w);
+        if (!r || !r->proc)
+            return true;
+        r->default_input = 0;
+        r->proc(w, msg, wp, lp);
+        r = window_record(w);
+        return r && r->widget == this && r->default_input;
+    }
+    void keyPressEvent(QKeyEvent *e) override
+    {
+        int mods = key_modifiers(e->modifiers());
+        if (e->matches(QKeySequence::Paste)) {
+            if (offer(wm_paste, 0, 0))
+                Base::keyPressEvent(e);
+            return;
+        }
+        // Undo and redo belong to the application.
+        if (e->matches(QKeySequence::Undo) || e->matches(QKeySequence::Redo))
+            return;
+        if (!offer(wm_keydown, virtual_key(e->key()), mods))
+            return;
+        int ch = e->key() == Qt::Key_Backspace                          ? 8
+                 : e->key() == Qt::Key_Tab                              ? 9
+                 : e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter ? 13
+                 : e->text().isEmpty() || e->text()[0].unicode() < 0x20 ? 0
+                                                                        : e->text()[0].unicode();
+        if (ch && !offer(wm_char, ch, mods))
+            return;
+        Base::keyPressEvent(e);
+    }
+    void keyReleaseEvent(QKeyEvent *e) override
+    {
+        if (offer(wm_keyup, virtual_key(e->key()), key_modifiers(e->modifiers())))
+            Base::keyReleaseEvent(e);
+    }
+    static std::intptr_t point(const QMouseEvent *e)
+    {
+        QPoint p = e->position().toPoint();
+        return (std::intptr_t)((p.x() & 0xFFFF) | ((p.y() & 0xFFFF) << 16));
+    }
+    static std::intptr_t buttons(const QMouseEvent *e)
+    {
+        return ((e->buttons() & Qt::LeftButton) ? mk_lbutton : 0) |
+               ((e->modifiers() & Qt::ShiftModifier) ? mk_shift : 0) |
+               ((e->modifiers() & Qt::ControlModifier) ? mk_control : 0);
+    }
+    void mousePressEvent(QMouseEvent *e) override
+    {
+        if (e->button() != Qt::LeftButton || offer(wm_lbuttondown, buttons(e), point(e)))
+            Base::mousePressEvent(e);
+    }
+    void mouseReleaseEvent(QMouseEvent *e) override
+    {
+        if (e->button() != Qt::LeftButton || offer(wm_lbuttonup, buttons(e), point(e)))
+            Base::mouseReleaseEvent(e);
+    }
+    void mouseDoubleClickEvent(QMouseEvent *e) override
+    {
+        if (e->button() != Qt::LeftButton || offer(wm_lbuttondblclk, buttons(e), point(e)))
+            Base::mouseDoubleClickEvent(e);
+    }
+    void mouseMoveEvent(QMouseEvent *e) override
+    {
+        if (offer(wm_mousemove, buttons(e), point(e)))
+            Base::mouseMoveEvent(e);
+    }
+};
+
+// Start positions (widget positions) of the lines of a multi-line edit; a
+// wrapping edit counts the lines as laid out at its width.
+std::vector<int> edit_line_starts(const WindowRecord *r, const QString &text)
+{
+    std::vector<int> starts{0};
+    auto *pe = static_cast<QPlainTextEdit *>(r->widget);
+    // An edit with no room for text (server mode's zero-size panes) counts
+    // its lines unwrapped.
+    if (!(r->style & es_wrap) || pe->width() <= 2 * pe->frameWidth() + 8) {
+        for (int i = 0; i < text.size(); ++i)
+            if (text[i] == '\n')
+                starts.push_back(i + 1);
+        return starts;
+    }
+    auto *layout = qobject_cast<QPlainTextDocumentLayout *>(pe->document()->documentLayout());
+    if (!layout)
+        return starts;
+    // A hidden edit has never been laid out at its width: its blocks are
+    // laid out here as the shown edit lays them out.
+    if (!pe->isVisible()) {
+        int w = pe->width() - 2 * pe->frameWidth();
+        if (r->style & ws_vscroll)
+            w -= pe->verticalScrollBar()->sizeHint().width();
+        qreal avail = w - 2 * pe->document()->documentMargin();
+        starts.clear();
+        for (QTextBlock b = pe->document()->begin(); b.isValid(); b = b.next()) {
+            QTextLayout tl(b.text(), pe->font());
+            tl.setTextOption(pe->document()->defaultTextOption());
+            tl.beginLayout();
+            int first = (int)starts.size();
+            for (QTextLine line = tl.createLine(); line.isValid(); line = tl.createLine()) {
+                line.setLeadingIncluded(true);
+                line.setLineWidth(avail);
+                starts.push_back(b.position() + line.textStart());
+            }
+            tl.endLayout();
+            if ((int)starts.size() == first)
+                starts.push_back(b.position());
+        }
+        return starts;
+    }
+    starts.clear();
+    for (QTextBlock b = pe->document()->begin(); b.isValid(); b = b.next()) {
+        layout->ensureBlockLayout(b);
+        QTextLayout *tl = b.layout();
+        int n = tl ? tl->lineCount() : 0;
+        if (n == 0)
+            starts.push_back(b.position());
+        for (int i = 0; i < n; ++i)
+            starts.push_back(b.position() + tl->lineAt(i).textStart());
+    }
+    if (starts.empty())
+        starts.push_back(0);
+    return starts;
+}
 
 // A button its parent paints (wm_draw_item).
 class OwnerButton : public QAbstractButton {
@@ -277,8 +440,12 @@ QWidget *make_control(WindowRecord *r, const QString &title, QWidget *parent)
             auto *e = new PlainEdit(parent);
             e->setPlainText(title);
             e->setReadOnly(r->style & es_readonly);
-            e->setLineWrapMode(QPlainTextEdit::NoWrap);
-            e->setVerticalScrollBarPolicy((r->style & ws_vscroll) ? Qt::ScrollBarAsNeeded
+            e->setLineWrapMode((r->style & es_wrap) ? QPlainTextEdit::WidgetWidth
+                                                    : QPlainTextEdit::NoWrap);
+            // A wrapping edit keeps its bar, so its width for text stays put.
+            e->setVerticalScrollBarPolicy((r->style & ws_vscroll) ? (r->style & es_wrap)
+                                                                        ? Qt::ScrollBarAlwaysOn
+                                                                        : Qt::ScrollBarAsNeeded
                                                                   : Qt::ScrollBarAlwaysOff);
             QObject::connect(e, &QPlainTextEdit::textChanged, [w, e]() {
                 WindowRecord *rec = live(w, e);
@@ -372,14 +539,7 @@ std::intptr_t edit_message(WindowRecord *r, int msg, std::intptr_t wp, std::intp
     QString text = ml ? pe->toPlainText() : le->text();
     auto caret = [&]() { return ml ? pe->textCursor().position() : le->cursorPosition(); };
     // Line starts in widget positions.
-    auto line_starts = [&]() {
-        std::vector<int> starts{0};
-        if (ml)
-            for (int i = 0; i < text.size(); ++i)
-                if (text[i] == '\n')
-                    starts.push_back(i + 1);
-        return starts;
-    };
+    auto line_starts = [&]() { return ml ? edit_line_starts(r, text) : std::vector<int>{0}; };
     switch (msg) {
     case em_limit_text:
         r->text_limit = (int)wp;
@@ -448,6 +608,16 @@ std::intptr_t edit_message(WindowRecord *r, int msg, std::intptr_t wp, std::intp
     }
     case em_get_line_count:
         return (std::intptr_t)line_starts().size();
+    case em_get_first_visible_line:
+        return ml ? pe->verticalScrollBar()->value() : 0;
+    case em_line_scroll:
+        if (ml)
+            pe->verticalScrollBar()->setValue(pe->verticalScrollBar()->value() + (int)lp);
+        return 1;
+    case em_scroll_caret:
+        if (ml)
+            pe->ensureCursorVisible();
+        return 1;
     case em_line_index: {
         std::vector<int> starts = line_starts();
         int line = (int)wp;
@@ -981,6 +1151,11 @@ std::intptr_t def_window_proc(WindowHandle w, int msg, std::intptr_t wp, std::in
         return 0;
     switch (r->kind) {
     case kind_edit:
+        if (msg == wm_keydown || msg == wm_keyup || msg == wm_char || msg == wm_paste ||
+            (msg >= wm_mousemove && msg <= wm_lbuttondblclk)) {
+            r->default_input = 1;
+            return 0;
+        }
         return edit_message(r, msg, wp, lp);
     case kind_listbox:
         return list_message(r, msg, wp, lp);
@@ -1060,4 +1235,57 @@ void window_table_reset()
     collect_garbage();
     table.class_count = 0;
     table.main = 0;
+}
+
+WindowProc subclass_window(WindowHandle w, WindowProc proc)
+{
+    WindowRecord *r = window_record(w);
+    if (!r)
+        return nullptr;
+    WindowProc old = r->proc;
+    r->proc = proc;
+    if (r->kind == kind_edit && r->widget) {
+        if (auto *pe = qobject_cast<QPlainTextEdit *>(r->widget)) {
+            pe->setUndoRedoEnabled(false);
+            pe->setContextMenuPolicy(Qt::NoContextMenu);
+            pe->setAcceptDrops(false);
+        }
+    }
+    return old;
+}
+
+std::intptr_t call_window_proc(WindowProc previous, WindowHandle w, int msg, std::intptr_t wp,
+                               std::intptr_t lp)
+{
+    return previous ? previous(w, msg, wp, lp) : def_window_proc(w, msg, wp, lp);
+}
+
+void get_edit_rect(WindowHandle w, int *width, int *height)
+{
+    WindowRecord *r = window_record(w);
+    auto *pe = r && r->widget ? qobject_cast<QPlainTextEdit *>(r->widget) : nullptr;
+    *width = pe ? pe->viewport()->width() : 0;
+    *height = pe ? pe->viewport()->height() : 0;
+}
+
+int get_clipboard_text(char *out, int cap)
+{
+    const QMimeData *m = QApplication::clipboard()->mimeData();
+    if (!m || !m->hasText())
+        return -1;
+    std::string bytes;
+    if (sjis_text(m->text(), 0, bytes) < 0)
+        return -1;
+    if (out && cap > 0) {
+        size_t n = sjis_fit(bytes.data(), bytes.size(), cap);
+        std::memcpy(out, bytes.data(), n);
+        out[n] = '\0';
+    }
+    return (int)bytes.size();
+}
+
+int set_clipboard_text(const char *text)
+{
+    QApplication::clipboard()->setText(widget_text(text ? text : "", 0));
+    return 1;
 }

@@ -40,6 +40,17 @@ enum WindowMessage {
     wm_init_menu = 0x116,
     wm_drop_files = 0x233,   // wp: DropFiles *
     wm_user = message_user,
+    // Input of a subclassed multi-line edit (subclass_window): the
+    // procedure sees each event first; passing it to the previous
+    // procedure (call_window_proc) lets the control handle it.
+    wm_keydown = 0x100,      // wp: virtual key, lp: key_shift | key_control
+    wm_keyup = 0x101,
+    wm_char = 0x102,         // wp: the character (Unicode; 8, 9, 13 for Backspace, Tab, Enter)
+    wm_mousemove = 0x200,    // wp: mk_* flags, lp: x | y << 16 in the text area
+    wm_lbuttondown = 0x201,
+    wm_lbuttonup = 0x202,
+    wm_lbuttondblclk = 0x203,
+    wm_paste = 0x302,
     // Edit controls.
     em_get_sel = 0xB0,       // wp, lp: int * start and end (bytes); result start | end << 16
     em_set_sel = 0xB1,       // wp start, lp end; start -1 removes the selection; end -1: to the end
@@ -50,6 +61,9 @@ enum WindowMessage {
     em_limit_text = 0xC5,    // wp: bytes (0: the largest)
     em_line_from_char = 0xC9,// wp a byte offset (-1 the caret's): its line
     em_set_readonly = 0xCF,
+    em_line_scroll = 0xB6,   // lp: lines to scroll down (negative up)
+    em_scroll_caret = 0xB7,
+    em_get_first_visible_line = 0xCE,
     // Buttons.
     bm_get_check = 0xF0,
     bm_set_check = 0xF1,
@@ -95,7 +109,18 @@ enum WindowStyle : unsigned {
     sbs_vert = 1u << 12,
     ws_group = 1u << 13,     // the first radio of a group
     ws_overlapped = 1u << 14,
+    es_wrap = 1u << 15,      // multi-line: lines wrap at the width; lines count as shown
 };
+
+// Virtual keys of wm_keydown and their modifier and mouse flags.
+enum VirtualKey {
+    vk_back = 0x08, vk_tab = 0x09, vk_clear = 0x0C, vk_return = 0x0D, vk_prior = 0x21,
+    vk_next = 0x22, vk_end = 0x23, vk_home = 0x24, vk_left = 0x25, vk_up = 0x26,
+    vk_right = 0x27, vk_down = 0x28, vk_insert = 0x2D, vk_delete = 0x2E, vk_help = 0x2F,
+    vk_f1 = 0x70,
+};
+enum KeyFlags { key_shift = 1, key_control = 2 };
+enum MouseFlags { mk_lbutton = 1, mk_shift = 4, mk_control = 8 };
 
 // Standard command ids of dialogs.
 enum DialogAnswer { id_ok = 1, id_cancel = 2 };
@@ -176,6 +201,19 @@ WindowHandle main_window();
 // The default handling of a message no procedure took.
 std::intptr_t def_window_proc(WindowHandle w, int msg, std::intptr_t wp, std::intptr_t lp);
 
+// Subclassing: proc receives the window's messages first; the previous
+// procedure (none: the control's own) is returned.
+WindowProc subclass_window(WindowHandle w, WindowProc proc);
+std::intptr_t call_window_proc(WindowProc previous, WindowHandle w, int msg, std::intptr_t wp,
+                               std::intptr_t lp);
+// The text area of an edit (its formatting rectangle) in its coordinates.
+void get_edit_rect(WindowHandle w, int *width, int *height);
+
+// The clipboard's text as Shift-JIS bytes (at most cap - 1): its length,
+// or -1 when it holds no text.
+int get_clipboard_text(char *out, int cap);
+int set_clipboard_text(const char *text);
+
 // Files dropped on a top-level window reach it as wm_drop_files once it
 // accepts them.
 void drag_accept_files(WindowHandle w, int accept);
@@ -222,6 +260,10 @@ int load_accelerators(WindowHandle w, const Accelerator *table, int count);
 std::intptr_t dialog_box(int template_id, WindowHandle owner, WindowProc proc,
                          std::intptr_t param);
 void end_dialog(WindowHandle dialog, std::intptr_t result);
+// A modeless dialog of a template: shown at once, its window returned (0
+// when it cannot be made, or in headless mode); destroy_window closes it.
+WindowHandle create_dialog(int template_id, WindowHandle owner, WindowProc proc,
+                           std::intptr_t param);
 int get_dlg_item_text(WindowHandle dialog, int id, char *out, int cap);
 int set_dlg_item_text(WindowHandle dialog, int id, const char *text);
 void check_radio_button(WindowHandle dialog, int first, int last, int id);

@@ -38,6 +38,7 @@ struct WindowRecord {
     int dialog_ended;
     std::intptr_t dialog_result;
     int scroll_min, scroll_max;
+    int default_input;      // a subclass passed the pending input event on
 };
 
 WindowRecord *window_record(WindowHandle w);

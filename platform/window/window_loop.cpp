@@ -185,6 +185,7 @@ int window_init(int *argc, char **argv, int headless)
 {
     if (loop.app) {
         loop.headless = headless;
+        box_set_presenter(present_box);
         return 1;
     }
     // With an explicit platform (tests choose offscreen) the windows are
@@ -494,6 +495,8 @@ int load_accelerators(WindowHandle w, const Accelerator *accelerators, int count
 
 void window_reset()
 {
+    // Boxes of the code run between window sessions have no window to show in.
+    box_set_presenter(nullptr);
     dialogs_reset();
     window_table_reset();
     for (int i = 0; i < loop.menu_count; ++i)
