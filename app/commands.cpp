@@ -1,5 +1,8 @@
 #include "app/commands.h"
 
+#include "app/editor_view.h"
+#include "app/find_text.h"
+#include "app/sentence_edit.h"
 #include "app/settings.h"
 #include "app/shell.h"
 #include "platform/message_box.h"
@@ -15,6 +18,11 @@ std::intptr_t notification(int id, int code, WindowHandle control)
 {
     if ((id == id_source_pane || id == id_target_pane) && code == en_setfocus) {
         set_current_pane(control);
+    } else if ((id == id_source_pane || id == id_target_pane) && code == en_change) {
+        if (!shell.ime_composing)
+            pane_text_changed(control);
+    } else if ((id == id_source_pane || id == id_target_pane) && code == en_vscroll) {
+        sync_pane_scroll(control);
     } else if (id == id_number_column && code == en_setfocus) {
         set_focus(shell.current_pane);
     } else if (id >= id_first_button && id < id_first_button + toolbar_button_count) {
@@ -38,6 +46,29 @@ std::intptr_t handle_command(std::intptr_t wp, std::intptr_t lp)
     case 10:
         send_message(shell.main, wm_close, 0, 0);
         return 0;
+    case 13:
+        if (undo_valid)
+            undo_sentence();
+        return 0;
+    case 17:
+        insert_sentence_cmd();
+        return 0;
+    case 18:
+        delete_sentences(1);
+        return 0;
+    case 24:
+        show_select_dialog(shell.main);
+        return 0;
+    case 25:
+        if (shell.current_pane == shell.source_pane)
+            split_sentence();
+        return 0;
+    case 26:
+        join_sentences();
+        return 0;
+    case 27:
+        select_all();
+        return 0;
     case 28:
         if (!shell.run_active)
             show_env_dialog(shell.main);
@@ -48,6 +79,15 @@ std::intptr_t handle_command(std::intptr_t wp, std::intptr_t lp)
         return 0;
     case 36:
         warn_server_only();
+        return 0;
+    case 38:
+        open_find_dialog(shell.main);
+        return 0;
+    case 39:
+        if (find_state.used && find_state.text[0])
+            find_next(shell.current_pane, 1);
+        else
+            open_find_dialog(shell.main);
         return 0;
     case 100:
     case 101:

@@ -6,6 +6,9 @@
 #include <unistd.h>
 
 #include "app/commands.h"
+#include "app/editor_view.h"
+#include "app/pane_input.h"
+#include "app/sentence_edit.h"
 #include "app/sentence_cache.h"
 #include "app/settings.h"
 #include "app/temp_store.h"
@@ -58,12 +61,12 @@ void create_children(WindowHandle w)
     unsigned pane = ws_visible | ws_border | es_multiline;
     shell.number_column = child("edit", pane | es_readonly, id_number_column);
     send_message(shell.number_column, em_limit_text, 1050, 0);
-    shell.source_pane = child("edit", pane | es_nohidesel, id_source_pane);
+    shell.source_pane = child("edit", pane | ws_vscroll | es_wrap | es_nohidesel, id_source_pane);
     send_message(shell.source_pane, em_limit_text, 21000, 0);
-    shell.target_pane = child("edit", pane | es_nohidesel, id_target_pane);
+    shell.target_pane = child("edit", pane | ws_vscroll | es_wrap | es_nohidesel, id_target_pane);
     send_message(shell.target_pane, em_limit_text, 21000, 0);
     shell.scroll_bar = child("scrollbar", ws_visible | sbs_vert, id_sentence_scroll);
-    shell.work_pane = child("edit", ws_border | es_multiline, id_work_pane);
+    shell.work_pane = child("edit", ws_border | ws_vscroll | es_wrap | es_multiline, id_work_pane);
     static const char *const labels[3] = {"status 1", "status 2", "status 3"};
     for (int i = 0; i < 3; ++i) {
         shell.status_panes[i] = child("static", ws_visible, id_status_pane1 + i);
@@ -82,6 +85,7 @@ void create_children(WindowHandle w)
             }
         }
     shell.current_pane = shell.source_pane;
+    install_pane_procs();
     get_text_metrics(shell.source_pane, &shell.line_height, &shell.char_width);
     drag_accept_files(w, 1);
 }
@@ -138,10 +142,10 @@ void layout(int width, int height)
     move_window(shell.status_panes[0], 0, top + height, width / 2 + 1, statush);
     move_window(shell.status_panes[1], width / 2, top + height, width / 4 + 1, statush);
     move_window(shell.status_panes[2], 3 * width / 4, top + height, width / 4 + 1, statush);
-    svc_set_scroll_range();
+    set_sent_scroll_range();
     int limit = shell.line_height > 0 ? height / (2 * shell.line_height) + 10 : 20;
     shell.pane_sentence_limit = limit < 2 ? 2 : limit > 40 ? 40 : limit;
-    svc_refill_view();
+    refill_view();
 }
 
 int draw_button(const DrawItem *item)
@@ -257,8 +261,10 @@ std::intptr_t main_wnd_proc(WindowHandle w, int msg, std::intptr_t wp, std::intp
         return draw_button((const DrawItem *)lp);
     case wm_vscroll: {
         int code = (int)(wp & 0xFFFF);
-        if (code >= 0 && code <= 7)
-            svc_move_sentence(code, (int)((wp >> 16) & 0xFFFF));
+        if (code >= 0 && code <= 7) {
+            move_sentence((int)(wp & 0xFFFFFFFF));
+            set_sent_scroll_pos();
+        }
         return 0;
     }
     case wm_drop_files:
@@ -333,7 +339,7 @@ int shell_loop_pass(int *exit_code)
         return 1;
     }
     if (shell.clamp_pending) {
-        svc_clamp_selection();
+        clamp_selection(shell.current_pane);
         shell.clamp_pending = 0;
     }
     if (shell.run_active) {
@@ -529,19 +535,20 @@ int new_document()
         warn_box("テンポラリファイルの初期化に失敗しました。");
         return -1;
     }
+    sentence_count = 0; // the new store holds none yet
     if (append_sentence() != 1) {
         warn_box("文の追加に失敗しました。");
         return -1;
     }
-    svc_set_sentence_count(1);
-    svc_set_scroll_range();
-    if (svc_set_edittext(1) != 1) {
+    sentence_count = 1;
+    set_sent_scroll_range();
+    if (set_edittext(1) != 1) {
         warn_box("set_edittext error");
         return -1;
     }
     settings_save_dic_info();
     settings_save_trans_ctl();
-    svc_clear_selection(0);
+    clear_selection(0);
     svc_clear_file_names();
     return 1;
 }

@@ -2,20 +2,6 @@
 
 ShellServices shell_services;
 
-int svc_set_edittext(int sentence)
-{
-    return shell_services.set_edittext ? shell_services.set_edittext(sentence) : 1;
-}
-void svc_clear_selection(int mode)
-{
-    if (shell_services.clear_selection)
-        shell_services.clear_selection(mode);
-}
-void svc_set_scroll_range()
-{
-    if (shell_services.set_scroll_range)
-        shell_services.set_scroll_range();
-}
 void svc_set_tfname(const char *name)
 {
     if (shell_services.set_tfname)
@@ -58,24 +44,4 @@ void svc_dde_uninitialize()
 {
     if (shell_services.dde_uninitialize)
         shell_services.dde_uninitialize();
-}
-void svc_set_sentence_count(int count)
-{
-    if (shell_services.set_sentence_count)
-        shell_services.set_sentence_count(count);
-}
-void svc_refill_view()
-{
-    if (shell_services.refill_view)
-        shell_services.refill_view();
-}
-void svc_move_sentence(int code, int position)
-{
-    if (shell_services.move_sentence)
-        shell_services.move_sentence(code, position);
-}
-void svc_clamp_selection()
-{
-    if (shell_services.clamp_selection)
-        shell_services.clamp_selection();
 }

@@ -6,13 +6,6 @@
 #pragma once
 
 struct ShellServices {
-    int (*set_edittext)(int sentence);         // fills the view; 1 or an error
-    void (*clear_selection)(int mode);
-    void (*set_scroll_range)();                // the sentence scroll bar
-    void (*set_sentence_count)(int count);
-    void (*refill_view)();                     // after a new layout
-    void (*move_sentence)(int code, int position);
-    void (*clamp_selection)();
     void (*set_tfname)(const char *name);      // the target file name
     void (*clear_file_names)();
     int (*open_file_by_name)(const char *path);
@@ -29,13 +22,6 @@ struct ShellServices {
 extern ShellServices shell_services;
 
 // The calls, each with its stand-in when the entry is empty.
-int svc_set_edittext(int sentence);
-void svc_clear_selection(int mode);
-void svc_set_scroll_range();
-void svc_set_sentence_count(int count);
-void svc_refill_view();
-void svc_move_sentence(int code, int position);
-void svc_clamp_selection();
 void svc_set_tfname(const char *name);
 void svc_clear_file_names();
 int svc_open_file_by_name(const char *path);

@@ -101,8 +101,9 @@ TEST_F(WordAnnotationsTest, ReadsFieldsByName)
     for (const Case &c : source) {
         SCOPED_TRACE(c.name);
         ASSERT_EQ(get_sword_field(c.word, c.name, out, sizeof out), c.result);
-        if (c.result == 1)
+        if (c.result == 1) {
             EXPECT_EQ(std::string((char *)out, c.value.size()), c.value);
+        }
     }
     Case target_cases[] = {
         {3, "INFL", 1, "\x03"},   {3, "KOFFSET", 1, "\x01"},
@@ -113,8 +114,9 @@ TEST_F(WordAnnotationsTest, ReadsFieldsByName)
     for (const Case &c : target_cases) {
         SCOPED_TRACE(c.name);
         ASSERT_EQ(get_tword_field(c.word, c.name, out, sizeof out), c.result);
-        if (c.result == 1)
+        if (c.result == 1) {
             EXPECT_EQ(std::string((char *)out, c.value.size()), c.value);
+        }
     }
     EXPECT_EQ(get_sword_field(3, "GENKEI", out, 3), -1); // no room for the NUL
     unsigned char list[256];
@@ -166,7 +168,8 @@ TEST_F(WordAnnotationsTest, ReplacingAnOutputWordMovesTheLaterOnes)
 
 TEST_F(WordAnnotationsTest, ARebuildThatWouldOverflowFailsAndChangesNothing)
 {
-    // Output words whose records fill most of the work area.
+    // Output words whose records fill more than the work area.
+    std::string small = yk;
     yk.clear();
     for (int i = 1; i <= 200; ++i)
         yk += tword(i, 0, 0, "", std::string(15, 'g'));
@@ -174,6 +177,7 @@ TEST_F(WordAnnotationsTest, ARebuildThatWouldOverflowFailsAndChangesNothing)
     Bytes before(sentence_cache.bytes, sentence_cache.bytes + sentence_cache_size);
     EXPECT_EQ(set_tword_text(1, "A"), -1);
     EXPECT_EQ(Bytes(sentence_cache.bytes, sentence_cache.bytes + sentence_cache_size), before);
+    yk = small;
     load({});
     std::string huge(4000, 'x');
     EXPECT_EQ(set_choice_text(0, huge.c_str(), 0, nullptr), 1);
