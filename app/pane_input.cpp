@@ -336,7 +336,12 @@ std::intptr_t pane_edit_proc(WindowHandle w, int msg, std::intptr_t wp, std::int
             pane_after_dblclk = 0;
             return r;
         }
+        // A drag ends inside the sentence it began in.
         get_sel(w, &last_sel_start, &last_sel_end);
+        if (sel_in_sentence(w, last_sel_start, last_sel_end)) {
+            clamp_selection(w);
+            get_sel(w, &last_sel_start, &last_sel_end);
+        }
         clear_status_msg();
         caret_to_sentence(w);
         set_sent_scroll_pos();
