@@ -1,6 +1,7 @@
 #include "app/commands.h"
 
 #include "app/editor_view.h"
+#include "app/file_commands.h"
 #include "app/find_text.h"
 #include "app/sentence_edit.h"
 #include "app/settings.h"
@@ -55,6 +56,15 @@ std::intptr_t handle_command(std::intptr_t wp, std::intptr_t lp)
         return 0;
     case 18:
         delete_sentences(1);
+        return 0;
+    case 19:
+        open_file_cmd();
+        return 0;
+    case 20:
+        save_cmd();
+        return 0;
+    case 21:
+        save_as_cmd();
         return 0;
     case 24:
         show_select_dialog(shell.main);

@@ -7,6 +7,7 @@
 
 #include "app/commands.h"
 #include "app/editor_view.h"
+#include "app/file_commands.h"
 #include "app/pane_input.h"
 #include "app/sentence_edit.h"
 #include "app/sentence_cache.h"
@@ -197,7 +198,7 @@ void start_up()
     if (shell.dde_ready)
         svc_dde_register();
     if (shell.startup_file)
-        svc_open_file_by_name(shell.startup_file);
+        open_file_by_name(shell.startup_file);
     set_arrow_cursor();
 }
 
@@ -245,11 +246,11 @@ std::intptr_t main_wnd_proc(WindowHandle w, int msg, std::intptr_t wp, std::intp
             shell.close_pending = 1;
             return 0;
         }
-        if (svc_query_save())
+        if (query_save(w))
             destroy_window(w);
         return 0;
     case wm_query_end_session:
-        return svc_query_save() ? 1 : 0;
+        return query_save(w) ? 1 : 0;
     case wm_window_pos_changed: {
         const auto *p = (const WindowPlacement *)lp;
         if (p && p->width > 150)
@@ -306,7 +307,7 @@ int shell_create(const char *command_line)
     }
     WindowHandle w = create_window(main_class, main_title, ws_overlapped, x, y, width, height, 0,
                                    0, (std::intptr_t)command_line);
-    svc_set_tfname("無題");
+    set_tfname("無題");
     if (!w)
         return 0;
     show_window(w, 1);
@@ -514,7 +515,7 @@ void drop_files(const DropFiles *drop)
     char name[260];
     std::snprintf(name, sizeof name, "%s", drop->names[0]);
     if (name[0] && !is_server_mode())
-        svc_open_file_by_name(name);
+        open_file_by_name(name);
 }
 
 int dic1_editable()
@@ -549,7 +550,7 @@ int new_document()
     settings_save_dic_info();
     settings_save_trans_ctl();
     clear_selection(0);
-    svc_clear_file_names();
+    clear_file_names();
     return 1;
 }
 

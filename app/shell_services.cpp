@@ -2,21 +2,6 @@
 
 ShellServices shell_services;
 
-void svc_set_tfname(const char *name)
-{
-    if (shell_services.set_tfname)
-        shell_services.set_tfname(name);
-}
-void svc_clear_file_names()
-{
-    if (shell_services.clear_file_names)
-        shell_services.clear_file_names();
-}
-int svc_open_file_by_name(const char *path)
-{
-    return shell_services.open_file_by_name ? shell_services.open_file_by_name(path) : 1;
-}
-int svc_query_save() { return shell_services.query_save ? shell_services.query_save() : 1; }
 int svc_send_environment(int kind)
 {
     return shell_services.send_environment ? shell_services.send_environment(kind) : 1;
@@ -44,4 +29,19 @@ void svc_dde_uninitialize()
 {
     if (shell_services.dde_uninitialize)
         shell_services.dde_uninitialize();
+}
+
+int svc_cut_sentences(std::FILE *text)
+{
+    return shell_services.cut_sentences ? shell_services.cut_sentences(text) : -1;
+}
+
+int svc_write_stext_file(std::FILE *out, int first, int last)
+{
+    return shell_services.write_stext_file ? shell_services.write_stext_file(out, first, last) : -1;
+}
+
+int svc_write_ttext_file(std::FILE *out, int first, int last)
+{
+    return shell_services.write_ttext_file ? shell_services.write_ttext_file(out, first, last) : -1;
 }

@@ -5,12 +5,13 @@
 // doing anything.
 #pragma once
 
+#include <cstdio>
+
 struct ShellServices {
-    void (*set_tfname)(const char *name);      // the target file name
-    void (*clear_file_names)();
-    int (*open_file_by_name)(const char *path);
-    int (*query_save)();                       // 1 when the window may close
     int (*send_environment)(int kind);         // settings packet to the engine
+    int (*cut_sentences)(std::FILE *text);     // a text file into the document
+    int (*write_stext_file)(std::FILE *out, int first, int last);
+    int (*write_ttext_file)(std::FILE *out, int first, int last);
     int (*translate_step)();                   // 2 more sentences remain
     int (*init_yakugo)();                      // 0 on success
     void (*term_yakugo)();
@@ -22,11 +23,11 @@ struct ShellServices {
 extern ShellServices shell_services;
 
 // The calls, each with its stand-in when the entry is empty.
-void svc_set_tfname(const char *name);
-void svc_clear_file_names();
-int svc_open_file_by_name(const char *path);
-int svc_query_save();
 int svc_send_environment(int kind);
+// Without the translation runs a text cannot be cut (-1) nor exported (-1).
+int svc_cut_sentences(std::FILE *text);
+int svc_write_stext_file(std::FILE *out, int first, int last);
+int svc_write_ttext_file(std::FILE *out, int first, int last);
 int svc_translate_step();
 int svc_init_yakugo();
 void svc_term_yakugo();

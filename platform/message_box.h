@@ -7,7 +7,7 @@
 #pragma once
 
 // Button sets of a box.
-enum BoxKind { box_ok = 0, box_yes_no = 1, box_ok_cancel = 2 };
+enum BoxKind { box_ok = 0, box_yes_no = 1, box_ok_cancel = 2, box_yes_no_cancel = 3 };
 
 // Answers, numbered as callers of such boxes expect them.
 enum BoxAnswer { box_answer_ok = 1, box_answer_cancel = 2, box_answer_yes = 6, box_answer_no = 7 };

@@ -97,10 +97,13 @@ int present_box(const char *caption, const char *text, int kind)
     QWidget *parent = QApplication::activeModalWidget();
     if (!parent)
         parent = QApplication::activeWindow();
-    QMessageBox box(kind == box_yes_no ? QMessageBox::Question : QMessageBox::Warning,
+    QMessageBox box(kind == box_yes_no || kind == box_yes_no_cancel ? QMessageBox::Question : QMessageBox::Warning,
                     box_text(caption), box_text(text), QMessageBox::NoButton, parent);
     if (kind == box_yes_no) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box.setDefaultButton(QMessageBox::Yes);
+    } else if (kind == box_yes_no_cancel) {
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         box.setDefaultButton(QMessageBox::Yes);
     } else if (kind == box_ok_cancel) {
         box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);

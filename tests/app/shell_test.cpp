@@ -4,7 +4,10 @@
 #include <cstring>
 
 #include "app/commands.h"
-#include "app/shell_services.h"
+#include "app/bilingual_file.h"
+#include "app/file_commands.h"
+#include "app/sentence_cache.h"
+#include "app/temp_store.h"
 
 namespace {
 
@@ -122,25 +125,23 @@ TEST_F(ShellTest, CommandLineChoosesTheModeOrAStartupFile)
     }
 }
 
-std::string opened;
-int record_open(const char *path)
-{
-    opened = path;
-    return 1;
-}
-
 TEST_F(ShellTest, DroppedFileOpensOnlyOutsideServerMode)
 {
     open_main_window();
-    shell_services.open_file_by_name = record_open;
-    std::string file = dir + "/story.E";
+    ASSERT_EQ(new_document(), 1);
+    std::string file = dir + "/story.EJ";
+    FILE *f = std::fopen(file.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_GE(fil_save(f, 1, 1), 0);
+    std::fclose(f);
+    doc_modified = 0;
     for (int server : {1, 0}) {
-        opened.clear();
+        file_names_reset();
         shell.server_mode = server;
         ui_drop_file(shell.main, file.c_str());
-        EXPECT_EQ(opened, server ? "" : file) << server;
+        EXPECT_EQ(std::string(get_tfname()), server ? "無題" : "story.EJ") << server;
     }
-    shell_services = ShellServices{};
+    fil_tmp_close();
 }
 
 TEST_F(ShellTest, HelpPathAndExtensionsAreCut)
