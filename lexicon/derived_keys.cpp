@@ -450,9 +450,12 @@ int D_UpdateDerivedKeys(DicHandle *h, const DerivedList *nl, uint32_t old_addres
         int np = derived_key_pairs(k, pairs, keydata_pairs_max);
         if (D_PutKeyEntry(h, k->key, old_address, pairs, np, -2, i == 0 ? 0 : 1, new_address, i) < 0)
             result = -1;
-        if (D_RefreshPrty(h, k->key) < 0)
-            result = -1;
     }
+    // Only once every key points at the record: a priority area that grows
+    // may move the record, and the move re-points the keys that exist.
+    for (int i = 0; i < nl->count; ++i)
+        if (!derived_key_is_none(nl->items[i]->key) && D_RefreshPrty(h, nl->items[i]->key) < 0)
+            result = -1;
     for (int i = 0; ol && i < ol->count; ++i) {
         const char *key = ol->items[i]->key;
         bool still = false;
@@ -494,15 +497,21 @@ long D_RewriteAblock(DicHandle *h, uint32_t address, const unsigned char *block,
     AblockDesc d;
     derived_list_init(&list);
     bool collected = D_SetAblock(&d, block) > 0 && (d.mnum == 0 || D_CollectDerivedKeys(&d, &list) > 0);
+    if (!collected) {
+        // Without the keys that point at it the block must not move.
+        D_FreePtrList(&list);
+        return D_WriteBlockInPlace(h, address, block, len) < 0 ? -1 : static_cast<long>(address);
+    }
     long at = D_RewriteBlock(h, address, block, len);
-    if (at >= 0 && static_cast<uint32_t>(at) != address && collected) {
+    int repointed = 1;
+    if (at >= 0 && static_cast<uint32_t>(at) != address) {
         if (list.count == 0) {
             // a priority-only block: only its own key points at it
-            D_RepointKey(h, d.key, address, static_cast<uint32_t>(at));
+            repointed = D_RepointKey(h, d.key, address, static_cast<uint32_t>(at));
         } else {
-            D_RepointKeys(h, &list, address, static_cast<uint32_t>(at));
+            repointed = D_RepointKeys(h, &list, address, static_cast<uint32_t>(at));
         }
     }
     D_FreePtrList(&list);
-    return at;
+    return repointed < 0 ? -1 : at;
 }

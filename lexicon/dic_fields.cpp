@@ -228,8 +228,11 @@ int unpack(const unsigned char *obj, unsigned char *out, int cap, bool s_list)
 
 int dnum_global(const char *name)
 {
+    // Only the data map (the permanent symbols) numbers a name alike in
+    // every process; a symbol made at run time is written as a local string.
     SymbolId id;
-    if (sym_lookup(name, &id) < 0 || id < 0 || id > dnum_global_max)
+    int kind = sym_lookup(name, &id);
+    if ((kind != 0 && kind != 2) || id < 0 || id > dnum_global_max)
         return -1;
     return id;
 }

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/bytes.h"
+#include "core/symbols.h"
 #include "lexicon/db/dic_errno.h"
 #include "lexicon/record_errors.h"
 
@@ -140,6 +142,8 @@ int D_CheckFieldLinks(const ObjTree *t)
     return 1;
 }
 
+int d_object_bound = dnum_local_base;
+
 int D_CheckObject(const unsigned char *obj)
 {
     int size = obj_size(obj);
@@ -153,7 +157,50 @@ int D_CheckObject(const unsigned char *obj)
         std::printf("error   too many fields\n");
     if (r < 0)
         return -1;
+    for (int i = 0; i < t.count; ++i) {
+        const ObjField &f = t.fields[i];
+        if (f.dnum > d_object_bound && f.dnum < dnum_local_base) {
+            std::printf("error   bad object number = %d(0x04%x) field no. = %d\n", f.dnum, f.dnum, i);
+            return -1;
+        }
+        for (int k = 0; k < f.nvalues; ++k) {
+            int v = obj_value(f, k);
+            if (v > d_object_bound && v < dnum_local_base) {
+                std::printf("error   bad object number = %d(0x04%x)\n", v, v);
+                return -1;
+            }
+        }
+    }
     return D_CheckFieldLinks(&t);
+}
+
+int D_LoadDataMap(const char *lang, const char *path)
+{
+    char file[1024];
+    if (path && *path) {
+        std::snprintf(file, sizeof file, "%s", path);
+    } else {
+        bool je = lang && std::strncmp(lang, "JE", 2) == 0;
+        const char *var = je ? "JELEXENV" : "EJLEXENV";
+        const char *dir = std::getenv(var);
+        if (!dir) {
+            std::printf("getenv error  %s\n", var);
+            return -1;
+        }
+        std::snprintf(file, sizeof file, "%s/%s", dir, je ? "JEMAP" : "EJMAP");
+    }
+    std::printf("data map = %s\n", file);
+    std::FILE *f = std::fopen(file, "r");
+    if (!f) {
+        std::printf("file open error  %s\n", file);
+        return -1;
+    }
+    int r = sym_load_map(f);
+    std::fclose(f);
+    if (r != 1)
+        return -100;
+    d_object_bound = sym_table.perm_count - 1;
+    return 1;
 }
 
 int obj_emit(const ObjTree *t, int first, bool chain, unsigned char *out, int cap)
@@ -246,15 +293,56 @@ int D_DeleteField(const unsigned char *obj, int dnum, unsigned char *out, int ca
 
 int D_MergeFields(const unsigned char *a, const unsigned char *b, unsigned char *out, int cap)
 {
-    ObjBuild build;
-    objb_init(&build);
     ObjTree ta, tb;
     if (obj_parse(a, &ta) < 0 || obj_parse(b, &tb) < 0)
         return -1;
-    if ((ta.count > 0 && objb_add_tree(&build, -1, &ta, 0, true) < 0) ||
-        (tb.count > 0 && objb_add_tree(&build, -1, &tb, 0, true) < 0))
+    if (ta.count + tb.count > obj_fields_max) {
+        d_errno = err_too_many;
         return -1;
-    return objb_emit(&build, out, cap) < 0 ? -1 : 1;
+    }
+    // Every field of the first object stays where it is, reachable or not;
+    // the last field of its root chain is linked to the second's root.
+    int last = -1;
+    for (int i = ta.count > 0 ? 0 : -1, steps = 0; i >= 0 && steps <= ta.count; ++steps) {
+        last = i;
+        i = ta.fields[i].sibling > 0 && ta.fields[i].sibling < ta.count ? ta.fields[i].sibling : -1;
+    }
+    int pos = 2, shift = ta.count;
+    for (int i = 0; i < ta.count; ++i) {
+        const ObjField &f = ta.fields[i];
+        int sibling = i == last && tb.count > 0 ? shift : f.sibling;
+        if (!put_field(out, cap, &pos, f, f.child > 0 ? f.child : 0, sibling))
+            return -1;
+    }
+    for (int i = 0; i < tb.count; ++i) {
+        const ObjField &f = tb.fields[i];
+        if (!put_field(out, cap, &pos, f, f.child > 0 ? f.child + shift : 0, f.sibling > 0 ? f.sibling + shift : 0))
+            return -1;
+    }
+    put_be16(pos, out);
+    return 1;
+}
+
+int D_DetachField(unsigned char *obj, int dnum)
+{
+    ObjTree t;
+    int f = obj_parse(obj, &t) > 0 ? obj_find_root(&t, dnum) : -1;
+    // Field 0 is the root by its place, so it cannot be unlinked in place.
+    if (f <= 0) {
+        d_errno = err_no_field;
+        return -1;
+    }
+    for (int i = 0, steps = 0; i >= 0 && steps <= t.count; ++steps) {
+        if (t.fields[i].sibling == f) {
+            // the sibling byte stands right before the field's values
+            int at = static_cast<int>(t.fields[i].values - obj) - 1;
+            obj[at] = static_cast<unsigned char>(t.fields[f].sibling);
+            return 1;
+        }
+        i = t.fields[i].sibling > 0 ? t.fields[i].sibling : -1;
+    }
+    d_errno = err_no_field;
+    return -1;
 }
 
 namespace {

@@ -46,6 +46,11 @@ int obj_value(const ObjField &f, int i);
 // Index of the first field of dnum on the root chain, -1 when none.
 int obj_find_root(const ObjTree *t, int dnum);
 
+// The last global number the object check accepts: dnum_local_base while
+// the symbols are built in (no number is rejected), the last symbol of a
+// data map that D_LoadDataMap loaded.
+extern int d_object_bound;
+
 // The object check: 1 valid, -1 invalid (messages on the standard output).
 int D_CheckObject(const unsigned char *obj);
 int D_CheckFieldLinks(const ObjTree *t);
@@ -57,6 +62,16 @@ int D_GetField(const unsigned char *obj, int dnum, unsigned char *out, int cap);
 int D_DeleteField(const unsigned char *obj, int dnum, unsigned char *out, int cap);
 int D_MergeFields(const unsigned char *a, const unsigned char *b, unsigned char *out, int cap);
 int D_GetSubObject(const unsigned char *obj, int dnum, unsigned char *out, int cap);
+// Unlinks the first field of dnum on the root chain from that chain, in
+// place; its bytes stay.  1, or -1 with -3040 when absent (or the root).
+int D_DetachField(unsigned char *obj, int dnum);
+// Loads a data map of field names ("EJMAP" or "JEMAP" by the language "EJ"
+// or "JE") into the symbol table, from the given path or else from the
+// directory named by EJLEXENV or JELEXENV, and bounds the object check by
+// its last symbol.  Prints "data map = <path>"; 1, or -1 after "getenv
+// error  <name>" or "file open error  <path>", or -100 when the map does
+// not load.
+int D_LoadDataMap(const char *lang, const char *path);
 // The canonical form used to compare objects: every sibling chain ordered by
 // attribute (signed), equal attributes by their value lists; value lists
 // sorted ascending.

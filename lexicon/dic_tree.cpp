@@ -8,6 +8,7 @@
 #include "core/symbols.h"
 #include "lexicon/db/dic_errno.h"
 #include "lexicon/dic_data.h"
+#include "lexicon/dic_fields.h"
 #include "lexicon/dic_object.h"
 #include "lexicon/entry_edit.h"
 #include "lexicon/record_write.h"
@@ -458,17 +459,9 @@ int lmap_strset(int *out, LmapItem **l, const char *text)
     return 1;
 }
 
-static int global_number(const char *name)
-{
-    SymbolId id = -1;
-    if (sym_lookup(name, &id) < 0 || id < 0 || id > dnum_global_max)
-        return -1;
-    return id;
-}
-
 int dstrtonum(int *out, const LmapItem *l, const char *name)
 {
-    int g = global_number(name);
+    int g = dnum_global(name);
     if (g >= 0) {
         *out = g;
         return 1;
@@ -483,7 +476,7 @@ int dstrtonum(int *out, const LmapItem *l, const char *name)
 
 int dstrtonum_add(int *out, LmapItem **l, const char *name)
 {
-    int g = global_number(name);
+    int g = dnum_global(name);
     if (g >= 0) {
         *out = g;
         return 1;
@@ -559,7 +552,7 @@ int dnumtostr(int number, const LmapItem *l, char *buf, int size)
 
 DicField *find_dicfield(DicField *first, const char *name)
 {
-    int g = global_number(name);
+    int g = dnum_global(name);
     if (g < 0)
         return nullptr;
     for (; first; first = first->next)

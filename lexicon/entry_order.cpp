@@ -17,34 +17,13 @@
 #include "lexicon/record_block.h"
 #include "lexicon/record_errors.h"
 #include "lexicon/record_io.h"
+#include "lexicon/record_lock.h"
 #include "lexicon/record_read.h"
 #include "lexicon/record_write.h"
 
 namespace {
 
 int fail(int code) { return record_fail(code); }
-
-// Runs body under the dictionary lock when the handle locks per call.
-// The body is one transaction.
-template <class Body>
-int with_lock(DicHandle *h, Body body)
-{
-    auto atomic = [&] {
-        dic_begin(h);
-        return static_cast<int>(dic_end(h, body()));
-    };
-    if (h->mode == 2)
-        return atomic();
-    if (h->mode != 1)
-        return fail(err_open_mode);
-    if (D_Lock(h, dic_lock_attempts) < 0)
-        return -1;
-    int r = atomic();
-    int saved = d_errno;
-    D_Unlock(h);
-    d_errno = saved;
-    return r;
-}
 
 int own_entry(const unsigned char *kd) { return D_FindKeyEntry(kd, -1, keyentry_kind_own, -1, -1); }
 
@@ -141,8 +120,8 @@ int D_RefreshPrty(DicHandle *h, const char *key)
     if (D_ReadBlock(h, own, bl.a, datasz) < 0)
         return -1;
     if (bl.a[0] == 'A') {
-        if (D_SetAblock(&d, bl.a) < 0)
-            return fail(-3046);
+        if (record_parse_ablock(bl.a, key[0], &d) < 0)
+            return -1;
         if (d.mnum == 0 && empty && own_off >= 0 && keyentry_number(kd, own_off) == 0) {
             if (D_FreeBlock(h, own) < 0)
                 return -1;
@@ -340,16 +319,9 @@ int delete_records(DicHandle *h, const char *key)
 int D_Deletekey(DicHandle *h, const char *key)
 {
     if (h->mode == 1) {
-        return with_lock(h, [&] {
-            unsigned char kd[keydata_max];
-            int len = D_SearchKey(h, key, kd, sizeof kd);
-            int own = len > 0 ? own_entry(kd) : -1;
-            if (own < 0)
-                return fail(len < 0 ? d_errno : len == 0 ? err_absent : err_no_data);
-            uint32_t address = keyentry_address(kd, own);
-            if (D_GetBlockLock(h, address) != 100)
-                return fail(err_not_locked);
-            if (D_ClearBlockLock(h, address) < 0)
+        // A mode 1 writer deletes a record it has locked.
+        return record_with_lock(h, [&] {
+            if (D_UnlockKeyBody(h, key) < 0)
                 return -1;
             return delete_records(h, key);
         });
@@ -444,7 +416,7 @@ int D_WritePrty(DicHandle *h, const char *key, int flag, int entries, const Prty
 {
     if (flag != 0 && flag != 1)
         return fail(-3060);
-    return with_lock(h, [&] { return set_prty(h, key, flag, entries, items, data); });
+    return record_with_lock(h, [&] { return set_prty(h, key, flag, entries, items, data); });
 }
 
 int D_WriteKeyAll(DicHandle *h, const char *key, int mode, int entries, const PrtyItem *items, int16_t *gindex,

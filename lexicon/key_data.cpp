@@ -110,6 +110,7 @@ int D_BuildKeyData(const unsigned char *old_kd, unsigned char *new_kd, const uin
         if (keyentry_number(old_kd, v.entry_off[i]) == 0)
             all_nonzero = false;
     int e = v.nentries;
+    int asked = number;  // only a given number moves the old entries up
     if (number < 0 || number > e)
         number = all_nonzero ? e + 1 : e;
     // size check before writing
@@ -128,7 +129,7 @@ int D_BuildKeyData(const unsigned char *old_kd, unsigned char *new_kd, const uin
     for (int i = 0; i < e; ++i) {
         int off = v.entry_off[i];
         int num = keyentry_number(old_kd, off);
-        if (number > 0 && num >= number)
+        if (asked > 0 && num >= asked)
             num = (num + 1) & 0x3F;
         new_kd[p++] = static_cast<unsigned char>((old_kd[off] & 0xC0) | num);
         int k = keyentry_npairs(old_kd, off);

@@ -107,8 +107,12 @@ int D_SetAblock(AblockDesc *d, const unsigned char *b)
     d->flags = b[1];
     d->key_len = b[4];
     d->key = reinterpret_cast<const char *>(b + 5);
+    int size = d->size;
+    // Every offset and area must lie inside the block: its readers follow
+    // them without looking again.
+    auto inside = [size](int at, int len) { return at >= 0 && len >= 0 && at + len <= size; };
     int p = 5 + d->key_len + 1;
-    if (p + 7 > d->size)
+    if (!inside(p, 7))
         return -1;
     d->date = get_be32(b + p);
     d->user_id = static_cast<int>(get_len16(b + p + 4));
@@ -116,35 +120,59 @@ int D_SetAblock(AblockDesc *d, const unsigned char *b)
     p += 7;
     if (d->mnum == 0) {
         d->prty = b + p;
-        return 1;
+        return inside(p, 2) && inside(p, area_size(b + p)) ? 1 : -1;
     }
     int mnum = clamp(d->mnum, ablock_mblocks_max, "m-blocks");
-    for (int i = 0; i < mnum; ++i)
-        d->mblock[i] = b + get_len16(b + p + 2 * i);
+    if (!inside(p, 2 * d->mnum + 1))
+        return -1;
+    for (int i = 0; i < mnum; ++i) {
+        int at = static_cast<int>(get_len16(b + p + 2 * i));
+        if (!inside(at, 2))
+            return -1;
+        d->mblock[i] = b + at;
+    }
     p += 2 * d->mnum;
     d->mnum = mnum;
     int pnum = b[p++];
     d->pnum = clamp(pnum, ablock_pairs_max, "setuzoku-bango pairs");
+    if (!inside(p, 4 * pnum + 2))
+        return -1;
     for (int i = 0; i < d->pnum; ++i)
         d->pairs[i] = get_be32(b + p + 4 * i);
     p += 4 * pnum;
     int table = static_cast<int>(get_len16(b + p));
+    if (table < 2 || !inside(p, table + 2))
+        return -1;
     if (table > 2) {
         int entnum = b[p + 2];
         d->entnum = clamp(entnum, ablock_entries_max, "entries");
-        for (int i = 0; i < d->entnum; ++i)
-            d->entry[i] = b + get_len16(b + p + 3 + 2 * i);
+        if (3 + 2 * d->entnum > table)
+            return -1;
+        for (int i = 0; i < d->entnum; ++i) {
+            int at = static_cast<int>(get_len16(b + p + 3 + 2 * i));
+            if (at < p || !inside(at, 2) || at + 2 > p + table)
+                return -1;
+            d->entry[i] = b + at;
+        }
     }
     p += table;
     int snum = static_cast<int>(get_len16(b + p));
     d->snum = clamp(snum, ablock_sblocks_max, "s-blocks");
-    for (int i = 0; i < d->snum; ++i)
-        d->sblock[i] = b + get_len16(b + p + 2 + 2 * i);
+    if (!inside(p, 2 + 2 * snum + 2))
+        return -1;
+    for (int i = 0; i < d->snum; ++i) {
+        int at = static_cast<int>(get_len16(b + p + 2 + 2 * i));
+        if (!inside(at, 2) || !inside(at, static_cast<int>(get_len16(b + at))))
+            return -1;
+        d->sblock[i] = b + at;
+    }
     p += 2 + 2 * snum;
     d->ldm = b + p;
+    if (!inside(p, area_size(b + p)) || area_size(b + p) < 2)
+        return -1;
     p += area_size(b + p);
     d->prty = b + p;
-    return p + area_size(b + p) <= d->size ? 1 : -1;
+    return inside(p, 2) && inside(p, area_size(b + p)) ? 1 : -1;
 }
 
 int D_SetGblock(GblockDesc *d, const unsigned char *b)
@@ -383,15 +411,14 @@ int D_CheckAblock(const unsigned char *b, int lang)
         std::printf("error   key descriptor = %c(0x%02x)\n", b[5], b[5]);
         return fail_check();
     }
-    if (5 + k + 1 > size) {
-        std::printf("error   A-block size = %d(0x%04x)  key start = %d(0x%04x)  key length = %d(0x%04x)\n", size,
-                    size, 5, 5, k, k);
-        return fail_check();
-    }
     int real = static_cast<int>(strnlen(reinterpret_cast<const char *>(b + 5), static_cast<size_t>(size - 5)));
-    if (real != k) {
+    bool past = 5 + k + 1 > size;
+    if (past || real != k) {
         std::printf("error   key length   key = %.*s  length = %d  real length = %d\n", real,
                     reinterpret_cast<const char *>(b + 5), k, real);
+        if (past)
+            std::printf("error   A-block size = %d(0x%04x)  key start = %d(0x%04x)  key length = %d(0x%04x)\n",
+                        size, size, 5, 5, k, k);
         return fail_check();
     }
     int p = 5 + k + 1;
@@ -485,8 +512,13 @@ int D_CheckAblock(const unsigned char *b, int lang)
                 for (int j = 0; j < n && q <= tend; ++j)
                     q += q + 3 <= tend ? 3 + b[q + 2] : 3;
                 if (q > tend) {
-                    std::printf("error   entry[%d](last) end = %d(0x%04x)  entry table end = %d(0x%04x)\n", i, q,
-                                q, tend, tend);
+                    if (i == entnum - 1)
+                        std::printf("error   entry[%d](last) end = %d(0x%04x)  entry table end = %d(0x%04x)\n", i,
+                                    q, q, tend, tend);
+                    else
+                        std::printf("error   entry[%d] end = %d(0x%04x)  entry[%d] start = %d(0x%04x)\n", i, q, q,
+                                    i + 1, static_cast<int>(get_len16(b + ix + 2 * i + 2)),
+                                    static_cast<int>(get_len16(b + ix + 2 * i + 2)));
                     return fail_check();
                 }
                 expect = q;

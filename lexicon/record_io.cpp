@@ -61,9 +61,16 @@ long record_own_ablock(DicHandle *h, const char *key, unsigned char *blk, Ablock
         return -1;
     if (blk[0] != 'A')
         return record_fail(-3028);
-    if (D_SetAblock(d, blk) < 0)
-        return record_fail(-3046);
+    if (record_parse_ablock(blk, key[0], d) < 0)
+        return -1;
     return static_cast<long>(address);
+}
+
+int record_parse_ablock(const unsigned char *blk, int lang, AblockDesc *d)
+{
+    if (D_CheckAblock(blk, lang) < 0 || D_SetAblock(d, blk) < 0)
+        return record_fail(-3046);
+    return 1;
 }
 
 int record_copy_sblock_head(const unsigned char *sb, const unsigned char *first_c, unsigned char *buf, int cap,

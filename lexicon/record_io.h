@@ -8,12 +8,39 @@
 #include <cstring>
 
 #include "core/bytes.h"
+#include "lexicon/db/dic_errno.h"
 #include "lexicon/db/dic_file.h"
+#include "lexicon/db/dic_journal.h"
+#include "lexicon/db/dic_lock.h"
+#include "lexicon/db/limits.h"
 #include "lexicon/key_data.h"
 #include "lexicon/record_block.h"
 
 // Sets d_errno; -1.
 int record_fail(int code);
+
+// Runs body as one transaction: under the lock a mode 2 handle holds, or
+// under the dictionary lock taken for the call on a mode 1 handle (body's
+// d_errno survives the unlock); -3014 on a read handle.
+template <class Body>
+int record_with_lock(DicHandle *h, Body body)
+{
+    auto atomic = [&] {
+        dic_begin(h);
+        return static_cast<int>(dic_end(h, body()));
+    };
+    if (h->mode == 2)
+        return atomic();
+    if (h->mode != 1)
+        return record_fail(-3014);
+    if (D_Lock(h, dic_lock_attempts) < 0)
+        return -1;
+    int r = atomic();
+    int saved = d_errno;
+    D_Unlock(h);
+    d_errno = saved;
+    return r;
+}
 
 // Two 64000-byte block buffers, given back when the operation ends.
 struct BlockPair {
@@ -33,6 +60,10 @@ int record_key_data(DicHandle *h, const char *key, unsigned char *kd, KeyView *v
 // The G-block address a CP key holds: exactly 4 bytes of data (-3021
 // otherwise), absent_code when the key is absent; -1 on failure.
 long record_cp_address(DicHandle *h, const char *cp_key, int absent_code);
+
+// Checks an A-block read from a file (D_CheckAblock, lang the language
+// letter its key must begin with) and parses it; 1, or -1 with -3046.
+int record_parse_ablock(const unsigned char *blk, int lang, AblockDesc *d);
 
 // Reads the own A-block of a key into blk and parses it: its address, or -1
 // with -3018 when the key is absent, absent_code when it has no own entry, -3038 when the

@@ -91,11 +91,9 @@ int D_ReadKey(DicHandle *h, uint32_t address, int *management, int *parts, int16
     const unsigned char *blk = bufs.a;
     if (blk[0] != 'A')
         return fail(err_type);
-    if (D_CheckAblock(blk, read_mod.lang ? read_mod.lang : blk[5]) < 0)
-        return -1;
     AblockDesc d;
-    if (D_SetAblock(&d, blk) < 0)
-        return fail(-3046);
+    if (record_parse_ablock(blk, read_mod.lang ? read_mod.lang : blk[5], &d) < 0)
+        return -1;
     *management = (d.flags & aflag_update) ? 1 : 0;
     Out out{buffer, buffer_cap, 0};
     if (with_key && !out.put(d.key, d.key_len + 1))

@@ -19,6 +19,7 @@
 #include "lexicon/key_data.h"
 #include "lexicon/record_block.h"
 #include "lexicon/record_errors.h"
+#include "lexicon/record_io.h"
 #include "lexicon/record_write_parts.h"
 
 namespace {
@@ -171,8 +172,7 @@ int read_old_record(DicHandle *h, const char *key)
         r = -1;
     } else if (blk[0] == 'A') {
         AblockDesc d;
-        if (D_SetAblock(&d, blk) < 0) {
-            d_errno = -3046;
+        if (record_parse_ablock(blk, blk[5], &d) < 0) {
             r = -1;
         } else {
             nw.old_flags = d.flags;
@@ -265,7 +265,8 @@ int write_new(DicHandle *h, const char *key, int parts, const int16_t *gindex, c
         if (!still)
             D_UpdateCCPa(h, nw.old_link[i].key, key, -1);
     }
-    D_UpdateDerivedKeys(h, &nw.new_list, nw.old_address, static_cast<uint32_t>(at), &nw.old_list);
+    if (D_UpdateDerivedKeys(h, &nw.new_list, nw.old_address, static_cast<uint32_t>(at), &nw.old_list) < 0)
+        result = -1;
     D_FreePtrList(&nw.old_list);
     D_FreePtrList(&nw.new_list);
     if (D_WriteCtl(h) < 0)

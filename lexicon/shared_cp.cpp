@@ -262,8 +262,8 @@ int D_WriteKeyUpdate(DicHandle *h, const char *key, int parts, const int16_t *gi
             return -1;
         if (bl.a[0] == 'A') {
             AblockDesc od;
-            if (D_SetAblock(&od, bl.a) < 0)
-                return fail(-3046);
+            if (record_parse_ablock(bl.a, key[0], &od) < 0)
+                return -1;
             static CPKeySlot o[ablock_sblocks_max], l[ablock_sblocks_max];
             int no = 0, nl = 0;
             D_ListCPKeys(&od, &no, o, &nl, l, ablock_sblocks_max);

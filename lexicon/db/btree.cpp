@@ -263,10 +263,42 @@ int mark_freed(DicHandle *h, uint32_t off)
 int D_BtInsertNode(DicHandle *h, int level, const char *sep, uint32_t child);
 int D_BtSetChild(DicHandle *h, int level, const char *sep, uint32_t child);
 
-// Splits the leaf or internal page at the end of the path in two.  The right half is written
-// to a new page first and the parent learns of both halves before the left
-// half shrinks, so a reader descending at any moment finds every key.
-int split_page(DicHandle *h, const PathStep *path, int depth, const unsigned char *p)
+// A new root above the two halves of the old root at off (the left half
+// stays at off, the right one is at roff): both halves and the root are
+// written, and the root reaches the headers on disk at once (readers take
+// it from there, and so does the next writer should this one die).
+int D_BtNewRoot(DicHandle *h, uint32_t off, uint32_t roff, int level, const EntryRef *e, int n, int idx,
+                const char *leftmax, const char *oldmax)
+{
+    if (level + 1 >= bt_max_levels)
+        return fail(-3022);
+    unsigned char left[bt_page_size], right[bt_page_size];
+    uint32_t noff;
+    if (alloc_page(h, &noff) < 0 || build_page(right, noff, level, e + idx + 1, n - idx - 1) < 0 ||
+        build_page(left, noff, level, e, idx + 1) < 0 || write_page(h, roff, right) < 0)
+        return -1;
+    unsigned char rb[4 + bt_max_key + 1], lb[4 + bt_max_key + 1];
+    put_u32be(off, lb);
+    std::memcpy(lb + 4, leftmax, std::strlen(leftmax) + 1);
+    put_u32be(roff, rb);
+    std::memcpy(rb + 4, oldmax, std::strlen(oldmax) + 1);
+    EntryRef top[2] = {{lb, 5 + static_cast<unsigned>(std::strlen(leftmax))},
+                       {rb, 5 + static_cast<unsigned>(std::strlen(oldmax))}};
+    unsigned char root[bt_page_size];
+    if (build_page(root, 0, level + 1, top, 2) < 0 || write_page(h, noff, root) < 0)
+        return -1;
+    put_u32be(noff, dic_bt_header(h) + ctl_root);
+    if (D_WriteCtl(h) < 0 || write_page(h, off, left) < 0)
+        return -1;
+    return 1;
+}
+
+// Splits the leaf or internal page at the end of the path in two: the left
+// half keeps entries 0 to n / 2 (at most n - 2) at the old offset, the right
+// half goes to a new page.  The right half is written first and the parent
+// learns of both halves before the left half shrinks, so a reader
+// descending at any moment finds every key.  The right page's offset, or -1.
+long split_page(DicHandle *h, const PathStep *path, int depth, const unsigned char *p)
 {
     EntryRef e[bt_node_slots];
     int n = page_entries(p, e);
@@ -278,33 +310,14 @@ int split_page(DicHandle *h, const PathStep *path, int depth, const unsigned cha
     char leftmax[bt_max_key + 1], oldmax[bt_max_key + 1];
     std::snprintf(leftmax, sizeof leftmax, "%s", entry_key(p, idx));
     std::snprintf(oldmax, sizeof oldmax, "%s", entry_key(p, n - 1));
-    unsigned char left[bt_page_size], right[bt_page_size];
     uint32_t roff;
     if (alloc_page(h, &roff) < 0)
         return -1;
     if (depth == 1) {
-        if (level + 1 >= bt_max_levels)
-            return fail(-3022);
-        uint32_t noff;
-        if (alloc_page(h, &noff) < 0 || build_page(right, noff, level, e + idx + 1, n - idx - 1) < 0 ||
-            build_page(left, noff, level, e, idx + 1) < 0 || write_page(h, roff, right) < 0)
-            return -1;
-        unsigned char rb[4 + bt_max_key + 1], lb[4 + bt_max_key + 1];
-        put_u32be(off, lb);
-        std::memcpy(lb + 4, leftmax, std::strlen(leftmax) + 1);
-        put_u32be(roff, rb);
-        std::memcpy(rb + 4, oldmax, std::strlen(oldmax) + 1);
-        EntryRef top[2] = {{lb, 5 + static_cast<unsigned>(std::strlen(leftmax))},
-                           {rb, 5 + static_cast<unsigned>(std::strlen(oldmax))}};
-        unsigned char root[bt_page_size];
-        if (build_page(root, 0, level + 1, top, 2) < 0 || write_page(h, noff, root) < 0)
-            return -1;
-        // The new root reaches the headers on disk at once: readers take the
-        // root from there, and so does the next writer should this one die.
-        put_u32be(noff, dic_bt_header(h) + ctl_root);
-        if (D_WriteCtl(h) < 0 || write_page(h, off, left) < 0)
+        if (D_BtNewRoot(h, off, roff, level, e, n, idx, leftmax, oldmax) < 0)
             return -1;
     } else {
+        unsigned char left[bt_page_size], right[bt_page_size];
         if (build_page(right, word, level, e + idx + 1, n - idx - 1) < 0 ||
             build_page(left, word, level, e, idx + 1) < 0 || write_page(h, roff, right) < 0)
             return -1;
@@ -325,7 +338,18 @@ int split_page(DicHandle *h, const PathStep *path, int depth, const unsigned cha
             if (D_BtSetParent(h, child_of(r, i), roff) < 0)
                 return -1;
     }
-    return 1;
+    return static_cast<long>(roff);
+}
+
+// The splits of a leaf and of an internal page at the end of the path.
+long D_BtSplitLeaf(DicHandle *h, const PathStep *path, int depth, const unsigned char *page)
+{
+    return level_of(page) == 0 ? split_page(h, path, depth, page) : fail(-3022);
+}
+
+long D_BtSplitNode(DicHandle *h, const PathStep *path, int depth, const unsigned char *page)
+{
+    return level_of(page) > 0 ? split_page(h, path, depth, page) : fail(-3022);
 }
 
 // Inserts the separator {child, sep} into the page of the level on sep's path.
@@ -358,7 +382,7 @@ int D_BtInsertNode(DicHandle *h, int level, const char *sep, uint32_t child)
                 return -1;
             return D_BtSetParent(h, child, off);
         }
-        if (split_page(h, path, depth, p) < 0)
+        if (D_BtSplitNode(h, path, depth, p) < 0)
             return -1;
     }
     return fail(-3019);
@@ -410,7 +434,7 @@ int D_BtDeleteNode(DicHandle *h, int level, const char *old_sep, const char *new
         if (new_sep) {
             unsigned slen = static_cast<unsigned>(std::strlen(new_sep));
             if (used_of(p) - e[pos].len + slen + 5 >= bt_page_size) {
-                if (split_page(h, path, depth, p) < 0)
+                if (D_BtSplitNode(h, path, depth, p) < 0)
                     return -1;
                 continue;
             }
@@ -509,7 +533,7 @@ int D_BtInsertLeaf(DicHandle *h, const char *key, const void *data, int len)
                 return -1;
             return D_BtInsertNode(h, 1, key, noff);
         }
-        if (split_page(h, path, depth, p) < 0)
+        if (D_BtSplitLeaf(h, path, depth, p) < 0)
             return -1;
     }
     return fail(-3019);
@@ -550,6 +574,51 @@ int D_BtDeleteLeaf(DicHandle *h, const char *key)
 }
 
 }  // namespace
+
+void D_BtShiftRight(unsigned char *start, int length, int n)
+{
+    if (n <= 0 || length <= 0)
+        return;
+    for (int i = length - 1 - n; i >= 0; --i)
+        start[i + n] = start[i];
+}
+
+void D_BtShiftLeft(unsigned char *start, int length, int n)
+{
+    if (n <= 0 || length <= 0)
+        return;
+    for (int i = n; i < length; ++i)
+        start[i - n] = start[i];
+}
+
+// Entries first to last of a checked source page, without skip, packed
+// into target with the source's page word and level.
+static int pack_page(unsigned char *target, const unsigned char *source, int first, int last, int skip, int level)
+{
+    if (check_page(source) < 0)
+        return -1;
+    if (level_of(source) == 0 ? level != 0 : level == 0)
+        return fail(-3022);
+    EntryRef all[bt_node_slots], kept[bt_node_slots];
+    int n = page_entries(source, all);
+    if (n < 0 || first < 0 || last >= n || first > last + 1)
+        return fail(-3019);
+    int m = 0;
+    for (int i = first; i <= last; ++i)
+        if (i != skip)
+            kept[m++] = all[i];
+    return build_page(target, get_u32be(source + pg_word), level_of(source), kept, m);
+}
+
+int D_BtPackLeaf(unsigned char *target, const unsigned char *source, int first, int last, int skip)
+{
+    return pack_page(target, source, first, last, skip, 0);
+}
+
+int D_BtPackNode(unsigned char *target, const unsigned char *source, int first, int last, int skip)
+{
+    return pack_page(target, source, first, last, skip, 1);
+}
 
 // A page search of the public interface: the slot count and least level of
 // the page kind checked first; the comparison as -2, 0 or 1.

@@ -37,6 +37,17 @@ long D_BtFindPage(DicHandle *h, const char *key, int level);
 // Prefix compare of text and key over n bytes (see D_SearchLongest).
 int D_snmtch(const char *text, const char *key, int n, int *pos, int prefix_flag);
 
+// Byte shifts inside a range of length bytes: n places towards its end
+// (from the end backwards, the last n bytes dropping off), or towards its
+// start.
+void D_BtShiftRight(unsigned char *start, int length, int n);
+void D_BtShiftLeft(unsigned char *start, int length, int n);
+// Builds target from entries first to last of a leaf (internal) source page,
+// leaving out entry skip (-1: none), packed from the first entry byte, with
+// the source's page word and level; 1, or -1 with -3019 / -3022.
+int D_BtPackLeaf(unsigned char *target, const unsigned char *source, int first, int last, int skip);
+int D_BtPackNode(unsigned char *target, const unsigned char *source, int first, int last, int skip);
+
 // Changes, on a write handle that holds the lock.
 int D_BtInsert(DicHandle *h, const char *key, const void *data, int len);
 int D_BtReplace(DicHandle *h, const char *key, const void *data, int len);

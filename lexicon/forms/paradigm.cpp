@@ -23,6 +23,12 @@ ParadigmModule paradigm_mod;
 
 bool is_vowel(unsigned char c) { return c == 'a' || c == 'e' || c == 'i' || c == 'o' || c == 'u'; }
 
+// A row applies to the part of speech and the sorted class list.
+bool row_applies(const ParadigmRow &r, const char *pos, const char *sorted)
+{
+    return (r.pos[0] == '\0' || std::strcmp(r.pos, pos) == 0) && (r.cls[0] == '\0' || std::strcmp(r.cls, sorted) == 0);
+}
+
 // The row and rule that apply to the word, or false.
 bool choose(const ParadigmState &st, const char *pos, const char *classes, const char *word,
             const ParadigmRow **row, const SuffixRule **rule)
@@ -32,8 +38,7 @@ bool choose(const ParadigmState &st, const char *pos, const char *classes, const
         return false;
     for (int i = 0; i < st.count; ++i) {
         const ParadigmRow &r = st.rows[i];
-        if ((r.pos[0] != '\0' && std::strcmp(r.pos, pos) != 0) ||
-            (r.cls[0] != '\0' && std::strcmp(r.cls, sorted) != 0))
+        if (!row_applies(r, pos, sorted))
             continue;
         for (int k = r.first_rule; k < r.end_rule; ++k) {
             if (eparadigm_ending_matches(word, st.rules[k].condition)) {
@@ -142,6 +147,46 @@ int forms(const ParadigmState &st, const char *pos, const char *classes, const c
     return ok ? w.used() : -1;
 }
 
+// The base form of a word given as the form `form` of the class: the first
+// applying row and rule that make exactly this word for that form from a
+// base they would themselves choose.  False when there is none.
+bool find_base(const ParadigmState &st, const char *pos, const char *classes, const char *form, const char *word,
+               char *base)
+{
+    char sorted[class_list_max + 1], reversed_word[form_text_max];
+    if (!st.rows || subinfl_sorted_classes(classes, sorted) < 0 || sjis_reverse(word, reversed_word) < 0)
+        return false;
+    size_t wlen = std::strlen(word);
+    for (int i = 0; i < st.count; ++i) {
+        const ParadigmRow &r = st.rows[i];
+        if (!row_applies(r, pos, sorted))
+            continue;
+        for (int k = r.first_rule; k < r.end_rule; ++k) {
+            bool found = false;
+            walk(r, st.rules[k], [&](const char *name, const char *a, const char *b, const unsigned char *, int,
+                                     int f, int n) {
+                if (f >= n - 2 || std::strcmp(name, form) != 0 || std::strcmp(a, "@N") == 0)
+                    return true;
+                // The new ending must end the word in whole characters.
+                char reversed_end[form_text_max];
+                size_t blen = std::strlen(b);
+                if (blen > wlen || std::strlen(a) + wlen >= static_cast<size_t>(form_text_max) ||
+                    sjis_reverse(b, reversed_end) < 0 || std::strncmp(reversed_word, reversed_end, blen) != 0)
+                    return false;
+                std::memcpy(base, word, wlen - blen);
+                std::strcpy(base + (wlen - blen), a);
+                const ParadigmRow *row;
+                const SuffixRule *rule;
+                found = choose(st, pos, classes, base, &row, &rule) && row == &r && rule == &st.rules[k];
+                return false;
+            });
+            if (found)
+                return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 int eparadigm_ending_matches(const char *word, const unsigned char *condition)
@@ -242,3 +287,28 @@ int jparadigm_forms(const char *pos, const char *classes, const char *word, Form
 }
 
 void paradigm_reset() { paradigm_mod = {}; }
+
+int jparadigm_generate_from_form(const char *pos, const char *classes, const char *form, const char *word, char *out,
+                                 int cap)
+{
+    char base[form_text_max];
+    if (!find_base(paradigm_mod.j, pos, classes, form, word, base)) {
+        if (cap > 0)
+            out[0] = '\0';
+        return 0;
+    }
+    return generate(paradigm_mod.j, pos, classes, base, out, cap);
+}
+
+int jparadigm_forms_from_form(const char *pos, const char *classes, const char *form, const char *word,
+                              FormRecord *records, char *buf, int cap, int *count, FormPair *pairs)
+{
+    char base[form_text_max];
+    if (!find_base(paradigm_mod.j, pos, classes, form, word, base)) {
+        *count = 0;
+        if (cap > 0)
+            buf[0] = '\0';
+        return 0;
+    }
+    return forms(paradigm_mod.j, pos, classes, base, records, buf, cap, count, pairs);
+}

@@ -20,6 +20,15 @@ int jparadigm_generate(const char *pos, const char *classes, const char *word, c
 int jparadigm_forms(const char *pos, const char *classes, const char *word, FormRecord *records, char *buf,
                     int cap, int *count, FormPair *pairs);
 
+// The same, starting from a given form of the word instead of its base
+// form: `word` is the form named `form` (such as "M:KATEI"); the base it
+// comes from is found by the endings of that form.  0 when no rule makes
+// the word as that form.
+int jparadigm_generate_from_form(const char *pos, const char *classes, const char *form, const char *word, char *out,
+                                 int cap);
+int jparadigm_forms_from_form(const char *pos, const char *classes, const char *form, const char *word,
+                              FormRecord *records, char *buf, int cap, int *count, FormPair *pairs);
+
 // Reverses a Shift-JIS text character by character into out; -1 for texts of
 // 256 bytes or more.
 int sjis_reverse(const char *text, char *out);

@@ -105,6 +105,13 @@ TEST_F(DicTree, LocalNumbers)
     ASSERT_GE(g, 0);
     EXPECT_EQ(dstrtonum(&n, l, "EORGSPL"), 1);
     EXPECT_EQ(n, g);
+    // A symbol made at run time is no global number: it becomes a local string.
+    SymbolId temp;
+    ASSERT_GE(sym_intern("zzruntime", &temp), 0);
+    ASSERT_LT(temp, dnum_global_max);
+    EXPECT_EQ(dnum_global("zzruntime"), -1);
+    EXPECT_EQ(dstrtonum_add(&n, &l, "zzruntime"), 1);
+    EXPECT_EQ(n, 20003);
     lmap_free(l);
 }
 

@@ -5,7 +5,10 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "core/bytes.h"
+#include "core/symbols.h"
 #include "lexicon/db/dic_errno.h"
 #include "lexicon/dic_object.h"
 #include "lexicon/record_block.h"
@@ -19,7 +22,7 @@ const unsigned char empty_obj[2] = {0, 2};
 const unsigned char s_obj[] = {0, 10, 0x03, 0xE9, 0, 0x03, 0xEA, 0xFF, 0xFF, 0};
 
 // A valid record block: key "eab", one S-block with one c-block, one entry.
-Bytes valid_block(int mnum_in_sblock = 0)
+Bytes valid_block(int mnum_in_sblock = 0, int entries = 1)
 {
     static unsigned char sblock[64];
     int p = 2;
@@ -43,8 +46,9 @@ Bytes valid_block(int mnum_in_sblock = 0)
     d.mblock[0] = empty_obj;
     d.pnum = 1;
     d.pairs[0] = 0x0001000B;
-    d.entnum = 1;
-    d.entry[0] = entry;
+    d.entnum = entries;
+    for (int i = 0; i < entries; ++i)
+        d.entry[i] = entry;
     d.snum = 1;
     d.sblock[0] = sblock;
     Bytes b(1024);
@@ -61,6 +65,7 @@ struct Corruption {
     int result;
     const char *message;  // a line the check prints
     int lang = 'e';
+    int entries = 1;
 };
 
 TEST(RecordCheck, CorruptBlocksAreRejectedWithTheirMessages)
@@ -75,6 +80,20 @@ TEST(RecordCheck, CorruptBlocksAreRejectedWithTheirMessages)
          "A-block size error   first = "},
         {"key letter", [](Bytes &) {}, -1, "error   key descriptor = e(0x65)", 'j'},
         {"key length", [](Bytes &b) { b[4] = 4; }, -1, "error   key length   key = eab  length = 4  real length = 3"},
+        {"key past the size",
+         [](Bytes &b) { b[4] = 200; },
+         -1,
+         "error   key length   key = eab  length = 200  real length = 3\nerror   A-block size = "},
+        {"first of two entries too long",
+         [](Bytes &b) {
+             AblockDesc d;
+             D_SetAblock(&d, b.data());
+             put_be16(9, b.data() + offset_of(b, d.entry[0]));
+         },
+         -1,
+         "error   entry[0] end = ",
+         'e',
+         2},
         {"entry start",
          [](Bytes &b) {
              AblockDesc d;
@@ -106,7 +125,7 @@ TEST(RecordCheck, CorruptBlocksAreRejectedWithTheirMessages)
          "error   c-block object format"},
     };
     for (const Corruption &c : cases) {
-        Bytes b = valid_block();
+        Bytes b = valid_block(0, c.entries);
         c.change(b);
         testing::internal::CaptureStdout();
         int r = D_CheckAblock(b.data(), c.lang);
@@ -205,6 +224,28 @@ TEST(RecordCheck, ObjectOperations)
     ASSERT_EQ(D_MergeFields(out, obj, merged, sizeof merged), 1);
     EXPECT_EQ(obj_size(merged), 7 + 16);
     EXPECT_EQ(D_CheckObject(merged), 1);
+    // an unreachable field of the first object is kept, and the second's
+    // links move up past it
+    const unsigned char stray[] = {0, 12, 0x03, 0xE9, 0, 0xFF, 0xFF, 0x03, 0xEC, 0, 0xFF, 0xFF};
+    ASSERT_EQ(D_MergeFields(stray, obj, merged, sizeof merged), 1);
+    ObjTree t;
+    ASSERT_EQ(obj_parse(merged, &t), 1);
+    ASSERT_EQ(t.count, 5);
+    EXPECT_EQ(t.fields[1].dnum, 1004);
+    EXPECT_EQ(t.fields[0].sibling, 2);
+    EXPECT_EQ(t.fields[2].child, 3);
+    EXPECT_EQ(t.fields[2].sibling, 4);
+    EXPECT_EQ(D_CheckObject(merged), 1);
+    // detaching unlinks a field from the root chain in place
+    unsigned char detached[sizeof obj];
+    std::memcpy(detached, obj, sizeof obj);
+    ASSERT_EQ(D_DetachField(detached, 1003), 1);
+    ASSERT_EQ(obj_parse(detached, &t), 1);
+    EXPECT_EQ(t.fields[0].sibling, 0);
+    EXPECT_EQ(obj_find_root(&t, 1003), -1);
+    EXPECT_EQ(D_DetachField(detached, 1003), -1);
+    EXPECT_EQ(d_errno, -3040);
+    EXPECT_EQ(D_DetachField(detached, 1002), -1) << "a child is not on the root chain";
     // normalising orders the root chain and the values
     const unsigned char unordered[] = {0, 16, 0x03, 0xEB, 1, 0xFF, 0xFF, 0x03, 0xE9, 0, 0, 5, 0, 4, 0xFF, 0xFF};
     unsigned char fixed[64];
@@ -214,6 +255,52 @@ TEST(RecordCheck, ObjectOperations)
     EXPECT_EQ(get_len16(fixed + 5), 4u);
     EXPECT_EQ(get_len16(fixed + 7), 5u);
     EXPECT_EQ(get_len16(fixed + 11), 1003u);
+}
+
+// A loaded data map bounds the numbers an object may hold.
+TEST(RecordCheck, DataMapBoundsTheObjectCheck)
+{
+    char dir[] = "/tmp/zk_datamap_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    std::string map = std::string(dir) + "/EJMAP";
+    std::FILE *f = std::fopen(map.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("ALPHA\nBETA\n", f);
+    std::fclose(f);
+    unsetenv("EJLEXENV");
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(D_LoadDataMap("EJ", nullptr), -1);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("getenv error  EJLEXENV"), std::string::npos);
+    setenv("EJLEXENV", "/nonexistent-zk", 1);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(D_LoadDataMap("EJ", nullptr), -1);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("file open error  /nonexistent-zk/EJMAP"),
+              std::string::npos);
+    setenv("EJLEXENV", dir, 1);
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(D_LoadDataMap("EJ", nullptr), 1);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("data map = " + map), std::string::npos);
+    SymbolId beta;
+    ASSERT_EQ(sym_lookup("BETA", &beta), 0);
+    EXPECT_EQ(d_object_bound, beta);
+    const unsigned char ok[] = {0, 9, 0x03, 0xE9, 0, 0x03, 0xEA, 0xFF, 0xFF};   // 1001 {1002}
+    const unsigned char high[] = {0, 7, 0x03, 0xEB, 0, 0xFF, 0xFF};             // 1003
+    const unsigned char value[] = {0, 9, 0x03, 0xE9, 0, 0x03, 0xEB, 0xFF, 0xFF}; // 1001 {1003}
+    const unsigned char local[] = {0, 7, 0x4E, 0x21, 0, 0xFF, 0xFF};            // 20001
+    EXPECT_EQ(D_CheckObject(ok), 1);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(D_CheckObject(high), -1);
+    EXPECT_EQ(D_CheckObject(value), -1);
+    out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("error   bad object number = 1003(0x043eb) field no. = 0"), std::string::npos) << out;
+    EXPECT_NE(out.find("error   bad object number = 1003(0x043eb)\n"), std::string::npos) << out;
+    EXPECT_EQ(D_CheckObject(local), 1);
+    unsetenv("EJLEXENV");
+    d_object_bound = dnum_local_base;
+    ASSERT_EQ(sym_init_preset(), 1);
+    std::remove(map.c_str());
+    rmdir(dir);
 }
 
 } // namespace

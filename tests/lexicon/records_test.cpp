@@ -1,6 +1,7 @@
 #include <cstdio>
 
 #include "lexicon/derived_keys.h"
+#include "lexicon/dict_check.h"
 #include "lexicon/entry_order.h"
 #include "record_fixture.h"
 
@@ -352,6 +353,13 @@ TEST_F(Records, KeyDataEdits)
     EXPECT_EQ(D_FindKeyEntry(b, -1, 5, -1, -1), -1);
     EXPECT_EQ(d_errno, -3028);
     (void)m;
+    // an automatic number moves no old entry: entries numbered 1 and 3 get
+    // a new one numbered 3 (e + 1), and the old 3 stays
+    const unsigned char gap[] = {0, 2, 0x41, 0, 0, 0, 0x01, 0, 0, 0x43, 0, 0, 0, 0x02, 0, 1};
+    n = D_BuildKeyData(gap, a, p1, 1, -1, 1, 0x300, 2);
+    ASSERT_GT(n, 0);
+    EXPECT_EQ(keyentry_number(a, D_FindKeyEntry(a, -1, -1, 0x200, -1)), 3);
+    EXPECT_EQ(keyentry_number(a, D_FindKeyEntry(a, -1, -1, 0x300, -1)), 3);
     // number -2 keeps the replaced entry's number
     ASSERT_EQ(D_PutKeyEntry(h, "ex", no_address, p1, 1, 3, 1, 0x1000, 0), 1);
     ASSERT_EQ(D_PutKeyEntry(h, "ex", 0x1000, p1, 1, -2, 1, 0x2000, 0), 1);
@@ -385,6 +393,23 @@ TEST_F(Records, CPNamesShareTheirStemAndMoveOnAfter99)
     char fresh[64];
     ASSERT_EQ(D_NewCPName(h, "ebook", fresh, sizeof fresh), 1);
     EXPECT_EQ(std::strncmp(fresh, "book", 4), 0);
+}
+
+// A noun that is also a form of a verb written before it ("betrothed"):
+// the priority area its record gains may move the record, and every key of
+// the record, its plural included, must then point at the new place.
+TEST_F(Records, KeysFollowARecordMovedByItsPriorityArea)
+{
+    for (int pad = 0; pad < 12; ++pad) {
+        std::string stem = "ebetroth" + std::string(static_cast<size_t>(pad), 'x');
+        std::string gloss = "JORGSPL=" + std::string(static_cast<size_t>(10 + 9 * pad), 'a');
+        ASSERT_EQ(write(stem.c_str(), {{"ECAT=V EINFL=V ESUBINFL=ALL", "CPRTY=1", {"JORGSPL=b"}}}), 1) << pad;
+        ASSERT_EQ(write((stem + "ed").c_str(), {{"ECAT=N EINFL=N ESUBINFL=SP", "CPRTY=1", {gloss.c_str()}}}), 1)
+            << pad;
+    }
+    char why[256] = "";
+    long keys = 0, blocks = 0;
+    EXPECT_EQ(D_CheckDictionary(h, &keys, &blocks, why, sizeof why), 1) << why;
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "lexicon/db/btree.h"
 #include "lexicon/db/dic_block.h"
 #include "lexicon/db/dic_file.h"
+#include "lexicon/record_block.h"
 
 namespace {
 
@@ -52,7 +54,18 @@ TEST(ZembrikDict, CreateListLookupCheck)
     // A headword (Shift-JIS; UTF-8 on the command line) whose one entry points at an A-block, and a CP.
     DicHandle *h = D_Open(base.c_str(), "t", "");
     ASSERT_NE(h, nullptr);
-    std::string a = block('A', 40), g = block('G', 30);
+    // A priority-only A-block of the key, padded to 40 bytes by its area.
+    AblockDesc d;
+    std::memset(&d, 0, sizeof d);
+    d.key = "e\x88\x9F";
+    d.key_len = 3;
+    unsigned char prty[40 - 18] = {};
+    put_u16be(sizeof prty, prty);
+    d.prty = prty;
+    std::string a(64, '\0');
+    a.resize(static_cast<size_t>(D_MakeAdata(&d, reinterpret_cast<unsigned char *>(a.data()), 64)));
+    ASSERT_EQ(a.size(), 40u);
+    std::string g = block('G', 30);
     long at = D_AppendBlock(h, a.data(), static_cast<int>(a.size()));
     ASSERT_GT(at, 0);
     unsigned char kd[] = {0, 1, 0x01, 0, 0, 0, 0, 0, 0};  // no pairs, one own entry numbered 1

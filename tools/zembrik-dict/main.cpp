@@ -23,6 +23,7 @@
 #include "lexicon/db/dic_errno.h"
 #include "lexicon/db/dic_file.h"
 #include "lexicon/dic_fields.h"
+#include "lexicon/dict_check.h"
 #include "lexicon/dic_tree.h"
 #include "lexicon/forms/paradigm.h"
 #include "lexicon/forms/subinfl.h"
@@ -238,66 +239,21 @@ int cmd_dump(const char *base, const char *key_utf8)
     return status;
 }
 
-struct CheckState {
-    DicHandle *h;
-    std::string why;
-};
-
-// Every key's data points at blocks of its kind.
-int check_key_data(const char *key, const unsigned char *data, int len, void *ctx)
-{
-    auto *c = static_cast<CheckState *>(ctx);
-    std::vector<unsigned char> block;
-    std::string why;
-    if (key[0] == 'c') {
-        if (len != 4) {
-            c->why = "key " + utf8(key) + ": CP data is not 4 bytes";
-            return 1;
-        }
-        if (read_block_as(c->h, get_u32be(data), 'G', block, why) < 0) {
-            c->why = "key " + utf8(key) + ": " + why;
-            return 1;
-        }
-        return 0;
-    }
-    std::vector<uint32_t> pairs;
-    std::vector<KeyEntryView> entries;
-    if (!parse_keydata(data, len, pairs, entries)) {
-        c->why = "key " + utf8(key) + ": key data does not parse";
-        return 1;
-    }
-    for (const auto &e : entries)
-        if (read_block_as(c->h, e.addr, 'A', block, why) < 0) {
-            c->why = "key " + utf8(key) + ": " + why;
-            return 1;
-        }
-    return 0;
-}
-
 int cmd_check(const char *base)
 {
     DicHandle *h = open_read(base);
     if (!h)
         return 1;
-    char why[256] = "";
+    char why[512] = "";
     long keys = 0, blocks = 0;
     int status = 0;
-    if (D_BtCheck(h, &keys, why, sizeof why) < 0) {
-        std::printf("%s: index damaged: %s (%s)\n", base, why, failure().c_str());
-        status = 1;
-    } else if (D_CheckBlocks(h, &blocks, why, sizeof why) < 0) {
-        std::printf("%s: data file damaged: %s (%s)\n", base, why, failure().c_str());
+    if (D_CheckDictionary(h, &keys, &blocks, why, sizeof why) < 0) {
+        std::printf("%s: damaged: %s (%s)\n", base, why, failure().c_str());
         status = 1;
     } else {
-        CheckState c{h, {}};
-        if (D_BtForEach(h, check_key_data, &c) != 0) {
-            std::printf("%s: %s\n", base, c.why.empty() ? failure().c_str() : c.why.c_str());
-            status = 1;
-        }
-    }
-    if (status == 0)
         std::printf("%ld keys, %ld blocks, language %s, kind %s, revision %d\n", keys, blocks, h->lang, h->kind,
                     h->revision);
+    }
     D_Close(h);
     return status;
 }

@@ -22,6 +22,7 @@
 #include "lexicon/db/dic_file.h"
 #include "lexicon/db/dic_journal.h"
 #include "lexicon/dic_fields.h"
+#include "lexicon/dict_check.h"
 #include "lexicon/forms/paradigm.h"
 #include "lexicon/forms/subinfl.h"
 #include "lexicon/record_write.h"
@@ -112,6 +113,25 @@ DicHandle *create(const std::string &base, const SourceSettings &s)
     return D_Open(base.c_str(), "e", s.language.c_str());
 }
 
+// The dictionary just written passes the whole check, or is not kept.
+bool check_built(const std::string &base, const std::string &out)
+{
+    DicHandle *h = D_Open(base.c_str(), "r", "");
+    if (!h) {
+        std::fprintf(stderr, "zembrik-dictbuild: %s: the new dictionary does not open (d_errno %d)\n", out.c_str(),
+                     d_errno);
+        return false;
+    }
+    char why[512] = "";
+    long keys = 0, blocks = 0;
+    bool ok = D_CheckDictionary(h, &keys, &blocks, why, sizeof why) > 0;
+    if (!ok)
+        std::fprintf(stderr, "zembrik-dictbuild: %s: the new dictionary is damaged: %s (d_errno %d)\n", out.c_str(),
+                     why, d_errno);
+    D_Close(h);
+    return ok;
+}
+
 int build(const Options &o)
 {
     SourceSettings settings;
@@ -166,6 +186,7 @@ int build(const Options &o)
     }
     bool ok = reader.write_all(h);
     ok = D_Close(h) > 0 && ok;
+    ok = ok && check_built(tmp, o.out);
     ok = ok && std::rename((tmp + ".bt").c_str(), (name + ".bt").c_str()) == 0;
     if (ok && std::rename((tmp + ".dt").c_str(), (name + ".dt").c_str()) != 0) {
         std::remove((name + ".bt").c_str());  // never a new index beside an old data file

@@ -9,7 +9,8 @@
 // fields: flags pos pspl parg ako trans grmcase case dspl aspl ajf waspl
 // wajf af spl number (a slot is present once written; flags default 1,
 // case -1 = no marker).
-// Values: a number; a symbol name (its code); -NAME (minus its code);
+// Values: a number; a symbol name (its code); "NAME" a symbol name even
+// where it reads as a number ("01", "09"); -NAME (minus its code);
 // {A,B} a list of symbols (its offset in the id list); [a,b] a list of
 // names (offsets into the name block, interned at load); ^name the offset
 // of one name in the name block.
@@ -55,6 +56,14 @@ int32_t name_offset(VtblBuild &b, const std::string &name)
     return off;
 }
 
+// A symbol name as written: the text between double quotes, or as it stands.
+std::string unquoted(const std::string &text)
+{
+    if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
+        return text.substr(1, text.size() - 2);
+    return text;
+}
+
 bool value_of(VtblBuild &b, const std::string &text, int32_t *out)
 {
     if (text.empty()) {
@@ -63,7 +72,7 @@ bool value_of(VtblBuild &b, const std::string &text, int32_t *out)
     }
     char *end = nullptr;
     long n = std::strtol(text.c_str(), &end, 10);
-    if (*end == 0) {
+    if (*end == 0 && text[0] != '"') {
         *out = static_cast<int32_t>(n);
         return true;
     }
@@ -88,7 +97,7 @@ bool value_of(VtblBuild &b, const std::string &text, int32_t *out)
                 cells.push_back(static_cast<int16_t>(name_offset(b, item)));
             } else {
                 SymbolId id;
-                if (sym_lookup(item.c_str(), &id) < 0) {
+                if (sym_lookup(unquoted(item).c_str(), &id) < 0) {
                     source_error(b.src, "unknown symbol \"%s\"", item.c_str());
                     return false;
                 }
@@ -105,7 +114,7 @@ bool value_of(VtblBuild &b, const std::string &text, int32_t *out)
     }
     bool negative = text[0] == '-';
     SymbolId id;
-    if (sym_lookup(text.c_str() + (negative ? 1 : 0), &id) < 0) {
+    if (sym_lookup(unquoted(text.substr(negative ? 1 : 0)).c_str(), &id) < 0) {
         source_error(b.src, "unknown symbol \"%s\"", text.c_str());
         return false;
     }

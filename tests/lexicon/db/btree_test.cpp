@@ -3,9 +3,12 @@
 #include <map>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "core/bytes.h"
 #include "db_fixture.h"
+#include "lexicon/db/btree.h"
+#include "lexicon/db/dic_errno.h"
 
 using Btree = DicTest;
 
@@ -224,6 +227,42 @@ TEST_F(Btree, KeyRulesAndPseudoKeys)
 }
 
 // Page-level shape of splits and deletions.
+TEST(BtreeHelpers, ShiftsAndPacks)
+{
+    unsigned char b[6] = {1, 2, 3, 4, 5, 6};
+    D_BtShiftRight(b + 1, 4, 1);
+    EXPECT_EQ(std::vector<unsigned char>(b, b + 6), (std::vector<unsigned char>{1, 2, 2, 3, 4, 6}));
+    D_BtShiftLeft(b, 6, 2);
+    EXPECT_EQ(std::vector<unsigned char>(b, b + 4), (std::vector<unsigned char>{2, 3, 4, 6}));
+
+    // A leaf of the keys ea, eb, ec: packing 0..2 without 1 keeps ea and ec.
+    unsigned char leaf[bt_page_size] = {}, out[bt_page_size];
+    put_u32be(4096, leaf);
+    put_u16be(3, leaf + pg_count);
+    unsigned at = bt_leaf_entries;
+    for (int i = 0; i < 3; ++i) {
+        char key[3] = {'e', static_cast<char>('a' + i), 0};
+        put_u16be(static_cast<int>(at), leaf + pg_slots + 2 * i);
+        put_u16be(2 + 1 + 4, leaf + at);  // key 2, data 1
+        leaf[at + 2] = 2;
+        std::memcpy(leaf + at + 3, key, 3);
+        leaf[at + 6] = static_cast<unsigned char>('0' + i);
+        at += 7;
+    }
+    put_u16be(static_cast<int>(at), leaf + pg_used);
+    ASSERT_EQ(D_BtPackLeaf(out, leaf, 0, 2, 1), 1);
+    EXPECT_EQ(get_u16be(out + pg_count), 2);
+    EXPECT_EQ(get_u16be(out + pg_used), bt_leaf_entries + 14);
+    EXPECT_EQ(get_u32be(out), 4096u);
+    int pos;
+    EXPECT_EQ(D_BtSearchLeaf("ec", out, &pos), 0);
+    EXPECT_EQ(pos, 1);
+    EXPECT_EQ(D_BtPackLeaf(out, leaf, 0, 3, -1), -1);
+    EXPECT_EQ(d_errno, -3019);
+    EXPECT_EQ(D_BtPackNode(out, leaf, 0, 2, -1), -1) << "a leaf is no internal page";
+    EXPECT_EQ(d_errno, -3022);
+}
+
 TEST_F(Btree, SplitsAndFreesPages)
 {
     DicHandle *h = create_and_open("t");

@@ -128,6 +128,33 @@ TEST_F(Forms, TableLookups)
     EXPECT_EQ(eparadigm_generate("V", "ALL", "walk", out, 12), -1);
 }
 
+// The Japanese entry points that start from a given form of the word.
+TEST_F(Forms, JapaneseFromAGivenForm)
+{
+    char out[1024];
+    ASSERT_GT(jparadigm_generate_from_form("DOSHI", "GODAN", "M:KATEI", "書け", out, sizeof out), 0);
+    std::string text = out;
+    EXPECT_NE(text.find("#M:MIZEN1.{書か}"), std::string::npos) << text;
+    EXPECT_NE(text.find("#M:RENYOU2.{書い}"), std::string::npos) << text;
+    ASSERT_GT(jparadigm_generate_from_form("DOSHI", "GODAN", "M:MIZEN1", "書か", out, sizeof out), 0);
+    EXPECT_NE(std::string(out).find("#M:KATEI.{書け}"), std::string::npos) << out;
+    EXPECT_EQ(jparadigm_generate_from_form("DOSHI", "GODAN", "M:KATEI", "書く", out, sizeof out), 0)
+        << "no rule makes it as that form";
+    EXPECT_STREQ(out, "");
+    EXPECT_EQ(jparadigm_generate_from_form("DOSHI", "GODAN", "M:NONE", "書け", out, sizeof out), 0);
+
+    FormRecord records[64];
+    FormPair pairs[4];
+    char buf[2048];
+    int count = 0;
+    ASSERT_GT(jparadigm_forms_from_form("DOSHI", "GODAN", "M:KATEI", "書け", records, buf, sizeof buf, &count, pairs),
+              0);
+    EXPECT_GT(count, 3);
+    EXPECT_EQ(jparadigm_forms_from_form("DOSHI", "GODAN", "M:KATEI", "書く", records, buf, sizeof buf, &count, pairs),
+              0);
+    EXPECT_EQ(count, 0);
+}
+
 TEST_F(Forms, SortList)
 {
     const struct {
