@@ -101,20 +101,38 @@ int arc_move_to_back(int arc)
     return 1;
 }
 
+int arc_remember_ewordn(int arc)
+{
+    if (!valid(arc))
+        return -1;
+    arcs.ewordn = static_cast<int16_t>(reading_value(arc, "EWORDN"));
+    return arcs.ewordn >= 0 ? 1 : -1;
+}
+
+int arc_same_ewordn(int arc)
+{
+    if (!valid(arc))
+        return -1;
+    return reading_value(arc, "EWORDN") == arcs.ewordn ? 1 : -1;
+}
+
+int arc_has_lstp(int arc) { return valid(arc) && reading_value(arc, "LSTP") >= 0 ? 1 : -1; }
+
+int arc_has_pcnj(int arc) { return valid(arc) && reading_value(arc, "PCNJ") >= 0 ? 1 : -1; }
+
 int arc_test(int arc, int code)
 {
     if (arcs.analysis_mode == 1)
         return -100;
-    if (arcs.analysis_mode != 2 || !valid(arc))
+    if (arcs.analysis_mode != 2)
         return 1;
     switch (code) {
     case 10:
-        arcs.ewordn = static_cast<int16_t>(reading_value(arc, "EWORDN"));
-        return 1;
+        return arc_remember_ewordn(arc);
     case 74:
-        return reading_value(arc, "LSTP") >= 0 ? 1 : -1;
+        return arc_has_lstp(arc);
     case 76:
-        return reading_value(arc, "PCNJ") >= 0 ? 1 : -1;
+        return arc_has_pcnj(arc);
     default:
         return 1;
     }
@@ -124,7 +142,7 @@ int arc_test_same(int arc, int code)
 {
     if (arcs.analysis_mode == 1)
         return -100;
-    if (arcs.analysis_mode == 2 && code == 10 && valid(arc))
-        return reading_value(arc, "EWORDN") == arcs.ewordn ? 1 : -1;
+    if (arcs.analysis_mode == 2 && code == 10)
+        return arc_same_ewordn(arc);
     return 1;
 }

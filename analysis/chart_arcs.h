@@ -63,6 +63,14 @@ int arc_new_id();
 // its right vertex's incoming list.  1, or -1 for a bad arc or vertex.
 int arc_move_to_front(int arc);
 int arc_move_to_back(int arc);
+// Tests of the reading under an arc; -1 for a bad arc.  The first remembers
+// the reading's first EWORDN value (-1 and the answer -1 when it has none);
+// the second compares it with the remembered one; the last two answer 1 when
+// LSTP (PCNJ) has a first value of 0 or more.
+int arc_remember_ewordn(int arc);
+int arc_same_ewordn(int arc);
+int arc_has_lstp(int arc);
+int arc_has_pcnj(int arc);
 // Arc tests by code: 10 remembers or compares EWORDN, 74 LSTP, 76 PCNJ.
 int arc_test(int arc, int code);
 int arc_test_same(int arc, int code);

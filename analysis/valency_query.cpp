@@ -317,7 +317,7 @@ int vtbl_match_japanese_row(int entry, int var, const ValencyQuery &q, ValencyOu
     clear_columns(out, JC_POSP, JC_NEGP);
     clear_columns(out, JC_PDSID, VQ_COLUMNS - 1);
     if (present(q[JC_PDSID])) {
-        int pdsid = frame_owner_pdsid(var, entry);
+        int pdsid = vq_pdsid_reading >= 0 ? reading_pdsid(vq_pdsid_reading) : frame_owner_pdsid(var, entry);
         if (pdsid < 0 || !in_list(q[JC_PDSID], static_cast<SymbolId>(pdsid)))
             return -1;
         put_one(out, JC_PDSID, static_cast<SymbolId>(pdsid));
@@ -442,6 +442,17 @@ int frames_filter_var(int var)
     }
     list[w] = -1;
     return 1;
+}
+
+int vq_pdsid_reading = -1;
+
+int reading_pdsid(int reading)
+{
+    SymbolId pdsid = lookup("PDSID");
+    if (reading < 0 || reading >= chart.lexnode_count || pdsid < 0 || !chart.lexnodes[reading].structure)
+        return -1;
+    FeatureNode *n = fs_get(chart.lexnodes[reading].structure, pdsid);
+    return n && n->values && n->values[0] >= 0 ? n->values[0] : -1;
 }
 
 int frame_owner_pdsid(int var, int entry)

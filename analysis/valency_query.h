@@ -83,3 +83,9 @@ int vtbl_clear_outputs(BuiltinArgs *args, const int16_t *outputs);
 int frames_of_var(int var, int16_t *out, int size);
 int frames_filter_var(int var);
 int frame_owner_pdsid(int var, int entry);
+// The first PDSID value of a reading (LexNode), -1 when it has none.
+int reading_pdsid(int reading);
+// The reading a Japanese row test takes PDSID from when the query's
+// variable holds a reading rather than a constituent (the group queries);
+// -1: the reading of the variable's constituent that owns the entry.
+extern int vq_pdsid_reading;

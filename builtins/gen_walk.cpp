@@ -112,7 +112,8 @@ std::int32_t bi_gen_set_walk_node(BuiltinArgs *a)
     int item = var_registers[reg].item_b;
     gen_driver_state.df_cursor.current = static_cast<std::int16_t>(item);
     bind_item_register(0, item);
-    bind_pair_vars(0, item, 'f');
+    if (direction_ej())
+        bind_pair_vars(0, item, 'f');
     return 1;
 }
 
@@ -137,10 +138,12 @@ std::int32_t bi_gen_set_walk_step(BuiltinArgs *a)
     if (step >= 0 && step == vocab.N) {
         module = step;
     } else {
+        // The name is read as a number; a name without digits reads as 0,
+        // which counts as 1.
         int n = step >= 0 ? sym_to_number(step) : -1;
-        if (n == 0 && step == 0)
+        if (n == 0)
             n = 1;
-        if (n < 1 || n > WALK_NUMBER_MAX || (step >= SYM_NUMBER_COUNT && sym_parts(step)))
+        if (n < 1 || n > WALK_NUMBER_MAX)
             return -1;
         module = static_cast<SymbolId>(n);
     }
@@ -190,14 +193,14 @@ std::int32_t bi_gen_set_word_genkei(BuiltinArgs *a)
     SymbolId head = first_of(first);
     if (head < 0)
         return -1;
-    SymbolId g = first_of(genkei);
-    sw->genkei = g < 0 ? -1 : g;
-    set_flag(sw->flags, 0x01, first_of(flag) == 1);
     int count = 1;
     for (const SymbolId *p = more->values; p && *p >= 0; ++p)
         count++;
     if (value_pool.fill + count + 1 > VALUE_POOL_LAST)
         return -100;
+    SymbolId g = first_of(genkei);
+    sw->genkei = g < 0 ? -1 : g;
+    set_flag(sw->flags, 0x01, first_of(flag) == 1);
     SymbolId *list = &value_pool.cells[value_pool.fill];
     int n = 0;
     list[n++] = head;
@@ -383,6 +386,8 @@ std::int32_t bi_gen_add_code_list(BuiltinArgs *a)
     if (code < 0 || code > 255)
         return -1;
     FeatureNode *values = arg_node(a, 1);
+    if (!values)
+        return -1;
     SymbolId distinct[CODE_LIST_VALUES + 1];
     int n = 0;
     for (const SymbolId *p = values ? values->values : nullptr; p && *p >= 0; ++p) {

@@ -499,7 +499,9 @@ std::int32_t bi_num_compose_numeral(BuiltinArgs *a)
         SymbolId dv = first_value(denom);
         if (dv >= 0) {
             const char *t = is_compound(dv) ? "" : plain_name(dv);
-            if (t && std::strlen(t) <= (size_t)numeral_compose_limit)
+            if (t && std::strlen(t) > (size_t)numeral_compose_limit)
+                return -1;
+            if (t)
                 std::strcpy(den, t);
         } else if (!c.compose(denom, den, 0)) {
             return -1;

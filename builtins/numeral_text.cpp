@@ -242,10 +242,6 @@ int numeral_times_ten(char *buf, int k)
         } else {
             dot[0] = dot[1];
             dot[1] = '.';
-            if (dot[2] == '\0') {
-                dot[1] = '\0';
-                --n;
-            }
         }
     }
     return 1;

@@ -1,6 +1,7 @@
 #include "builtins/reading_groups.h"
 
 #include "analysis/case_frame.h"
+#include "analysis/valency_query.h"
 #include "builtins/case_frame_routines.h"
 #include "builtins/reading_routines.h"
 #include "builtins/slot_table.h"
@@ -380,7 +381,11 @@ std::int32_t group_jmatch(BuiltinArgs* a, JapaneseQueryKind kind, bool no_readin
     if (!group_of(own)) return japanese_query_clear(a);
     std::int16_t entries[FRAME_LIST_CELLS];
     if (arg_group_frames(a, entries, true) != 1) return -1;
-    return japanese_query_in(a, entries, kind);
+    // The variable holds a reading: PDSID is that reading's.
+    vq_pdsid_reading = own;
+    std::int32_t r = japanese_query_in(a, entries, kind);
+    vq_pdsid_reading = -1;
+    return r;
 }
 
 }  // namespace

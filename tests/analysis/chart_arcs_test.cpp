@@ -77,6 +77,18 @@ TEST(ChartArcs, Tests)
     EXPECT_EQ(arc_test_same(0, 10), 1);
     EXPECT_EQ(arc_test_same(1, 10), -1);
     EXPECT_EQ(arc_test_same(1, 2), 1);
+    // A bad arc, or a reading without EWORDN, answers -1 to the word tests;
+    // other codes answer 1 whatever the arc.
+    chart.lexnodes[2].structure = parse_fs("#LSTP.{T}");
+    chart.lexnode_count = 3;
+    arcs.arcs[2] = ChartArc{2, 3, 2, {}};
+    EXPECT_EQ(arc_test(2, 10), -1);
+    EXPECT_EQ(arc_test_same(2, 10), 1);  // both without EWORDN
+    for (int code : {10, 74, 76}) {
+        EXPECT_EQ(arc_test(-1, code), -1) << code;
+        EXPECT_EQ(arc_test_same(-1, code), code == 10 ? -1 : 1) << code;
+    }
+    EXPECT_EQ(arc_test(-1, 2), 1);
     arcs.analysis_mode = 1;
     EXPECT_EQ(arc_test(0, 2), -100);
     EXPECT_EQ(arc_test_same(0, 2), -100);

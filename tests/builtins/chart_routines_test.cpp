@@ -200,6 +200,35 @@ TEST(ChartRoutines, SetCurrent)
     EXPECT_EQ(call_slot(228, arg_bytes({{150, {}}})), -1);
 }
 
+// Slot 274 binds the PAIR members only from English to Japanese; slot 231
+// reads its step as a number, a name without digits and 0 counting as 1.
+TEST(ChartRoutines, WalkNodeAndStep)
+{
+    for (int direction : {2, 1}) {
+        chart_env_reset(3);
+        rule_run.direction = direction;
+        chart.items[2].structure = item_fs("#PAIR.{3,-1}");
+        hold_item(50, 2);
+        ASSERT_EQ(call_slot(274, arg_bytes({{50, {}}})), 1);
+        EXPECT_EQ(gen_driver_state.df_cursor.current, 2);
+        EXPECT_EQ(var_registers[0].item_b, 2);
+        EXPECT_EQ(var_registers[1].item_b, direction == 2 ? 3 : -1) << direction;
+    }
+    rule_run.direction = 2;
+    struct Case {
+        const char *step;
+        int answer, module;
+    } cases[] = {{"0", 1, 1}, {"X", 1, 1}, {"50", 1, 50}, {"51", -1, -1}, {"N", 1, -2}};
+    for (const Case &c : cases) {
+        chart_env_reset(1);
+        hold_text(60, (std::string("#F.{1}#") + c.step + ".{1}").c_str());
+        gen_driver_state.module_command = -1;
+        ASSERT_EQ(call_slot(231, arg_bytes({{60, {"F"}}, {60, {c.step}}})), c.answer) << c.step;
+        SymbolId want = c.module == -2 ? vocab.N : c.module;
+        EXPECT_EQ(gen_driver_state.module_command, want) << c.step;
+    }
+}
+
 TEST(ChartRoutines, TakeAndMoveCells)
 {
     chart_env_reset(3);

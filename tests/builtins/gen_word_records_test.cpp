@@ -79,6 +79,7 @@ TEST(GenWordRecords, Table)
         {"case note, no b", 332, {"W", "E", "NONE", "NONE", "OB", "PAR"}, -1, nullptr},
         {"code list", 331, {"TWO", "HS"}, 1, nullptr},
         {"code list, code 300", 331, {"C300", "HS"}, -1, nullptr},
+        {"code list, no value node", 331, {"TWO", "NONE"}, -1, nullptr},
         {"slot record", 287, {"WS", "G", "ONE", "HS"}, 1, nullptr},
         {"slot record, compound text", 287, {"W", "CMP", "ONE"}, -1, nullptr},
         {"slot record, no code", 287, {"W", "G", "E"}, -1, nullptr},
@@ -97,6 +98,14 @@ TEST(GenWordRecords, Table)
         EXPECT_EQ(call_slot(c.slot, b), c.answer) << c.what;
         EXPECT_EQ(word_text(3), c.word3 ? c.word3 : fresh) << c.what;
     }
+    // A full ValuePool leaves the record as it was.
+    words_reset();
+    auto genkei = arg_bytes({{60, {"W"}}, {60, {"G"}}, {60, {"ONE"}}, {60, {"H"}}, {60, {"HS"}}});
+    int fill = value_pool.fill;
+    value_pool.fill = VALUE_POOL_LAST - 2;
+    EXPECT_EQ(call_slot(322, genkei), -100);
+    value_pool.fill = fill;
+    EXPECT_EQ(word_text(3), fresh);
     // Slot 324 sets every listed word.
     words_reset();
     ASSERT_EQ(call_slot(324, arg_bytes({{60, {"WS"}}, {60, {"NONE"}}})), 1);

@@ -80,6 +80,17 @@ TEST(NumberRoutines, Table)
     bi_run_rows(rows, sizeof rows / sizeof rows[0]);
 }
 
+// A denominator too long for the composed text fails the composition.
+TEST(NumberRoutines, ComposeRefusesALongDenominator)
+{
+    for (int len : {10, 301}) {
+        std::string before = "#N.{MANT.{1},DENOM.{" + std::string(len, '7') + "}}";
+        BiRow row{"long denominator", 224, 1, {"N", "T", "S"}, before.c_str(), len < 300 ? 1 : -1,
+                  len < 300 ? 1 : -1, nullptr};
+        bi_run_rows(&row, 1);
+    }
+}
+
 TEST(NumberRoutines, NegatedTestsAndWrongCounts)
 {
     bi_env_reset();

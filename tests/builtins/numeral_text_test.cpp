@@ -82,7 +82,7 @@ TEST(NumeralText, AddTimesTenAndCompare)
         const char *s;
         int k;
         const char *want;
-    } tens[] = {{"1.5", 2, "150"}, {"1.25", 1, "12.5"}, {"7", 3, "7000"}, {"3.", 1, "30"},
+    } tens[] = {{"1.5", 2, "150"}, {"1.5", 1, "15."}, {"1.25", 1, "12.5"}, {"7", 3, "7000"}, {"3.", 1, "30"},
                 {"", 2, "00"}};
     for (const Ten &c : tens) {
         char buf[numeral_compose_limit + 2];

@@ -241,6 +241,24 @@ TEST(ReadingGroups, FrameRoutinesOverTheGroup)
     EXPECT_EQ(call_text(263, "150 ; 151.ROWID"), -100);
 }
 
+// The group queries hold a reading: a PDSID input is read against the
+// PDSID of that reading.
+TEST(ReadingGroups, GroupQueriesReadThePdsidOfTheHeldReading)
+{
+    for (const char* wanted : {"8", "1"}) {
+        frame_env_reset(english_frames_source);
+        item = make_item("#VP.{V,N}");
+        add_reading(item, "#VP.{V}#0JMAPS.{x}#PDSID.{7}");
+        add_reading(item, "#VP.{N}#PDSID.{8}");
+        ASSERT_EQ(make_frames(item, 2), 1);
+        group({0, 1});
+        hold_reading(1);
+        hold_text(151, "#OUT.{z}#ROWID.{z}");
+        hold_text(60, (std::string("#PDSID.{") + wanted + "}").c_str());
+        EXPECT_EQ(call_text(263, "150 60.PDSID ; 151.ROWID"), wanted[0] == '8' ? 1 : -1) << wanted;
+    }
+}
+
 TEST(ReadingGroups, KeepGroupFramesKeepsMembersWithActiveFrames)
 {
     frame_scene({1, 0});
