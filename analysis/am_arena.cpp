@@ -1,6 +1,9 @@
 // The load arena, from which every table loaded at start-up takes its
 // memory, and the module record of the start-up.
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "analysis/am_init.h"
 
@@ -41,3 +44,80 @@ const char *am_table_path(int file)
     return file >= 0 && file < AM_TABLE_FILE_COUNT ? am.table_path[file] : nullptr;
 }
 
+
+const char *am_asetf_names[AM_ASETF_NAMES];
+
+namespace {
+
+constexpr int ASETF_LINE = 100;
+
+// A copy of text in the load arena; null for an empty text or when the
+// arena is exhausted (*full then set).
+const char *arena_copy(const char *text, bool *full)
+{
+    if (!*text)
+        return nullptr;
+    int n = static_cast<int>(std::strlen(text)) + 1;
+    char *copy = static_cast<char *>(load_alloc(n));
+    if (!copy) {
+        *full = true;
+        return nullptr;
+    }
+    std::memcpy(copy, text, static_cast<size_t>(n));
+    return copy;
+}
+
+} // namespace
+
+int am_read_asetf(const char **slots, const char **dirs)
+{
+    std::string path = std::string(am.engine_dir ? am.engine_dir : ".") + "/ASETF";
+    std::FILE *f = std::fopen(path.c_str(), "r");
+    if (!f)
+        return 0;
+    char raw[ASETF_LINE + 2];
+    int line = 0;
+    bool full = false;
+    while (std::fgets(raw, sizeof raw, f)) {
+        ++line;
+        // A line longer than the limit is read on as a line of its own.
+        char text[ASETF_LINE + 2];
+        int n = 0;
+        for (const char *p = raw; *p; ++p)
+            if (static_cast<unsigned char>(*p) > ' ' && *p != 0x7F)
+                text[n++] = *p;
+        text[n] = 0;
+        char *colon = std::strchr(text, ':');
+        char *end = nullptr;
+        long k = (text[0] == 'T' || text[0] == 'D' || text[0] == 'F') ? std::strtol(text + 1, &end, 10) : -1;
+        bool slot_ok = text[0] != 'F' && k >= 0 && k < AM_TABLE_FILE_COUNT;
+        bool name_ok = text[0] == 'F' && k >= 1 && k <= AM_ASETF_NAMES;
+        if (!colon || !end || end == text + 1 || end != colon || !(slot_ok || name_ok)) {
+            std::printf("Illegal format: ASETF: line %d\n", line);
+            continue;
+        }
+        const char *value = arena_copy(colon + 1, &full);
+        if (text[0] == 'T')
+            slots[k] = value;
+        else if (text[0] == 'D')
+            dirs[k] = value;
+        else
+            am_asetf_names[k - 1] = value;
+        if (full && text[0] == 'F') {
+            std::printf("#ERROR : Malloc ERROR(ON GET TABLE NAME SET AREA)\n");
+            std::fclose(f);
+            return -100;
+        }
+        full = false;  // a slot's text that does not fit is left null
+    }
+    std::fclose(f);
+    std::printf("----------- SET TABLE PARAMETAR by [%8s] ----------------\n", path.c_str());
+    for (int i = 0; i < AM_ASETF_NAMES; ++i) {
+        if (am_asetf_names[i])
+            std::printf("* TABLE%d         => %s\n", i + 1, am_asetf_names[i]);
+        else
+            std::printf("* TABLE%d         => NULL\n", i + 1);
+    }
+    std::printf("-------------------------------------------------------\n");
+    return 1;
+}

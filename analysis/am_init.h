@@ -70,6 +70,16 @@ int arm_load(const char *path);
 void *load_alloc(int n);
 void *load_alloc_2(int n);
 
+// The table-parameter file "ASETF" of the engine directory: lines "T<n>:"
+// name, "D<n>:" directory of table slot n (0 to AM_TABLE_FILE_COUNT - 1;
+// copies in the load arena, null for an empty text) and "F<n>:" the n-th of
+// the five table-name settings (n from 1), blanks and control characters
+// removed.  Prints the settings; 1, 0 when the file cannot be opened, -100
+// when the arena has no room for a name setting.
+constexpr int AM_ASETF_NAMES = 5;
+extern const char *am_asetf_names[AM_ASETF_NAMES];
+int am_read_asetf(const char **slots, const char **dirs);
+
 // The engine directory the table paths are built in.
 void am_set_engine_dir(const char *dir);
 

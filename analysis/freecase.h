@@ -62,3 +62,12 @@ int freecase_all_rows(int table, const SymbolId *const *query, int32_t *out);
 struct BuiltinArgs;
 int freecase_cell_to_fs(int table, int row, BuiltinArgs *args);
 int freecase_row_to_fs(int table, BuiltinArgs *args, const int32_t *rows);
+
+// The text loader of the tables: the files "ATBL.F", "NTBL.F", "NMTBL.F"
+// and "VTBL.F" of the engine directory become tables 0 to 3 in that order.
+// A file is records ended by "%": a header "tbl <x> <y> COLUMN ..." (at
+// most 49 columns), then rows of items NAME{v,v,...} ("-v" an excluded
+// value), items apart by blanks or commas outside braces; every name is a
+// symbol of the table.  1, or -100 with a message on the engine log naming
+// the file.
+int freecase_load();

@@ -171,3 +171,7 @@ inline void lex_bit_set(uint16_t *set, int i)
 {
     set[i / 16] = static_cast<uint16_t>(set[i / 16] | (1u << (15 - i % 16)));
 }
+inline void lex_bit_clear(uint16_t *set, int i)
+{
+    set[i / 16] = static_cast<uint16_t>(set[i / 16] & ~(1u << (15 - i % 16)));
+}

@@ -43,3 +43,11 @@ int mwe_cut_length(int start);
 // Text files.
 int text_read_sentence(std::FILE *file, char *dest, int *carry);
 int text_is_abbreviation(const char *text, int position);
+
+// Number lists: decimal numbers separated by commas.  The first reads one
+// line of the file, the second every line of the file at path; the values go
+// to out (room for max values and the ending 0).  The count of values; -1
+// at the end of the file (or when the file does not open), -100 when more
+// than max values come.
+int text_read_number_line(std::FILE *file, int32_t *out, int max);
+int text_read_number_file(const char *path, int32_t *out, int max);

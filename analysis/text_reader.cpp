@@ -1,4 +1,5 @@
 // Sentence reader for plain text files, with its abbreviation lists.
+#include <cstdlib>
 #include <cstring>
 
 #include "analysis/mwe.h"
@@ -101,4 +102,55 @@ int text_read_sentence(std::FILE *file, char *dest, int *carry)
     }
     dest[n] = 0;
     return 1;
+}
+
+namespace {
+
+// Appends the numbers of one line; the new count, or -100 past max.
+int add_numbers(const char *line, int32_t *out, int n, int max)
+{
+    const char *p = line;
+    while (*p) {
+        while (*p == ',' || *p == ' ' || *p == '\t' || *p == '\r' || *p == '\n')
+            ++p;
+        if (!*p)
+            break;
+        char *end = nullptr;
+        long v = std::strtol(p, &end, 10);
+        if (end == p) {
+            ++p;  // not a number: passed over
+            continue;
+        }
+        if (n >= max)
+            return -100;
+        out[n++] = static_cast<int32_t>(v);
+        p = end;
+    }
+    out[n] = 0;
+    return n;
+}
+
+} // namespace
+
+int text_read_number_line(std::FILE *file, int32_t *out, int max)
+{
+    char line[1024];
+    out[0] = 0;
+    if (!std::fgets(line, sizeof line, file))
+        return -1;
+    return add_numbers(line, out, 0, max);
+}
+
+int text_read_number_file(const char *path, int32_t *out, int max)
+{
+    std::FILE *f = std::fopen(path, "r");
+    out[0] = 0;
+    if (!f)
+        return -1;
+    char line[1024];
+    int n = 0;
+    while (n >= 0 && std::fgets(line, sizeof line, f))
+        n = add_numbers(line, out, n, max);
+    std::fclose(f);
+    return n;
 }

@@ -82,3 +82,69 @@ int lat_read_unknown(int word, unsigned char *buffer)
         return -100;
     return lat_store_pair_senses(word);
 }
+
+namespace {
+
+int16_t word_origin[LAT_MAX_WORDS];
+bool origins_known = false;
+
+bool valid_word(int w) { return w >= 0 && w < LAT_MAX_WORDS; }
+
+// Appends the -1-ended list from to the -1-ended list to.
+bool append_list(int16_t *to, const int16_t *from)
+{
+    int n = 0;
+    while (n < LAT_WORD_LIST && to[n] >= 0)
+        ++n;
+    for (int i = 0; i < LAT_WORD_LIST && from[i] >= 0; ++i) {
+        if (n >= LAT_WORD_LIST - 1)
+            return false;
+        to[n++] = from[i];
+    }
+    if (n < LAT_WORD_LIST)
+        to[n] = -1;
+    return true;
+}
+
+} // namespace
+
+int lat_merge_word_lists(int to, int from)
+{
+    if (!valid_word(to) || !valid_word(from))
+        return -100;
+    LatWordInfo &t = lat.info[to];
+    const LatWordInfo &f = lat.info[from];
+    return append_list(t.fixed, f.fixed) && append_list(t.unknown, f.unknown) ? 1 : -100;
+}
+
+int lat_make_span_word(int w, int first, int last)
+{
+    if (!valid_word(w) || !valid_word(first) || !valid_word(last))
+        return -1;
+    int16_t start = lat.words[first].start, end = lat.words[last].end;
+    lat_clear_word(&lat.words[w]);
+    lat.words[w].start = start;
+    lat.words[w].end = end;
+    lat.words[w].kind = 1;
+    return 1;
+}
+
+int lat_copy_word(int to, int from)
+{
+    if (!valid_word(to) || !valid_word(from))
+        return -1;
+    if (!origins_known) {
+        for (int16_t &o : word_origin)
+            o = -1;
+        origins_known = true;
+    }
+    lat.words[to] = lat.words[from];
+    lat.info[to] = lat.info[from];
+    word_origin[to] = static_cast<int16_t>(from);
+    return 1;
+}
+
+int lat_word_origin(int w)
+{
+    return valid_word(w) && origins_known ? word_origin[w] : -1;
+}

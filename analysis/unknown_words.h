@@ -21,3 +21,14 @@ int32_t lat_fetch_unknown(const char *key, unsigned char *dest, const char *text
 // they form its management-dictionary range, the other ranges are empty.
 // 1 or -100.
 int lat_read_unknown(int word, unsigned char *buffer);
+
+// Word-merge routines of the lattice.  Appends word `from`'s fixed-word and
+// unknown-word lists to word `to`'s (1, or -100 when a list is full).
+int lat_merge_word_lists(int to, int from);
+// Makes word w a kind-1 word from the start of word `first` to the end of
+// word `last`, with no pairs and no entries; 1, or -1 for a bad index.
+int lat_make_span_word(int w, int first, int last);
+// Copies word `from` and its per-word record to index `to`; the index it
+// came from is kept (lat_word_origin, -1 for a word not copied).  1 or -1.
+int lat_copy_word(int to, int from);
+int lat_word_origin(int w);

@@ -220,3 +220,34 @@ TEST_F(AmInit, PathsThatDoNotFitAreRefused)
     EXPECT_EQ(A_INIT(2, &set), -100);
     EXPECT_NE(testing::internal::GetCapturedStdout().find("ADIRBUF[3000] overflow"), std::string::npos);
 }
+
+// The table-parameter file: slots, directories and the five names.
+TEST_F(AmInit, TableParameterFile)
+{
+    const char *slots[AM_TABLE_FILE_COUNT] = {}, *dirs[AM_TABLE_FILE_COUNT] = {};
+    am_set_engine_dir(engine.c_str());
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(am_read_asetf(slots, dirs), 0);
+    testing::internal::GetCapturedStdout();
+    std::ofstream(engine + "/ASETF") << "T3: my table.f\nD3:/tables\nF2:second\nX1:bad\nT99:far\nD4:\n";
+    testing::internal::CaptureStdout();
+    int r = am_read_asetf(slots, dirs);
+    std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(r, 1) << out;
+    EXPECT_STREQ(slots[3], "mytable.f");
+    EXPECT_STREQ(dirs[3], "/tables");
+    EXPECT_EQ(dirs[4], nullptr);
+    EXPECT_STREQ(am_asetf_names[1], "second");
+    EXPECT_NE(out.find("Illegal format: ASETF: line 4\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("Illegal format: ASETF: line 5\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("* TABLE2         => second\n* TABLE3         => NULL\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("----------- SET TABLE PARAMETAR by ["), std::string::npos) << out;
+    // An exhausted arena.
+    am.arena_fill = AM_LOAD_ARENA_SIZE;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(am_read_asetf(slots, dirs), -100);
+    out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("#ERROR : Malloc ERROR(ON GET TABLE NAME SET AREA)"), std::string::npos) << out;
+    for (const char *&n : am_asetf_names)
+        n = nullptr;
+}

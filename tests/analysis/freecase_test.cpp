@@ -6,6 +6,10 @@
 #include <vector>
 
 #include "../engine/fs_support.h"
+#include <cstdio>
+#include <unistd.h>
+
+#include "analysis/am_init.h"
 #include "analysis/freecase.h"
 #include "interpreter/builtin_dispatch.h"
 
@@ -193,6 +197,61 @@ TEST(FreeCase, CellsAndColumnUnionsGoToTheOutputs)
     EXPECT_EQ(node_text(fs_get(fs, sym("X"))), "X.{CASE.{LOC,TIM},OTHER.{kept},PSF.{in}}");
     ASSERT_EQ(freecase_cell_to_fs(0, -1, &a), 1);
     EXPECT_EQ(node_text(fs_get(fs, sym("X"))), "X.{OTHER.{kept}}");
+}
+
+// The text loader: four files of the engine directory, tables in file order.
+TEST(FreeCase, TextLoader)
+{
+    fs_test_reset();
+    char dir[] = "/tmp/zk-freecase-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const struct {
+        int file;
+        const char *name, *text;
+    } files[] = {
+        {AM_F_ATBL, "ATBL.F", "tbl 1 2 ADV EASP%\nADV{VELO} EASP{ACT,MOM}%ADV{-VELO}%\n"},
+        {AM_F_NTBL, "NTBL.F", "tbl a b PSF CASE%PSF{aboard},CASE{LOC}%"},
+        {AM_F_NMTBL, "NMTBL.F", "tbl a b PSF%"},
+        {AM_F_VTBL, "VTBL.F", "tbl a b PSF CASE%CASE{LOC}%"},
+    };
+    std::vector<std::string> paths;
+    for (const auto &f : files) {
+        paths.push_back(std::string(dir) + "/" + f.name);
+        std::FILE *w = std::fopen(paths.back().c_str(), "w");
+        std::fputs(f.text, w);
+        std::fclose(w);
+        am.table_path[f.file] = paths.back().c_str();
+    }
+    ASSERT_EQ(freecase_load(), 1);
+    EXPECT_STREQ(fcm.tables[0].name, "ATBL");
+    EXPECT_EQ(fcm.tables[0].row_count, 2);
+    EXPECT_EQ(fcm.tables[1].first_row, 2);
+    EXPECT_EQ(fcm.tables[2].row_count, 0);
+    EXPECT_EQ(fcm.tables[2].first_row, -1);
+    EXPECT_EQ(fcm.tables[3].first_row, 3);
+    EXPECT_EQ(fcm.row_count, 4);
+    Query velo(0, {{"ADV", {"VELO"}}, {"EASP", {"MOM"}}});
+    EXPECT_EQ(freecase_first_row(0, velo.pointers.data()), 0);
+    Query fast(0, {{"ADV", {"FAST"}}});
+    EXPECT_EQ(freecase_first_row(0, fast.pointers.data()), 1) << "the exclusion row";
+    Query aboard(1, {{"PSF", {"aboard"}}});
+    EXPECT_EQ(freecase_first_row(1, aboard.pointers.data()), 2);
+
+    // Failures: a missing file, a row item without its brace, an unknown column.
+    std::remove(paths[2].c_str());
+    EXPECT_EQ(freecase_load(), -100);
+    for (const char *bad : {"tbl a b PSF%PSF{aboard%", "tbl a b PSF%CASE{LOC}%", "tab a b PSF%"}) {
+        std::FILE *w = std::fopen(paths[2].c_str(), "w");
+        std::fputs(bad, w);
+        std::fclose(w);
+        EXPECT_EQ(freecase_load(), -100) << bad;
+    }
+    for (const std::string &p : paths)
+        std::remove(p.c_str());
+    rmdir(dir);
+    for (const auto &f : files)
+        am.table_path[f.file] = nullptr;
+    freecase_reset_module();
 }
 
 }  // namespace

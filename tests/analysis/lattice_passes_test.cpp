@@ -3,11 +3,15 @@
 // the constituent, escaped periods and the user categories.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "../engine/fs_support.h"
+#include "analysis/lattice.h"
 #include "analysis/lattice_passes.h"
+#include "analysis/lex_scan.h"
+#include "analysis/unknown_words.h"
 #include "core/chart.h"
 #include "core/vocab.h"
 
@@ -236,6 +240,50 @@ TEST_F(LatticePasses, UserCategoryNeedsSpellingAndCategory)
     SetUp();
     build({{"#USECAT.{N}"}, {"#EORGSPL.{x}"}});
     EXPECT_EQ(lat_apply_user_category(), -100);
+}
+
+// The word-merge routines and the connection-set bits.
+TEST(LatticeWords, MergeSpanAndCopy)
+{
+    lat_reset_module();
+    LatWordInfo &a = lat.info[1], &b = lat.info[2];
+    const int16_t fixed_a[] = {4, -1}, fixed_b[] = {5, 6, -1}, none[] = {-1};
+    std::copy(fixed_a, fixed_a + 2, a.fixed);
+    std::copy(none, none + 1, a.unknown);
+    std::copy(fixed_b, fixed_b + 3, b.fixed);
+    std::copy(fixed_a, fixed_a + 2, b.unknown);
+    ASSERT_EQ(lat_merge_word_lists(1, 2), 1);
+    EXPECT_EQ(std::vector<int16_t>(a.fixed, a.fixed + 4), (std::vector<int16_t>{4, 5, 6, -1}));
+    EXPECT_EQ(std::vector<int16_t>(a.unknown, a.unknown + 2), (std::vector<int16_t>{4, -1}));
+    for (int i = 0; i < 3; ++i)
+        lat_merge_word_lists(1, 2);
+    EXPECT_EQ(lat_merge_word_lists(1, 2), -100) << "a full list";
+
+    lat.words[1].start = 3;
+    lat.words[2].end = 9;
+    lat.words[0].pairs[0][0] = 7;
+    ASSERT_EQ(lat_make_span_word(0, 1, 2), 1);
+    EXPECT_EQ(lat.words[0].kind, 1);
+    EXPECT_EQ(lat.words[0].start, 3);
+    EXPECT_EQ(lat.words[0].end, 9);
+    EXPECT_EQ(lat.words[0].pairs[0][0], 0);
+    EXPECT_EQ(lat.words[0].entry_addr[0][0], -1);
+    EXPECT_EQ(lat_make_span_word(0, 1, LAT_MAX_WORDS), -1);
+
+    EXPECT_EQ(lat_word_origin(5), -1);
+    ASSERT_EQ(lat_copy_word(5, 1), 1);
+    EXPECT_EQ(lat.words[5].start, 3);
+    EXPECT_EQ(lat.info[5].fixed[1], 5);
+    EXPECT_EQ(lat_word_origin(5), 1);
+    EXPECT_EQ(lat_copy_word(-1, 1), -1);
+
+    uint16_t set[LEX_BITSET_WORDS] = {};
+    lex_bit_set(set, 17);
+    lex_bit_set(set, 18);
+    lex_bit_clear(set, 17);
+    EXPECT_EQ(lex_bit_get(set, 17), 0);
+    EXPECT_EQ(lex_bit_get(set, 18), 1);
+    lat_reset_module();
 }
 
 }  // namespace

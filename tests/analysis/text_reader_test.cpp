@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,34 @@ TEST(TextReader, Abbreviations)
     EXPECT_EQ(text_is_abbreviation("I saw Dr.", 8), 1);
     EXPECT_EQ(text_is_abbreviation("mrs.", 3), 1);
     EXPECT_EQ(text_is_abbreviation("I saw it.", 8), -1);
+}
+
+TEST(TextReader, NumberLists)
+{
+    std::FILE *f = std::tmpfile();
+    std::fputs("1,22, 333\n\n-4,x,5\n", f);
+    std::rewind(f);
+    int32_t v[8];
+    ASSERT_EQ(text_read_number_line(f, v, 7), 3);
+    EXPECT_EQ(std::vector<int32_t>(v, v + 4), (std::vector<int32_t>{1, 22, 333, 0}));
+    EXPECT_EQ(text_read_number_line(f, v, 7), 0);
+    EXPECT_EQ(text_read_number_line(f, v, 7), 2);
+    EXPECT_EQ(v[0], -4);
+    EXPECT_EQ(text_read_number_line(f, v, 7), -1);
+    std::fclose(f);
+
+    char dir[] = "/tmp/zk-numbers-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    std::string path = std::string(dir) + "/list";
+    std::FILE *w = std::fopen(path.c_str(), "w");
+    std::fputs("1,2\n3\n", w);
+    std::fclose(w);
+    ASSERT_EQ(text_read_number_file(path.c_str(), v, 7), 3);
+    EXPECT_EQ(std::vector<int32_t>(v, v + 4), (std::vector<int32_t>{1, 2, 3, 0}));
+    EXPECT_EQ(text_read_number_file(path.c_str(), v, 2), -100);
+    EXPECT_EQ(text_read_number_file((path + "-none").c_str(), v, 7), -1);
+    std::remove(path.c_str());
+    rmdir(dir);
 }
 
 }  // namespace

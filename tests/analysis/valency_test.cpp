@@ -83,6 +83,24 @@ TEST_F(Valency, FormatFaultsFailTheLoad)
     EXPECT_EQ(vtbl_load("/nonexistent/X", nullptr, nullptr, nullptr, nullptr, nullptr), 1);
 }
 
+// A value in double quotes is a symbol name even where it reads as a number:
+// the verb-pattern codes "01" and "09" are names, 01 is the number 1.
+TEST_F(Valency, QuotedValuesAreSymbolNames)
+{
+    std::string quoted = compile("vtbl", "QUOTED.F", "slots 1\nrow key=\"02A\" category=\"V\"\n");
+    std::string number = compile("vtbl", "NUMBER.F", "slots 1\nrow key=01\n");
+    ASSERT_FALSE(quoted.empty());
+    ASSERT_FALSE(number.empty());
+    ASSERT_EQ(vtbl_load(quoted.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr), 1);
+    EXPECT_EQ(cfm.frames[0].key, sym("02A"));
+    EXPECT_EQ(cfm.frames[0].category, sym("V"));
+    cf_reset_module();
+    ASSERT_EQ(vtbl_load(number.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr), 1);
+    EXPECT_EQ(cfm.frames[0].key, 1);
+    // "01" is looked up as a name, which this symbol list does not hold.
+    EXPECT_TRUE(compile("vtbl", "NAME.F", "slots 1\nrow key=\"01\"\n").empty());
+}
+
 TEST_F(Valency, PatternSets)
 {
     std::string p1 = compile("pset", "XPSET1.F", "P A0 P1 P2\nNOSUCHSYMBOLXYZ P9\n");
