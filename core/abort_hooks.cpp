@@ -3,4 +3,6 @@
 
 int abort_hook_1(int) { return 0; }
 void abort_hook_2(int) {}
-void abort_hook_3() {}
+int abort_hook_calls = 0;
+
+void abort_hook_3() { abort_hook_calls++; }

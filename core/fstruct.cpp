@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "core/abort_hooks.h"
 #include "platform/message_box.h"
 
 ValuePool value_pool;
@@ -17,13 +18,18 @@ namespace {
 
 FsNodePool &N = fs_node_pool;
 
-// The heap refused an overflow block: the program's memory report.
+// The heap refused an overflow block: the program's memory report, then the
+// abort hooks.
 void report_refused_block(const char *box_text)
 {
     warn_box(box_text);
     fputs("メモリの確保に失敗しました。\n", stdout);
     fflush(stdout);
+    abort_hook_2(abort_hook_1(15));
+    abort_hook_3();
 }
+
+FeatureNode *heap_block() { return new (std::nothrow) FeatureNode[FS_BLOCK_NODES]; }
 
 // Steps 1 to 5 of the node allocator for n consecutive nodes.
 FeatureNode *take_nodes(int n, const char *refusal_text)
@@ -46,7 +52,7 @@ FeatureNode *take_nodes(int n, const char *refusal_text)
     }
     cur = N.current_block;
     if (!N.blocks[cur])
-        N.blocks[cur] = new (std::nothrow) FeatureNode[FS_BLOCK_NODES];
+        N.blocks[cur] = fs_heap_block();
     N.block_counts[cur] = 0;
     if (!N.blocks[cur]) {
         report_refused_block(refusal_text);
@@ -57,6 +63,8 @@ FeatureNode *take_nodes(int n, const char *refusal_text)
 }
 
 }  // namespace
+
+FeatureNode *(*fs_heap_block)() = heap_block;
 
 FeatureStruct *fs_new()
 {

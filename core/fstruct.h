@@ -73,6 +73,9 @@ int fs_clear(FeatureStruct *fs);
 FeatureNode *fs_node_alloc();            // contents undefined; none on failure
 FeatureNode *fs_node_alloc_n(int n);     // n consecutive nodes
 void fs_node_blocks_free();              // gives the heap blocks back
+// Takes an overflow block of FS_BLOCK_NODES nodes from the heap; none when
+// the heap refuses.  Tests put a refusing one in.
+extern FeatureNode *(*fs_heap_block)();
 
 // A node with the given attribute and values, no next and no sub; none on
 // failure (pool_error -100 when the pool is exhausted).

@@ -6,10 +6,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/abort_hooks.h"
 #include "core/chart.h"
 #include "core/fsops.h"
 #include "core/tablefile.h"
+#include "interpreter/matcher.h"
 #include "interpreter/rule_vars.h"
+#include "interpreter/ruleset_driver.h"
 
 DebugSettings debug_settings;
 
@@ -52,7 +55,6 @@ int apply_setting(std::FILE *f, const char *tok)
 {
     char v[TOKEN_SIZE];
     auto value = [&]() { return read_token(v, sizeof v, f) >= 0; };
-    std::uint8_t ignored[TRACE_SLOTS];
     if (std::strcmp(tok, "ADLEVEL") == 0) {
         if (!value())
             return -1;
@@ -86,8 +88,10 @@ int apply_setting(std::FILE *f, const char *tok)
         if (!value())
             return -1;
         (tok[1] == 'T' ? D.table_flag : D.lexical_debug_level) = std::atoi(v);
-    } else if (std::strcmp(tok, "L1DBPH") == 0 || std::strcmp(tok, "L1XOUT") == 0) {
-        return read_slot_flags(f, ignored);
+    } else if (std::strcmp(tok, "L1DBPH") == 0) {
+        return read_slot_flags(f, D.lexical_phase);
+    } else if (std::strcmp(tok, "L1XOUT") == 0) {
+        return read_slot_flags(f, D.lexical_output);
     } else if (tok[0] == 'M') {
         if (!value())
             return -1;
@@ -164,6 +168,7 @@ void dump_cell(int cell, int depth, std::FILE *out)
 
 void debug_settings_reset()
 {
+    close_trace_files();
     std::memset(&debug_settings, 0, sizeof debug_settings);
     D.direction = 2;
     D.sentence = 1;
@@ -231,26 +236,56 @@ int open_trace_files(const char *kind)
     }
     if (hit == nullptr)
         return -1;
+    // The file lands in the current directory whatever folders the text
+    // file's name carries.
     char base[TRACE_NAME_SIZE];
-    const char *slash = std::strrchr(D.text_file, '/');
-    copy_name(base, slash ? slash + 1 : D.text_file);
+    const char *name = D.text_file;
+    for (const char *p = D.text_file; *p; ++p)
+        if (*p == '/' || *p == '\\')
+            name = p + 1;
+    copy_name(base, name);
     if (char *dot = std::strrchr(base, '.'))
         *dot = 0;
+    char with_file = 0;
     if (std::strcmp(kind, "AM") == 0) {
         if (hit->am == 0 || hit->am == '*')
             std::snprintf(D.trace_file, sizeof D.trace_file, "%s_AM%03d", base, D.sentence);
         D.analysis_trace = hit->am == '*' || hit->am == '+';
+        with_file = hit->am;
     } else if (std::strcmp(kind, "LE") == 0) {
         std::snprintf(D.trace_file, sizeof D.trace_file, "%s_LA%03d", base, D.sentence);
         D.lexical_trace = hit->la == '*' || hit->la == '+';
+        with_file = hit->la;
     } else if (std::strcmp(kind, "GO") == 0) {
         D.generation_trace = hit->go == '*' || hit->go == '+';
     }
+    if (with_file != '*')
+        return 1;
+    close_trace_files();
+    D.trace_out = std::fopen(D.trace_file, "w");
+    if (!D.trace_out)
+        return -1;
+    std::fprintf(D.trace_out, "%s trace of sentence %d\n", kind, D.sentence);
     return 1;
+}
+
+void trace_write(const char *text)
+{
+    if (D.trace_out)
+        std::fputs(text, D.trace_out);
+}
+
+void close_trace_files()
+{
+    if (D.trace_out)
+        std::fclose(D.trace_out);
+    D.trace_out = nullptr;
 }
 
 void dump_current_node(std::FILE *out)
 {
+    if (!(out = out ? out : D.trace_out))
+        return;
     const VarRegister &r = var_registers[0];
     if (r.fs == nullptr || r.item_b < 0) {
         std::fputs("CURRENT NODE IS NON\n", out);
@@ -261,6 +296,8 @@ void dump_current_node(std::FILE *out)
 
 void dump_gnode(int item, std::FILE *out)
 {
+    if (!(out = out ? out : D.trace_out))
+        return;
     if (item < 0 || item >= chart.item_count) {
         std::fprintf(out, "ITEM %d: none\n", item);
         return;
@@ -277,12 +314,79 @@ void dump_gnode(int item, std::FILE *out)
 
 void dump_chart(std::FILE *out)
 {
+    if (!(out = out ? out : D.trace_out))
+        return;
     const ChartCell &head = chart.cells[0];
     for (int p = head.children; p >= 0 && value_pool.cells[p] >= 0; ++p)
         dump_cell(value_pool.cells[p], 0, out);
 }
 
-void report_signal(int signal, std::FILE *out)
+namespace {
+
+// The cells of the chain under cell owner's children, depth first below
+// when deep; the count met.
+int walk_cells(int owner, int depth, bool deep)
+{
+    int met = 0;
+    const ChartCell &o = chart.cells[owner];
+    trace_hook_enter(depth);
+    for (int p = o.children; p >= 0 && value_pool.cells[p] >= 0; ++p) {
+        for (int cell = value_pool.cells[p], guard = 0; cell > 0 && cell < chart.cell_count && guard < CHART_MAX_CELLS;
+             ++guard, cell = chart.cells[cell].next) {
+            ++met;
+            trace_hook_cell(cell);
+            if (deep && depth < CHART_MAX_CELLS && chart.cells[cell].children >= 0) {
+                trace_hook_child(cell);
+                met += walk_cells(cell, depth + 1, true);
+            }
+        }
+    }
+    trace_hook_leave(depth);
+    return met;
+}
+
+} // namespace
+
+int trace_hook_cell(int) { return 1; }
+int trace_hook_child(int cell) { return cell; }
+int trace_hook_item(int item) { return item; }
+int trace_hook_enter(int) { return 1; }
+int trace_hook_leave(int depth) { return depth; }
+
+int trace_chart_walk_1() { return chart.cell_count > 0 ? walk_cells(0, 0, false) : 0; }
+
+int trace_chart_walk_2() { return chart.cell_count > 0 ? walk_cells(0, 0, true) : 0; }
+
+int trace_chart_walk_3()
+{
+    int met = 0;
+    for (int cell = 1; cell < chart.cell_count; ++cell, ++met)
+        trace_hook_item(chart.cells[cell].item);
+    return met;
+}
+
+int recheck_matched_rules(int mode)
+{
+    // The evaluation pushes position slots, node frames and choice points;
+    // the matched state is put back whatever the answer.
+    static MatchState saved;
+    saved = match_state;
+    int answer = 1;
+    match_state.mode = static_cast<std::int16_t>(mode);
+    for (int i = match_state.base; i < saved.top && answer == 1; ++i) {
+        MatchEntry e = saved.stack[i];
+        if (e.skipped)
+            continue;
+        e.section_index = 0;
+        match_state.position_top = match_state.frame_top = match_state.choice_top = 0;
+        int r = rule_eval_conditions(&e, 0);
+        answer = r == -100 ? -100 : r == 1 ? 1 : -1;
+    }
+    match_state = saved;
+    return answer;
+}
+
+void report_signal(int signal)
 {
     const char *text = signal == 2    ? "interrupt\n"
                        : signal == 4  ? "Illegal instruction\n"
@@ -291,6 +395,14 @@ void report_signal(int signal, std::FILE *out)
                        : signal == 22 ? "Bus error\n"
                                       : "Other error\n";
     std::fputs(text, stdout);
-    if (out)
-        std::fputs(text, out);
+    if (rule_run.log) {
+        std::fputs(text, rule_run.log);
+        if (rule_run.log != stderr && rule_run.log != stdout)
+            std::fclose(rule_run.log);
+        else
+            std::fflush(rule_run.log);
+        rule_run.log = nullptr;
+    }
+    abort_hook_2(abort_hook_1(signal));
+    abort_hook_3();
 }

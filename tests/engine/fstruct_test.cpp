@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "core/abort_hooks.h"
 #include "core/fsops.h"
+#include "platform/message_box.h"
 #include "tests/engine/fs_support.h"
 
 namespace {
@@ -23,6 +27,27 @@ TEST_F(Pools, StructurePoolLimit)
     ASSERT_NE(fs, nullptr);
     for (FeatureNode *h : fs->heads)
         EXPECT_EQ(h, nullptr);
+}
+
+// A refused heap block: the box, the memory line and the abort hooks.
+TEST_F(Pools, RefusedHeapBlockCallsTheAbortHooks)
+{
+    fs_node_blocks_free();
+    for (int i = 0; i < FS_STATIC_NODES; i++)
+        ASSERT_NE(fs_node_alloc(), nullptr);
+    FeatureNode *(*heap)() = fs_heap_block;
+    fs_heap_block = [] { return static_cast<FeatureNode *>(nullptr); };
+    int calls = abort_hook_calls;
+    box_reset();
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(fs_node_alloc(), nullptr);
+    EXPECT_EQ(fs_node_alloc_n(2), nullptr);
+    std::string out = testing::internal::GetCapturedStdout();
+    fs_heap_block = heap;
+    EXPECT_EQ(abort_hook_calls, calls + 2);
+    EXPECT_NE(out.find("メモリの確保に失敗しました。\n"), std::string::npos);
+    ASSERT_NE(box_last(), nullptr);
+    EXPECT_EQ(std::string(box_last()->text), "メモリの取得に失敗しました。");
 }
 
 TEST_F(Pools, NodesComeFromStaticThenHeapBlocks)

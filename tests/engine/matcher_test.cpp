@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "interpreter/builtin_dispatch.h"
+#include "interpreter/debug_trace.h"
 #include "interpreter/matcher.h"
 #include "interpreter/rule_vars.h"
 #include "tests/engine/rule_test_env.h"
@@ -85,6 +86,20 @@ TEST_F(Matcher, ElseJumpToItsTarget)
     ASSERT_EQ(rule_exec_actions(2), 1);
     // The skipped anchor's actions do not run.
     EXPECT_EQ(rule_test.log, (std::vector<int>{1, 3}));
+}
+
+// The matched path is checked again without disturbing the choice points.
+TEST_F(Matcher, RecheckOfTheMatchedRules)
+{
+    var_registers[7].item_b = 1;
+    ASSERT_EQ(match(&zr_image_else_jump), "target");
+    int top = match_state.top, choices = match_state.choice_top, frames = match_state.frame_top;
+    EXPECT_EQ(recheck_matched_rules(2), 1);
+    var_registers[7].item_b = 2;  // the target's condition no longer holds
+    EXPECT_EQ(recheck_matched_rules(2), -1);
+    EXPECT_EQ(match_state.top, top);
+    EXPECT_EQ(match_state.choice_top, choices);
+    EXPECT_EQ(match_state.frame_top, frames);
 }
 
 TEST_F(Matcher, ElseJumpBackToTheLeafsSibling)
