@@ -11,6 +11,7 @@
 #include <QFocusEvent>
 #include <QGroupBox>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
@@ -112,6 +113,22 @@ template <class Base> class FocusEdit : public Base {
     {
         Base::focusOutEvent(e);
         notify_parent(window_of(this), en_killfocus);
+    }
+    // An edit whose procedure was replaced sees Enter (13) and Ctrl+Enter
+    // (10) as wm_char first; a nonzero answer swallows the key.  A
+    // single-line edit keeps the key from its dialog either way.
+    void keyPressEvent(QKeyEvent *e) override
+    {
+        WindowHandle w = window_of(this);
+        WindowRecord *r = live(w, this);
+        if (r && r->proc && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)) {
+            int ch = (e->modifiers() & Qt::ControlModifier) ? 10 : 13;
+            if (send_message(w, wm_char, ch, 0) || !(r->style & es_multiline)) {
+                e->accept();
+                return;
+            }
+        }
+        Base::keyPressEvent(e);
     }
 };
 using LineEdit = FocusEdit<QLineEdit>;
@@ -1123,6 +1140,16 @@ std::intptr_t send_message(WindowHandle w, int msg, std::intptr_t wp, std::intpt
     return def_window_proc(w, msg, wp, lp);
 }
 
+WindowProc set_window_proc(WindowHandle w, WindowProc proc)
+{
+    WindowRecord *r = window_record(w);
+    if (!r)
+        return nullptr;
+    WindowProc old = r->proc;
+    r->proc = proc;
+    return old;
+}
+
 std::intptr_t send_dlg_item_message(WindowHandle parent, int id, int msg, std::intptr_t wp,
                                     std::intptr_t lp)
 {
@@ -1222,6 +1249,13 @@ void get_text_metrics(WindowHandle w, int *line_height, int *char_width)
     QFontMetrics m = r && r->widget ? r->widget->fontMetrics() : QFontMetrics(QApplication::font());
     *line_height = m.lineSpacing();
     *char_width = m.averageCharWidth();
+}
+
+int get_text_width(WindowHandle w, const char *text)
+{
+    WindowRecord *r = window_record(w);
+    QFontMetrics m = r && r->widget ? r->widget->fontMetrics() : QFontMetrics(QApplication::font());
+    return m.horizontalAdvance(widget_text(text, 0));
 }
 
 void window_table_reset()

@@ -34,6 +34,7 @@ enum WindowMessage {
     wm_quit = message_quit,
     wm_window_pos_changed = 0x47, // lp: WindowPlacement *
     wm_draw_item = 0x2B,     // wp: control id, lp: DrawItem *
+    wm_char = 0x102,         // wp: 13 Enter, 10 Ctrl+Enter, to an edit whose procedure was replaced
     wm_init_dialog = 0x110,
     wm_command = 0x111,      // wp: id | code << 16, lp: the control (0 for menus, accelerators)
     wm_vscroll = 0x115,      // wp: scroll code | position << 16, lp: the scroll bar
@@ -191,6 +192,9 @@ void set_window_echo(WindowHandle w, const char *label);
 void set_window_colors(WindowHandle w, unsigned text, unsigned background);
 
 std::intptr_t send_message(WindowHandle w, int msg, std::intptr_t wp, std::intptr_t lp);
+// Replaces a window's procedure; the previous one (none: chain to
+// def_window_proc).
+WindowProc set_window_proc(WindowHandle w, WindowProc proc);
 std::intptr_t send_dlg_item_message(WindowHandle parent, int id, int msg, std::intptr_t wp,
                                     std::intptr_t lp);
 // Posts to the queue of platform/message_queue.h: posted messages go to the
@@ -220,6 +224,8 @@ void drag_accept_files(WindowHandle w, int accept);
 
 // Font metrics of a window's font: line height and average character width.
 void get_text_metrics(WindowHandle w, int *line_height, int *char_width);
+// Width in pixels of a Shift-JIS text in a window's font.
+int get_text_width(WindowHandle w, const char *text);
 // Screen and system metrics.
 enum SystemMetric { sm_cx_screen = 0, sm_cy_screen = 1, sm_cx_vscroll = 2 };
 int get_system_metrics(int which);
