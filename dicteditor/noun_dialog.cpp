@@ -1,0 +1,200 @@
+// Dialog 910: one noun sense.
+#include <cstdio>
+#include <cstring>
+
+#include "dicteditor/dicedit_dialog.h"
+#include "dicteditor/edit_text.h"
+#include "dicteditor/entry_frame.h"
+
+namespace {
+
+struct MeaningClass {
+    int radio;
+    const char *word;
+    const char *ako;
+};
+const MeaningClass meaning_classes[] = {
+    {251, "HITO", "111"}, {252, "MONO", "132"}, {253, "KOUI", "2111"},
+    {254, "BASYO", "123"}, {255, "JIKAN", "232"}, {256, "RYOU", "2365"},
+};
+
+void show_plural(WindowHandle w)
+{
+    gen_noun_plural(editbuf.plural_default);
+    std::memcpy(editbuf.plural, editbuf.plural_default, form_text_size);
+    if (dicedit.mode == 2 && dicedit.current) {
+        int absent = 1;
+        const char *pl = get_dd_value(dicedit.current->fields, "M:PL", bl_s, &absent);
+        if (!absent && pl)
+            std::snprintf(editbuf.plural, form_text_size, "%s", pl);
+    }
+    enable_window(get_dlg_item(w, 240), 1);
+    enable_window(get_dlg_item(w, 241), 1);
+    set_dlg_item_text(w, 241, editbuf.plural);
+}
+
+void no_plural(WindowHandle w)
+{
+    enable_window(get_dlg_item(w, 240), 0);
+    set_dlg_item_text(w, 241, "");
+    enable_window(get_dlg_item(w, 241), 0);
+}
+
+extern const EntryDialogSpec noun_spec;
+
+void noun_init_new(WindowHandle w)
+{
+    show_headword_label(w, &noun_spec, 1);
+    set_dlg_item_text(w, 216, "");
+    check_radio_button(w, 231, 232, 231);
+    check_radio_button(w, 251, 256, 252);
+    static const int off[] = {261, 270, 271, 0};
+    enable_ids(w, off, 0);
+    gen_noun_plural(editbuf.plural_default);
+    std::memcpy(editbuf.plural, editbuf.plural_default, form_text_size);
+    enable_window(get_dlg_item(w, 240), 1);
+    enable_window(get_dlg_item(w, 241), 1);
+    set_dlg_item_text(w, 241, editbuf.plural);
+}
+
+// Steps shared by show and reset: countability, then the meaning class.
+int noun_show_fields(WindowHandle w)
+{
+    Path *p = dicedit.current;
+    int absent = 1;
+    const char *cnt = get_dd_value(p->fields, "CNT", bl_s, &absent);
+    if (absent)
+        return missing_field(w, "CNT");
+    if (cnt && std::strcmp(cnt, "C") == 0) {
+        check_radio_button(w, 231, 232, 231);
+        show_plural(w);
+    } else {
+        check_radio_button(w, 231, 232, 232);
+        no_plural(w);
+    }
+    const char *ako = get_dd_value(p->fields, "AKO", bl_c, &absent);
+    if (absent)
+        return missing_field(w, "AKO");
+    int radio = 252;
+    for (const MeaningClass &m : meaning_classes)
+        if (ako && std::strcmp(ako, m.ako) == 0)
+            radio = m.radio;
+    check_radio_button(w, 251, 256, radio);
+    return 1;
+}
+
+int noun_show_entry(WindowHandle w)
+{
+    enable_nav_buttons(w, &noun_spec);
+    show_current_sense(w, &noun_spec);
+    int absent = 1;
+    const char *trans = get_dd_value(dicedit.current->fields, "TRANS", bl_s, &absent);
+    bool no_translation = !absent && trans && std::strcmp(trans, "N") == 0;
+    set_dlg_item_text(w, 223, no_translation ? "(非翻訳語)" : "");
+    if (show_origin(w, &noun_spec) || no_translation) {
+        lock_copied_sense(w, &noun_spec);
+        clear_radios(w, 231, 232);
+        clear_radios(w, 251, 256);
+        set_dlg_item_text(w, 241, "");
+        static const int off[] = {230, 240, 250, 231, 232, 241, 0};
+        enable_ids(w, off, 0);
+        enable_range(w, 251, 256, 0);
+        return 1;
+    }
+    return noun_show_fields(w);
+}
+
+
+int noun_validate(WindowHandle w)
+{
+    if (!require_yakugo(w, &noun_spec))
+        return 0;
+    if (is_dlg_button_checked(w, 231)) {
+        editbuf.kind = 0;
+    } else if (is_dlg_button_checked(w, 232)) {
+        editbuf.kind = 1;
+    } else {
+        dicedit_box("項目指定エラー", "可算性を指定してください。", 0);
+        return 0;
+    }
+    if (editbuf.kind == 0 && edit_blank(w, 241)) {
+        dicedit_box("項目指定エラー", "複数形を入力してください。", 0);
+        set_dlg_item_text(w, 241, "");
+        set_focus(get_dlg_item(w, 241));
+        return 0;
+    }
+    editbuf.meaning[0] = 0;
+    for (const MeaningClass &m : meaning_classes)
+        if (is_dlg_button_checked(w, m.radio))
+            std::snprintf(editbuf.meaning, sizeof editbuf.meaning, "%s", m.word);
+    if (!editbuf.meaning[0]) {
+        dicedit_box("項目指定エラー", "意味分類を指定してください。", 0);
+        return 0;
+    }
+    return 1;
+}
+
+int build_meaning(Path *path)
+{
+    for (const MeaningClass &m : meaning_classes)
+        if (std::strcmp(editbuf.meaning, m.word) == 0) {
+            if (set_dd_value(path->fields, "AKO", bl_c, m.ako) < 0)
+                return -1;
+            if (std::strcmp(m.word, "KOUI") == 0 && add_dd_value(path->fields, "AKO", bl_c, "2121") < 0)
+                return -1;
+        }
+    return 1;
+}
+
+int noun_build_countable(WindowHandle w, Path *path)
+{
+    if (apply_entry_template(path, tmpl_noun_countable, editbuf.yakugo) < 0 || build_meaning(path) < 0)
+        return -1;
+    char typed[256];
+    get_dlg_item_text(w, 241, typed, sizeof typed);
+    return store_form_text(path->fields, typed, editbuf.plural_default, "M:PL") < 0 ? -1 : 1;
+}
+
+int noun_build_uncountable(WindowHandle, Path *path)
+{
+    if (apply_entry_template(path, tmpl_noun_uncountable, editbuf.yakugo) < 0)
+        return -1;
+    return build_meaning(path);
+}
+
+int noun_register(WindowHandle w)
+{
+    return register_entry(w, editbuf.kind == 0 ? noun_build_countable : noun_build_uncountable);
+}
+
+void noun_open(WindowHandle w)
+{
+    editbuf.plural[0] = editbuf.plural_default[0] = 0;
+    send_dlg_item_message(w, 241, em_limit_text, form_limit, 0);
+}
+
+int noun_command(WindowHandle w, int id, int code)
+{
+    if (code != bn_clicked)
+        return 0;
+    if (id == 231)
+        show_plural(w);
+    else if (id == 232)
+        no_plural(w);
+    else
+        return 0;
+    return 1;
+}
+
+const EntryDialogSpec noun_spec = {
+    910, 216, 211, 212, 222, 260, 261, 270, 271, 280, 53,
+    noun_init_new, noun_show_entry, noun_show_fields, noun_validate, noun_register,
+    noun_open, noun_command, nullptr,
+};
+
+} // namespace
+
+std::intptr_t noun_dlg_proc(WindowHandle w, int msg, std::intptr_t wp, std::intptr_t lp)
+{
+    return entry_frame_proc(&noun_spec, w, msg, wp, lp);
+}
