@@ -1,4 +1,5 @@
 #include "app/commands.h"
+#include "app/shell_services.h"
 
 #include "app/editor_view.h"
 #include "app/file_commands.h"
@@ -89,6 +90,10 @@ std::intptr_t handle_command(std::intptr_t wp, std::intptr_t lp)
         return 0;
     case 36:
         warn_server_only();
+        return 0;
+    case 37:
+        if (!shell.run_active)
+            svc_open_dictionary_editor(shell.main, nullptr);
         return 0;
     case 38:
         open_find_dialog(shell.main);

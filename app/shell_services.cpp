@@ -45,3 +45,8 @@ int svc_write_ttext_file(std::FILE *out, int first, int last)
 {
     return shell_services.write_ttext_file ? shell_services.write_ttext_file(out, first, last) : -1;
 }
+void svc_open_dictionary_editor(int owner, const char *headword)
+{
+    if (shell_services.open_dictionary_editor)
+        shell_services.open_dictionary_editor(owner, headword);
+}

@@ -18,6 +18,10 @@ struct ShellServices {
     int (*dde_initialize)();                   // 1 or -1
     void (*dde_register)();
     void (*dde_uninitialize)();
+    // The dictionary editor (command 37) over a window, with a headword or
+    // none; the program fills it, as the editor is a module beside the
+    // application.
+    void (*open_dictionary_editor)(int owner, const char *headword);
 };
 
 extern ShellServices shell_services;
@@ -34,3 +38,4 @@ void svc_term_yakugo();
 int svc_dde_initialize();
 void svc_dde_register();
 void svc_dde_uninitialize();
+void svc_open_dictionary_editor(int owner, const char *headword);
