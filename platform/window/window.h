@@ -34,7 +34,6 @@ enum WindowMessage {
     wm_quit = message_quit,
     wm_window_pos_changed = 0x47, // lp: WindowPlacement *
     wm_draw_item = 0x2B,     // wp: control id, lp: DrawItem *
-    wm_char = 0x102,         // wp: 13 Enter, 10 Ctrl+Enter, to an edit whose procedure was replaced
     wm_init_dialog = 0x110,
     wm_command = 0x111,      // wp: id | code << 16, lp: the control (0 for menus, accelerators)
     wm_vscroll = 0x115,      // wp: scroll code | position << 16, lp: the scroll bar
