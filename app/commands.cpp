@@ -5,7 +5,12 @@
 #include "app/file_commands.h"
 #include "app/find_text.h"
 #include "app/sentence_edit.h"
+#include "app/dde_server.h"
+#include "app/menu_toolbar.h"
+#include "app/pattern_translate.h"
+#include "app/sentence_cache.h"
 #include "app/settings.h"
+#include "app/translation_run.h"
 #include "app/shell.h"
 #include "platform/message_box.h"
 #include "platform/window/help_window.h"
@@ -79,6 +84,41 @@ std::intptr_t handle_command(std::intptr_t wp, std::intptr_t lp)
         return 0;
     case 27:
         select_all();
+    case 11:
+    case 29:
+        shell.run_mode = id == 11 ? 1 : 2;
+        shell.run_active = 1;
+        update_toolbar();
+        return 0;
+    case 30:
+        // The run stops at its next step; a waiting client is answered now.
+        shell.run_mode = 3;
+        if (is_server_mode())
+            dde_server_post_advise(nullptr);
+        return 0;
+    case 32:
+        view_follows_run = !view_follows_run;
+        return 0;
+    case 33:
+        if (query_save(shell.main)) {
+            doc_modified = 0;
+            undo_valid = 0;
+            clear_file_names();
+            set_window_text(shell.main, "Zembrik/EJ - 無題");
+            set_tfname("無題");
+            clear_selection(1);
+            new_document();
+        }
+        return 0;
+    case 34:
+        mark_non_translation(shell.current_pane);
+        return 0;
+    case 35:
+        show_ptn_use_dialog(shell.main);
+        return 0;
+    case 37:
+        if (!shell.run_active)
+            register_selected_word(shell.main);
         return 0;
     case 28:
         if (!shell.run_active)
@@ -90,10 +130,6 @@ std::intptr_t handle_command(std::intptr_t wp, std::intptr_t lp)
         return 0;
     case 36:
         warn_server_only();
-        return 0;
-    case 37:
-        if (!shell.run_active)
-            svc_open_dictionary_editor(shell.main, nullptr);
         return 0;
     case 38:
         open_find_dialog(shell.main);

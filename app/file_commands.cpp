@@ -7,6 +7,7 @@
 #include "app/settings.h"
 #include "app/shell.h"
 #include "app/shell_services.h"
+#include "app/translation_run.h"
 #include "core/bytes.h"
 #include "platform/message_box.h"
 #include "platform/window/file_dialog.h"
@@ -82,7 +83,7 @@ void adopt_environment()
     settings.style = env.style == 1 ? 1 : 0;
     settings.you = env.you ? 1 : 0;
     settings.imperative = (unsigned char)env.imperative;
-    svc_send_environment(2);
+    send_environment(2);
     show_dic1_name();
 }
 
@@ -121,7 +122,7 @@ int open_path(const char *path, const char *title, int filter, int pump)
     } else if (n == load_not_bilingual) {
         file_names.ej_named = 0;
         std::rewind(f);
-        if (svc_cut_sentences(f) < 0)
+        if (cut_sentences(f) < 0)
             return load_failed(f);
     } else {
         warn_box("対訳ファイルの読み込みに失敗しました。");
@@ -156,10 +157,10 @@ int write_by_filter(FILE *f, int filter)
     int r;
     const char *fail;
     if (filter == 2) {
-        r = svc_write_stext_file(f, 1, sentence_count);
+        r = write_stext_file(f, 1, sentence_count);
         fail = "原文ファイルの書き込みに失敗しました。";
     } else if (filter == 3) {
-        r = svc_write_ttext_file(f, 1, sentence_count);
+        r = write_ttext_file(f, 1, sentence_count);
         fail = "訳文ファイルの書き込みに失敗しました。";
     } else {
         r = fil_save(f, 1, sentence_count);

@@ -9,6 +9,7 @@
 
 #include "app/shell.h"
 #include "app/shell_services.h"
+#include "app/translation_run.h"
 #include "lexicon/db/dic_file.h"
 #include "platform/message_box.h"
 #include "platform/profile.h"
@@ -227,7 +228,7 @@ int load_settings()
     settings.you = std::strcmp(value, "OFF") == 0 ? 1 : 0;
     read_key("IMP", value, sizeof value);
     settings.imperative = std::strcmp(value, "KOTO") == 0 ? 1 : std::strcmp(value, "SURU") == 0 ? 2 : 0;
-    svc_send_environment(2);
+    send_environment(2);
     show_dic1_name();
     return 1;
 }
@@ -264,7 +265,7 @@ int apply_environment(WindowHandle dialog, int dic1_edit, int dic2_edit, int dic
     write_path_key("DIC2", settings.dic2);
     write_path_key("DIC3", settings.dic3);
     write_path_key("PTN", settings.ptn);
-    svc_send_environment(0);
+    send_environment(0);
     show_dic1_name();
     return 1;
 }
@@ -382,7 +383,7 @@ int store_trans_ctl()
                          : settings.imperative == 2 ? "SURU"
                                                     : "NASAI",
                          settings_file_name);
-    svc_send_environment(1);
+    send_environment(1);
     return 1;
 }
 

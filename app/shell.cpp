@@ -10,6 +10,9 @@
 #include "app/file_commands.h"
 #include "app/pane_input.h"
 #include "app/sentence_edit.h"
+#include "app/dde_server.h"
+#include "app/menu_toolbar.h"
+#include "app/translation_run.h"
 #include "app/sentence_cache.h"
 #include "app/settings.h"
 #include "app/temp_store.h"
@@ -195,8 +198,11 @@ void start_up()
     }
     shell.yakugo_started = 1;
     load_settings();
-    if (shell.dde_ready)
-        svc_dde_register();
+    // A server that cannot take clients (another one serves) ends.
+    if (shell.dde_ready && dde_server_register() != 1) {
+        send_message(shell.main, wm_close, 0, 0);
+        return;
+    }
     if (shell.startup_file)
         open_file_by_name(shell.startup_file);
     set_arrow_cursor();
@@ -217,7 +223,7 @@ void shut_down()
         svc_term_yakugo();
     shell.yakugo_started = 0;
     if (shell.dde_ready)
-        svc_dde_uninitialize();
+        dde_server_uninitialize();
     shell.dde_ready = 0;
     drag_accept_files(shell.main, 0);
     shell.destroyed = 1;
@@ -273,6 +279,8 @@ std::intptr_t main_wnd_proc(WindowHandle w, int msg, std::intptr_t wp, std::intp
         return def_window_proc(w, msg, wp, lp);
     case wm_command:
         return handle_command(wp, lp);
+    case wm_init_menu:
+        return init_menu((int)wp);
     case wm_start_request:
         post_window_message(w, wm_start, 0, 0);
         return 0;
@@ -312,13 +320,17 @@ int shell_create(const char *command_line)
         return 0;
     show_window(w, 1);
     set_help_path(shell.help_path);
-    if (svc_dde_initialize() != 1) {
+    if (dde_server_initialize() != 1) {
         warn_box("DDEの初期化に失敗しました。");
         shell.dde_ready = 0;
     } else {
         shell.dde_ready = 1;
     }
     send_message(w, wm_start_request, 0, 0);
+    // The small server window carries no menu bar (a bar has a minimum
+    // width); the interactive window gets it (switch_mode).
+    if (!is_server_mode())
+        create_main_menu(w);
     static const Accelerator keys[] = {{'D', 37}, {'Q', 10}};
     load_accelerators(w, keys, 2);
     shell.find_dialog = 0;
@@ -345,7 +357,7 @@ int shell_loop_pass(int *exit_code)
     }
     if (shell.run_active) {
         shell.step_running = 1;
-        int r = svc_translate_step();
+        int r = translate_step();
         shell.step_running = 0;
         if (r != 2) {
             shell.run_active = 0;
@@ -359,6 +371,8 @@ int shell_loop_pass(int *exit_code)
             shell.close_pending = 0;
             send_message(shell.main, wm_close, 0, 0);
         }
+        // Between two sentences the clients are served (a poke is busy).
+        wait_idle(0);
         return 0;
     }
     wait_idle(10);

@@ -1,0 +1,266 @@
+#include "app/dde_server.h"
+
+#include <climits>
+#include <cstdio>
+#include <ctime>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+#include "app/sentence_cache.h"
+#include "app/shell.h"
+#include "app/translation_run.h"
+#include "platform/folders.h"
+#include "platform/message_box.h"
+#include "platform/window/window.h"
+
+const char dde_service_name[] = "Zembrik/EJ";
+const char dde_topic_name[] = "Translate";
+
+namespace {
+
+constexpr int name_capacity = 64;
+constexpr long answer_buffer_size = 10000;
+
+unsigned long dde_inst = 0;
+HSZ hsz_service = nullptr;
+HSZ hsz_topic = nullptr;
+char advise_item[name_capacity + 1] = "";
+int poke_running = 0; // a poke is being cut into the document
+// The conversation whose poke made the document, until it has asked for
+// the answer (or gone, or waited too long): other pokes are busy meanwhile,
+// so that no client receives another client's document.
+HCONV answer_owner = nullptr;
+long long answer_deadline_ms = 0;
+constexpr long long answer_hold_ms = 10000;
+
+long long now_ms()
+{
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return (long long)t.tv_sec * 1000 + t.tv_nsec / 1000000;
+}
+
+bool document_held_for_other(HCONV conv)
+{
+    if (!answer_owner || answer_owner == conv)
+        return false;
+    if (!shell.run_active && now_ms() > answer_deadline_ms) {
+        answer_owner = nullptr;
+        return false;
+    }
+    return true;
+}
+
+bool is_name(HSZ h, const char *name)
+{
+    char buf[name_capacity + 1];
+    dde_query_string(dde_inst, h, buf, sizeof buf);
+    return h && std::strcmp(buf, name) == 0;
+}
+
+// A hand-over file: made exclusively (mode 0600) in the temporary folder,
+// kept open by its descriptor and never reopened by name.
+std::FILE *hand_over_file(char *name, std::size_t cap)
+{
+    char dir[folder_path_capacity];
+    if (temp_dir(dir, sizeof dir) != 1) {
+        warn_box("テンポラリディレクトリの取得に失敗しました。");
+        return nullptr;
+    }
+    int fd = temp_file_create(dir, "ZEMBR", name, cap);
+    if (fd < 0) {
+        warn_box("テンポラリファイル名の取得に失敗しました。");
+        return nullptr;
+    }
+    std::FILE *f = fdopen(fd, "w+b");
+    if (!f) {
+        close(fd);
+        unlink(name);
+    }
+    return f;
+}
+
+void drop_file(std::FILE *f, const char *name)
+{
+    std::fclose(f);
+    unlink(name);
+}
+
+HDDEDATA poke(HCONV conv, unsigned format, HSZ topic, HSZ item, HDDEDATA data)
+{
+    if (!is_server_mode())
+        return nullptr;
+    // A poke that arrives while a run is active or another poke is being
+    // cut would disturb the document: busy.
+    if (shell.run_active || poke_running || document_held_for_other(conv))
+        return (HDDEDATA)DDE_FBUSY;
+    if (format != CF_TEXT || !is_name(topic, dde_topic_name))
+        return nullptr;
+    unsigned long size = dde_get_data(data, nullptr, 0, 0);
+    char *text = (char *)std::malloc(size + 5);
+    if (!text) {
+        warn_box("メモリ割り当て失敗");
+        return nullptr;
+    }
+    if (dde_get_data(data, text, size, 0) != size) {
+        std::free(text);
+        return nullptr;
+    }
+    text[size] = '\0';
+    char name[folder_path_capacity];
+    std::FILE *f = hand_over_file(name, sizeof name);
+    if (!f) {
+        std::free(text);
+        return nullptr;
+    }
+    int written = std::fprintf(f, "%s\r\n", text);
+    std::free(text);
+    if (written < 0 || std::fflush(f) != 0) {
+        warn_box("テンポラリファイル書き込みに失敗しました。");
+        drop_file(f, name);
+        return nullptr;
+    }
+    std::rewind(f);
+    poke_running = 1;
+    int cut = cut_sentences(f);
+    poke_running = 0;
+    if (cut != 1) {
+        warn_box("文切りに失敗しました。");
+        drop_file(f, name);
+        return nullptr;
+    }
+    drop_file(f, name);
+    shell.run_mode = 2;
+    shell.run_active = 1;
+    dde_query_string(dde_inst, item, advise_item, sizeof advise_item);
+    answer_owner = conv;
+    answer_deadline_ms = LLONG_MAX;
+    return (HDDEDATA)DDE_FACK;
+}
+
+HDDEDATA advise_request(HSZ item)
+{
+    char name[folder_path_capacity];
+    std::FILE *f = hand_over_file(name, sizeof name);
+    if (!f)
+        return nullptr;
+    if (write_ttext_file(f, 1, sentence_count) < 0) {
+        warn_box("訳文出力に失敗しました。");
+        drop_file(f, name);
+        return nullptr;
+    }
+    long count = std::ftell(f);
+    if (count <= 0) {
+        drop_file(f, name);
+        return nullptr;
+    }
+    static char own[answer_buffer_size];
+    char *buf = own;
+    if (count + 1 > answer_buffer_size) {
+        buf = (char *)std::malloc((std::size_t)count + 1);
+        if (!buf) {
+            warn_box("メモリ割り当て失敗");
+            drop_file(f, name);
+            return nullptr;
+        }
+    }
+    std::rewind(f);
+    std::size_t got = std::fread(buf, 1, (std::size_t)count, f);
+    buf[got] = '\0';
+    drop_file(f, name);
+    HDDEDATA h = dde_create_data_handle(dde_inst, buf, got + 1, 0, item, CF_TEXT, 0);
+    if (buf != own)
+        std::free(buf);
+    return h;
+}
+
+bool connect_test(HSZ topic, HSZ service)
+{
+    return is_server_mode() && is_name(topic, dde_topic_name) && is_name(service, dde_service_name);
+}
+
+} // namespace
+
+HDDEDATA dde_callback(unsigned type, unsigned format, HCONV conv, HSZ hsz1, HSZ hsz2, HDDEDATA data,
+                      std::uintptr_t, std::uintptr_t)
+{
+    switch (type) {
+    case XTYP_CONNECT:
+        return connect_test(hsz1, hsz2) ? (HDDEDATA)1 : nullptr;
+    case XTYP_DISCONNECT:
+        if (conv == answer_owner)
+            answer_owner = nullptr;
+        return connect_test(hsz1, hsz2) ? (HDDEDATA)1 : nullptr;
+    case XTYP_ADVSTART:
+    case XTYP_ADVSTOP:
+        return is_server_mode() && is_name(hsz1, dde_topic_name) ? (HDDEDATA)1 : nullptr;
+    case XTYP_POKE:
+        return poke(conv, format, hsz1, hsz2, data);
+    case XTYP_ADVREQ:
+        if (conv == answer_owner && !shell.run_active)
+            answer_owner = nullptr;
+        return advise_request(hsz2);
+    }
+    return nullptr;
+}
+
+int dde_server_initialize()
+{
+    dde_set_loop_hooks(add_loop_descriptor, remove_loop_descriptor);
+    if (dde_initialize(&dde_inst, dde_callback,
+                       APPCLASS_STANDARD | CBF_FAIL_SELFCONNECTIONS | CBF_FAIL_EXECUTES |
+                           CBF_SKIP_REGISTRATIONS | CBF_SKIP_UNREGISTRATIONS) != 0)
+        return -1;
+    hsz_service = dde_create_string_handle(dde_inst, dde_service_name);
+    hsz_topic = dde_create_string_handle(dde_inst, dde_topic_name);
+    advise_item[0] = '\0';
+    poke_running = 0;
+    answer_owner = nullptr;
+    return hsz_service && hsz_topic ? 1 : -1;
+}
+
+int dde_server_register()
+{
+    if (dde_name_service(dde_inst, hsz_service, DNS_REGISTER))
+        return 1;
+    std::string text = std::string("サーバを開始できません: ") + dde_last_error(dde_inst);
+    warn_box(text.c_str());
+    return -1;
+}
+
+void dde_server_uninitialize()
+{
+    dde_name_service(dde_inst, hsz_service, DNS_UNREGISTER);
+    dde_free_string_handle(dde_inst, hsz_service);
+    dde_free_string_handle(dde_inst, hsz_topic);
+    hsz_service = hsz_topic = nullptr;
+    dde_uninitialize(dde_inst);
+}
+
+void dde_server_post_advise(const char *item)
+{
+    if (!hsz_topic)
+        return;
+    // The run is over: the poker has a while to ask for its answer.
+    if (answer_owner)
+        answer_deadline_ms = now_ms() + answer_hold_ms;
+    if (!item) {
+        dde_post_advise(dde_inst, hsz_topic, nullptr);
+        return;
+    }
+    HSZ h = dde_create_string_handle(dde_inst, item);
+    dde_post_advise(dde_inst, hsz_topic, h);
+    dde_free_string_handle(dde_inst, h);
+}
+
+const char *dde_server_advise_item()
+{
+    return advise_item;
+}
+
+const char *dde_server_path()
+{
+    return dde_service_path(dde_inst);
+}

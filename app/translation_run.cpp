@@ -1,0 +1,338 @@
+#include "app/translation_run.h"
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+#include "app/dde_server.h"
+#include "app/pattern_file.h"
+#include "app/pattern_translate.h"
+#include "app/sentence_cache.h"
+#include "app/sentence_store.h"
+#include "app/settings.h"
+#include "app/shell.h"
+#include "app/editor_view.h"
+#include "app/sentence_edit.h"
+#include "app/bilingual_file.h"
+#include "core/bytes.h"
+#include "cutter/sentcut.h"
+#include "engine/request.h"
+#include "platform/message_box.h"
+
+int view_follows_run = 0;
+
+namespace {
+
+unsigned char request[request_buffer_size];
+int next_sentence = 1;
+int all_sentences = 0;
+
+int read_items(int n, const unsigned char *tags, int ntags, unsigned char *out, int cap)
+{
+    StoreRequest req = {0, 0, n, cap, ntags, tags, out};
+    return fil_request(req);
+}
+
+void put16(unsigned char *p, int v)
+{
+    p[0] = (unsigned char)(v >> 8);
+    p[1] = (unsigned char)v;
+}
+
+int write_text_file(std::FILE *out, int a, int b, int text_tag)
+{
+    static unsigned char buf[request_buffer_size];
+    const unsigned char tags[2] = {tag_status, (unsigned char)text_tag};
+    for (int i = a; i <= b && i <= sentence_count; ++i) {
+        int len = read_items(i, tags, 2, buf, sizeof buf);
+        if (len < 0)
+            return len;
+        int breaks = 0, blanks = 0;
+        const char *text = nullptr;
+        for (int pos = 0; pos + 3 <= len;) {
+            int ilen = get_be16(buf + pos);
+            if (ilen < 3 || pos + ilen > len)
+                break;
+            if (buf[pos + 2] == tag_status && ilen >= status_item_length) {
+                breaks = buf[pos + 7];
+                blanks = buf[pos + 8];
+            } else if (buf[pos + 2] == text_tag && ilen > 3) {
+                buf[pos + ilen - 1] = '\0'; // the item's own NUL, kept in bounds
+                text = (const char *)buf + pos + 3;
+            }
+            pos += ilen;
+        }
+        if (i == 1 && breaks > 0)
+            --breaks;
+        for (int k = 0; k < breaks; ++k)
+            if (std::fputs("\r\n", out) < 0)
+                return -1;
+        for (int k = 0; k < blanks; ++k)
+            if (std::fputc(' ', out) == EOF)
+                return -1;
+        if (text && std::fputs(text, out) < 0)
+            return -1;
+    }
+    if (std::fputs("\r\n", out) < 0 || std::fflush(out) != 0)
+        return -1;
+    return b - a + 1;
+}
+
+// A run that ends in failure still answers a waiting client.
+int fail_run(const char *text)
+{
+    warn_box(text);
+    set_status_msg("");
+    if (is_server_mode())
+        dde_server_post_advise(nullptr);
+    return -1;
+}
+
+} // namespace
+
+unsigned char *run_request_buffer()
+{
+    return request;
+}
+
+void translation_run_reset()
+{
+    next_sentence = 1;
+    all_sentences = 0;
+    view_follows_run = 0;
+}
+
+int translate_step()
+{
+    if (shell.run_mode == 1 || shell.run_mode == 2) {
+        reopen_user_dics();
+        all_sentences = shell.run_mode == 2;
+        next_sentence = 1;
+        shell.run_mode = 0;
+    } else if (shell.run_mode == 3) {
+        set_status_msg("翻訳を中止しました。");
+        return 1;
+    }
+    if (set_current() != 1)
+        return fail_run("原因不明のエラーが発生しました。");
+    bool any_selected = false;
+    for (int n = 1; n <= sentence_count && !any_selected && !all_sentences; ++n)
+        any_selected = is_selected(n);
+    if (!all_sentences && !any_selected) {
+        if (translate_doc_sentence(current_sentence) != 1)
+            return fail_run("原因不明のエラーが発生しました。");
+        clear_selection(1);
+        set_status_msg("翻訳が終了しました。");
+        return 1;
+    }
+    while (!all_sentences && next_sentence <= sentence_count && !is_selected(next_sentence))
+        ++next_sentence;
+    if (next_sentence <= sentence_count) {
+        if (translate_doc_sentence(next_sentence) != 1) {
+            warn_box("翻訳処理に失敗しました。");
+            // The waiting client gets what was translated so far.
+            if (is_server_mode())
+                dde_server_post_advise(nullptr);
+            return -1;
+        }
+        ++next_sentence;
+    }
+    while (!all_sentences && next_sentence <= sentence_count && !is_selected(next_sentence))
+        ++next_sentence;
+    if (next_sentence <= sentence_count)
+        return 2;
+    clear_selection(1);
+    set_status_msg("翻訳が終了しました。");
+    if (is_server_mode())
+        dde_server_post_advise(dde_server_advise_item());
+    return 1;
+}
+
+int translate_doc_sentence(int n)
+{
+    if (set_current() != 1)
+        return -1;
+    static const unsigned char read_tags[4] = {tag_status, tag_genbun, tag_hint_g, tag_hint_m};
+    int got = read_items(n, read_tags, 4, request + 2, request_buffer_size - 4);
+    if (got < 0)
+        return -1;
+    int total = got + 4;
+    put16(request, total);
+    put16(request + total - 2, total);
+    char progress[64];
+    std::snprintf(progress, sizeof progress, "%d/%d文翻訳中", n, sentence_count);
+    set_status_msg(progress);
+    int item_len = 0;
+    const unsigned char *status = tagrecord_find(request, tag_status, &item_len);
+    std::uint32_t flags = status && item_len >= 7 ? get_be32(status + 3) : 0;
+    int by_pattern = 0;
+    if (!(flags & flag_engine_only))
+        by_pattern = ptn_translate(request, request_buffer_size) == 1;
+    if (!by_pattern && translate_request(request, request_buffer_size) != 1) {
+        warn_box("翻訳処理に失敗しました。");
+        return -1;
+    }
+    total = get_be16(request);
+    if (total < 4 || total > request_buffer_size)
+        return -1;
+    unsigned char tags[64];
+    int ntags = 0, has_yakubun = 0, has_gkeitai = 0, has_ykeitai = 0;
+    for (int pos = 2; pos + 3 <= total - 2 && ntags < 60;) {
+        int ilen = get_be16(request + pos);
+        if (ilen < 3 || pos + ilen > total - 2)
+            return -1;
+        int tag = request[pos + 2];
+        tags[ntags++] = (unsigned char)tag;
+        if (tag == tag_status && ilen >= 7) {
+            std::uint32_t f = get_be32(request + pos + 3);
+            f = (f | flag_translated) & ~(std::uint32_t)(flag_source_edited | flag_target_edited);
+            f = by_pattern ? f | flag_by_pattern : f & ~(std::uint32_t)flag_by_pattern;
+            put_be32(f, request + pos + 3);
+        }
+        has_yakubun |= tag == tag_yakubun;
+        has_gkeitai |= tag == tag_gkeitai;
+        has_ykeitai |= tag == tag_ykeitai;
+        pos += ilen;
+    }
+    if (!has_yakubun)
+        tags[ntags++] = 256 - tag_yakubun;
+    if (!has_gkeitai)
+        tags[ntags++] = 256 - tag_gkeitai;
+    if (!has_ykeitai)
+        tags[ntags++] = 256 - tag_ykeitai;
+    StoreRequest upd = {1, store_update, n, total - 4, ntags, tags, request + 2};
+    if (fil_request(upd) < 0)
+        return -1;
+    doc_modified = 1;
+    undo_valid = 0;
+    if (!is_server_mode()) {
+        if (n == current_sentence && get_current() != 1)
+            return -1;
+        if (set_edittext(current_sentence) != 1)
+            return -1;
+    }
+    return 1;
+}
+
+int build_settings_packet(unsigned char *out)
+{
+    int p = 2;
+    put16(out + p, TRANS_CTL_ITEM_LEN);
+    out[p + 2] = TAG_TRANS_CTL;
+    put_be32(TRCTL_KEEP_HINTS, out + p + 3);
+    out[p + 7] = 0;
+    out[p + 8] = settings.style == 1 ? 1 : 0;
+    out[p + 9] = 0;
+    out[p + 10] = settings.you == 1 ? 1 : 0;
+    out[p + 11] = settings.imperative == 1 || settings.imperative == 2 ? settings.imperative : 0;
+    p += TRANS_CTL_ITEM_LEN;
+    const char *dics[3] = {settings.dic1, settings.dic2, settings.dic3};
+    int start = p, count = 0;
+    p += 5;
+    for (const char *d : dics)
+        if (d[0]) {
+            std::size_t n = std::strlen(d) + 1;
+            std::memcpy(out + p, d, n);
+            p += (int)n;
+            ++count;
+        }
+    put16(out + start, p - start);
+    out[start + 2] = TAG_DIC_INFO;
+    out[start + 3] = 0;
+    out[start + 4] = (unsigned char)count;
+    start = p;
+    p += 5;
+    if (settings.ptn[0]) {
+        std::size_t n = std::strlen(settings.ptn) + 1;
+        std::memcpy(out + p, settings.ptn, n);
+        p += (int)n;
+    }
+    put16(out + start, p - start);
+    out[start + 2] = TAG_PTN_INFO;
+    out[start + 3] = 1;
+    out[start + 4] = settings.ptn[0] ? 1 : 0;
+    p += 2;
+    put16(out, p);
+    put16(out + p - 2, p);
+    return p;
+}
+
+int send_environment(int kind)
+{
+    build_settings_packet(request);
+    if (kind == 0 || kind == 2) {
+        if (settings.ptn[0]) {
+            int code = 0, flag = 0;
+            ptn_load(settings.ptn, &code, &flag);
+            if (code != 0)
+                warn_box(ptn_error_text());
+        } else {
+            ptn_free_all();
+        }
+    }
+    return parse_request_only(request) == 1 ? 1 : -1;
+}
+
+int cut_sentences(std::FILE *stream)
+{
+    if (fil_new() < 0) {
+        warn_box("テンポラリファイルの初期化に失敗しました。");
+        return -1;
+    }
+    sentence_count = 0;
+    sentcut_set_sink(add_cut_sentence);
+    const char *dics[3] = {settings.dic1, settings.dic2, settings.dic3};
+    sentcut_set_user_dics(dics);
+    int n = sentcut_file(stream, 0, 40);
+    if (n < 0) {
+        warn_box("文切りに失敗しました。");
+        return -1;
+    }
+    // A new document starts at its first sentence; the cache of the old
+    // one must not be written over the new text.
+    current_sentence = 1;
+    cache_dirty = 0;
+    if (n > 0) {
+        sentence_count = n;
+        set_sent_scroll_range();
+        settings_save_dic_info();
+        settings_save_trans_ctl();
+        if (get_current() != 1)
+            return -1;
+    } else if (new_document() != 1) {
+        return -1;
+    }
+    return 1;
+}
+
+int write_stext_file(std::FILE *out, int a, int b)
+{
+    return write_text_file(out, a, b, tag_genbun);
+}
+
+int write_ttext_file(std::FILE *out, int a, int b)
+{
+    return write_text_file(out, a, b, tag_yakubun);
+}
+
+int full_path_in_place(char *path)
+{
+    char full[PATH_MAX];
+    if (!path || !path[0])
+        return 0;
+    if (!realpath(path, full)) {
+        // A file not made yet: the path against the working folder.
+        char cwd[PATH_MAX];
+        if (path[0] == '/')
+            std::snprintf(full, sizeof full, "%s", path);
+        else if (!getcwd(cwd, sizeof cwd) ||
+                 std::snprintf(full, sizeof full, "%s/%s", cwd, path) >= (int)sizeof full)
+            return 0;
+    }
+    if (std::strlen(full) >= 260)
+        return 0;
+    std::size_t n = std::strlen(full);
+    std::memcpy(path, full, n + 1);
+    return (int)n + 1;
+}
