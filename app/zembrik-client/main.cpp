@@ -1,0 +1,169 @@
+// zembrik-client: sends English text to the running translation server and
+// prints its Japanese answer.
+//
+//   zembrik-client [--timeout SECONDS] [--item NAME] [--file PATH | TEXT...]
+//
+// The text is the arguments joined by blanks, else the file, else standard
+// input (UTF-8).  It is sent in Shift-JIS through the server's advise link;
+// the answer keeps the text's line layout and is printed in UTF-8 with
+// Unix line ends.  While the server answers busy the poke is retried with
+// a growing pause until the timeout (default 60 seconds).  Exit status: 0
+// translated, 1 the translation failed or did not come in time, 2 usage,
+// no server or refused.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <unistd.h>
+
+#include "platform/dde_client.h"
+#include "platform/sjis_closest.h"
+#include "platform/text_convert.h"
+
+namespace {
+
+const char usage[] = "usage: zembrik-client [--timeout SECONDS] [--item NAME] [--file PATH | TEXT...]\n";
+
+int fail(int status, const std::string &why)
+{
+    std::fprintf(stderr, "zembrik-client: %s\n", why.c_str());
+    return status;
+}
+
+bool read_all(std::FILE *f, std::string &out)
+{
+    char buf[65536];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+        out.append(buf, n);
+    return !std::ferror(f);
+}
+
+// Each character in Shift-JIS, else its closest form, else '?'.
+std::string to_sjis(const std::string &utf8)
+{
+    std::string out, one;
+    std::size_t i = utf8.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    while (i < utf8.size()) {
+        Utf8Char c = utf8_decode(utf8, i);
+        if (c.length == 0) {
+            out += '?';
+            ++i;
+            continue;
+        }
+        if (utf8_to_sjis(std::string_view(utf8).substr(i, (std::size_t)c.length), one) == 1) {
+            out += one;
+        } else {
+            const char *form = sjis_closest_form(c.code);
+            out += form ? form : "?";
+        }
+        i += (std::size_t)c.length;
+    }
+    return out;
+}
+
+long long now_ms()
+{
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return (long long)t.tv_sec * 1000 + t.tv_nsec / 1000000;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    double timeout_s = 60;
+    const char *file = nullptr;
+    std::string item = "zembrik-client-" + std::to_string(getpid());
+    std::string text;
+    bool have_text = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if ((a == "--timeout" || a == "--file" || a == "--item") && i + 1 >= argc)
+            return fail(2, a + " needs a value\n" + usage);
+        if (a == "--timeout") {
+            char *end = nullptr;
+            timeout_s = std::strtod(argv[++i], &end);
+            if (!end || *end || timeout_s <= 0)
+                return fail(2, std::string("--timeout takes a number of seconds above 0, not ") + argv[i]);
+        } else if (a == "--file") {
+            file = argv[++i];
+        } else if (a == "--item") {
+            item = argv[++i];
+            if (item.empty() || item.size() > 64)
+                return fail(2, "--item takes a name of 1 to 64 bytes");
+        } else if (a == "-h" || a == "--help") {
+            std::fputs(usage, stdout);
+            return 0;
+        } else if (a.size() > 1 && a[0] == '-' && a != "-") {
+            return fail(2, "unknown option " + a + "\n" + usage);
+        } else {
+            if (have_text)
+                text += ' ';
+            text += a;
+            have_text = true;
+        }
+    }
+    if (have_text && file)
+        return fail(2, std::string("give the text or --file, not both\n") + usage);
+    if (!have_text || text == "-") {
+        std::FILE *f = file ? std::fopen(file, "rb") : stdin;
+        if (!f)
+            return fail(2, std::string(file) + ": " + std::strerror(errno));
+        text.clear();
+        bool ok = read_all(f, text);
+        if (file)
+            std::fclose(f);
+        if (!ok)
+            return fail(2, std::string(file ? file : "standard input") + ": read error");
+    }
+    std::string sjis = to_sjis(text);
+
+    DdeClient c;
+    int timeout_ms = (int)(timeout_s * 1000 > 2e9 ? 2e9 : timeout_s * 1000);
+    long long deadline = now_ms() + timeout_ms;
+    dde_client_set_timeout(c, timeout_ms);
+    int r = dde_client_connect(c, "Zembrik/EJ", "Translate");
+    if (r != 1)
+        return fail(2, c.error);
+    if (dde_client_advise_start(c, item) != 1) {
+        dde_client_close(c);
+        return fail(2, c.error);
+    }
+    int pause_ms = 20;
+    for (;;) {
+        int answer = dde_client_poke(c, item, sjis);
+        if (answer == 0x8000)
+            break;
+        if (answer != 0x4000) {
+            std::string why = answer < 0 ? c.error : "the server refused the text" + (c.error.empty() ? "" : ": " + c.error);
+            dde_client_close(c);
+            return fail(2, why);
+        }
+        if (now_ms() + pause_ms >= deadline) {
+            dde_client_close(c);
+            return fail(2, "the server stayed busy until the timeout");
+        }
+        usleep((useconds_t)pause_ms * 1000);
+        pause_ms = pause_ms * 2 > 500 ? 500 : pause_ms * 2;
+    }
+    std::string answer;
+    if (dde_client_wait_notice(c) != 1 || dde_client_request(c, item, answer) != 1) {
+        std::string why = c.error;
+        dde_client_close(c);
+        return fail(1, "no translation: " + why);
+    }
+    dde_client_close(c);
+    if (answer.empty())
+        return fail(1, "the server's answer is empty");
+    std::string out;
+    for (std::size_t i = 0; i < answer.size(); ++i)
+        if (!(answer[i] == '\r' && i + 1 < answer.size() && answer[i + 1] == '\n'))
+            out += answer[i];
+    std::string utf8 = sjis_to_utf8_lossy(out);
+    std::fwrite(utf8.data(), 1, utf8.size(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}

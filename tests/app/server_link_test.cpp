@@ -1,0 +1,321 @@
+// The server link end to end: the program started headless on a scratch
+// runtime folder, the real zembrik-client and clients of the link library,
+// all in processes or threads of their own.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <poll.h>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/dde_client.h"
+#include "platform/text_convert.h"
+
+namespace {
+
+const std::string bin = ZK_BINARY_DIR;
+
+struct Proc {
+    int status = -1;
+    std::string out, err;
+};
+
+// Runs a program with extra environment and standard input; waits.
+Proc run(const std::vector<std::string> &args, const std::vector<std::string> &env,
+        const std::string &input = "")
+{
+    int in[2], out[2], err[2];
+    Proc r;
+    if (pipe(in) || pipe(out) || pipe(err))
+        return r;
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(in[0], 0);
+        dup2(out[1], 1);
+        dup2(err[1], 2);
+        for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]})
+            close(fd);
+        for (const std::string &e : env)
+            putenv(strdup(e.c_str()));
+        std::vector<char *> argv;
+        for (const std::string &a : args)
+            argv.push_back(strdup(a.c_str()));
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    close(err[1]);
+    std::thread feed([&] {
+        if (!input.empty() && write(in[1], input.data(), input.size()) < 0) {
+        }
+        close(in[1]);
+    });
+    pollfd p[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+    int open_count = 2;
+    while (open_count > 0) {
+        if (poll(p, 2, 30000) <= 0)
+            break;
+        for (int i = 0; i < 2; ++i) {
+            if (p[i].fd < 0 || !p[i].revents)
+                continue;
+            char buf[4096];
+            ssize_t n = read(p[i].fd, buf, sizeof buf);
+            if (n <= 0) {
+                close(p[i].fd);
+                p[i].fd = -1;
+                --open_count;
+                continue;
+            }
+            (i == 0 ? r.out : r.err).append(buf, (std::size_t)n);
+        }
+    }
+    feed.join();
+    int status = 0;
+    waitpid(pid, &status, 0);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+long rss_kib(pid_t pid)
+{
+    std::ifstream f("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(f, line))
+        if (line.compare(0, 6, "VmRSS:") == 0)
+            return std::atol(line.c_str() + 6);
+    return -1;
+}
+
+class ServerLinkTest : public ::testing::Test {
+  protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/zk-link-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        root = tmpl;
+        config = root + "/config";
+        runtime = root + "/runtime";
+        tmp = root + "/tmp";
+        for (const std::string &d : {config, config + "/zembrik", runtime, tmp})
+            ASSERT_EQ(mkdir(d.c_str(), 0700), 0);
+        std::ofstream(config + "/zembrik/DORUVURO.INI") << "[ZEMBRIK/EJ]\nKEJ=" << ZK_ENGINE_DIR_DEFAULT << "\n";
+        env = {"XDG_CONFIG_HOME=" + config, "XDG_RUNTIME_DIR=" + runtime, "TMPDIR=" + tmp};
+        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1); // for the clients of this process
+        start_server();
+    }
+    void TearDown() override
+    {
+        stop_server();
+        std::string cmd = "rm -rf '" + root + "'";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+    }
+    void start_server()
+    {
+        int err[2];
+        ASSERT_EQ(pipe(err), 0);
+        server = fork();
+        ASSERT_GE(server, 0);
+        if (server == 0) {
+            dup2(err[1], 2);
+            close(err[0]);
+            close(err[1]);
+            for (const std::string &e : env)
+                putenv(strdup(e.c_str()));
+            unsetenv("QT_QPA_PLATFORM");
+            std::string prog = bin + "/app/zembrik-ej/zembrik-ej";
+            execl(prog.c_str(), prog.c_str(), "--headless", "/MODE=SERVER", (char *)nullptr);
+            _exit(127);
+        }
+        close(err[1]);
+        server_err = err[0];
+        fcntl(server_err, F_SETFL, O_NONBLOCK);
+        std::string sock = runtime + "/Zembrik-EJ.sock";
+        for (int waited = 0; waited < 60000; waited += 20) {
+            drain();
+            if (log.find("[status 2]") != std::string::npos && access(sock.c_str(), F_OK) == 0)
+                return;
+            usleep(20000);
+        }
+        FAIL() << "the server did not start: " << log;
+    }
+    void drain()
+    {
+        char buf[4096];
+        ssize_t n;
+        while ((n = read(server_err, buf, sizeof buf)) > 0)
+            log.append(buf, (std::size_t)n);
+    }
+    void stop_server()
+    {
+        if (server <= 0)
+            return;
+        kill(server, SIGTERM);
+        int status = 0;
+        waitpid(server, &status, 0);
+        drain();
+        close(server_err);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;
+        server = 0;
+    }
+    Proc client(const std::vector<std::string> &args, const std::string &input = "")
+    {
+        std::vector<std::string> a = {bin + "/app/zembrik-client/zembrik-client"};
+        a.insert(a.end(), args.begin(), args.end());
+        return run(a, env, input);
+    }
+    // The in-process translation of each line (one answer line each).
+    std::vector<std::string> reference(const std::vector<std::string> &lines)
+    {
+        std::vector<std::string> a = {bin + "/tools/zembrik-translate/zembrik-translate", "--engine-dir",
+                                      ZK_ENGINE_DIR_DEFAULT, "--"};
+        a.insert(a.end(), lines.begin(), lines.end());
+        Proc r = run(a, env);
+        std::vector<std::string> out;
+        std::istringstream s(r.out);
+        std::string line;
+        while (std::getline(s, line))
+            out.push_back(line);
+        return out;
+    }
+    std::string root, config, runtime, tmp, log;
+    std::vector<std::string> env;
+    pid_t server = 0;
+    int server_err = -1;
+};
+
+TEST_F(ServerLinkTest, ThreeSentencesComeBackAsOneTextWithTheirLayout)
+{
+    std::vector<std::string> s = {"The dog runs.", "The cat sleeps.", "I like apples."};
+    std::vector<std::string> want = reference(s);
+    ASSERT_EQ(want.size(), 3u);
+    Proc r = client({}, s[0] + "\n\n" + s[1] + "  " + s[2] + "\n");
+    ASSERT_EQ(r.status, 0) << r.err << log;
+    EXPECT_EQ(r.out, want[0] + "\n\n" + want[1] + "  " + want[2] + "\n") << log;
+    // Arguments are one text, the answer one line.
+    Proc a = client({"--timeout", "20", "The", "dog", "runs."});
+    EXPECT_EQ(a.status, 0) << a.err;
+    EXPECT_EQ(a.out, want[0] + "\n");
+}
+
+TEST_F(ServerLinkTest, APokeDuringARunIsBusyAndTheClientsRetrySucceeds)
+{
+    std::string many;
+    for (int i = 0; i < 40; ++i)
+        many += "The dog runs in the park every morning. ";
+    DdeClient a;
+    dde_client_set_timeout(a, 20000);
+    ASSERT_EQ(dde_client_connect(a, "Zembrik/EJ", "Translate"), 1) << a.error;
+    ASSERT_EQ(dde_client_advise_start(a, "a"), 1);
+    ASSERT_EQ(dde_client_poke(a, "a", many), 0x8000) << a.error;
+    DdeClient b;
+    dde_client_set_timeout(b, 20000);
+    ASSERT_EQ(dde_client_connect(b, "Zembrik/EJ", "Translate"), 1) << b.error;
+    EXPECT_EQ(dde_client_poke(b, "b", "The cat sleeps."), 0x4000);
+    dde_client_close(b);
+    // The real client retries until the first run is over and answered.
+    std::string first;
+    std::thread t([&] {
+        if (dde_client_wait_notice(a) == 1)
+            dde_client_request(a, "a", first);
+        dde_client_close(a);
+    });
+    Proc r = client({"--timeout", "30"}, "The cat sleeps.");
+    t.join();
+    EXPECT_EQ(r.status, 0) << r.err << log;
+    EXPECT_EQ(r.out, reference({"The cat sleeps."}).at(0) + "\n");
+    EXPECT_GT(first.size(), 40u);
+}
+
+TEST_F(ServerLinkTest, ErrorsAndExitStatuses)
+{
+    EXPECT_EQ(client({"--timeout"}).status, 2);
+    EXPECT_EQ(client({"--bogus"}).status, 2);
+    Proc big = client({}, std::string((1 << 20) + 10, 'a'));
+    EXPECT_EQ(big.status, 2);
+    EXPECT_NE(big.err.find("at most 1048576"), std::string::npos) << big.err;
+    // A second server is refused with its reason and stops.
+    std::vector<std::string> a = {bin + "/app/zembrik-ej/zembrik-ej", "--headless", "/MODE=SERVER"};
+    std::vector<std::string> e = env;
+    e.push_back("QT_QPA_PLATFORM=offscreen");
+    Proc second = run(a, e);
+    EXPECT_NE(second.err.find("already running"), std::string::npos) << second.err;
+    EXPECT_EQ(client({"Hello."}).status, 0) << "the first server still serves";
+    stop_server();
+    Proc none = client({"Hello."});
+    EXPECT_EQ(none.status, 2);
+    EXPECT_NE(none.err.find("no server"), std::string::npos) << none.err;
+}
+
+// Eight clients with fifty texts each against one server: every answer as
+// the in-process translation, the server's memory flat.
+TEST_F(ServerLinkTest, BoundedLoad)
+{
+    std::vector<std::string> texts = {"The dog runs.",     "The cat sleeps.", "I like apples.",
+                                      "She reads a book.", "We eat rice.",    "He opens the door.",
+                                      "They play tennis.", "The sun is hot."};
+    std::vector<std::string> want = reference(texts);
+    ASSERT_EQ(want.size(), texts.size());
+    std::atomic<int> wrong{0}, lost{0};
+    long rss_start = 0;
+    auto worker = [&](int k, int count) {
+        for (int i = 0; i < count; ++i) {
+            const std::string &t = texts[(std::size_t)(k + i) % texts.size()];
+            std::string sjis, answer;
+            utf8_to_sjis(t, sjis);
+            DdeClient c;
+            dde_client_set_timeout(c, 30000);
+            std::string item = "w" + std::to_string(k);
+            bool ok = dde_client_connect(c, "Zembrik/EJ", "Translate") == 1 &&
+                      dde_client_advise_start(c, item) == 1;
+            int r = 0x4000;
+            for (int pause = 1; ok && r == 0x4000; pause = pause < 64 ? pause * 2 : 64) {
+                r = dde_client_poke(c, item, sjis);
+                if (r == 0x4000)
+                    usleep((useconds_t)pause * 1000);
+            }
+            ok = ok && r == 0x8000 && dde_client_wait_notice(c) == 1 &&
+                 dde_client_request(c, item, answer) == 1;
+            dde_client_close(c);
+            if (!ok) {
+                ++lost;
+                continue;
+            }
+            std::string u;
+            sjis_to_utf8(answer, u);
+            if (u != want[(std::size_t)(k + i) % texts.size()] + "\r\n")
+                ++wrong;
+        }
+    };
+    {
+        std::vector<std::thread> warm;
+        for (int k = 0; k < 8; ++k)
+            warm.emplace_back([&, k] { worker(k, 5); });
+        for (auto &t : warm)
+            t.join();
+    }
+    rss_start = rss_kib(server);
+    std::vector<std::thread> ts;
+    for (int k = 0; k < 8; ++k)
+        ts.emplace_back([&, k] { worker(k, 50); });
+    for (auto &t : ts)
+        t.join();
+    long rss_end = rss_kib(server);
+    EXPECT_EQ(lost.load(), 0) << log;
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_LT(rss_end - rss_start, 4096) << rss_start << " KiB then " << rss_end << " KiB";
+}
+
+} // namespace
