@@ -208,6 +208,8 @@ HDDEDATA dde_callback(unsigned type, unsigned format, HCONV conv, HSZ hsz1, HSZ 
 
 int dde_server_initialize()
 {
+    if (hsz_service || hsz_topic)
+        dde_server_uninitialize();
     dde_set_loop_hooks(add_loop_descriptor, remove_loop_descriptor);
     if (dde_initialize(&dde_inst, dde_callback,
                        APPCLASS_STANDARD | CBF_FAIL_SELFCONNECTIONS | CBF_FAIL_EXECUTES |
