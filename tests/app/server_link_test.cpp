@@ -114,6 +114,11 @@ class ServerLinkTest : public ::testing::Test {
         std::ofstream(config + "/zembrik/DORUVURO.INI") << "[ZEMBRIK/EJ]\nKEJ=" << ZK_ENGINE_DIR_DEFAULT << "\n";
         env = {"XDG_CONFIG_HOME=" + config, "XDG_RUNTIME_DIR=" + runtime, "TMPDIR=" + tmp};
         setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1); // for the clients of this process
+        // Under AddressSanitizer freed memory is held back; the server's
+        // memory is then measured without that quarantine.
+        const char *asan = std::getenv("ASAN_OPTIONS");
+        env.push_back(std::string("ASAN_OPTIONS=") + (asan && *asan ? std::string(asan) + ":" : "") +
+                      "quarantine_size_mb=0");
         start_server();
     }
     void TearDown() override
