@@ -3,6 +3,8 @@
 #include "app/commands.h"
 #include "editor_fixture.h"
 
+#include <sys/stat.h>
+
 namespace {
 
 TEST(FileNamesTest, DictionaryNamesAndTitleNames)
@@ -80,10 +82,9 @@ TEST_F(FileCommandsTest, SaveAsThenOpenThroughTheDialogs)
 TEST_F(FileCommandsTest, AFileThatCannotBeReadLeavesAnEmptyUntitledDocument)
 {
     load({{"Kept?", ""}});
+    // A folder opens but reads nothing, neither as a bilingual file nor as text.
     std::string bad = dir + "/bad.EJ";
-    FILE *f = std::fopen(bad.c_str(), "wb");
-    std::fputs("\x00\x10QUELM2-FILE-PC-EJ but cut short", f);
-    std::fclose(f);
+    ASSERT_EQ(mkdir(bad.c_str(), 0700), 0);
     box_push_answer(box_answer_ok);
     box_push_answer(box_answer_ok);
     EXPECT_EQ(open_file_by_name(bad.c_str()), -1);
