@@ -21,6 +21,19 @@ void lat_reset_module()
         lat_clear_word(&w);
     std::memset(lat.info, 0, sizeof lat.info);
     lat.count = 0;
+    lat.used = 0;
+}
+
+void lat_clear_used()
+{
+    int n = lat.used > lat.count ? lat.used : lat.count;
+    if (n > LAT_MAX_WORDS)
+        n = LAT_MAX_WORDS;
+    for (int i = 0; i < n; ++i)
+        lat_clear_word(&lat.words[i]);
+    std::memset(lat.info, 0, sizeof lat.info);
+    lat.count = 0;
+    lat.used = 0;
 }
 
 static void set_pair(LatticeWord *w, uint8_t left, uint8_t right)

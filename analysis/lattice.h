@@ -38,12 +38,22 @@ struct LatticeModule {
     LatticeWord words[LAT_MAX_WORDS];
     LatWordInfo info[LAT_MAX_WORDS];
     int16_t count;                      // the sentence word count
+    int16_t used;                       // words written since the last clear; those above are clear
 };
 
 extern LatticeModule lat;
 
 void lat_reset_module();
 void lat_clear_word(LatticeWord *w);
+// Clears the words the last sentence used (the words up to the larger of
+// used and count) and the per-word records; the word count becomes 0.
+void lat_clear_used();
+// Notes that words below n may have been written.
+inline void lat_note_used(int n)
+{
+    if (n > lat.used)
+        lat.used = static_cast<int16_t>(n);
+}
 
 // A fixed range of the request as inclusive sentence positions.
 struct LatFixedRange {

@@ -67,10 +67,7 @@ static int16_t end_before_blank(int start)
 void lex_init_scan(const char *text)
 {
     (void)text;
-    for (LatticeWord &w : lat.words)
-        lat_clear_word(&w);
-    std::memset(lat.info, 0, sizeof lat.info);
-    lat.count = 0;
+    lat_clear_used();
     lex.top = -1;
     lex.last_word = -1;
     lex.mode = LEX_MODE_WORDS;
@@ -176,6 +173,7 @@ static LatticeWord *new_lattice_word()
         return nullptr;
     LatticeWord *w = &lat.words[++lex.last_word];
     lat.count = static_cast<int16_t>(lex.last_word + 1);
+    lat_note_used(lat.count);
     return w;
 }
 

@@ -128,6 +128,7 @@ std::int32_t bi_chart_insert_arc(BuiltinArgs* a)
     if (ej) {
         for (int i = lat.count - 1; i >= left; --i) lat.words[i + 1] = lat.words[i];
         ++lat.count;
+        lat_note_used(lat.count);
     }
     return 1;
 }

@@ -104,6 +104,8 @@ const SymbolId *store_seq(const SymbolId *list)
 int create(int16_t *table, int slot, uint8_t kind, const void *key, bool permanent)
 {
     int code = T.next_id;
+    if (permanent || code < T.snap_mark)
+        T.snap_valid = 0;
     table[slot] = static_cast<int16_t>(code);
     T.next_id++;
     if (permanent)
@@ -456,6 +458,12 @@ int sym_reset_temp(int mark)
 {
     if (mark > SYM_MAX)
         return -100;
+    if (T.snap_valid && T.snap_mark == mark) {
+        memcpy(T.temp_hash, T.temp_snapshot, sizeof T.temp_hash);
+        T.next_id = T.snap_next_id;
+        return 1;
+    }
+    T.snap_valid = 0;
     memset(T.temp_hash, 0xFF, sizeof T.temp_hash);
     T.next_id = T.perm_count;
     // The start-up temporaries keep their keys below the pool marks, so they
@@ -472,6 +480,10 @@ int sym_reset_temp(int mark)
         T.temp_hash[slot] = static_cast<int16_t>(i);
         T.next_id++;
     }
+    memcpy(T.temp_snapshot, T.temp_hash, sizeof T.temp_hash);
+    T.snap_mark = static_cast<int16_t>(mark);
+    T.snap_next_id = T.next_id;
+    T.snap_valid = 1;
     return 1;
 }
 
@@ -482,6 +494,7 @@ int sym_load_map(FILE *file)
     T.name_fill = 0;
     T.seq_fill = 0;
     T.generation++;
+    T.snap_valid = 0;
     memset(T.perm_hash, 0xFF, sizeof T.perm_hash);
     memset(T.temp_hash, 0xFF, sizeof T.temp_hash);
     for (SymbolEntry &e : T.entries)
@@ -516,6 +529,7 @@ int sym_adopt(const SymbolPreset *p)
     memcpy(T.seq_pool, p->seqs, sizeof(SymbolId) * static_cast<size_t>(p->seq_fill));
     memcpy(T.perm_hash, p->perm_hash, sizeof T.perm_hash);
     memset(T.temp_hash, 0xFF, sizeof T.temp_hash);
+    T.snap_valid = 0;
     for (int i = 0; i < SYM_MAX; i++) {
         SymbolEntry &e = T.entries[i];
         if (i >= p->count) {

@@ -36,6 +36,12 @@ struct SymbolTable {
     SymbolId seq_pool[SYM_SEQ_POOL];
     int16_t perm_hash[SYM_PERM_HASH];
     int32_t generation;  // raised whenever the table is rebuilt, so caches of codes can tell
+    // The temporary hash as sym_reset_temp last rebuilt it for snap_mark, put
+    // back as it stands while no code below snap_mark was given again.
+    uint8_t snap_valid;
+    int16_t snap_mark;
+    int16_t snap_next_id;
+    int16_t temp_snapshot[SYM_TEMP_HASH];
 };
 
 extern SymbolTable sym_table;
@@ -90,7 +96,8 @@ int sym_to_number(SymbolId id);
 int symbols_to_text(char *buf, const SymbolId *ids, int cap);
 int symbol_to_text(char *buf, const SymbolId *id, int cap);
 
-// Lifecycle.
+// Lifecycle.  sym_reset_temp keeps the temporaries below mark (the start-up
+// ones) with their codes and drops the rest; 1, or -100.
 int sym_reset_temp(int mark);
 // Builds the table from a symbol map file (none: the numbers and the empty
 // name only); 1 or -100.

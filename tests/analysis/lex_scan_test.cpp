@@ -274,6 +274,20 @@ TEST_F(LexScan, TablesThatWouldOverflowRefuseTheSentence)
     EXPECT_EQ(lex_scan_sentence(too_long.c_str()), -100);
 }
 
+TEST_F(LexScan, NextSentenceFindsTheWordsOfALongOneCleared)
+{
+    std::string long_one;
+    for (int i = 0; i < 70; ++i)
+        long_one += "he saw ";
+    ASSERT_EQ(lex_scan_sentence(long_one.c_str()), 1);
+    ASSERT_EQ(lex_scan_sentence("He came in."), 1);
+    EXPECT_EQ(lattice_of("He came in."), "He/0 came/0 in/0 ./2");
+    LatticeWord clear;
+    lat_clear_word(&clear);
+    for (int i = lat.count; i < LAT_MAX_WORDS; ++i)
+        EXPECT_EQ(std::memcmp(&lat.words[i], &clear, sizeof clear), 0) << "word " << i;
+}
+
 TEST_F(LexScan, TooManyEntriesAreLogged)
 {
     std::remove(log_path.c_str());

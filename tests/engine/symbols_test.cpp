@@ -117,6 +117,21 @@ TEST_F(Symbols, ResetDropsSentenceTemporaries)
     }
 }
 
+TEST_F(Symbols, ResetAfterALowerMarkSeesTheCodesGivenAgain)
+{
+    SymbolId startup, other, id;
+    ASSERT_EQ(sym_intern("STARTUPNAME", &startup), 1);
+    int mark = sym_table.next_id;
+    ASSERT_EQ(sym_reset_temp(mark), 1);
+    ASSERT_EQ(sym_reset_temp(sym_table.perm_count), 1);
+    ASSERT_EQ(sym_intern("OTHERNAME", &other), 1);
+    EXPECT_EQ(other, startup) << "the dropped code is given again";
+    ASSERT_EQ(sym_reset_temp(mark), 1);
+    EXPECT_EQ(sym_lookup("OTHERNAME", &id), 1);
+    EXPECT_EQ(id, other);
+    EXPECT_EQ(sym_lookup("STARTUPNAME", &id), -100);
+}
+
 TEST_F(Symbols, CodeLimit)
 {
     // A table as large as the grammar's full list: the temporary hash then
