@@ -9,6 +9,7 @@
 #include "analysis/am_init.h"
 #include "builtins/gen_output.h"
 #include "core/fstruct.h"
+#include "engine/clause_split.h"
 #include "engine/lifecycle.h"
 #include "lexicon/db/dic_file.h"
 
@@ -307,6 +308,16 @@ int append_results(int length, const char *text)
     return 1;
 }
 
+// An answer whose words are not those of one analysed sentence carries no
+// word items.
+static void drop_word_items()
+{
+    source_word_table.count = 0;
+    gen_output.cand_count = 0;
+    gen_output.case_note_count = 0;
+    gen_output.align_count = 0;
+}
+
 int copy_source_through()
 {
     RequestContext &rc = request_context;
@@ -315,11 +326,39 @@ int copy_source_through()
     std::memcpy(rc.output, rc.source_copy, n);
     rc.output[n] = 0;
     rc.output_length = n + 1;
-    source_word_table.count = 0;
-    gen_output.cand_count = 0;
-    gen_output.case_note_count = 0;
-    gen_output.align_count = 0;
+    drop_word_items();
     return 1;
+}
+
+// A long sentence that failed is translated clause by clause; the joined
+// answer keeps the parts' word flags but carries no word items.  The flags
+// to add to the trflag item, or 0.
+static std::uint32_t translate_long_sentence(const char *sentence, int genre, int style, int voice)
+{
+    RequestContext &rc = request_context;
+    if (sentence_word_count(sentence) < CLAUSE_SPLIT_MIN_WORDS)
+        return 0;
+    char joined[SOURCE_TEXT_SIZE];
+    int length = 0;
+    std::uint32_t flags = 0;
+    if (translate_by_clauses(genre, style, voice, sentence, joined, sizeof joined, &length, &flags) != 0)
+        return 0;
+    rc.result = 0;
+    std::memcpy(rc.output, joined, static_cast<size_t>(length));
+    rc.output_length = length;
+    drop_word_items();
+    return flags;
+}
+
+// ORs bits into the flags of the trflag item that append_results wrote at
+// item.
+static void add_trflag_bits(unsigned char *item, std::uint32_t bits)
+{
+    if (bits == 0 || get_u16(item) != TRFLAG_ITEM_LEN || item[2] != TAG_TRFLAG)
+        return;
+    std::uint32_t flags = get_u32(item + 3) | bits;
+    for (int i = 0; i < 4; ++i)
+        item[3 + i] = static_cast<unsigned char>(flags >> (24 - 8 * i));
 }
 
 int translate_request(unsigned char *record, int capacity)
@@ -351,19 +390,28 @@ int translate_request(unsigned char *record, int capacity)
     std::memset(rc.output, 0, sizeof rc.output);
     rc.output_length = 0;
     engine_options.busy = 1;
+    std::uint32_t split_flags = 0;
     if (rc.pass_through) {
         copy_source_through();
     } else {
+        char sentence[SOURCE_TEXT_SIZE];
+        std::memcpy(sentence, rc.sentence, static_cast<size_t>(length));
+        sentence[length] = 0;
         int first = 0, second = 0;
         rc.result = translate_sentence(2, genre, style, voice, length, rc.sentence,
                                        &rc.output_length, rc.output, &first, &second);
+        if (rc.result != 0)
+            split_flags = translate_long_sentence(sentence, genre, style, voice);
     }
     engine_options.busy = 0;
     if (rc.output_length < 0 || rc.output_length >= SOURCE_TEXT_SIZE)
         rc.output_length = SOURCE_TEXT_SIZE - 1;
     rc.output[rc.output_length] = 0;
+    int trflag_at = get_u16(record) - 2;
     if (append_results(rc.output_length, rc.output) != 1)
         append_failure_flags();
+    else
+        add_trflag_bits(record + trflag_at, split_flags);
     fs_node_blocks_free();
     return 1;
 }

@@ -49,6 +49,9 @@ int get_source_text(char *sentence_buffer, int *length, int *genre, int *style, 
 int append_results(int length, const char *text);
 int append_failure_flags();
 int set_trflag(unsigned char *at, int room, int *written, int result);
+// The trflag bits of a translated sentence that its SourceWord records give
+// (0x02 unknown word, 0x08 and 0x10).
+std::uint32_t result_word_flags();
 int set_yakubun(unsigned char *at, int room, int *written, int length, const char *text);
 int set_gkeitai(unsigned char *at, int room, int *written);
 int set_ykeitai(unsigned char *at, int room, int *written);

@@ -204,19 +204,26 @@ int finish_item(ItemWriter &w, int *written)
 
 } // namespace
 
+std::uint32_t result_word_flags()
+{
+    std::uint32_t flags = 0;
+    for (int i = 0; i < source_word_table.count; ++i) {
+        int f = source_word_table.words[i].flags;
+        if (f & 0x01)
+            flags |= 0x02;
+        if (f & 0x04)
+            flags |= 0x08;
+        if (f & 0x08)
+            flags |= 0x10;
+    }
+    return flags;
+}
+
 int set_trflag(unsigned char *at, int room, int *written, int result)
 {
     std::uint32_t flags = 0;
     if (result == 0) {
-        for (int i = 0; i < source_word_table.count; ++i) {
-            int f = source_word_table.words[i].flags;
-            if (f & 0x01)
-                flags |= 0x02;
-            if (f & 0x04)
-                flags |= 0x08;
-            if (f & 0x08)
-                flags |= 0x10;
-        }
+        flags = result_word_flags();
     } else if (result >= -5 && result <= -1) {
         flags = 0x21;
     } else {

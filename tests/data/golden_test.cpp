@@ -4,6 +4,8 @@
 // that now pass so that their mark can be changed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -85,6 +87,33 @@ TEST_F(Golden, UnanalysableSentenceAnswersItsEnglishText)
     EXPECT_FALSE(r.translated);
     EXPECT_EQ(r.flags & 0x01u, 0x01u);
     EXPECT_EQ(r.japanese, words);
+}
+
+// Clauses joined past what one analysis holds (150 words and more) are
+// translated clause by clause; an unknown word in one of them still sets
+// the unknown-word flag of the whole.
+TEST_F(Golden, LongSentenceOfJoinedClausesTranslates)
+{
+    const char *const clauses[] = {"the dog runs in the park", "I like apples very much", "she reads a book every day",
+                                   "we have two cats", "he went to school by bus", "it is a good day"};
+    const char *const joins[] = {", and ", ", but ", "; "};
+    std::string sentence = "Today";
+    int words = 1;
+    for (int i = 0; words < 150; ++i) {
+        std::string clause = clauses[i % 6];
+        sentence += (i == 0 ? std::string(" ") : joins[i % 3]) + clause;
+        words += 1 + static_cast<int>(std::count(clause.begin(), clause.end(), ' '));
+    }
+    GoldenCase c;
+    ASSERT_EQ(golden_settings(0, c), 1);
+    for (const char *last : {"", ", and I like zorbles"}) {
+        std::string english = sentence + last + ".";
+        GoldenResult r = golden_translate(english);
+        EXPECT_TRUE(r.translated) << describe(r);
+        auto latin = std::count_if(r.japanese.begin(), r.japanese.end(), [](char ch) { return std::isalpha(ch); });
+        EXPECT_EQ(latin, last[0] ? 7 : 0) << r.japanese;  // the unknown word stays as written
+        EXPECT_EQ(r.flags & 0x02u, last[0] ? 0x02u : 0u);
+    }
 }
 
 // A word that no dictionary knows sets the unknown-word flag (0x02) of the
