@@ -3,7 +3,6 @@
 #include "core/symbols.h"
 
 #include <cstring>
-#include <initializer_list>
 
 #include "core/tablefile.h"
 
@@ -75,6 +74,79 @@ int probe_temp_seq(const SymbolId *parts, int *found)
     return probe(T.temp_hash, SYM_TEMP_HASH, sym_hash_seq(parts, SYM_TEMP_HASH), nullptr, parts, found);
 }
 
+// A second index of the permanent codes, four times as large as their
+// most, so that looking up a name that is not permanent (every dictionary
+// text of a sentence) ends after a probe or two: the permanent hash keeps
+// the grammar's layout and is nearly full.
+constexpr int FAST_SLOTS = 1 << 15;
+int16_t fast_perm[FAST_SLOTS];
+int fast_built = 0;
+
+uint32_t fast_hash_name(const char *text)
+{
+    uint32_t h = 2166136261u;
+    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(text); *p; ++p)
+        h = (h ^ *p) * 16777619u;
+    return h & (FAST_SLOTS - 1);
+}
+
+uint32_t fast_hash_seq(const SymbolId *list)
+{
+    uint32_t h = 2166136261u ^ 0x5Au;
+    for (int i = 0; i <= SYM_MAX_SEQ && list[i] != -1; ++i)
+        h = (h ^ static_cast<uint16_t>(list[i])) * 16777619u;
+    return h & (FAST_SLOTS - 1);
+}
+
+bool same_key(int code, uint8_t kind, const void *key)
+{
+    const SymbolEntry &e = T.entries[code];
+    if (e.kind != kind || !e.data)
+        return false;
+    if (kind == SYM_KIND_NAME)
+        return strcmp(static_cast<const char *>(e.data), static_cast<const char *>(key)) == 0;
+    return idseq_compare(static_cast<const SymbolId *>(e.data), static_cast<const SymbolId *>(key)) == 0;
+}
+
+uint32_t fast_hash(uint8_t kind, const void *key)
+{
+    return kind == SYM_KIND_NAME ? fast_hash_name(static_cast<const char *>(key))
+                                 : fast_hash_seq(static_cast<const SymbolId *>(key));
+}
+
+void fast_insert(int code)
+{
+    const SymbolEntry &e = T.entries[code];
+    if (!e.data)
+        return;
+    uint32_t h = fast_hash(e.kind, e.data);
+    while (fast_perm[h] >= 0)
+        h = (h + 1) & (FAST_SLOTS - 1);
+    fast_perm[h] = static_cast<int16_t>(code);
+}
+
+void fast_rebuild()
+{
+    memset(fast_perm, 0xFF, sizeof fast_perm);
+    for (int i = 0; i < T.perm_count; i++)
+        fast_insert(i);
+    fast_built = 1;
+}
+
+// The permanent code of a key, or -1.
+int fast_find(uint8_t kind, const void *key)
+{
+    if (!fast_built)
+        fast_rebuild();
+    for (uint32_t h = fast_hash(kind, key);; h = (h + 1) & (FAST_SLOTS - 1)) {
+        int code = fast_perm[h];
+        if (code < 0)
+            return -1;
+        if (same_key(code, kind, key))
+            return code;
+    }
+}
+
 const char *store_name(const char *text)
 {
     if (!text)
@@ -114,6 +186,8 @@ int create(int16_t *table, int slot, uint8_t kind, const void *key, bool permane
     e.kind = kind;
     e.data = kind == SYM_KIND_NAME ? static_cast<const void *>(store_name(static_cast<const char *>(key)))
                                    : static_cast<const void *>(store_seq(static_cast<const SymbolId *>(key)));
+    if (permanent && fast_built)
+        fast_insert(code);
     return e.data ? code : -100;
 }
 
@@ -121,12 +195,10 @@ int create(int16_t *table, int slot, uint8_t kind, const void *key, bool permane
 // create is 1).
 int resolve_part(const char *part, int create_missing)
 {
-    int found;
-    int slot = probe_perm_name(part, &found);
-    if (slot < 0)
-        return -100;
-    if (found)
-        return T.perm_hash[slot];
+    int code = fast_find(SYM_KIND_NAME, part);
+    if (code >= 0)
+        return code;
+    int found, slot;
     if (create_missing)
         return sym_add_temp_name(part);
     slot = probe_temp_name(part, &found);
@@ -217,7 +289,11 @@ int add_symbol(uint8_t kind, const void *key, bool permanent)
         return -100;
     int found;
     int slot = -100;
-    if (permanent || kind == SYM_KIND_COMPOUND) {
+    if (!permanent && kind == SYM_KIND_COMPOUND) {
+        int code = fast_find(kind, key);
+        if (code >= 0)
+            return code;
+    } else if (permanent) {
         slot = probe_key(true, kind, key, &found);
         if (slot < 0)
             return -100;
@@ -309,15 +385,18 @@ int find_or_make(const char *name, SymbolId *out, int create_missing)
         *out = static_cast<SymbolId>(code);
         return code >= T.perm_count ? 3 : 2;
     }
-    for (bool permanent : {true, false}) {
-        int found;
-        int slot = probe_key(permanent, SYM_KIND_COMPOUND, parts, &found);
-        if (slot < 0)
-            return -100;
-        if (found) {
-            *out = (permanent ? T.perm_hash : T.temp_hash)[slot];
-            return permanent ? 2 : 3;
-        }
+    int code = fast_find(SYM_KIND_COMPOUND, parts);
+    if (code >= 0) {
+        *out = static_cast<SymbolId>(code);
+        return 2;
+    }
+    int found;
+    int slot = probe_key(false, SYM_KIND_COMPOUND, parts, &found);
+    if (slot < 0)
+        return -100;
+    if (found) {
+        *out = T.temp_hash[slot];
+        return 3;
     }
     *out = -1;
     return -1;
@@ -495,6 +574,7 @@ int sym_load_map(FILE *file)
     T.seq_fill = 0;
     T.generation++;
     T.snap_valid = 0;
+    fast_built = 0;
     memset(T.perm_hash, 0xFF, sizeof T.perm_hash);
     memset(T.temp_hash, 0xFF, sizeof T.temp_hash);
     for (SymbolEntry &e : T.entries)
@@ -550,5 +630,6 @@ int sym_adopt(const SymbolPreset *p)
     T.name_fill = p->name_fill;
     T.seq_fill = p->seq_fill;
     T.generation++;
+    fast_built = 0;
     return 1;
 }

@@ -744,15 +744,20 @@ static int search_longest(DicHandle *h, const char *text, int *matched, void *bu
 
     uint32_t off = root_of(h);
     int want = -1, d = 0;
+    // Each page is read straight into its place: the path's internal pages,
+    // or the leaf.
     for (;;) {
-        if (read_page(h, off, leaf, want) < 0)
+        unsigned char *page = d < bt_max_levels - 1 && want != 0 ? nodes[d] : leaf;
+        if (read_page(h, off, page, want) < 0)
             return -1;
-        int lvl = level_of(leaf);
-        if (lvl == 0)
+        int lvl = level_of(page);
+        if (lvl == 0) {
+            if (page != leaf)
+                std::memcpy(leaf, page, bt_page_size);
             break;
+        }
         if (d == bt_max_levels - 1)
             return fail(-3022);
-        std::memcpy(nodes[d], leaf, bt_page_size);
         int cmp;
         if (search_page(text, nodes[d], &pos[d], &cmp) < 0)
             return -1;
@@ -805,14 +810,13 @@ static int search_longest(DicHandle *h, const char *text, int *matched, void *bu
                 continue;
             uint32_t child = child_of(nodes[j], pos[j]);
             int lvl = level_of(nodes[j]) - 1;
-            if (read_page(h, child, leaf, lvl) < 0)
+            if (read_page(h, child, lvl == 0 ? leaf : nodes[j + 1], lvl) < 0)
                 return -1;
             if (lvl == 0) {
                 i = count_of(leaf) - 1;
                 break;
             }
             j++;
-            std::memcpy(nodes[j], leaf, bt_page_size);
             pos[j] = count_of(nodes[j]);  // stepped back into on the next turn
         }
     }
