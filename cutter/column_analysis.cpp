@@ -72,7 +72,11 @@ void triple(int a, int x, int y, int p)
         return;
     }
     // the gaps first: they are cheap, and in running text they fail
-    int strongs = strong_gap(a, p) + strong_gap(x, p) + (p < sc_text_len(sc.lines[y]) && strong_gap(y, p));
+    int strongs = strong_gap(a, p) + strong_gap(x, p);
+    if (strongs == 0)
+        return;
+    if (strongs == 1)
+        strongs += p < sc_text_len(sc.lines[y]) && strong_gap(y, p);
     if (strongs >= 2 && candidate(a, p) && candidate(x, p) && candidate(y, p))
         poslist_add(a, p);
 }
