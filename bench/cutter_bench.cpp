@@ -6,37 +6,21 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "bench/eval_sentences.h"
 #include "cutter/sentcut.h"
 
 namespace {
 
-const char *const eval_files[] = {"/work/shared/eval/dev-general.tsv", "/work/shared/eval/dev-simple.tsv"};
 constexpr size_t text_size = 8u << 20;
-
-std::vector<std::string> english_sentences()
-{
-    std::vector<std::string> out;
-    for (const char *path : eval_files) {
-        std::ifstream f(path);
-        std::string line;
-        while (std::getline(f, line)) {
-            size_t tab = line.find('\t');
-            if (tab != std::string::npos && tab > 0)
-                out.push_back(line.substr(0, tab));
-        }
-    }
-    return out;
-}
 
 // Paragraphs of six sentences, wrapped at 72 columns, an empty line between.
 const std::string &bench_text()
 {
     static const std::string text = [] {
-        std::vector<std::string> s = english_sentences();
+        std::vector<std::string> s = eval_english_sentences();
         std::string t, line;
         if (s.empty())
             s.push_back("No evaluation pairs were found, so this sentence stands in for them.");

@@ -1,0 +1,113 @@
+// Translation speed on real sentences: sentences per CPU second and peak
+// memory over the English side of the evaluation pairs, the cost per word by
+// sentence length, and sentences of 40, 80 and 150 words made by joining
+// short ones with ", and ".  Every benchmark here measures process CPU time.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <string>
+#include <vector>
+
+#include "bench/eval_sentences.h"
+#include "engine/clause_split.h"
+#include "engine/lifecycle.h"
+#include "tests/data/golden_file.h"
+
+namespace {
+
+int word_count(const std::string &s)
+{
+    return sentence_word_count(s.c_str());
+}
+
+const std::vector<std::string> &real_sentences()
+{
+    return eval_english_sentences();
+}
+
+// Short sentences ending in a period, joined with ", and " until the
+// sentence has at least `words` words.
+std::vector<std::string> joined_sentences(int words, int count)
+{
+    std::vector<std::string> clauses;
+    for (const std::string &s : real_sentences())
+        if (s.size() > 1 && s.back() == '.' && word_count(s) <= 10)
+            clauses.push_back(s.substr(0, s.size() - 1));
+    std::vector<std::string> out;
+    size_t next = 0;
+    for (int i = 0; i < count && !clauses.empty(); ++i) {
+        std::string s;
+        while (word_count(s) < words) {
+            s += (s.empty() ? "" : ", and ") + clauses[next % clauses.size()];
+            next += 7;
+        }
+        out.push_back(s + ".");
+    }
+    return out;
+}
+
+double peak_memory_mib()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_maxrss) / 1024.0;
+}
+
+// Translates the sentences round-robin; counters per CPU second.
+void translate_all(benchmark::State &state, const std::vector<std::string> &sentences)
+{
+    if (sentences.empty()) {
+        state.SkipWithError("no sentences (the evaluation pairs were not found)");
+        return;
+    }
+    if (engine_start_in(ZK_ENGINE_DIR_DEFAULT) != 1) {
+        state.SkipWithError("the engine does not start on the built engine directory");
+        return;
+    }
+    GoldenCase c;
+    golden_settings(0, c);
+    long done = 0, translated = 0, words = 0;
+    for (auto _ : state) {
+        const std::string &s = sentences[static_cast<size_t>(done) % sentences.size()];
+        translated += golden_translate(s).translated;
+        words += word_count(s);
+        ++done;
+    }
+    state.counters["sentences_per_cpu_s"] = benchmark::Counter(static_cast<double>(done), benchmark::Counter::kIsRate);
+    state.counters["cpu_s_per_word"] =
+        benchmark::Counter(static_cast<double>(words), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["translated"] = static_cast<double>(translated) / static_cast<double>(done ? done : 1);
+    state.counters["peak_MiB"] = peak_memory_mib();
+    engine_stop();
+}
+
+void BM_RealSentences(benchmark::State &state)
+{
+    translate_all(state, real_sentences());
+}
+BENCHMARK(BM_RealSentences)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+
+const int length_bands[][2] = {{1, 5}, {6, 10}, {11, 15}, {16, 25}, {26, 1000}};
+
+void BM_SentencesByLength(benchmark::State &state)
+{
+    const int *band = length_bands[state.range(0)];
+    std::vector<std::string> chosen;
+    for (const std::string &s : real_sentences()) {
+        int n = word_count(s);
+        if (n >= band[0] && n <= band[1])
+            chosen.push_back(s);
+    }
+    state.SetLabel(std::to_string(band[0]) + (band[1] < 1000 ? "-" + std::to_string(band[1]) : "+") + " words");
+    translate_all(state, chosen);
+}
+BENCHMARK(BM_SentencesByLength)->DenseRange(0, 4)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+
+void BM_JoinedSentences(benchmark::State &state)
+{
+    state.SetLabel(std::to_string(state.range(0)) + " words joined with \", and \"");
+    translate_all(state, joined_sentences(static_cast<int>(state.range(0)), 20));
+}
+BENCHMARK(BM_JoinedSentences)->Arg(40)->Arg(80)->Arg(150)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+
+}  // namespace
