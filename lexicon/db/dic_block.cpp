@@ -64,7 +64,7 @@ int D_ReadBlock(DicHandle *h, uint32_t addr, void *buf, int size)
     if (size < dic_unit)
         return fail(-3015);
     unsigned char *b = static_cast<unsigned char *>(buf);
-    if (dic_read_data(h, addr, b, dic_unit) < 0)
+    if (dic_pread(h, h->dt_fd, b, dic_unit, addr, -3009) < 0)
         return -1;
     int bsize = static_cast<int>(get_len16(b + 2));
     if (bsize < 4)
@@ -78,7 +78,7 @@ int D_ReadBlock(DicHandle *h, uint32_t addr, void *buf, int size)
         d_errno = -3015;
         return -bsize;
     }
-    if (dic_read_data(h, addr + dic_unit, b + dic_unit, bsize - dic_unit) < 0)
+    if (dic_pread(h, h->dt_fd, b + dic_unit, static_cast<size_t>(bsize - dic_unit), addr + dic_unit, -3009) < 0)
         return -1;
     if (static_cast<int>(get_len16(b + bsize - 2)) != bsize)
         return fail(-3027);

@@ -123,62 +123,51 @@ static int fail_code(int code)
     return -1;
 }
 
-static void unmap_view(DicFileView *v)
+static void unmap_index(DicHandle *h)
 {
-    if (v->map)
-        munmap(const_cast<unsigned char *>(v->map), v->map_len);
-    *v = DicFileView{nullptr, 0, 0};
+    if (h->bt_map)
+        munmap(const_cast<unsigned char *>(h->bt_map), h->bt_map_len);
+    h->bt_map = nullptr;
+    h->bt_map_len = h->bt_file_len = 0;
 }
 
-// Maps the file with room for it to grow, so that pages and blocks appended
+// Maps the index file with room for it to grow, so that pages appended
 // later are read without mapping again; bytes past the file's end are never
 // touched.  Without a mapping reads fall back to pread.
-static void map_view(DicFileView *v, int fd)
+static void map_index(DicHandle *h)
 {
     struct stat st;
-    if (fstat(fd, &st) != 0 || st.st_size <= 0)
+    if (fstat(h->bt_fd, &st) != 0 || st.st_size <= 0)
         return;
     size_t len = static_cast<size_t>(st.st_size);
-    if (v->map && len <= v->map_len) {
-        v->file_len = len;
+    if (h->bt_map && len <= h->bt_map_len) {
+        h->bt_file_len = len;
         return;
     }
-    unmap_view(v);
+    unmap_index(h);
     size_t room = len < (size_t{1} << 20) ? size_t{2} << 20 : 2 * len;
-    void *p = mmap(nullptr, room, PROT_READ, MAP_SHARED, fd, 0);
+    void *p = mmap(nullptr, room, PROT_READ, MAP_SHARED, h->bt_fd, 0);
     if (p == MAP_FAILED)
         return;
-    v->map = static_cast<const unsigned char *>(p);
-    v->map_len = room;
-    v->file_len = len;
-}
-
-// Reads through the view, then through the held-back writes of an open
-// transaction, as dic_pread does.
-static int read_view(DicHandle *h, DicFileView *v, int fd, uint32_t off, void *buf, int len, int code)
-{
-    size_t end = static_cast<size_t>(off) + static_cast<size_t>(len);
-    if (end > v->file_len)
-        map_view(v, fd);
-    if (end <= v->file_len) {
-        std::memcpy(buf, v->map + off, static_cast<size_t>(len));
-        uint64_t avail = v->file_len;
-        dic_txn_overlay(h, fd, buf, static_cast<size_t>(len), off, &avail);
-        if (avail < end)
-            return fail_code(code);
-        return 1;
-    }
-    return dic_pread(h, fd, buf, static_cast<size_t>(len), off, code);
+    h->bt_map = static_cast<const unsigned char *>(p);
+    h->bt_map_len = room;
+    h->bt_file_len = len;
 }
 
 int dic_read_index(DicHandle *h, uint32_t off, void *buf, int len)
 {
-    return read_view(h, &h->bt_view, h->bt_fd, off, buf, len, -3004);
-}
-
-int dic_read_data(DicHandle *h, uint32_t off, void *buf, int len)
-{
-    return read_view(h, &h->dt_view, h->dt_fd, off, buf, len, -3009);
+    size_t end = static_cast<size_t>(off) + static_cast<size_t>(len);
+    if (end > h->bt_file_len)
+        map_index(h);
+    if (end <= h->bt_file_len) {
+        std::memcpy(buf, h->bt_map + off, static_cast<size_t>(len));
+        uint64_t avail = h->bt_file_len;
+        dic_txn_overlay(h, h->bt_fd, buf, static_cast<size_t>(len), off, &avail);
+        if (avail < end)
+            return fail_code(-3004);
+        return 1;
+    }
+    return dic_pread(h, h->bt_fd, buf, static_cast<size_t>(len), off, -3004);
 }
 
 static bool file_exists(const char *base, const char *ext)
@@ -274,8 +263,7 @@ int D_WriteCtl(DicHandle *h)
 
 static void close_files(DicHandle *h)
 {
-    unmap_view(&h->bt_view);
-    unmap_view(&h->dt_view);
+    unmap_index(h);
     if (h->bt_fd >= 0)
         close(h->bt_fd);
     if (h->dt_fd >= 0)
@@ -338,8 +326,7 @@ static void fill_handle(DicHandle *h, int mode)
     h->kind[1] = '\0';
     std::memcpy(h->hdr_extra, bt + hdr_extra, 4);
     h->revision = static_cast<int32_t>(get_u32be(bt + ctl_revision));
-    map_view(&h->bt_view, h->bt_fd);
-    map_view(&h->dt_view, h->dt_fd);
+    map_index(h);
 }
 
 static char damage[dic_base_max_read + 200];

@@ -36,14 +36,6 @@ enum DicHeaderField {
 constexpr int dic_user_revision = 101;  // user and technical-term dictionaries
 constexpr int dic_fixed_revision = 3;   // management and basic dictionaries
 
-// A read-only mapping of one dictionary file with room for the file to grow;
-// only the first file_len bytes (the size when last looked at) are read.
-struct DicFileView {
-    const unsigned char *map;
-    size_t map_len;
-    size_t file_len;
-};
-
 // An open dictionary.  mode: 0 read ("r"), 1 write with a lock around each
 // writing call ("w"), 2 write under the lock taken at open ("e", "t").
 struct DicHandle {
@@ -58,10 +50,11 @@ struct DicHandle {
     char hdr_extra[4]; // index header bytes 45-48, not interpreted
     int32_t revision;
     char lock_path[dic_lock_path_size];
-    // Read-only views of the index file (page reads) and the data file
-    // (block reads), each mapped with room to grow.
-    DicFileView bt_view;
-    DicFileView dt_view;
+    // Read-only view of the index file for page reads, mapped with room to
+    // grow; only the first bt_file_len bytes are read.
+    const unsigned char *bt_map;
+    size_t bt_map_len;
+    size_t bt_file_len;
     int written;       // a file was written through this handle: synced at close
     int checked;       // the whole check passed since the handle took the lock
 };
@@ -113,8 +106,6 @@ int dic_check_writer(const DicHandle *h);
 // Reads len bytes of the index file at off: 1, or -1 with -3004 when the
 // file is shorter.
 int dic_read_index(DicHandle *h, uint32_t off, void *buf, int len);
-// The same for the data file: 1, or -1 with -3009.
-int dic_read_data(DicHandle *h, uint32_t off, void *buf, int len);
 // Writes / reads len bytes of one file of the handle at off; 1 or -1 with
 // the given code set.  Inside a transaction (dic_journal.h) a write is held
 // back until the commit and reads see it.
