@@ -12,7 +12,7 @@
 
 namespace {
 
-extern const EntryDialogSpec adj_spec;
+extern const EntryDialogLayout adj_layout;
 constexpr int class_base = 460;
 const ComparisonGroup adj_forms = {440, 441, 442, 443, 445, 449, 447, 449, gen_adj_forms};
 
@@ -116,7 +116,7 @@ void choose_doshi(WindowHandle w)
 void adj_init_new(WindowHandle w)
 {
     clear_edit_buffers();
-    show_headword_label(w, &adj_spec, 1);
+    show_headword_label(w, &adj_layout, 1);
     set_dlg_item_text(w, 421, "");
     comparison_from_table(w, &adj_forms);
     check_radio_button(w, 451, 453, 451);
@@ -161,10 +161,10 @@ int adj_show_fields(WindowHandle w)
 
 int adj_show_entry(WindowHandle w)
 {
-    enable_nav_buttons(w, &adj_spec);
-    show_current_sense(w, &adj_spec);
-    if (show_origin(w, &adj_spec)) {
-        lock_copied_sense(w, &adj_spec);
+    enable_nav_buttons(w, &adj_layout);
+    show_current_sense(w, &adj_layout);
+    if (show_origin(w, &adj_layout)) {
+        lock_copied_sense(w, &adj_layout);
         comparison_lock(w, &adj_forms);
         clear_radios(w, 451, 453);
         enable_range(w, 450, 453, 0);
@@ -179,7 +179,7 @@ int adj_show_entry(WindowHandle w)
 
 int adj_validate(WindowHandle w)
 {
-    if (!require_yakugo(w, &adj_spec))
+    if (!require_yakugo(w, &adj_layout))
         return 0;
     if (!comparison_validate(w, &adj_forms))
         return 0;
@@ -303,7 +303,7 @@ int adj_command(WindowHandle w, int id, int code)
     return 1;
 }
 
-const EntryDialogSpec adj_spec = {
+const EntryDialogLayout adj_layout = {
     930, 421, 411, 412, 433, 490, 491, 492, 493, 485, 55,
     adj_init_new, adj_show_entry, adj_show_fields, adj_validate, adj_register,
     adj_open, adj_command, nullptr,
@@ -313,5 +313,5 @@ const EntryDialogSpec adj_spec = {
 
 std::intptr_t adj_dlg_proc(WindowHandle w, int msg, std::intptr_t wp, std::intptr_t lp)
 {
-    return entry_frame_proc(&adj_spec, w, msg, wp, lp);
+    return entry_frame_proc(&adj_layout, w, msg, wp, lp);
 }

@@ -7,12 +7,12 @@
 
 namespace {
 
-extern const EntryDialogSpec adv_spec;
+extern const EntryDialogLayout adv_layout;
 const ComparisonGroup adv_forms = {540, 541, 542, 543, 550, 554, 552, 554, gen_adv_forms};
 
 void adv_init_new(WindowHandle w)
 {
-    show_headword_label(w, &adv_spec, 1);
+    show_headword_label(w, &adv_layout, 1);
     set_dlg_item_text(w, 521, "");
     if (is_uninflected_adverb(dicedit.headword)) {
         clear_radios(w, 541, 543);
@@ -29,10 +29,10 @@ int adv_show_fields(WindowHandle w) { return comparison_show(w, &adv_forms); }
 
 int adv_show_entry(WindowHandle w)
 {
-    enable_nav_buttons(w, &adv_spec);
-    show_current_sense(w, &adv_spec);
-    if (show_origin(w, &adv_spec)) {
-        lock_copied_sense(w, &adv_spec);
+    enable_nav_buttons(w, &adv_layout);
+    show_current_sense(w, &adv_layout);
+    if (show_origin(w, &adv_layout)) {
+        lock_copied_sense(w, &adv_layout);
         comparison_lock(w, &adv_forms);
         return 1;
     }
@@ -41,7 +41,7 @@ int adv_show_entry(WindowHandle w)
 
 int adv_validate(WindowHandle w)
 {
-    if (!require_yakugo(w, &adv_spec))
+    if (!require_yakugo(w, &adv_layout))
         return 0;
     return comparison_validate(w, &adv_forms);
 }
@@ -67,7 +67,7 @@ int adv_command(WindowHandle w, int id, int code)
     return code == bn_clicked && comparison_command(w, &adv_forms, id);
 }
 
-const EntryDialogSpec adv_spec = {
+const EntryDialogLayout adv_layout = {
     940, 521, 511, 512, 532, 590, 591, 592, 593, 580, 56,
     adv_init_new, adv_show_entry, adv_show_fields, adv_validate, adv_register,
     adv_open, adv_command, nullptr,
@@ -77,5 +77,5 @@ const EntryDialogSpec adv_spec = {
 
 std::intptr_t adv_dlg_proc(WindowHandle w, int msg, std::intptr_t wp, std::intptr_t lp)
 {
-    return entry_frame_proc(&adv_spec, w, msg, wp, lp);
+    return entry_frame_proc(&adv_layout, w, msg, wp, lp);
 }

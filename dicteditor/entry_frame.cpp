@@ -20,7 +20,7 @@ char key_buffer[headword_size + 2];
 
 const char open_failed[] = "%sがオープンできません。\nロック解除ツールでロックを解除してください。";
 
-bool is_frame_button(const EntryDialogSpec *s, int id)
+bool is_frame_button(const EntryDialogLayout *s, int id)
 {
     return id == id_cancel || id == 4 || id == s->help || id == s->reg || id == s->del || id == s->prev ||
            id == s->next;
@@ -33,7 +33,7 @@ void report_open_failure()
     dicedit_box("エラー", text, box_ok);
 }
 
-void do_register(const EntryDialogSpec *s, WindowHandle w)
+void do_register(const EntryDialogLayout *s, WindowHandle w)
 {
     if (s->pre_register && !s->pre_register(w))
         return;
@@ -46,7 +46,7 @@ void do_register(const EntryDialogSpec *s, WindowHandle w)
     end_dialog(w, id_ok);
 }
 
-void do_navigate(const EntryDialogSpec *s, WindowHandle w, int next)
+void do_navigate(const EntryDialogLayout *s, WindowHandle w, int next)
 {
     if (changed_flag) {
         const char *q = next ? "辞書内容が変更されています。\r\r\n登録されていませんが次を表示してよろしいですか。"
@@ -72,7 +72,7 @@ int dicedit_box(const char *caption, const char *text, int kind)
     return message_box(caption, text, kind);
 }
 
-std::intptr_t entry_frame_proc(const EntryDialogSpec *s, WindowHandle w, int msg, std::intptr_t wp, std::intptr_t)
+std::intptr_t entry_frame_proc(const EntryDialogLayout *s, WindowHandle w, int msg, std::intptr_t wp, std::intptr_t)
 {
     if (msg == wm_init_dialog) {
         send_dlg_item_message(w, s->yakugo_edit, em_limit_text, yakugo_limit, 0);
@@ -128,7 +128,7 @@ std::intptr_t entry_frame_proc(const EntryDialogSpec *s, WindowHandle w, int msg
     return 1;
 }
 
-void show_headword_label(WindowHandle w, const EntryDialogSpec *s, int by_width)
+void show_headword_label(WindowHandle w, const EntryDialogLayout *s, int by_width)
 {
     set_dlg_item_text(w, s->headword_static, dicedit.headword);
     bool long_word = by_width ? get_text_width(get_dlg_item(w, s->headword_static), dicedit.headword) > 160
@@ -136,14 +136,14 @@ void show_headword_label(WindowHandle w, const EntryDialogSpec *s, int by_width)
     set_dlg_item_text(w, s->dots_label, long_word ? "..." : "");
 }
 
-void enable_nav_buttons(WindowHandle w, const EntryDialogSpec *s)
+void enable_nav_buttons(WindowHandle w, const EntryDialogLayout *s)
 {
     Path *p = dicedit.current;
     enable_window(get_dlg_item(w, s->next), p && !path_test_flag(p->next, ring_head));
     enable_window(get_dlg_item(w, s->prev), p && !path_test_flag(p->prev, ring_head));
 }
 
-int show_origin(WindowHandle w, const EntryDialogSpec *s)
+int show_origin(WindowHandle w, const EntryDialogLayout *s)
 {
     Path *p = dicedit.current;
     const char *origin = "";
@@ -155,7 +155,7 @@ int show_origin(WindowHandle w, const EntryDialogSpec *s)
     return origin[0] ? 1 : 0;
 }
 
-void lock_copied_sense(WindowHandle w, const EntryDialogSpec *s)
+void lock_copied_sense(WindowHandle w, const EntryDialogLayout *s)
 {
     send_dlg_item_message(w, s->yakugo_edit, em_set_readonly, 1, 0);
     enable_window(get_dlg_item(w, s->reg), 0);
@@ -184,13 +184,13 @@ const char *current_yakugo()
     return g ? g->text : "";
 }
 
-void show_current_sense(WindowHandle w, const EntryDialogSpec *s)
+void show_current_sense(WindowHandle w, const EntryDialogLayout *s)
 {
     show_headword_label(w, s, 0);
     set_dlg_item_text(w, s->yakugo_edit, current_yakugo());
 }
 
-int require_yakugo(WindowHandle w, const EntryDialogSpec *s)
+int require_yakugo(WindowHandle w, const EntryDialogLayout *s)
 {
     if (read_yakugo(w, s->yakugo_edit))
         return 1;

@@ -10,7 +10,7 @@
 #include "platform/window/window.h"
 
 // One entry dialog: its template, control ids and operations.
-struct EntryDialogSpec {
+struct EntryDialogLayout {
     int template_id;
     int yakugo_edit, headword_static, dots_label, origin_label;
     int reg, del, prev, next, help;
@@ -32,28 +32,28 @@ struct EntryDialogSpec {
 };
 
 // The common dialog procedure, called by each dialog's own.
-std::intptr_t entry_frame_proc(const EntryDialogSpec *spec, WindowHandle w, int msg, std::intptr_t wp,
+std::intptr_t entry_frame_proc(const EntryDialogLayout *layout, WindowHandle w, int msg, std::intptr_t wp,
                                std::intptr_t lp);
 
 // The help page of a context, installed by the program at start.
 extern void (*dicedit_help_hook)(int context);
 
 // Display rules.  show_headword_label: by width (init) or by length (show).
-void show_headword_label(WindowHandle w, const EntryDialogSpec *spec, int by_width);
-void enable_nav_buttons(WindowHandle w, const EntryDialogSpec *spec);
+void show_headword_label(WindowHandle w, const EntryDialogLayout *layout, int by_width);
+void enable_nav_buttons(WindowHandle w, const EntryDialogLayout *layout);
 // The origin label of a copied sense; 1 when the sense is read-only.
-int show_origin(WindowHandle w, const EntryDialogSpec *spec);
+int show_origin(WindowHandle w, const EntryDialogLayout *layout);
 // Makes the translation edit read-only, disables 登録 and ﾘｾｯﾄ.
-void lock_copied_sense(WindowHandle w, const EntryDialogSpec *spec);
+void lock_copied_sense(WindowHandle w, const EntryDialogLayout *layout);
 // "辞書内容が誤っています。<name>が存在しません。"; returns 0.
 int missing_field(WindowHandle w, const char *name);
 // The translation of the current path's first rendering, "" when none.
 const char *current_yakugo();
 Gpath *current_gpath();
 // The headword (by length) and the current sense's translation.
-void show_current_sense(WindowHandle w, const EntryDialogSpec *spec);
+void show_current_sense(WindowHandle w, const EntryDialogLayout *layout);
 // The translation edit read; 0 after "訳語を入力してください。" when empty.
-int require_yakugo(WindowHandle w, const EntryDialogSpec *spec);
+int require_yakugo(WindowHandle w, const EntryDialogLayout *layout);
 // Reads the translation edit into the translation buffer; its length.
 int read_yakugo(WindowHandle w, int id);
 // A plain message box over the dialog (warning captions).

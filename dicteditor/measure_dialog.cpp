@@ -8,7 +8,7 @@
 
 namespace {
 
-extern const EntryDialogSpec measure_spec;
+extern const EntryDialogLayout measure_layout;
 
 // One kind chosen: its group (label and two radios from `on`) in use with
 // `pick` selected, the other group's radios cleared and off.
@@ -27,7 +27,7 @@ void spelled_kind(WindowHandle w, int quantity) { use_kind(w, 642, 660, quantity
 
 void measure_init_new(WindowHandle w)
 {
-    show_headword_label(w, &measure_spec, 1);
+    show_headword_label(w, &measure_layout, 1);
     set_dlg_item_text(w, 621, "");
     symbol_kind(w, 651);
     static const int off[] = {691, 692, 693, 0};
@@ -61,10 +61,10 @@ int measure_show_fields(WindowHandle w)
 
 int measure_show_entry(WindowHandle w)
 {
-    enable_nav_buttons(w, &measure_spec);
-    show_current_sense(w, &measure_spec);
-    if (show_origin(w, &measure_spec)) {
-        lock_copied_sense(w, &measure_spec);
+    enable_nav_buttons(w, &measure_layout);
+    show_current_sense(w, &measure_layout);
+    if (show_origin(w, &measure_layout)) {
+        lock_copied_sense(w, &measure_layout);
         clear_radios(w, 641, 642);
         clear_radios(w, 651, 652);
         clear_radios(w, 661, 662);
@@ -79,7 +79,7 @@ int measure_show_entry(WindowHandle w)
 
 int measure_validate(WindowHandle w)
 {
-    if (!require_yakugo(w, &measure_spec))
+    if (!require_yakugo(w, &measure_layout))
         return 0;
     if (is_dlg_button_checked(w, 641)) {
         editbuf.kind = 0;
@@ -140,7 +140,7 @@ int measure_command(WindowHandle w, int id, int code)
     return 1;
 }
 
-const EntryDialogSpec measure_spec = {
+const EntryDialogLayout measure_layout = {
     950, 621, 611, 612, 632, 690, 691, 692, 693, 680, 57,
     measure_init_new, measure_show_entry, measure_show_fields, measure_validate, measure_register,
     nullptr, measure_command, nullptr,
@@ -150,5 +150,5 @@ const EntryDialogSpec measure_spec = {
 
 std::intptr_t measure_dlg_proc(WindowHandle w, int msg, std::intptr_t wp, std::intptr_t lp)
 {
-    return entry_frame_proc(&measure_spec, w, msg, wp, lp);
+    return entry_frame_proc(&measure_layout, w, msg, wp, lp);
 }

@@ -40,11 +40,11 @@ void no_plural(WindowHandle w)
     enable_window(get_dlg_item(w, 241), 0);
 }
 
-extern const EntryDialogSpec noun_spec;
+extern const EntryDialogLayout noun_layout;
 
 void noun_init_new(WindowHandle w)
 {
-    show_headword_label(w, &noun_spec, 1);
+    show_headword_label(w, &noun_layout, 1);
     set_dlg_item_text(w, 216, "");
     check_radio_button(w, 231, 232, 231);
     check_radio_button(w, 251, 256, 252);
@@ -85,14 +85,14 @@ int noun_show_fields(WindowHandle w)
 
 int noun_show_entry(WindowHandle w)
 {
-    enable_nav_buttons(w, &noun_spec);
-    show_current_sense(w, &noun_spec);
+    enable_nav_buttons(w, &noun_layout);
+    show_current_sense(w, &noun_layout);
     int absent = 1;
     const char *trans = get_dd_value(dicedit.current->fields, "TRANS", bl_s, &absent);
     bool no_translation = !absent && trans && std::strcmp(trans, "N") == 0;
     set_dlg_item_text(w, 223, no_translation ? "(非翻訳語)" : "");
-    if (show_origin(w, &noun_spec) || no_translation) {
-        lock_copied_sense(w, &noun_spec);
+    if (show_origin(w, &noun_layout) || no_translation) {
+        lock_copied_sense(w, &noun_layout);
         clear_radios(w, 231, 232);
         clear_radios(w, 251, 256);
         set_dlg_item_text(w, 241, "");
@@ -107,7 +107,7 @@ int noun_show_entry(WindowHandle w)
 
 int noun_validate(WindowHandle w)
 {
-    if (!require_yakugo(w, &noun_spec))
+    if (!require_yakugo(w, &noun_layout))
         return 0;
     if (is_dlg_button_checked(w, 231)) {
         editbuf.kind = 0;
@@ -186,7 +186,7 @@ int noun_command(WindowHandle w, int id, int code)
     return 1;
 }
 
-const EntryDialogSpec noun_spec = {
+const EntryDialogLayout noun_layout = {
     910, 216, 211, 212, 222, 260, 261, 270, 271, 280, 53,
     noun_init_new, noun_show_entry, noun_show_fields, noun_validate, noun_register,
     noun_open, noun_command, nullptr,
@@ -196,5 +196,5 @@ const EntryDialogSpec noun_spec = {
 
 std::intptr_t noun_dlg_proc(WindowHandle w, int msg, std::intptr_t wp, std::intptr_t lp)
 {
-    return entry_frame_proc(&noun_spec, w, msg, wp, lp);
+    return entry_frame_proc(&noun_layout, w, msg, wp, lp);
 }

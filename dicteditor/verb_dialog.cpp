@@ -9,7 +9,7 @@
 
 namespace {
 
-extern const EntryDialogSpec verb_spec;
+extern const EntryDialogLayout verb_layout;
 constexpr int class_base = 360;
 const int form_edits[4] = {342, 344, 346, 348};
 const char *const form_fields[4] = {"M:S", "M:ING", "M:ED", "M:EN"};
@@ -27,7 +27,7 @@ void show_forms(WindowHandle w)
 void verb_init_new(WindowHandle w)
 {
     clear_edit_buffers();
-    show_headword_label(w, &verb_spec, 1);
+    show_headword_label(w, &verb_layout, 1);
     set_dlg_item_text(w, 321, "");
     gen_verb_forms();
     show_forms(w);
@@ -80,10 +80,10 @@ int verb_show_fields(WindowHandle w)
 
 int verb_show_entry(WindowHandle w)
 {
-    enable_nav_buttons(w, &verb_spec);
-    show_current_sense(w, &verb_spec);
-    if (show_origin(w, &verb_spec)) {
-        lock_copied_sense(w, &verb_spec);
+    enable_nav_buttons(w, &verb_layout);
+    show_current_sense(w, &verb_layout);
+    if (show_origin(w, &verb_layout)) {
+        lock_copied_sense(w, &verb_layout);
         for (int id : form_edits)
             set_dlg_item_text(w, id, "");
         enable_range(w, 340, 348, 0);
@@ -98,7 +98,7 @@ int verb_show_entry(WindowHandle w)
 
 int verb_validate(WindowHandle w)
 {
-    if (!require_yakugo(w, &verb_spec))
+    if (!require_yakugo(w, &verb_layout))
         return 0;
     for (int i = 0; i < 4; ++i)
         if (edit_blank(w, form_edits[i])) {
@@ -127,7 +127,7 @@ int verb_pre_register(WindowHandle w)
 {
     if (dicedit.mode == 1 && any_class_selected(w, class_base))
         return 1;
-    if (!require_yakugo(w, &verb_spec))
+    if (!require_yakugo(w, &verb_layout))
         return 0;
     if (differs_from_analysed() && (dicedit.mode == 1 || std::strcmp(editbuf.yakugo, current_yakugo()) != 0)) {
         work_out_conj_class(w, class_base);
@@ -196,7 +196,7 @@ int verb_command(WindowHandle w, int id, int code)
     return 1;
 }
 
-const EntryDialogSpec verb_spec = {
+const EntryDialogLayout verb_layout = {
     920, 321, 311, 312, 332, 390, 391, 392, 393, 380, 54,
     verb_init_new, verb_show_entry, verb_show_fields, verb_validate, verb_register,
     verb_open, verb_command, verb_pre_register,
@@ -206,5 +206,5 @@ const EntryDialogSpec verb_spec = {
 
 std::intptr_t verb_dlg_proc(WindowHandle w, int msg, std::intptr_t wp, std::intptr_t lp)
 {
-    return entry_frame_proc(&verb_spec, w, msg, wp, lp);
+    return entry_frame_proc(&verb_layout, w, msg, wp, lp);
 }
