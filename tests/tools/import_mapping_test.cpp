@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,15 @@ std::vector<EdictEntry> parse_lines(const char8_t *text) {
 
 // Builds the entries of `lines` for one English headword known to WordNet
 // in part of speech `pos`, and returns its sense of that part of speech.
+// The first sense of `head` in part of speech `pos` among built entries.
+const ImportSense *find_sense(const std::vector<ImportEntry> &store, const std::string &head, EPos pos) {
+  for (const ImportEntry &e : store)
+    if (e.headword == head)
+      for (const ImportSense &s : e.senses)
+        if (s.pos == pos) return &s;
+  return nullptr;
+}
+
 const ImportSense *sense_of(const std::vector<EdictEntry> &edict, const std::string &head, EPos pos,
                             std::vector<ImportEntry> &store, bool transitive_lean = true) {
   static const WnPos wn_pos[EPOS_COUNT] = {WN_NOUN, WN_VERB, WN_ADJ, WN_ADV};
@@ -45,11 +55,7 @@ const ImportSense *sense_of(const std::vector<EdictEntry> &edict, const std::str
   src.edict = &edict;
   src.wordnet = &wn;
   import_build(src, store);
-  for (const ImportEntry &e : store)
-    if (e.headword == head)
-      for (const ImportSense &s : e.senses)
-        if (s.pos == pos) return &s;
-  return nullptr;
+  return find_sense(store, head, pos);
 }
 
 struct GlossCase {
@@ -141,6 +147,7 @@ const ClassCase kClassCases[] = {
     {u8"おじゃる /(v4r,vi) (1) (arch) to come/", "come", EPOS_VERB, nullptr, JCLASS_NONE, GROW_NONE},
     {u8"来たる [きたる] /(v5r,vi) (arch) to come/", "come", EPOS_VERB, nullptr, JCLASS_NONE, GROW_NONE},
     {u8"食い意地が張っている [くいいじがはっている] /(exp,v1) to eat like a horse/", "eat", EPOS_VERB, nullptr, JCLASS_NONE, GROW_NONE},
+    // a noun that takes の, with no sense counts to show the adjective is its own
     {u8"木製 [もくせい] /(adj-no,n) wooden/", "wooden", EPOS_ADJ, nullptr, JCLASS_NONE, GROW_NONE},
 };
 
@@ -159,6 +166,59 @@ TEST(ImportMapping, EdictClassesMapOntoOurClasses) {
     EXPECT_EQ(f.text, s8(c.first)) << s8(c.lines);
     EXPECT_EQ(f.cls, c.cls) << s8(c.lines);
     EXPECT_EQ(f.row, c.row) << s8(c.lines);
+  }
+}
+
+// A noun that takes の renders an adjective as Xの (a だ adjective of ours:
+// 木製の, predicate 木製だ) where the adjective is the word's own part of
+// speech; else it makes no adjective sense of its own.
+TEST(ImportMapping, NounsThatTakeNoRenderTheirAdjectives) {
+  struct Case {
+    const char *head;
+    int adj_count, noun_count;
+    bool verb_use, hand_written;
+    const char8_t *first;  // nullptr: no adjective sense
+  };
+  const Case cases[] = {
+      {"wooden", 16, 0, false, false, u8"木製の"},
+      {"female", 14, 22, false, false, u8"女性の"},   // at least half the noun's count
+      {"world", 1, 227, false, false, nullptr},      // a noun first
+      {"after", 0, 0, false, false, nullptr},        // never tagged as an adjective
+      {"used", 6, 0, true, false, nullptr},          // a form of the verb use
+      {"local", 30, 0, false, true, nullptr},        // hand-written
+  };
+  for (const Case &c : cases) {
+    std::vector<EdictEntry> edict = parse_lines(
+        (u8"木製 [もくせい] /(adj-no,n) wooden/\n女性 [じょせい] /(adj-no,n) female/\n"
+         u8"地上 [ちじょう] /(adj-no,n) world/\n事後 [じご] /(adj-no,n) after/\n"
+         u8"中古 [ちゅうこ] /(adj-no,n) used/\n地元 [じもと] /(adj-no,n) local/"));
+    WordnetData wn;
+    WnWord adj;
+    adj.tag_count = c.adj_count;
+    wn.words[WN_ADJ][c.head] = adj;
+    if (c.noun_count) {
+      WnWord noun;
+      noun.tag_count = c.noun_count;
+      wn.words[WN_NOUN][c.head] = noun;
+    }
+    if (c.verb_use) wn.words[WN_VERB]["use"] = WnWord{};
+    std::set<std::string> hand;
+    if (c.hand_written) hand.insert(c.head);
+    EXPECT_EQ(import_keeps_no_adjective(&wn, &hand, c.head), c.first != nullptr) << c.head;
+    ImportSources src;
+    src.edict = &edict;
+    src.wordnet = &wn;
+    src.hand_written = &hand;
+    std::vector<ImportEntry> store;
+    import_build(src, store);
+    const ImportSense *s = find_sense(store, c.head, EPOS_ADJ);
+    if (!c.first) {
+      EXPECT_EQ(s, nullptr) << c.head;
+      continue;
+    }
+    ASSERT_NE(s, nullptr) << c.head;
+    EXPECT_EQ(s->renderings[0].form.text, s8(c.first)) << c.head;
+    EXPECT_EQ(s->renderings[0].form.cls, JCLASS_KEIYOUDOSHI) << c.head;
   }
 }
 
@@ -183,6 +243,8 @@ const RankCase kRankCases[] = {
     {u8"ブック /(n) book/(P)/\n本 [ほん] /(n) book/(P)/", "book", EPOS_NOUN, {u8"本", u8"ブック"}},
     // a -ly adverb also takes the adverbial forms of its adjective
     {u8"速い [はやい] /(adj-i) quick/(P)/\n静か [しずか] /(adj-na) quiet/(P)/", "quickly", EPOS_ADV, {u8"速く"}},
+    // a true adjective before a noun that takes の of the same standing
+    {u8"迅速 [じんそく] /(adj-no,n) quick/(P)/\n速い [はやい] /(adj-i) quick/(P)/", "quick", EPOS_ADJ, {u8"速い", u8"迅速の"}},
 };
 
 TEST(ImportMapping, RenderingsAreRanked) {
@@ -198,11 +260,7 @@ TEST(ImportMapping, RenderingsAreRanked) {
     src.edict = &edict;
     src.wordnet = &wn;
     import_build(src, store);
-    const ImportSense *s = nullptr;
-    for (const ImportEntry &e : store)
-      if (e.headword == c.head)
-        for (const ImportSense &x : e.senses)
-          if (x.pos == c.pos && !s) s = &x;
+    const ImportSense *s = find_sense(store, c.head, c.pos);
     ASSERT_NE(s, nullptr) << s8(c.lines);
     ASSERT_EQ(s->renderings.size(), c.order.size()) << s8(c.lines);
     for (size_t i = 0; i < c.order.size(); i++)

@@ -41,6 +41,9 @@ constexpr int kKatakanaOnly = -15;
 constexpr int kColloquial = -25;
 constexpr int kRegister = -10;
 constexpr int kField = -15;
+// A noun that takes の rendering an adjective (木製の) yields to a true
+// adjective of the same standing.
+constexpr int kNounWithNo = -15;
 // A regular -ly adverb rendered by the adverbial form of its adjective.
 constexpr int kDerivedAdverb = 25;
 
@@ -150,7 +153,8 @@ void index_edict(const std::vector<EdictEntry> &edict, const PriorityIndex *prio
         auto add = [&](EPos p, const std::vector<std::string> &tags, int sc) {
           for (JForm f : jclass_from_tags(tags, word, p)) {
             f.kana = kana_of(e, word, f.text);
-            add_candidate(index[p], key, f, sc, e.common);
+            bool no_form = p == EPOS_ADJ && utf8_last(f.text) == u8v(u8"の");
+            add_candidate(index[p], key, f, sc + (no_form ? kNounWithNo : 0), e.common);
           }
         };
         if (verb_gloss) {
@@ -539,7 +543,43 @@ void put_choice_first(std::vector<Rendering> &all, const std::string &text, cons
   all.insert(all.begin(), r);
 }
 
+// A noun that takes の rendering an adjective (木製の).
+bool is_no_form(const Rendering &r) {
+  return r.form.cls == JCLASS_KEIYOUDOSHI && utf8_last(r.form.text) == u8v(u8"の");
+}
+
+// 1 when `w` is an inflected form of a WordNet verb: an exception form
+// (drunk) or a regular -ed or -ing form (used, tried, living, stopped).
+bool is_verb_form(const WordnetData &wn, const std::string &w) {
+  for (const auto &[base, forms] : wn.exc[WN_VERB])
+    if (std::find(forms.begin(), forms.end(), w) != forms.end()) return true;
+  std::vector<std::string> bases;
+  auto stems = [&](size_t cut) {
+    std::string stem = w.substr(0, w.size() - cut);
+    bases.push_back(stem);
+    bases.push_back(stem + "e");
+    if (stem.size() > 2 && stem.back() == stem[stem.size() - 2]) bases.push_back(stem.substr(0, stem.size() - 1));
+    if (!stem.empty() && stem.back() == 'i') bases.push_back(stem.substr(0, stem.size() - 1) + "y");
+  };
+  if (w.size() > 3 && ends_with(w, "ed")) stems(2);
+  if (w.size() > 5 && ends_with(w, "ing")) stems(3);
+  for (const std::string &b : bases)
+    if (wn.words[WN_VERB].count(b)) return true;
+  return false;
+}
+
 }  // namespace
+
+bool import_keeps_no_adjective(const WordnetData *wn, const std::set<std::string> *hand_written,
+                               const std::string &head) {
+  if (!wn || (hand_written && hand_written->count(head))) return false;
+  const WnWord *adj = wn_word(wn, WN_ADJ, head);
+  if (!adj || adj->tag_count == 0 || is_verb_form(*wn, head)) return false;
+  int other = 0;
+  for (int p : {WN_NOUN, WN_VERB, WN_ADV})
+    if (const WnWord *w = wn_word(wn, static_cast<WnPos>(p), head)) other = std::max(other, w->tag_count);
+  return 2 * adj->tag_count >= other;
+}
 
 int import_read_choices(const std::string &path, std::vector<Choice> &out, std::string &err) {
   std::ifstream in(path, std::ios::binary);
@@ -745,6 +785,9 @@ void import_build(const ImportSources &src, std::vector<ImportEntry> &out) {
       auto chosen = choice_index.find(head + "\t" + std::to_string(p));
       if (chosen != choice_index.end())
         put_choice_first(all, chosen->second, forms, src.priority, static_cast<EPos>(p));
+      else if (p == EPOS_ADJ && std::all_of(all.begin(), all.end(), is_no_form) &&
+               !import_keeps_no_adjective(wn, src.hand_written, head))
+        continue;
       if (all.empty()) continue;
       if (p == EPOS_VERB) {
         verb_senses(wn, head, std::move(all), entry.senses);

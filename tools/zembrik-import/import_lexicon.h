@@ -3,6 +3,7 @@
 // freedict, the Japanese renderings from edict (English glosses read in
 // reverse) and freedict, ranked, each with its conjugation class.
 #pragma once
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -65,6 +66,8 @@ struct ImportSources {
   const WordnetData *wordnet = nullptr;
   const PriorityIndex *priority = nullptr;  // JMdict's frequency marks
   const std::vector<Choice> *choices = nullptr;
+  // Headwords of the hand-written sources (core and closed-class files).
+  const std::set<std::string> *hand_written = nullptr;
 };
 
 // Builds the entries, sorted by headword (bytewise).  Any source may be empty.
@@ -83,6 +86,13 @@ bool import_is_phrase(const std::string &phrase);
 // gives "traffic^light"); "" for one word, and for the phrases that the
 // grammar reads as its own constructions (have to, a lot, each other).
 std::string import_phrase_of_lemma(const std::string &lemma);
+// 1 when an adjective sense whose renderings are all nouns that take の
+// (木製の) is imported for `head`: the word is no hand-written one, no form
+// of a verb (used, living, drunk), and an adjective in WordNet's sense
+// counts at least half as often as in its commonest other part of speech
+// (wooden, pink; not after, world, back).
+bool import_keeps_no_adjective(const WordnetData *wn, const std::set<std::string> *hand_written,
+                               const std::string &head);
 // Irregular verb forms from WordNet's exceptions: M:S, M:ED, M:EN, M:ING.
 std::vector<std::pair<std::string, std::string>> import_verb_forms(
     const std::string &base, const std::vector<std::string> &inflected);

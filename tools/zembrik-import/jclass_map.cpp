@@ -100,6 +100,8 @@ std::vector<JForm> jclass_from_tags(const std::vector<std::string> &tags, std::s
         f = make(std::string(word), JCLASS_KEIYOUSHI);
       else if (has_tag(tags, "adj-na"))
         f = make(std::string(word) + std::string(u8v(u8"だ")), JCLASS_KEIYOUDOSHI);
+      else if (has_tag(tags, "adj-no"))
+        f = make(std::string(word) + std::string(u8v(u8"の")), JCLASS_KEIYOUDOSHI);
       break;
     case EPOS_ADV:
       if (has_tag(tags, "adv") || has_tag(tags, "adv-to") || has_tag(tags, "n-adv"))

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -16,20 +17,21 @@ namespace {
 struct Options {
   std::string edict, fd_index, fd_dict, wordnet, out, jm_index, jm_dict;
   std::vector<std::string> core;      // hand-written sources, merged first
+  std::vector<std::string> closed;    // closed-class sources, for their headwords
   std::vector<std::string> counters;  // noun counter lists
   std::vector<std::string> choices;   // hand-checked first renderings
 };
 
 enum OptionIndex {
-  OPT_EDICT, OPT_FD_INDEX, OPT_FD_DICT, OPT_WORDNET, OPT_JM_INDEX, OPT_JM_DICT, OPT_CORE, OPT_COUNTERS,
+  OPT_EDICT, OPT_FD_INDEX, OPT_FD_DICT, OPT_WORDNET, OPT_JM_INDEX, OPT_JM_DICT, OPT_CORE, OPT_CLOSED, OPT_COUNTERS,
   OPT_CHOICES, OPT_OUT
 };
 
 const CliUsage usage = {
     "zembrik-import",
     "--edict=FILE --freedict-index=FILE --freedict-dict=FILE --wordnet=DIR\n"
-    "    [--jmdict-index=FILE --jmdict-dict=FILE] [--core=FILE]... [--counters=FILE]...\n"
-    "    [--choices=FILE]... --out=FILE",
+    "    [--jmdict-index=FILE --jmdict-dict=FILE] [--core=FILE]... [--closed=FILE]...\n"
+    "    [--counters=FILE]... [--choices=FILE]... --out=FILE",
     "Reads the installed edict, freedict eng-jpn and WordNet data (and the frequency\n"
     "marks of freedict jpn-eng) and writes the entry source of the basic dictionary.",
     {
@@ -40,6 +42,7 @@ const CliUsage usage = {
         {"jmdict-index", 0, "FILE", "the freedict jpn-eng index (frequency marks)"},
         {"jmdict-dict", 0, "FILE", "the freedict jpn-eng dictionary"},
         {"core", 0, "FILE", "a hand-written entry source, merged first (repeatable)"},
+        {"closed", 0, "FILE", "a closed-class entry source: its headwords are hand-written ones (repeatable)"},
         {"counters", 0, "FILE", "a noun counter list (repeatable)"},
         {"choices", 0, "FILE", "a list of hand-checked first renderings (repeatable)"},
         {"out", 0, "FILE", "the entry source to write"},
@@ -65,6 +68,7 @@ int main(int argc, char **argv) {
       case OPT_JM_INDEX: o.jm_index = g.value; break;
       case OPT_JM_DICT: o.jm_dict = g.value; break;
       case OPT_CORE: o.core.push_back(g.value); break;
+      case OPT_CLOSED: o.closed.push_back(g.value); break;
       case OPT_COUNTERS: o.counters.push_back(g.value); break;
       case OPT_CHOICES: o.choices.push_back(g.value); break;
       case OPT_OUT: o.out = g.value; break;
@@ -83,6 +87,15 @@ int main(int argc, char **argv) {
       std::fprintf(stderr, "zembrik-import: %s\n", err.c_str());
       return 1;
     }
+  CoreSource closed;
+  for (const std::string &path : o.closed)
+    if (source_read_core(path, closed, err) != 1) {
+      std::fprintf(stderr, "zembrik-import: %s\n", err.c_str());
+      return 1;
+    }
+  std::set<std::string> hand_written;
+  for (const CoreSource *c : {&core, &closed})
+    for (const auto &[head, entry] : c->entries) hand_written.insert(head);
   for (const std::string &path : o.counters)
     if (counters_read(path, core.counters, err) != 1) {
       std::fprintf(stderr, "zembrik-import: %s\n", err.c_str());
@@ -118,6 +131,7 @@ int main(int argc, char **argv) {
   ImportSources src;
   src.priority = o.jm_index.empty() ? nullptr : &priority;
   src.choices = &choices;
+  src.hand_written = &hand_written;
   src.edict = &edict;
   src.freedict = &freedict;
   src.wordnet = &wordnet;
