@@ -324,9 +324,14 @@ TEST(ImportMapping, HandCheckedChoiceLeads) {
   WordnetData wn;
   wn.words[WN_NOUN]["form"] = wn.words[WN_NOUN]["mind"] = WnWord{};
   wn.words[WN_ADV]["anyway"] = WnWord{};
+  wn.words[WN_ADJ]["crowded"] = wn.words[WN_ADJ]["alive"] = wn.words[WN_ADJ]["future"] = WnWord{};
+  wn.words[WN_VERB]["crowd"] = WnWord{};
   // a rendering of the lexicons moved first, one they lack added first
   std::vector<Choice> choices = {{"form", EPOS_NOUN, s8(u8"形")}, {"mind", EPOS_NOUN, s8(u8"心")},
-                                 {"anyway", EPOS_ADV, s8(u8"ところで")}};
+                                 {"anyway", EPOS_ADV, s8(u8"ところで")},
+                                 {"crowded", EPOS_ADJ, s8(u8"混んでいる")},
+                                 {"alive", EPOS_ADJ, s8(u8"生きている")},
+                                 {"future", EPOS_ADJ, s8(u8"将来の")}};
   ImportSources src;
   src.edict = &edict;
   src.wordnet = &wn;
@@ -340,6 +345,20 @@ TEST(ImportMapping, HandCheckedChoiceLeads) {
   EXPECT_EQ(first["mind"], (std::vector<std::string>{s8(u8"心"), s8(u8"精神")}));
   // an adverb that edict knows as another part of speech
   EXPECT_EQ(first["anyway"], (std::vector<std::string>{s8(u8"ところで")}));
+  // adjectives said by a verb in ている/でいる (a participle is read as the
+  // adjective after be) and by a noun that takes の
+  const struct {
+    const char *head;
+    JClass cls;
+    bool participle;
+  } adjectives[] = {{"crowded", JCLASS_ICHIDAN, true}, {"alive", JCLASS_ICHIDAN, false},
+                    {"future", JCLASS_KEIYOUDOSHI, false}};
+  for (const auto &a : adjectives) {
+    const ImportSense *s = find_sense(store, a.head, EPOS_ADJ);
+    ASSERT_NE(s, nullptr) << a.head;
+    EXPECT_EQ(s->renderings.at(0).form.cls, a.cls) << a.head;
+    EXPECT_EQ(s->participle, a.participle) << a.head;
+  }
 
   char tmpl[] = "/tmp/zk-choices-XXXXXX";
   ASSERT_NE(mkdtemp(tmpl), nullptr);

@@ -515,6 +515,20 @@ int sense_rank(const WordnetData *wn, const std::string &head, const ImportSense
   return w ? w->tag_count : 0;
 }
 
+// The class of a hand-chosen adjective that is no い or だ word: Xの is a
+// だ adjective with the の row, a verb in ている or でいる a one-row verb
+// (疲れている, 混んでいる).
+bool choice_adjective(const std::string &text, JForm &out) {
+  out = JForm{};
+  out.text = text;
+  if (utf8_count(text) >= 2 && utf8_last(text) == u8v(u8"の"))
+    out.cls = JCLASS_KEIYOUDOSHI;
+  else if (utf8_count(text) >= 4 && (std::string_view(text).ends_with(u8v(u8"ている")) ||
+                                      std::string_view(text).ends_with(u8v(u8"でいる"))))
+    out.cls = JCLASS_ICHIDAN;
+  return out.cls != JCLASS_NONE;
+}
+
 // Puts the hand-checked rendering first: the candidate of that text, or a
 // new one classed through edict (or by its ending).
 void put_choice_first(std::vector<Rendering> &all, const std::string &text, const FormIndex &forms,
@@ -530,10 +544,16 @@ void put_choice_first(std::vector<Rendering> &all, const std::string &text, cons
     bool guessed = false, common = false;
     int marks = 0;
     // An adverb chosen by hand is one, whatever edict calls the word
-    // (ところで is a conjunction there).
+    // (ところで is a conjunction there); an adjective chosen by hand may be
+    // a noun that takes の (将来の) or a verb in ている (生きている), which
+    // the grammar conjugates as a verb.
     if (!class_translation(forms, priority, text, pos, r.form, guessed, common, marks)) {
-      if (pos != EPOS_ADV) return;
-      r.form = jclass_guess(text, pos);
+      if (pos == EPOS_ADV)
+        r.form = jclass_guess(text, pos);
+      else if (pos == EPOS_ADJ && !choice_adjective(text, r.form))
+        return;
+      else if (pos != EPOS_ADJ)
+        return;
       guessed = true;
     }
     r.common = common;
@@ -795,6 +815,8 @@ void import_build(const ImportSources &src, std::vector<ImportEntry> &out) {
       }
       ImportSense s;
       s.pos = static_cast<EPos>(p);
+      s.participle = p == EPOS_ADJ && jclass_fits(all.front().form.cls, EPOS_VERB) && wn &&
+                     is_verb_form(*wn, head);
       if (static_cast<int>(all.size()) > kMaxRenderings) all.resize(kMaxRenderings);
       s.renderings = std::move(all);
       english_fields(wn, head, s);

@@ -39,6 +39,8 @@ struct ImportSense {
   std::string esubinfl;          // "SP", "S", "ALL", "MORE", "SURF"
   std::string cnt;               // nouns: "C", "U" or "C/U"
   int lexfile = -1;              // nouns: WordNet's lexicographer file, -1 unknown
+  bool participle = false;       // adjectives: a participle said by a verb in ている
+                                 // (crowded 混んでいる), read as the adjective after be
   std::vector<std::pair<std::string, std::string>> forms;  // irregular forms: "M:PL" "children"
   std::vector<Rendering> renderings;                       // best first
 };

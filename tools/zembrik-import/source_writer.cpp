@@ -79,7 +79,7 @@ std::string c_fields(const ImportSense &s, const std::string &headword,
   switch (s.pos) {
     case EPOS_NOUN: return counters_noun_fields(counters, headword, s.lexfile);
     case EPOS_VERB: return "AKO=2111 0VKO=2 1VKO=5";
-    case EPOS_ADJ: return "AKO=2361 0VKO=3 2VKO=2";
+    case EPOS_ADJ: return s.participle ? "AKO=2361 0VKO=3 2VKO=2 PARTADJ=T" : "AKO=2361 0VKO=3 2VKO=2";
     case EPOS_ADV: return "ADV=MANN";
     default: return "";
   }
@@ -101,6 +101,10 @@ void write_g(std::ostream &out, const ImportSense &s, const Rendering &r) {
       out << "+KDY NKTYPE=KEIDO1 JGSUBCAT=SK 0JMAPS=AT90";
       break;
     default:  // verbs
+      if (s.pos == EPOS_ADJ) {  // an adjective said by a verb in ている
+        out << "+VT NKTYPE=" << jclass_nktype(r.form.cls);
+        break;
+      }
       out << "+VT NKTYPE=" << jclass_nktype(r.form.cls) << " JGSUBCAT=TD 0JMAPS="
           << (s.transitive ? "VT50" : "VT90") << " 0JASP=PRG";
       break;
