@@ -43,6 +43,18 @@ const ImportSense *find_sense(const std::vector<ImportEntry> &store, const std::
   return nullptr;
 }
 
+// The entries built from edict and WordNet with the given hand-written headwords.
+std::vector<ImportEntry> build_with(const std::vector<EdictEntry> &edict, const WordnetData &wn,
+                                    const std::set<std::string> &hand) {
+  ImportSources src;
+  src.edict = &edict;
+  src.wordnet = &wn;
+  src.hand_written = &hand;
+  std::vector<ImportEntry> store;
+  import_build(src, store);
+  return store;
+}
+
 const ImportSense *sense_of(const std::vector<EdictEntry> &edict, const std::string &head, EPos pos,
                             std::vector<ImportEntry> &store, bool transitive_lean = true) {
   static const WnPos wn_pos[EPOS_COUNT] = {WN_NOUN, WN_VERB, WN_ADJ, WN_ADV};
@@ -205,12 +217,7 @@ TEST(ImportMapping, NounsThatTakeNoRenderTheirAdjectives) {
     std::set<std::string> hand;
     if (c.hand_written) hand.insert(c.head);
     EXPECT_EQ(import_keeps_no_adjective(&wn, &hand, c.head), c.first != nullptr) << c.head;
-    ImportSources src;
-    src.edict = &edict;
-    src.wordnet = &wn;
-    src.hand_written = &hand;
-    std::vector<ImportEntry> store;
-    import_build(src, store);
+    std::vector<ImportEntry> store = build_with(edict, wn, hand);
     const ImportSense *s = find_sense(store, c.head, EPOS_ADJ);
     if (!c.first) {
       EXPECT_EQ(s, nullptr) << c.head;
@@ -220,6 +227,36 @@ TEST(ImportMapping, NounsThatTakeNoRenderTheirAdjectives) {
     EXPECT_EQ(s->renderings[0].form.text, s8(c.first)) << c.head;
     EXPECT_EQ(s->renderings[0].form.cls, JCLASS_KEIYOUDOSHI) << c.head;
   }
+}
+
+// A hand-written headword keeps the imported senses of its other parts of
+// speech only where WordNet counts them at least a 24th as often as its
+// commonest part of speech.
+TEST(ImportMapping, HandWrittenHeadwordsDropRareImportedSenses) {
+  std::vector<EdictEntry> edict = parse_lines(
+      u8"囲碁 [いご] /(n) go/(P)/\n時計 [とけい] /(n) watch/(P)/\n正当 [せいとう] /(adj-na) just/");
+  auto senses_of = [&](const std::set<std::string> &hand, const char *head) {
+    WordnetData wn;
+    auto count = [&](WnPos p, const char *w, int n) {
+      WnWord x;
+      x.tag_count = n;
+      wn.words[p][w] = x;
+    };
+    count(WN_VERB, "go", 598);
+    count(WN_NOUN, "go", 0);
+    count(WN_VERB, "watch", 176);
+    count(WN_NOUN, "watch", 17);
+    count(WN_ADV, "just", 355);
+    count(WN_ADJ, "just", 4);
+    for (const ImportEntry &e : build_with(edict, wn, hand))
+      if (e.headword == head) return e.senses.size();
+    return size_t{0};
+  };
+  const std::set<std::string> hand = {"go", "watch", "just"}, none;
+  EXPECT_EQ(senses_of(hand, "go"), 0u);
+  EXPECT_EQ(senses_of(hand, "just"), 0u);
+  EXPECT_EQ(senses_of(hand, "watch"), 1u);
+  EXPECT_EQ(senses_of(none, "go"), 1u);  // an imported headword keeps them all
 }
 
 struct RankCase {

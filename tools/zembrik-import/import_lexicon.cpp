@@ -563,6 +563,20 @@ void put_choice_first(std::vector<Rendering> &all, const std::string &text, cons
   all.insert(all.begin(), r);
 }
 
+// The imported senses of a hand-written headword stand beside the parts of
+// speech its writer chose: a part of speech that WordNet's sense counts
+// give less than an eighth of the headword's commonest one is left out
+// (the noun go 囲碁, the adjective still 閑散だ, the adjective just 正当だ),
+// as the analysis would otherwise take it now and then.
+void drop_rare_senses(const WordnetData *wn, const std::string &head, std::vector<ImportSense> &senses) {
+  constexpr int kRareShare = 24;
+  int top = 0;
+  for (int p = 0; p < WN_POS_COUNT; p++)
+    if (const WnWord *w = wn_word(wn, static_cast<WnPos>(p), head)) top = std::max(top, w->tag_count);
+  if (top == 0) return;
+  std::erase_if(senses, [&](const ImportSense &s) { return sense_rank(wn, head, s) * kRareShare < top; });
+}
+
 // A noun that takes の rendering an adjective (木製の).
 bool is_no_form(const Rendering &r) {
   return r.form.cls == JCLASS_KEIYOUDOSHI && utf8_last(r.form.text) == u8v(u8"の");
@@ -822,6 +836,7 @@ void import_build(const ImportSources &src, std::vector<ImportEntry> &out) {
       english_fields(wn, head, s);
       entry.senses.push_back(std::move(s));
     }
+    if (src.hand_written && src.hand_written->count(head)) drop_rare_senses(wn, head, entry.senses);
     if (entry.senses.empty()) continue;
     std::stable_sort(entry.senses.begin(), entry.senses.end(),
                      [&](const ImportSense &a, const ImportSense &b) {
