@@ -280,6 +280,8 @@ const RankCase kRankCases[] = {
     {u8"ブック /(n) book/(P)/\n本 [ほん] /(n) book/(P)/", "book", EPOS_NOUN, {u8"本", u8"ブック"}},
     // a -ly adverb also takes the adverbial forms of its adjective
     {u8"速い [はやい] /(adj-i) quick/(P)/\n静か [しずか] /(adj-na) quiet/(P)/", "quickly", EPOS_ADV, {u8"速く"}},
+    // a verb gloss with its object's preposition renders the verb, below a gloss of the verb alone
+    {u8"剥ぐ [はぐ] /(v5g,vt) to deprive of/\n奪う [うばう] /(v5u,vt) to snatch away/to deprive/", "deprive", EPOS_VERB, {u8"奪う", u8"剥ぐ"}},
     // a true adjective before a noun that takes の of the same standing
     {u8"迅速 [じんそく] /(adj-no,n) quick/(P)/\n速い [はやい] /(adj-i) quick/(P)/", "quick", EPOS_ADJ, {u8"速い", u8"迅速の"}},
 };
@@ -291,7 +293,7 @@ TEST(ImportMapping, RenderingsAreRanked) {
     // The -ly case needs the adjective as a headword too.
     WordnetData wn;
     wn.words[WN_NOUN]["book"] = wn.words[WN_NOUN]["pen"] = wn.words[WN_NOUN]["armour"] = WnWord{};
-    wn.words[WN_VERB]["eat"] = WnWord{};
+    wn.words[WN_VERB]["eat"] = wn.words[WN_VERB]["deprive"] = WnWord{};
     wn.words[WN_ADV]["quickly"] = wn.words[WN_ADJ]["quick"] = WnWord{};
     ImportSources src;
     src.edict = &edict;
@@ -450,6 +452,7 @@ const GuessCase kGuessCases[] = {
     {u8"調書", EPOS_VERB, JCLASS_NONE, GROW_NONE, u8""},
     {u8"はやい", EPOS_ADJ, JCLASS_KEIYOUSHI, GROW_NONE, u8"はやい"},
     {u8"素敵な", EPOS_ADJ, JCLASS_KEIYOUDOSHI, GROW_NONE, u8"素敵だ"},
+    {u8"木製の", EPOS_ADJ, JCLASS_KEIYOUDOSHI, GROW_NONE, u8"木製の"},
     {u8"準備", EPOS_ADJ, JCLASS_NONE, GROW_NONE, u8""},
     {u8"シマウマ", EPOS_NOUN, JCLASS_MEISHI, GROW_NONE, u8"シマウマ"},
 };

@@ -44,6 +44,8 @@ constexpr int kField = -15;
 // A noun that takes の rendering an adjective (木製の) yields to a true
 // adjective of the same standing.
 constexpr int kNounWithNo = -15;
+// A verb rendered through a gloss of the verb and its preposition.
+constexpr int kPrepGloss = -40;
 // A regular -ly adverb rendered by the adverbial form of its adjective.
 constexpr int kDerivedAdverb = 25;
 
@@ -129,6 +131,15 @@ int priority_bonus(const PriorityIndex *priority, const EdictEntry &e) {
   return jmdict_priority(*priority, e.headword, e.reading) / 2;
 }
 
+// The verb of a verb gloss key that is a verb and the preposition of its
+// object ("deprive^of", "acquaint^with"); "" for any other key.
+std::string verb_of_prep_gloss(const std::string &key) {
+  static const char *const kObjectPreps[] = {"of", "with", "from", "for", "against", "at"};
+  size_t cut = key.find('^');
+  if (cut == std::string::npos || key.find('^', cut + 1) != std::string::npos) return "";
+  return in_list(key.substr(cut + 1), kObjectPreps) ? key.substr(0, cut) : "";
+}
+
 void index_edict(const std::vector<EdictEntry> &edict, const PriorityIndex *priority,
                  CandidateIndex (&index)[EPOS_COUNT]) {
   for (const EdictEntry &e : edict) {
@@ -142,6 +153,15 @@ void index_edict(const std::vector<EdictEntry> &edict, const PriorityIndex *prio
         const EdictGloss &g = s.glosses[gi];
         bool verb_gloss = false;
         std::string key = import_gloss_key(g.core, verb_gloss);
+        // A verb with the preposition of its object ("to deprive (someone)
+        // of") also renders the verb alone, below the glosses of the verb
+        // itself.
+        std::string verb = verb_gloss ? verb_of_prep_gloss(key) : std::string();
+        if (!verb.empty())
+          for (JForm f : jclass_from_tags(s.pos, word, EPOS_VERB)) {
+            f.kana = kana_of(e, word, f.text);
+            add_candidate(index[EPOS_VERB], verb, f, base + kPrepGloss, e.common);
+          }
         // A phrase is rendered only by a gloss that is exactly that phrase.
         if (key.empty() || (g.has_note && key.find('^') != std::string::npos)) continue;
         int score = base + (g.has_note ? kNotedGloss : kExactGloss);
@@ -515,16 +535,13 @@ int sense_rank(const WordnetData *wn, const std::string &head, const ImportSense
   return w ? w->tag_count : 0;
 }
 
-// The class of a hand-chosen adjective that is no い or だ word: Xの is a
-// だ adjective with the の row, a verb in ている or でいる a one-row verb
-// (疲れている, 混んでいる).
+// The class of a hand-chosen adjective said by a verb in ている or でいる: a
+// one-row verb (疲れている, 混んでいる).
 bool choice_adjective(const std::string &text, JForm &out) {
   out = JForm{};
   out.text = text;
-  if (utf8_count(text) >= 2 && utf8_last(text) == u8v(u8"の"))
-    out.cls = JCLASS_KEIYOUDOSHI;
-  else if (utf8_count(text) >= 4 && (std::string_view(text).ends_with(u8v(u8"ている")) ||
-                                      std::string_view(text).ends_with(u8v(u8"でいる"))))
+  std::string_view t(text);
+  if (utf8_count(text) >= 4 && (t.ends_with(u8v(u8"ている")) || t.ends_with(u8v(u8"でいる"))))
     out.cls = JCLASS_ICHIDAN;
   return out.cls != JCLASS_NONE;
 }
@@ -545,8 +562,7 @@ void put_choice_first(std::vector<Rendering> &all, const std::string &text, cons
     int marks = 0;
     // An adverb chosen by hand is one, whatever edict calls the word
     // (ところで is a conjunction there); an adjective chosen by hand may be
-    // a noun that takes の (将来の) or a verb in ている (生きている), which
-    // the grammar conjugates as a verb.
+    // a verb in ている (生きている), which the grammar conjugates as a verb.
     if (!class_translation(forms, priority, text, pos, r.form, guessed, common, marks)) {
       if (pos == EPOS_ADV)
         r.form = jclass_guess(text, pos);
@@ -567,14 +583,18 @@ void put_choice_first(std::vector<Rendering> &all, const std::string &text, cons
 // speech its writer chose: a part of speech that WordNet's sense counts
 // give less than an eighth of the headword's commonest one is left out
 // (the noun go 囲碁, the adjective still 閑散だ, the adjective just 正当だ),
-// as the analysis would otherwise take it now and then.
-void drop_rare_senses(const WordnetData *wn, const std::string &head, std::vector<ImportSense> &senses) {
+// as the analysis would otherwise take it now and then.  A part of speech
+// in `chosen_mask` (one choices.txt names) stays.
+void drop_rare_senses(const WordnetData *wn, const std::string &head, int chosen_mask,
+                      std::vector<ImportSense> &senses) {
   constexpr int kRareShare = 24;
   int top = 0;
   for (int p = 0; p < WN_POS_COUNT; p++)
     if (const WnWord *w = wn_word(wn, static_cast<WnPos>(p), head)) top = std::max(top, w->tag_count);
   if (top == 0) return;
-  std::erase_if(senses, [&](const ImportSense &s) { return sense_rank(wn, head, s) * kRareShare < top; });
+  std::erase_if(senses, [&](const ImportSense &s) {
+    return !(chosen_mask & (1 << s.pos)) && sense_rank(wn, head, s) * kRareShare < top;
+  });
 }
 
 // A noun that takes の rendering an adjective (木製の).
@@ -836,7 +856,12 @@ void import_build(const ImportSources &src, std::vector<ImportEntry> &out) {
       english_fields(wn, head, s);
       entry.senses.push_back(std::move(s));
     }
-    if (src.hand_written && src.hand_written->count(head)) drop_rare_senses(wn, head, entry.senses);
+    if (src.hand_written && src.hand_written->count(head)) {
+      int chosen_mask = 0;
+      for (int p = 0; p < EPOS_COUNT; p++)
+        if (choice_index.count(head + "\t" + std::to_string(p))) chosen_mask |= 1 << p;
+      drop_rare_senses(wn, head, chosen_mask, entry.senses);
+    }
     if (entry.senses.empty()) continue;
     std::stable_sort(entry.senses.begin(), entry.senses.end(),
                      [&](const ImportSense &a, const ImportSense &b) {

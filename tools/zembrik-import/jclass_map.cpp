@@ -129,6 +129,7 @@ JForm jclass_guess(std::string_view word, EPos pos) {
       if (ends_with(word, u8v(u8"な")) && utf8_count(word) >= 2)
         return make(std::string(utf8_drop_last(word)) + std::string(u8v(u8"だ")),
                     JCLASS_KEIYOUDOSHI);
+      if (ends_with(word, u8v(u8"の")) && utf8_count(word) >= 2) return make(w, JCLASS_KEIYOUDOSHI);
       return JForm{};
     case EPOS_VERB: {
       if (utf8_count(word) < 2) return JForm{};
