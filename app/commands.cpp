@@ -8,6 +8,7 @@
 #include "app/dde_server.h"
 #include "app/menu_toolbar.h"
 #include "app/pattern_translate.h"
+#include "app/print_job.h"
 #include "app/sentence_cache.h"
 #include "app/settings.h"
 #include "app/translation_run.h"
@@ -72,6 +73,13 @@ std::intptr_t handle_command(std::intptr_t wp, std::intptr_t lp)
     case 21:
         save_as_cmd();
         return 0;
+    case 22:
+        set_current(); // reports its own failure
+        print_cmd(get_tfname());
+        break;
+    case 23:
+        printer_setup_cmd();
+        break;
     case 24:
         show_select_dialog(shell.main);
         return 0;

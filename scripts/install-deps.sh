@@ -3,7 +3,7 @@
 set -euo pipefail
 pkgs=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev python3
       edict dict-freedict-eng-jpn dict-freedict-jpn-eng wordnet-base
-      qt6-base-dev fonts-noto-cjk)
+      qt6-base-dev fonts-noto-cjk poppler-utils)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

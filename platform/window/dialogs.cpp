@@ -1,7 +1,7 @@
 // Modal dialogs from text templates.  resources/dialogs.txt holds, per
 // dialog,
 //   dialog <id> "<caption>" <width> <height> [help <context>]
-//   <kind> <id> "<text>" <x> <y> <width> <height> [group] [readonly] [multiline]
+//   <kind> <id> "<text>" <x> <y> <width> <height> [group] [readonly] [multiline] [center]
 //   end
 // with kind one of button, default, edit, static, radio, check, groupbox,
 // list; texts are UTF-8, "#" starts a comment line.  Positions are pixels.
@@ -110,6 +110,8 @@ void load_templates()
                 r.flags |= es_readonly;
             else if (flag == "multiline")
                 r.flags |= es_multiline | ws_vscroll;
+            else if (flag == "center")
+                r.flags |= ss_center;
         }
         cur->rows.push_back(r);
     }
@@ -136,7 +138,8 @@ class DialogWidget : public QDialog {
     void closeEvent(QCloseEvent *e) override
     {
         e->ignore();
-        command(id_cancel);
+        if (!no_close)
+            command(id_cancel);
     }
     void keyPressEvent(QKeyEvent *e) override
     {
@@ -151,6 +154,7 @@ class DialogWidget : public QDialog {
         QDialog::keyPressEvent(e);
     }
     int default_id = id_ok;
+    int no_close = 0;
 };
 
 unsigned row_style(const ControlRow &r, const char **class_name)
@@ -309,6 +313,19 @@ void end_dialog(WindowHandle dialog, std::intptr_t result)
 int get_dlg_item_text(WindowHandle dialog, int id, char *out, int cap)
 {
     return get_window_text(get_dlg_item(dialog, id), out, cap);
+}
+
+void enable_close_item(WindowHandle dialog, int enabled)
+{
+    WindowRecord *r = window_record(dialog);
+    if (!r || r->kind != kind_dialog)
+        return;
+    auto *d = static_cast<DialogWidget *>(r->widget);
+    d->no_close = !enabled;
+    int shown = d->isVisible();
+    d->setWindowFlag(Qt::WindowCloseButtonHint, enabled != 0);
+    if (shown)
+        d->show();
 }
 
 int set_dlg_item_text(WindowHandle dialog, int id, const char *text)

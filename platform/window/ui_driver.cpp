@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QUrl>
+#include <QPrintDialog>
 #include <QPushButton>
 #include <QPlainTextEdit>
 #include <QTextBlock>
@@ -32,22 +33,29 @@ struct Script {
 
 Script script;
 
-QMessageBox *open_box()
+// The visible top-level widget of a kind, or none.
+template <class T> T *open_top()
 {
     for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *b = qobject_cast<QMessageBox *>(w))
-            if (b->isVisible())
-                return b;
+        if (auto *t = qobject_cast<T *>(w))
+            if (t->isVisible())
+                return t;
     return nullptr;
+}
+
+QMessageBox *open_box()
+{
+    return open_top<QMessageBox>();
 }
 
 QFileDialog *open_file_dialog()
 {
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *d = qobject_cast<QFileDialog *>(w))
-            if (d->isVisible())
-                return d;
-    return nullptr;
+    return open_top<QFileDialog>();
+}
+
+QPrintDialog *open_print_dialog()
+{
+    return open_top<QPrintDialog>();
 }
 
 QWidget *widget(WindowHandle w)
@@ -225,6 +233,23 @@ int ui_file_dialog_help()
     if (!help)
         return 0;
     help->click();
+    return 1;
+}
+
+int ui_print_setup_open()
+{
+    return open_print_dialog() ? 1 : 0;
+}
+
+int ui_print_setup_answer(int accept)
+{
+    QPrintDialog *d = open_print_dialog();
+    if (!d)
+        return 0;
+    if (accept)
+        d->accept();
+    else
+        d->reject();
     return 1;
 }
 

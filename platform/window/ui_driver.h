@@ -46,6 +46,10 @@ int ui_file_dialog_open();
 int ui_file_dialog_choose(const char *path);
 int ui_file_dialog_cancel();
 int ui_file_dialog_help();
+// 1 when the printer set-up dialog is open; ui_print_setup_answer accepts
+// (1) or cancels (0) it.
+int ui_print_setup_open();
+int ui_print_setup_answer(int accept);
 // Drops a file (Shift-JIS path) on a top-level window.
 void ui_drop_file(WindowHandle w, const char *path);
 // Lets the event loop run for about ms milliseconds.

@@ -450,6 +450,8 @@ QWidget *make_control(WindowRecord *r, const QString &title, QWidget *parent)
     case kind_static: {
         auto *l = new QLabel(title, parent);
         l->setTextFormat(Qt::PlainText);
+        if (r->style & ss_center)
+            l->setAlignment(Qt::AlignCenter);
         return l;
     }
     case kind_edit:

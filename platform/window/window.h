@@ -110,6 +110,7 @@ enum WindowStyle : unsigned {
     ws_group = 1u << 13,     // the first radio of a group
     ws_overlapped = 1u << 14,
     es_wrap = 1u << 15,      // multi-line: lines wrap at the width; lines count as shown
+    ss_center = 1u << 16,    // a static's text centred
 };
 
 // Virtual keys of wm_keydown and their modifier and mouse flags.
@@ -270,6 +271,9 @@ void end_dialog(WindowHandle dialog, std::intptr_t result);
 WindowHandle create_dialog(int template_id, WindowHandle owner, WindowProc proc,
                            std::intptr_t param);
 int get_dlg_item_text(WindowHandle dialog, int id, char *out, int cap);
+// Grays (0) or restores (1) the Close item of a dialog's window menu: a
+// grayed one neither shows a close button nor lets the window be closed.
+void enable_close_item(WindowHandle dialog, int enabled);
 int set_dlg_item_text(WindowHandle dialog, int id, const char *text);
 void check_radio_button(WindowHandle dialog, int first, int last, int id);
 int is_dlg_button_checked(WindowHandle dialog, int id);

@@ -1,4 +1,5 @@
 #include "platform/window/window_internal.h"
+#include "platform/window/print_device.h"
 
 #include <QAction>
 #include <QBoxLayout>
@@ -500,6 +501,7 @@ void window_reset()
 {
     // Boxes of the code run between window sessions have no window to show in.
     box_set_presenter(nullptr);
+    print_device_reset();
     dialogs_reset();
     window_table_reset();
     for (int i = 0; i < loop.menu_count; ++i)

@@ -48,15 +48,29 @@ class EditorTest : public AppTest {
     // untranslated), loaded into the view from sentence 1.
     void load(const Rows &rows)
     {
+        std::vector<Piece> pieces;
+        for (const auto &r : rows)
+            pieces.push_back({1, 0, r.first, r.second});
+        load_pieces(pieces);
+    }
+    // Sentences as the cutter leaves them: line breaks and blanks before.
+    struct Piece {
+        int breaks, blanks;
+        std::string source, target;
+    };
+    void load_pieces(const std::vector<Piece> &pieces)
+    {
         ASSERT_EQ(fil_new(), 0);
         sentence_count = 0;
-        for (const auto &r : rows) {
-            ASSERT_GE(add_cut_sentence(0, 1, 0, r.first.c_str()), 0);
+        for (const Piece &piece : pieces) {
+            const std::pair<std::string, std::string> r{piece.source, piece.target};
+            ASSERT_GE(add_cut_sentence(0, piece.breaks, piece.blanks, r.first.c_str()), 0);
             ++sentence_count;
             if (r.second.empty())
                 continue;
             std::vector<unsigned char> items(9 + 3 + r.second.size() + 1);
-            const unsigned char st[9] = {0, 9, 0, 0, 0, 0, flag_translated, 1, 0};
+            const unsigned char st[9] = {0, 9, 0, 0, 0, 0, flag_translated,
+                                         (unsigned char)piece.breaks, (unsigned char)piece.blanks};
             std::copy(st, st + 9, items.begin());
             put_be16((int)r.second.size() + 4, items.data() + 9);
             items[11] = tag_yakubun;
