@@ -318,7 +318,10 @@ int save_as_cmd()
         filter = file_names.save_filter;
     }
     OpenFileName ofn{shell.main, "名前を付けて保存", save_filter, filter, path, sizeof path,
-                     nullptr, ofn_show_help | ofn_overwrite_prompt, save_dlg_hook};
+                     nullptr,
+                     ofn_show_help | ofn_overwrite_prompt | ofn_create_prompt | ofn_path_must_exist |
+                         ofn_no_readonly_return,
+                     save_dlg_hook};
     if (get_save_file_name(&ofn) != 1) {
         file_names.save_done = 0;
         return 1;

@@ -2,12 +2,14 @@
 
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QPushButton>
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "platform/message_box.h"
 #include "platform/text_convert.h"
 #include "platform/window/window_internal.h"
 
@@ -35,6 +37,75 @@ QStringList qt_filters(const char *filter)
     return out;
 }
 
+// The extension of a filter's first pattern ("*.EJ;*.X" -> "ej"), "" when none.
+QString filter_extension(const QString &filter)
+{
+    int open = filter.lastIndexOf('(');
+    QString first = filter.mid(open + 1).section(' ', 0, 0).remove(')');
+    if (!first.startsWith(QStringLiteral("*.")))
+        return QString();
+    QString ext = first.mid(2);
+    return ext.contains('*') || ext.contains('?') ? QString() : ext.toLower();
+}
+
+// A box about a chosen path.  This file's literals are UTF-8; boxes take
+// Shift-JIS.
+int path_box(const char *caption, const QString &path, const char *utf8_text, int kind)
+{
+    std::string text;
+    utf8_to_sjis((path + QStringLiteral("\n") + QString::fromUtf8(utf8_text)).toStdString(), text);
+    return message_box(caption ? caption : "", text.c_str(), kind);
+}
+
+// The file dialog; saving, it checks the chosen file before it accepts it.
+class FileDialog : public QFileDialog {
+  public:
+    FileDialog(QWidget *parent, const QString &caption, const OpenFileName *ofn, int save)
+        : QFileDialog(parent, caption), ofn(ofn), save(save)
+    {
+        connect(this, &QFileDialog::filterSelected, this,
+                [this](const QString &f) { setDefaultSuffix(filter_extension(f)); });
+    }
+    void accept() override
+    {
+        const QStringList files = selectedFiles();
+        if (save && !files.isEmpty() && !acceptable(files.first()))
+            return;
+        QFileDialog::accept();
+    }
+
+  private:
+    int acceptable(const QString &path)
+    {
+        QFileInfo info(path);
+        if (info.isDir())
+            return 1; // the dialog goes into it
+        int flags = ofn->flags;
+        const char *caption = ofn->title;
+        if ((flags & ofn_path_must_exist) && !info.absoluteDir().exists()) {
+            path_box(caption, path, "パスが存在しません。\nパス名を確認してください。", box_ok);
+            return 0;
+        }
+        // Read-only: no write permission for anyone (the owner may be root).
+        int readonly = !info.isWritable() ||
+                       !(info.permissions() & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther));
+        if (info.exists() && (flags & ofn_no_readonly_return) && readonly) {
+            path_box(caption, path, "このファイルは読み取り専用です。\n別の名前で保存してください。",
+                     box_ok);
+            return 0;
+        }
+        if (info.exists() && (flags & ofn_overwrite_prompt))
+            return path_box(caption, path, "このファイルは既に存在します。\n上書きしますか？",
+                            box_yes_no) == box_answer_yes;
+        if (!info.exists() && (flags & ofn_create_prompt))
+            return path_box(caption, path, "このファイルは存在しません。\n作成しますか？",
+                            box_yes_no) == box_answer_yes;
+        return 1;
+    }
+    const OpenFileName *ofn;
+    int save;
+};
+
 int run_file_dialog(OpenFileName *ofn, int save)
 {
     if (!ofn || !ofn->file || ofn->file_capacity <= 0)
@@ -45,18 +116,20 @@ int run_file_dialog(OpenFileName *ofn, int save)
         return 0;
     }
     WindowRecord *owner = window_record(ofn->owner);
-    QFileDialog d(owner ? owner->widget->window() : nullptr, widget_text(ofn->title, 0));
+    FileDialog d(owner ? owner->widget->window() : nullptr, widget_text(ofn->title, 0), ofn, save);
     d.setOption(QFileDialog::DontUseNativeDialog);
     d.setOption(QFileDialog::HideNameFilterDetails);
     d.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     d.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    if (save && !(ofn->flags & ofn_overwrite_prompt))
-        d.setOption(QFileDialog::DontConfirmOverwrite);
+    // The overwrite question is asked with the others, for saving only.
+    d.setOption(QFileDialog::DontConfirmOverwrite);
     QStringList filters = qt_filters(ofn->filter);
     if (!filters.isEmpty()) {
         d.setNameFilters(filters);
         if (ofn->filter_index > 0 && ofn->filter_index <= filters.size())
             d.selectNameFilter(filters[ofn->filter_index - 1]);
+        if (save)
+            d.setDefaultSuffix(filter_extension(d.selectedNameFilter()));
     }
     if (ofn->initial_dir && *ofn->initial_dir)
         d.setDirectory(widget_text(ofn->initial_dir, 0));

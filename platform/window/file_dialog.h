@@ -9,6 +9,11 @@
 constexpr int ofn_show_help = 1;       // a help button that calls the hook
 constexpr int ofn_file_must_exist = 2;
 constexpr int ofn_overwrite_prompt = 4;
+// Saving: a question before a new file is created; the file's folder must
+// exist; a read-only file is refused.  Each refusal returns to the dialog.
+constexpr int ofn_create_prompt = 8;
+constexpr int ofn_path_must_exist = 16;
+constexpr int ofn_no_readonly_return = 32;
 constexpr int file_dialog_help_id = 1038; // the help button's command
 
 struct OpenFileName {
@@ -24,6 +29,8 @@ struct OpenFileName {
     WindowProc hook;
 };
 
+// A saved name without an extension gets the chosen filter's first one (in
+// lower case) before these checks.
 // 1 when the person chose a file (its path in file), 0 when cancelled or
 // when the path does not fit or has no Shift-JIS form.  In headless mode the
 // dialog is cancelled and logged.

@@ -3,6 +3,9 @@
 #include "app/commands.h"
 #include "editor_fixture.h"
 
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <sys/stat.h>
 
 namespace {
@@ -51,6 +54,7 @@ TEST_F(FileCommandsTest, SaveAsThenOpenThroughTheDialogs)
     std::string out = dir + "/story";
     ui_script({[] { return ui_file_dialog_open() == 1; },
                [out] { return ui_file_dialog_choose(out.c_str()) == 1; }});
+    box_push_answer(box_answer_yes); // create the new file
     handle_command(21, 0);
     EXPECT_EQ(title(), "Zembrik/EJ - story.ej");
     EXPECT_EQ(file_names.ej_named, 1);
@@ -77,6 +81,56 @@ TEST_F(FileCommandsTest, SaveAsThenOpenThroughTheDialogs)
     EXPECT_EQ(view.view_rows, 2);
     EXPECT_EQ(doc_modified, 0);
     EXPECT_EQ(undo_valid, 0);
+}
+
+// The save dialog's checks on the chosen file: a new file only after Yes,
+// an existing one replaced only after Yes, a read-only one refused; a
+// refusal goes back to the dialog, which is then cancelled.
+TEST_F(FileCommandsTest, SaveAsAsksBeforeCreatingOrReplacingAndRefusesReadOnlyFiles)
+{
+    load({{"A pen.", "ペン。"}});
+    struct Case {
+        const char *name;
+        int mode; // of a file there before, -1 none
+        int answer;
+        const char *asked;
+        int saved;
+    } cases[] = {
+        {"new", -1, box_answer_no, "このファイルは存在しません。\n作成しますか？", 0},
+        {"new", -1, box_answer_yes, "このファイルは存在しません。\n作成しますか？", 1},
+        {"old.ej", 0644, box_answer_no, "このファイルは既に存在します。\n上書きしますか？", 0},
+        {"old.ej", 0644, box_answer_yes, "このファイルは既に存在します。\n上書きしますか？", 1},
+        {"ro.ej", 0444, box_answer_ok, "このファイルは読み取り専用です。", 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name + std::string(" ") + std::to_string(c.answer));
+        std::string chosen = dir + "/" + c.name;
+        std::string file = chosen + (std::strchr(c.name, '.') ? "" : ".ej");
+        std::remove(file.c_str());
+        if (c.mode >= 0) {
+            std::ofstream(file) << "before";
+            chmod(file.c_str(), (mode_t)c.mode);
+        }
+        box_reset();
+        box_set_echo(0);
+        box_push_answer(c.answer);
+        ui_script({[] { return ui_file_dialog_open() == 1; },
+                   [chosen] { return ui_file_dialog_choose(chosen.c_str()) == 1; },
+                   [] {
+                       ui_file_dialog_cancel();
+                       return true;
+                   }});
+        handle_command(21, 0);
+        ASSERT_EQ(box_record_count(), 1);
+        EXPECT_NE(std::string(box_record(0)->text).find(c.asked), std::string::npos)
+            << box_record(0)->text;
+        EXPECT_EQ(file_names.save_done, c.saved);
+        struct stat st;
+        EXPECT_EQ(stat(file.c_str(), &st) == 0, c.mode >= 0 || c.saved);
+        std::ifstream in(file);
+        std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(content == "before", c.mode >= 0 && !c.saved);
+    }
 }
 
 TEST_F(FileCommandsTest, AFileThatCannotBeReadLeavesAnEmptyUntitledDocument)

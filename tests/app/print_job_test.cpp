@@ -150,7 +150,7 @@ class PrintTest : public EditorTest {
         EXPECT_EQ(ui_script_position(), ui_script_length());
         EXPECT_EQ(box_record_count(), 0) << (box_last() ? box_last()->text : "");
         EXPECT_TRUE(file_exists(pdf));
-        std::string page = std::string(ZK_BINARY_DIR) + "/screenshots/print_layout" +
+        std::string page = std::string(ZK_BINARY_DIR) + "/screenshots/print-layout" +
                            std::to_string(layout);
         run("pdftoppm -png -r 60 -singlefile -f 1 -l 1 '" + pdf + "' '" + page + "'");
         std::string sjis;
@@ -223,7 +223,7 @@ TEST_F(PrintTest, SideBySideAndOverUnderWithHeaders)
     load({{"The first sentence.", "最初の文です。"},
           {"The second one.", "二番目の文です。"},
           {"The third.", "三番目。"}});
-    std::string text = print(0, 0, 0, "print_dialog");
+    std::string text = print(0, 0, 0, "dialog-130");
     std::vector<std::string> lines = split_lines(text);
     EXPECT_NE(find_line(lines, "英日対訳リスト"), -1) << text;
     int label = find_line(lines, "対訳ファイル");
@@ -322,7 +322,7 @@ TEST_F(PrintTest, CancelDialogStopsTheJob)
                    get_window_text(cancel, title, sizeof title);
                    EXPECT_STREQ(title, "英日対訳プリント");
                    EXPECT_FALSE(is_window_enabled(shell.main));
-                   screenshot(cancel, "print_cancel");
+                   screenshot(cancel, "dialog-131");
                    ui_click(get_dlg_item(cancel, id_cancel));
                    return true;
                }});
