@@ -82,6 +82,19 @@ uint64_t file_size(int fd)
     return fstat(fd, &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
 }
 
+// Reads n bytes at off; whether all of them came.
+bool read_at(int fd, unsigned char *p, size_t n, uint64_t off)
+{
+    size_t got = 0;
+    while (got < n) {
+        ssize_t r = pread(fd, p + got, n - got, static_cast<off_t>(off + got));
+        if (r <= 0)
+            return false;
+        got += static_cast<size_t>(r);
+    }
+    return true;
+}
+
 int journal_create_mode(const DicHandle *h)
 {
     struct stat st;
@@ -121,8 +134,9 @@ int undo(int fds[2], const unsigned char *j, size_t n)
     return 1;
 }
 
-// Reads a whole journal and checks it; its length, 0 when it is incomplete
-// (the dictionary was not touched yet), or -1 when it cannot be read.
+// Reads a journal and checks it; its length, 0 when there is none or it is
+// not live (incomplete, so the dictionary was not touched yet, or
+// invalidated by its commit), or -1 when it cannot be read.
 long read_journal(const char *path, std::vector<unsigned char> &j)
 {
     int fd = open(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
@@ -133,22 +147,22 @@ long read_journal(const char *path, std::vector<unsigned char> &j)
         close(fd);
         return -1;
     }
-    j.resize(static_cast<size_t>(st.st_size));
-    size_t got = 0;
-    while (got < j.size()) {
-        ssize_t r = read(fd, j.data() + got, j.size() - got);
-        if (r <= 0)
-            break;
-        got += static_cast<size_t>(r);
+    // The file may be longer than its journal: it is kept between commits
+    // and only its header says how much of it is live.
+    j.resize(journal_head);
+    long n = 0;
+    if (read_at(fd, j.data(), journal_head, 0) && std::memcmp(j.data(), journal_magic, 8) == 0 &&
+        get_u32be(j.data() + 28) == checksum(j.data(), 28)) {
+        size_t body = get_u32be(j.data() + 20);
+        if (journal_head + body <= static_cast<uint64_t>(st.st_size)) {
+            j.resize(journal_head + body);
+            if (read_at(fd, j.data() + journal_head, body, journal_head) &&
+                get_u32be(j.data() + 24) == checksum(j.data() + journal_head, body))
+                n = static_cast<long>(journal_head + body);
+        }
     }
     close(fd);
-    if (got < journal_head || std::memcmp(j.data(), journal_magic, 8) != 0 ||
-        get_u32be(j.data() + 28) != checksum(j.data(), 28))
-        return 0;
-    size_t body = get_u32be(j.data() + 20);
-    if (journal_head + body > got || get_u32be(j.data() + 24) != checksum(j.data() + journal_head, body))
-        return 0;
-    return static_cast<long>(journal_head + body);
+    return n;
 }
 
 void restore_headers(DicHandle *h, Txn &t)
@@ -216,6 +230,20 @@ int remove_journal(const char *path)
     return 1;
 }
 
+// Ends a commit: the journal's header is zeroed and synced, so the journal
+// no longer rolls anything back.  The file stays for the next commit, which
+// overwrites it in place: a new file and its removal at every commit would
+// cost the file system two metadata updates more.  1 or -1.
+int invalidate_journal(int jfd)
+{
+    static const unsigned char zero[journal_head] = {};
+    if (write_all(jfd, zero, sizeof zero, 0, -3010) < 0)
+        return -1;
+    if (sync_level == 2 && fdatasync(jfd) != 0)
+        return sys_fail(-3010);
+    return 1;
+}
+
 int commit(DicHandle *h, Txn &t)
 {
     if (h->modified) {
@@ -237,15 +265,24 @@ int commit(DicHandle *h, Txn &t)
     uint64_t size[2] = {file_size(h->bt_fd), file_size(h->dt_fd)};
     if (build_journal(h, t, size) < 0)
         return -1;
-    int jfd = open(jpath, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, journal_create_mode(h));
+    int jfd = open(jpath, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, journal_create_mode(h));
     if (jfd < 0)
         return sys_fail(-3010);
     int r = write_all(jfd, t.journal.data(), t.journal.size(), 0, -3010);
     if (r > 0 && sync_level == 2 && fdatasync(jfd) != 0)
         r = sys_fail(-3010);
-    close(jfd);
     if (r < 0) {
-        remove_journal(jpath);  // nothing of the dictionary was touched
+        // Nothing of the dictionary was touched; a journal that may be
+        // whole on the disk is made harmless.
+        int code = d_errno, err = d_syserrno;
+        if (invalidate_journal(jfd) < 0) {
+            close(jfd);
+            remove_journal(jpath);
+        } else {
+            close(jfd);
+        }
+        d_errno = code;
+        d_syserrno = err;
         return -1;
     }
     bool wrote[2] = {false, false};
@@ -260,17 +297,24 @@ int commit(DicHandle *h, Txn &t)
             r = sys_fail(write_code(f));
     if (r < 0) {
         // A write failed part-way: the journal puts everything back.  When
-        // even that fails the journal stays for the next writer.
+        // even that fails the journal stays live for the next writer.
         int code = d_errno, err = d_syserrno;
         if (undo(fds, t.journal.data(), t.journal.size()) > 0)
-            remove_journal(jpath);
+            invalidate_journal(jfd);
+        close(jfd);
         d_errno = code;
         d_syserrno = err;
         return -1;
     }
     if (sync_level == 1)
         h->written = 1;
-    remove_journal(jpath);
+    r = invalidate_journal(jfd);
+    close(jfd);
+    if (r < 0) {
+        // The change is in the files, but the journal may still undo it:
+        // report the failure, and let the next lock holder roll it back.
+        return -1;
+    }
     h->modified = 0;
     return 1;
 }
@@ -359,8 +403,10 @@ int dic_journal_path(const char *base, char *buf, size_t size)
 bool dic_journal_exists(const char *base)
 {
     char path[dic_base_max_read + 8];
-    struct stat st;
-    return dic_journal_path(base, path, sizeof path) > 0 && lstat(path, &st) == 0;
+    if (dic_journal_path(base, path, sizeof path) < 0)
+        return false;
+    static std::vector<unsigned char> j;
+    return read_journal(path, j) != 0;
 }
 
 int dic_journal_rollback(DicHandle *h, const char *journal)
@@ -371,8 +417,10 @@ int dic_journal_rollback(DicHandle *h, const char *journal)
         d_errno = -3025;
         return -1;
     }
+    if (n == 0)
+        return 1;  // no live journal: the files are whole
     int fds[2] = {h->bt_fd, h->dt_fd};
-    if (n > 0 && undo(fds, j.data(), static_cast<size_t>(n)) < 0)
+    if (undo(fds, j.data(), static_cast<size_t>(n)) < 0)
         return -1;
     if (remove_journal(journal) < 0)
         return sys_fail(-3013);

@@ -3,7 +3,9 @@
 // end in one commit: the old contents of every page, block and header about
 // to be overwritten go to the rollback journal beside the dictionary
 // (base path + ".jn") and are synced, the changes are written and synced,
-// and the journal is removed.  A journal left by a writer that died is
+// and the journal's header is zeroed and synced.  The file stays between
+// commits; only a journal with a whole header and body is live.  A live
+// journal left by a writer that died is
 // rolled back by the next holder of the lock; a reader that may not write
 // reads the dictionary as the rollback would leave it.
 //
@@ -37,7 +39,8 @@ void dic_txn_overlay(const DicHandle *h, int fd, void *buf, size_t len, uint32_t
 
 // The journal path of a base path in buf; 1, or -1 when it does not fit.
 int dic_journal_path(const char *base, char *buf, size_t size);
-// Whether a journal exists beside the base path.
+// Whether a live journal (or one that cannot be read) lies beside the base
+// path.
 bool dic_journal_exists(const char *base);
 // Under the lock: rolls back the journal at the path when there is one.
 // 1 (nothing to do, or rolled back), or -1 with d_errno set (the journal is

@@ -161,7 +161,7 @@ protected:
             bad += " close failed";
         *m = r.m;
         std::error_code ec;
-        if (std::filesystem::exists(path(".jn"), ec) || std::filesystem::exists(path(".lk"), ec))
+        if (dic_journal_exists(base.c_str()) || std::filesystem::exists(path(".lk"), ec))
             bad += " journal or lock file left";
         return bad;
     }
@@ -357,5 +357,5 @@ TEST_F(Crash, FailedWriteLeavesTheFilesAsTheyWere)
         std::copy(dt0.begin() + at, dt0.begin() + at + 4, dt1.begin() + at);
     EXPECT_EQ(bt1, bt0);
     EXPECT_EQ(dt1, dt0);
-    EXPECT_FALSE(std::filesystem::exists(path(".jn")));
+    EXPECT_FALSE(dic_journal_exists(base.c_str()));
 }

@@ -38,7 +38,7 @@ protected:
         int status;
         waitpid(pid, &status, 0);
         ASSERT_TRUE(WIFSIGNALED(status));
-        ASSERT_TRUE(std::filesystem::exists(path(".jn")));
+        ASSERT_TRUE(dic_journal_exists(base.c_str()));
     }
 };
 
@@ -52,7 +52,7 @@ TEST_F(Journal, DeadWritersChangeIsRolledBack)
         die_in_commit(2);
         DicHandle *h = D_Open(base.c_str(), mode, "");
         ASSERT_NE(h, nullptr) << mode;
-        EXPECT_FALSE(std::filesystem::exists(path(".jn"))) << mode;
+        EXPECT_FALSE(dic_journal_exists(base.c_str())) << mode;
         char buf[16];
         EXPECT_EQ(D_SearchKey(h, "ekey1", buf, sizeof buf), 3) << mode;
         EXPECT_EQ(D_SearchKey(h, "ekey2", buf, sizeof buf), 0) << mode;
