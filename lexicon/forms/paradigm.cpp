@@ -165,7 +165,7 @@ bool find_base(const ParadigmState &st, const char *pos, const char *classes, co
             bool found = false;
             walk(r, st.rules[k], [&](const char *name, const char *a, const char *b, const unsigned char *, int,
                                      int f, int n) {
-                if (f >= n - 2 || std::strcmp(name, form) != 0 || std::strcmp(a, "@N") == 0)
+                if (f >= n - 2 || !b || std::strcmp(name, form) != 0 || std::strcmp(a, "@N") == 0)
                     return true;
                 // The new ending must end the word in whole characters.
                 char reversed_end[form_text_max];
