@@ -340,7 +340,7 @@ int shell_create(const char *command_line)
 int shell_loop_pass(int *exit_code)
 {
     QueuedMessage m;
-    if (peek_message(&m)) {
+    if (shell.run_active ? peek_message_during_work(&m) : peek_message(&m)) {
         if (m.code == wm_quit) {
             *exit_code = (int)m.a;
             return -1;

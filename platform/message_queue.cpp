@@ -1,5 +1,7 @@
 #include "platform/message_queue.h"
 
+#include <time.h>
+
 namespace {
 
 struct QueueState {
@@ -15,6 +17,25 @@ struct QueueState {
 
 QueueState queue_state;
 NativePump native_pump;
+long long last_native_ms = -1000;
+
+// The engine pumps at every rule action, hundreds of times a sentence, and
+// one pass of the native event loop costs system calls: the native loop is
+// run at most once in 10 ms there, often enough for the windows to answer.
+} // namespace
+
+bool native_pump_due()
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    long long ms = (long long)now.tv_sec * 1000 + now.tv_nsec / 1000000;
+    if (ms - last_native_ms < 10)
+        return false;
+    last_native_ms = ms;
+    return true;
+}
+
+namespace {
 
 } // namespace
 
@@ -71,7 +92,7 @@ void pump_pending(int n)
     if (s.hook)
         s.hook(n);
     for (int i = 0; i < n; ++i) {
-        if (native_pump)
+        if (native_pump && native_pump_due())
             native_pump();
         // A pending quit is left for the main loop.
         if (s.count == 0 || s.quit_pending)

@@ -38,9 +38,13 @@ void set_message_handler(MessageHandler handler);
 void pump_pending(int n);
 void set_pump_hook(PumpHook hook);
 // The window layer's pump: lets the window system deliver its events before
-// each message pump_pending takes, so that long work keeps windows alive.
+// each message pump_pending takes (at most once in 10 ms), so that long work
+// keeps windows alive.
 using NativePump = void (*)();
 void set_native_pump(NativePump pump);
+// Whether 10 ms have passed since the native loop last ran through this
+// gate (which then counts it as run).
+bool native_pump_due();
 // Calls of pump_pending since the last reset (tests read it).
 long pump_call_count();
 

@@ -287,6 +287,9 @@ WindowHandle find_dialog_window(int template_id);
 // are), then takes a posted message; 1 and the message, or 0.  SIGTERM and
 // SIGINT post wm_close to the main window.
 int peek_message(QueuedMessage *out);
+// The same between the steps of long work: the window system is let through
+// at most once in 10 ms, as pump_pending does.
+int peek_message_during_work(QueuedMessage *out);
 // Waits up to ms milliseconds for a descriptor of the loop, a window
 // event or a signal, and serves the descriptors that became ready.
 void wait_idle(int ms);

@@ -237,7 +237,9 @@ const char *resource_dir()
     return loop.resources;
 }
 
-int peek_message(QueuedMessage *out)
+namespace {
+
+int peek(QueuedMessage *out, bool native)
 {
     if (close_signal) {
         close_signal = 0;
@@ -245,8 +247,21 @@ int peek_message(QueuedMessage *out)
             send_message(main_window(), wm_close, 0, 0);
     }
     collect_garbage();
-    native_pump();
+    if (native)
+        native_pump();
     return take_message(out);
+}
+
+} // namespace
+
+int peek_message(QueuedMessage *out)
+{
+    return peek(out, true);
+}
+
+int peek_message_during_work(QueuedMessage *out)
+{
+    return peek(out, native_pump_due());
 }
 
 void wait_idle(int ms)
