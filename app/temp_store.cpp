@@ -249,11 +249,14 @@ int fil_blk_write(int32_t off, int32_t next, const unsigned char *data, int len)
         return store_no_index;
     if (len < 0 || len > temp_block_data)
         return store_write_failed;
-    unsigned char b[4];
-    put_be32((uint32_t)next, b);
-    if (pwrite(store.fd, data, len, off) != len)
-        return store_write_failed;
-    if (pwrite(store.fd, b, 4, off + temp_block_data) != 4)
+    // The block goes in one write: its data, zeros after a short one, and
+    // the next block's offset.
+    unsigned char b[temp_block_size];
+    if (len > 0)
+        std::memcpy(b, data, (size_t)len);
+    std::memset(b + len, 0, (size_t)(temp_block_data - len));
+    put_be32((uint32_t)next, b + temp_block_data);
+    if (pwrite(store.fd, b, temp_block_size, off) != temp_block_size)
         return store_write_failed;
     return 0;
 }
@@ -299,15 +302,19 @@ int fil_rec_read(unsigned char *buf, int cap, int i)
     while (off != -1) {
         if (!valid_block(off) || n + temp_block_data > cap)
             return store_read_failed;
-        if (pread(store.fd, buf + n, temp_block_data, off) != temp_block_data) {
+        // A block and its next offset in one read.
+        unsigned char b[temp_block_size];
+        ssize_t got = pread(store.fd, b, temp_block_size, off);
+        if (got < temp_block_data) {
             warn_box("1block read error");
             return store_read_failed;
         }
-        int32_t next = fil_blk_next(off);
-        if (next == store_no_memory) {
+        if (got != temp_block_size) {
             warn_box("next block read error");
             return store_read_failed;
         }
+        std::memcpy(buf + n, b, temp_block_data);
+        int32_t next = (int32_t)get_be32(b + temp_block_data);
         if (next == off)
             return store_read_failed;
         n += temp_block_data;
