@@ -217,10 +217,12 @@ void convert_token(EdgeLine &line, std::string_view token)
     convert_chars(line, token.substr(end));
 }
 
-// A placeholder stem that the line does not hold.
+// A placeholder stem that the line does not hold.  A capital inside the
+// stem keeps the engine from reading the placeholder as a name, which it
+// would spell in katakana.
 void choose_stem(EdgeLine &line)
 {
-    static const char *const stems[] = {"Zqx", "Zqj", "Zvq", "Xqz", "Qzv"};
+    static const char *const stems[] = {"ZqX", "ZqJ", "ZvQ", "XqZ", "QzV"};
     for (const char *s : stems) {
         std::strcpy(line.stem, s);
         std::string lower = line.utf8;
@@ -228,7 +230,9 @@ void choose_stem(EdgeLine &line)
             if (c >= 'A' && c <= 'Z')
                 c = static_cast<char>(c - 'A' + 'a');
         std::string needle = s;
-        needle[0] = static_cast<char>(needle[0] - 'A' + 'a');
+        for (char &c : needle)
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
         if (lower.find(needle) == std::string::npos)
             return;
     }

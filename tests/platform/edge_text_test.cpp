@@ -24,17 +24,17 @@ TEST(EdgeText, ClosestFormsAndPlaceholders)
         {u8"Ærø Straße", "AEro Strasse", 0},
         {u8"“Don’t,” he said – twice…", "\"Don't,\" he said - twice...", 0},
         {u8"a\u00A0b\u200Bc\td", "a bc d", 0},
-        {u8"½ of ₤3 and ₤", "1/2 of Zqxaa and pound", 1},
+        {u8"½ of ₤3 and ₤", "1/2 of ZqXaa and pound", 1},
         {u8"The ¥ and the €", "The yen and the euro", 0},
         {u8"日本語と㈱", "日本語と㈱", 0},
-        {u8"I like 😀 a lot", "I like Zqxaa a lot", 1},
-        {u8"I like😀😀it", "I like Zqxaa it", 1},
-        {u8"I paid ¥1000 and $5.", "I paid Zqxaa and Zqxab.", 2},
-        {u8"Visit https://example.com/x?y=1.", "Visit Zqxaa.", 1},
-        {u8"Mail (bob@example.com) or see /etc/hosts, ./run.sh and C:\\dir", "Mail (Zqxaa) or see Zqxab, Zqxac and Zqxad", 4},
-        {u8"Open report.txt, www.example.org and snake_case", "Open Zqxaa, Zqxab and Zqxac", 3},
+        {u8"I like 😀 a lot", "I like ZqXaa a lot", 1},
+        {u8"I like😀😀it", "I like ZqXaa it", 1},
+        {u8"I paid ¥1000 and $5.", "I paid ZqXaa and ZqXab.", 2},
+        {u8"Visit https://example.com/x?y=1.", "Visit ZqXaa.", 1},
+        {u8"Mail (bob@example.com) or see /etc/hosts, ./run.sh and C:\\dir", "Mail (ZqXaa) or see ZqXab, ZqXac and ZqXad", 4},
+        {u8"Open report.txt, www.example.org and snake_case", "Open ZqXaa, ZqXab and ZqXac", 3},
         {u8"U.S. e.g. 3.14 don't well-known and/or", "U.S. e.g. 3.14 don't well-known and/or", 0},
-        {u8"Zqxaa and 😀", "Zqxaa and Zqjaa", 1},
+        {u8"ZqXaa and 😀", "ZqXaa and ZqJaa", 1},
     };
     for (const Case &c : cases) {
         EdgeLine line;
@@ -51,7 +51,7 @@ TEST(EdgeText, HeldTextsComeBackWhereTheAnswerPutsThem)
     edge_text_in(u8s(u8"Send report.txt to bob@example.com 😀"), line);
     ASSERT_EQ(line.held.size(), 3u);
     const std::string want = u8s(u8"bob@example.comに report.txtを送れ 😀");
-    EXPECT_EQ(edge_text_out("Zqxabに Zqxaaを送れ", line), want);
+    EXPECT_EQ(edge_text_out("ZqXabに ZqXaaを送れ", line), want);
 }
 
 TEST(EdgeText, BadBytesAndControlsReadAsTheyCan)

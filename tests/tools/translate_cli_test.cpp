@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -151,6 +152,23 @@ TEST(TranslateCli, EveryLineIsAnsweredByOneLine)
         if (!c.has.empty()) {
             EXPECT_NE(r.out.find(c.has), std::string::npos) << c.what << "\n" << r.out;
         }
+    }
+}
+
+// A held token goes back where the translation put its placeholder, with
+// a particle after it, not after the sentence.
+TEST(TranslateCli, HeldTokensStandInsideTheAnswer)
+{
+    Scratch s;
+    CliRun r = run(s, "", "Visit https://example.com/a now.\nSend report.txt to bob@example.com.\n");
+    std::istringstream out(r.out);
+    std::string line;
+    for (const char *token : {"https://example.com/a", "report.txt"}) {
+        ASSERT_TRUE(std::getline(out, line));
+        size_t at = line.find(token);
+        ASSERT_NE(at, std::string::npos) << line;
+        size_t end = at + std::strlen(token);
+        EXPECT_TRUE(end < line.size() && line[end] != ' ') << line;
     }
 }
 
