@@ -92,6 +92,7 @@ std::intptr_t handle_command(std::intptr_t wp, std::intptr_t lp)
         return 0;
     case 27:
         select_all();
+        return 0;
     case 11:
     case 29:
         shell.run_mode = id == 11 ? 1 : 2;

@@ -173,8 +173,10 @@ TEST_F(EditorTest, InsertDeleteSplitAndJoin)
     EXPECT_EQ(stored_source(2), "Last.");
     EXPECT_EQ(current_sentence, 1);
     expect_aligned();
-    // Deleting every sentence leaves one empty one.
-    select_all();
+    // Deleting every sentence leaves one empty one.  Selecting all starts
+    // no translation run.
+    handle_command(27, 0);
+    EXPECT_EQ(shell.run_active, 0);
     box_push_answer(box_answer_yes);
     handle_command(18, 0);
     EXPECT_EQ(sentence_count, 1);
