@@ -230,18 +230,17 @@ int remove_journal(const char *path)
     return 1;
 }
 
-// Ends a commit: the journal's header is zeroed and synced, so the journal
-// no longer rolls anything back.  The file stays for the next commit, which
-// overwrites it in place: a new file and its removal at every commit would
-// cost the file system two metadata updates more.  1 or -1.
+// Ends a commit: the journal's header is zeroed, so the journal no longer
+// rolls anything back.  The file stays for the next commit, which overwrites
+// it in place: a new file and its removal at every commit would cost the
+// file system two metadata updates more.  The zeroing is not synced, as a
+// removal would not be: a process that dies leaves it in the system's
+// cache, and after a power cut a journal still live rolls the dictionary
+// back to its whole state before the last commit.  1 or -1.
 int invalidate_journal(int jfd)
 {
     static const unsigned char zero[journal_head] = {};
-    if (write_all(jfd, zero, sizeof zero, 0, -3010) < 0)
-        return -1;
-    if (sync_level == 2 && fdatasync(jfd) != 0)
-        return sys_fail(-3010);
-    return 1;
+    return write_all(jfd, zero, sizeof zero, 0, -3010);
 }
 
 int commit(DicHandle *h, Txn &t)

@@ -3,7 +3,7 @@
 // end in one commit: the old contents of every page, block and header about
 // to be overwritten go to the rollback journal beside the dictionary
 // (base path + ".jn") and are synced, the changes are written and synced,
-// and the journal's header is zeroed and synced.  The file stays between
+// and the journal's header is zeroed.  The file stays between
 // commits; only a journal with a whole header and body is live.  A live
 // journal left by a writer that died is
 // rolled back by the next holder of the lock; a reader that may not write
