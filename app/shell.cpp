@@ -22,6 +22,7 @@
 #include "engine/request.h"
 #include "lexicon/db/dic_file.h"
 #include "platform/message_box.h"
+#include "platform/output_capture.h"
 #include "platform/window/help_window.h"
 
 ShellState shell;
@@ -178,28 +179,53 @@ int draw_button(const DrawItem *item)
 }
 
 // The start-up sequence, run from the loop.
+// Runs one start-up step with the standard output and error caught: the
+// engine and the word-choice support name their files there in Shift-JIS.
+// A person sees those reports (and the step's boxes), in UTF-8 on standard
+// error, only when the step fails.
+int quiet_start(int (*step)(), int ok)
+{
+    int caught = output_capture_begin();
+    int r = step();
+    std::string reports = caught > 0 ? output_capture_end() : std::string();
+    if (r != ok)
+        std::fwrite(reports.data(), 1, reports.size(), stderr);
+    return r;
+}
+
+// A failed start-up closes the window the normal way; the program then
+// exits with 1.
+void fail_start(const char *message)
+{
+    shell.start_failed = 1;
+    warn_box(message);
+    send_message(shell.main, wm_close, 0, 0);
+}
+
+// The start-up sequence, run from the loop.
 void start_up()
 {
     set_wait_cursor();
     clear_environment_paths();
-    if (new_document() != 1)
+    if (new_document() != 1) {
+        shell.start_failed = 1;
         return;
-    if (engine_start() != 1) {
-        warn_box("翻訳初期化に失敗しました。");
-        send_message(shell.main, wm_close, 0, 0);
+    }
+    if (quiet_start(engine_start, 1) != 1) {
+        fail_start("翻訳初期化に失敗しました。");
         return;
     }
     shell.engine_started = 1;
     set_engine_option((std::intptr_t)shell.main);
-    if (svc_init_yakugo() != 0) {
-        warn_box("訳語選択初期化に失敗しました。");
-        send_message(shell.main, wm_close, 0, 0);
+    if (quiet_start(svc_init_yakugo, 0) != 0) {
+        fail_start("訳語選択初期化に失敗しました。");
         return;
     }
     shell.yakugo_started = 1;
     load_settings();
     // A server that cannot take clients (another one serves) ends.
     if (shell.dde_ready && dde_server_register() != 1) {
+        shell.start_failed = 1;
         send_message(shell.main, wm_close, 0, 0);
         return;
     }
@@ -228,7 +254,7 @@ void shut_down()
     drag_accept_files(shell.main, 0);
     shell.destroyed = 1;
     shell.main = 0;
-    post_quit(0);
+    post_quit(shell.start_failed ? 1 : 0);
 }
 
 } // namespace

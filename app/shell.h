@@ -62,6 +62,7 @@ struct ShellState {
     int step_running;        // a translation step is on the stack
     int close_pending;       // a close arrived during the step
     int destroyed;
+    int start_failed;  // the program then exits with 1
     int server_mode;
     char startup_buffer[260];
 };

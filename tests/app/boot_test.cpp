@@ -55,9 +55,12 @@ TEST(Boot, HeadlessServerStartsUpAndShutsDownOnSigterm)
     ASSERT_EQ(pipe(err), 0);
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
+    std::string stdout_path = root + "/stdout";
     if (pid == 0) {
         dup2(err[1], 2);
         close(err[0]);
+        int out_fd = open(stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(out_fd, 1);
         setenv("XDG_CONFIG_HOME", config.c_str(), 1);
         setenv("TMPDIR", tmp.c_str(), 1);
         setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
@@ -96,6 +99,10 @@ TEST(Boot, HeadlessServerStartsUpAndShutsDownOnSigterm)
     EXPECT_EQ(WEXITSTATUS(status), 0) << out;
     EXPECT_EQ(out.find("[durazoz]"), std::string::npos) << out; // no failure box
     EXPECT_EQ(count_entries(tmp), 0) << "the store file is left behind";
+    // The engine's start-up reports are not shown when it starts.
+    struct stat st {};
+    ASSERT_EQ(stat(stdout_path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 0);
     std::string cmd = "rm -rf '" + root + "'";
     EXPECT_EQ(std::system(cmd.c_str()), 0);
 }

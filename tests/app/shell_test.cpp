@@ -202,7 +202,7 @@ TEST_F(HeadlessShellTest, EngineFailureClosesTheWindowAfterItsMessages)
     int code = -1;
     for (int i = 0; i < 100 && shell_loop_pass(&code) >= 0; ++i) {
     }
-    EXPECT_EQ(code, 0);
+    EXPECT_EQ(code, 1);  // a failed start is not a success
     EXPECT_EQ(shell.destroyed, 1);
     ASSERT_EQ(box_record_count(), 2);
     EXPECT_STREQ(box_record(0)->text, "INIファイル検索エラー");
