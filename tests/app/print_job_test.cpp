@@ -14,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -244,7 +245,9 @@ TEST_F(PrintTest, SideBySideAndOverUnderWithHeaders)
     }
 
     // Over and under: the translation below its source; sentences 2 to 3.
+    // The job is named by the document, the layout and the range.
     text = print(1, 2, 3);
+    EXPECT_NE(run("pdfinfo '" + pdf + "'").find(":mode1:from2:to3"), std::string::npos);
     lines = split_lines(text);
     EXPECT_EQ(find_line(lines, "The first sentence."), -1) << text;
     int s = find_line(lines, "The second one."), t = find_line(lines, "二番目の文です。");
@@ -352,9 +355,11 @@ TEST_F(PrintTest, DialogChecksTheRangeAndOpensThePrinterSetup)
                    EXPECT_FALSE(is_window_enabled(get_dlg_item(d, pdc_quality)));
                    EXPECT_FALSE(is_window_enabled(get_dlg_item(d, pdc_range_selection)));
                    EXPECT_TRUE(is_dlg_button_checked(d, id_layout_first));
-                   ui_click(get_dlg_item(d, pdc_range_pages));
+                   // Typing a range chooses it.
                    ui_clear(get_dlg_item(d, pdc_to));
                    ui_type(get_dlg_item(d, pdc_to), "3"); // beyond the last sentence
+                   EXPECT_TRUE(is_dlg_button_checked(d, pdc_range_pages));
+                   EXPECT_FALSE(is_dlg_button_checked(d, pdc_range_all));
                    ui_click(get_dlg_item(d, id_ok));
                    return true;
                },
@@ -405,4 +410,58 @@ TEST_F(PrintTest, DialogChecksTheRangeAndOpensThePrinterSetup)
     EXPECT_TRUE(print_state.have_saved);
     EXPECT_STREQ(print_state.saved_names.driver, "pdf");
     EXPECT_EQ(print_state.dc, 0);
+}
+
+TEST_F(PrintTest, TheJobIsNamedByItsFileOrTheWindowTitle)
+{
+    struct Case {
+        const char *name, *full, *short_name;
+    } cases[] = {
+        {"story.ej", "story.ej", "story.ej"},
+        {"/home/ann/story.ej", "/home/ann/story.ej", "story.ej"},
+        {"C:\\docs\\story.ej", "C:\\docs\\story.ej", "story.ej"},
+        // A backslash that is the second byte of a character ("表") separates nothing.
+        {"表.ej", "表.ej", "表.ej"},
+    };
+    for (const Case &c : cases) {
+        set_print_path(c.name);
+        EXPECT_STREQ(print_state.full_path, c.full);
+        EXPECT_STREQ(print_state.short_name, c.short_name);
+    }
+    // Without a name: the part of the owner's title after its last blank,
+    // made absolute within 80 characters.
+    char cwd[300];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    print_state.owner = shell.main;
+    set_window_text(shell.main, "Zembrik/EJ - notes.ej");
+    set_print_path(nullptr);
+    EXPECT_STREQ(print_state.short_name, "notes.ej");
+    EXPECT_EQ(std::string(print_state.full_path), dir + "/notes.ej");
+    EXPECT_EQ(box_record_count(), 0);
+    set_window_text(shell.main, ("Zembrik/EJ - " + std::string(70, 'n') + ".ej").c_str());
+    box_push_answer(box_answer_ok);
+    set_print_path(nullptr);
+    ASSERT_EQ(box_record_count(), 1);
+    EXPECT_STREQ(box_last()->caption, "印刷失敗");
+    EXPECT_NE(std::string(box_last()->text).find("ファイルの絶対パス名を短縮してください。"), std::string::npos);
+    ASSERT_EQ(chdir(cwd), 0);
+}
+
+TEST_F(PrintTest, WithNoPrinterTheDefaultIsAPdfFileAtHome)
+{
+    unsetenv("ZK_PRINT_TO_PDF");
+    const char *old = std::getenv("HOME");
+    std::string home = old ? old : "";
+    setenv("HOME", dir.c_str(), 1);
+    print_state.owner = shell.main;
+    ASSERT_EQ(get_default_printer(), 1);
+    if (std::strcmp(print_state.names.driver, "pdf") == 0)
+        EXPECT_EQ(std::string(print_state.names.port), dir + "/print.pdf");
+    else
+        EXPECT_STRNE(print_state.names.device, ""); // a printer of the system
+    // The first answer is kept for the program's life.
+    EXPECT_TRUE(print_state.have_saved);
+    EXPECT_STREQ(print_state.saved_names.port, print_state.names.port);
+    setenv("HOME", home.c_str(), 1);
 }
