@@ -14,6 +14,7 @@
 #include "core/cnv_lib.h"
 #include "lexicon/db/btree.h"
 #include "lexicon/db/dic_block.h"
+#include "lexicon/db/dic_cache.h"
 #include "lexicon/db/dic_errno.h"
 #include "lexicon/db/dic_journal.h"
 #include "lexicon/db/dic_lock.h"
@@ -53,6 +54,7 @@ ssize_t dic_sys_pwrite(int fd, const void *buf, size_t len, off_t off)
 {
     ssize_t r = pwrite(fd, buf, len, off);
     int err = errno;
+    dic_cache_clear();
     if (dicdb.write_hook)
         dicdb.write_hook();
     errno = err;
@@ -61,6 +63,7 @@ ssize_t dic_sys_pwrite(int fd, const void *buf, size_t len, off_t off)
 
 void dic_sys_step()
 {
+    dic_cache_clear();
     if (dicdb.write_hook)
         dicdb.write_hook();
 }
@@ -85,6 +88,8 @@ int dic_pwrite(DicHandle *h, int fd, const void *buf, size_t len, uint32_t off, 
 // neither the file nor those writes hold make the read fail.
 int dic_pread(const DicHandle *h, int fd, void *buf, size_t len, uint32_t off, int code)
 {
+    if (dic_cache_read(h, fd, buf, len, off))
+        return 1;
     ssize_t r = pread(fd, buf, len, static_cast<off_t>(off));
     if (r == static_cast<ssize_t>(len) && !h)
         return 1;
@@ -273,6 +278,7 @@ static void close_files(DicHandle *h)
 
 static void free_slot(DicHandle *h)
 {
+    dic_cache_clear();
     dic_txn_clear(h);
     close_files(h);
     dicdb.used[h->slot] = false;
@@ -413,6 +419,7 @@ DicHandle *D_Open(const char *base, const char *mode, const char *lang)
         d_errno = -3011;
         return nullptr;
     }
+    dic_cache_clear();
     DicHandle *h = &dicdb.handles[slot];
     *h = DicHandle{};
     h->slot = slot;

@@ -108,7 +108,8 @@ int dic_check_writer(const DicHandle *h);
 int dic_read_index(DicHandle *h, uint32_t off, void *buf, int len);
 // Writes / reads len bytes of one file of the handle at off; 1 or -1 with
 // the given code set.  Inside a transaction (dic_journal.h) a write is held
-// back until the commit and reads see it.
+// back until the commit and reads see it.  Reads of a fixed dictionary's
+// data file come from the line cache (dic_cache.h).
 int dic_pwrite(DicHandle *h, int fd, const void *buf, size_t len, uint32_t off, int code);
 int dic_pread(const DicHandle *h, int fd, void *buf, size_t len, uint32_t off, int code);
 

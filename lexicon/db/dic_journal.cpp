@@ -355,6 +355,12 @@ long dic_end(DicHandle *h, long result)
 
 bool dic_in_txn(const DicHandle *h) { return h->mode != 0 && txn_of(h).depth > 0; }
 
+bool dic_txn_idle(const DicHandle *h)
+{
+    const Txn &t = txn_of(h);
+    return t.regions.empty() && !t.view;
+}
+
 void dic_txn_write(DicHandle *h, int fd, const void *buf, size_t len, uint32_t off)
 {
     Txn &t = txn_of(h);

@@ -29,6 +29,9 @@ int dic_begin(DicHandle *h);
 long dic_end(DicHandle *h, long result);
 // Whether a transaction of the handle is open.
 bool dic_in_txn(const DicHandle *h);
+// Whether reads of the handle see the files as they stand: no held-back
+// writes and no rolled-back view.
+bool dic_txn_idle(const DicHandle *h);
 
 // A write of the open transaction, held back until the commit.
 void dic_txn_write(DicHandle *h, int fd, const void *buf, size_t len, uint32_t off);

@@ -150,3 +150,41 @@ TEST_F(Blocks, BufferLending)
     EXPECT_STREQ(box_last()->text, "free_datasz error NULL");
     box_reset();
 }
+
+// A read handle of a fixed dictionary reads its blocks through the line
+// cache: blocks across line boundaries and at the file's end read whole, and
+// a block changed by a writer of this process reads as changed.
+TEST_F(Blocks, FixedDictionaryReadsSeeWrites)
+{
+    ASSERT_EQ(create_dictionary(base.c_str(), "EJ", 'S', dic_fixed_revision), 1);
+    DicHandle *w = D_Open(base.c_str(), "e", "EJ");
+    ASSERT_NE(w, nullptr);
+    std::vector<long> at;
+    for (int i = 0; i < 12; i++) {
+        auto b = block('A', 300 + 37 * i, static_cast<unsigned char>(i));
+        at.push_back(D_AppendBlock(w, b.data(), static_cast<int>(b.size())));
+        ASSERT_GT(at.back(), 0);
+    }
+    ASSERT_EQ(D_Close(w), 1);
+
+    DicHandle *r = D_Open(base.c_str(), "r", "EJ");
+    ASSERT_NE(r, nullptr);
+    std::vector<unsigned char> buf(1024);
+    for (int pass = 0; pass < 2; pass++)
+        for (int i = 0; i < 12; i++) {
+            int size = 300 + 37 * i;
+            ASSERT_EQ(D_ReadBlock(r, static_cast<uint32_t>(at[i]), buf.data(), 1024), size) << i;
+            EXPECT_EQ(std::memcmp(buf.data(), block('A', size, static_cast<unsigned char>(i)).data(), size), 0) << i;
+        }
+    EXPECT_EQ(D_ReadBlock(r, static_cast<uint32_t>(at[11]) + 1024, buf.data(), 1024), -1);
+
+    w = D_Open(base.c_str(), "e", "EJ");
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(D_ReadBlock(r, static_cast<uint32_t>(at[0]), buf.data(), 1024), 300);
+    auto changed = block('A', 300, 0x77);
+    ASSERT_EQ(D_WriteBlockInPlace(w, static_cast<uint32_t>(at[0]), changed.data(), 300), 1);
+    ASSERT_EQ(D_ReadBlock(r, static_cast<uint32_t>(at[0]), buf.data(), 1024), 300);
+    EXPECT_EQ(buf[10], 0x77);
+    EXPECT_EQ(D_Close(w), 1);
+    EXPECT_EQ(D_Close(r), 1);
+}

@@ -1,0 +1,78 @@
+#include "lexicon/db/dic_cache.h"
+
+#include <algorithm>
+#include <cstring>
+#include <unistd.h>
+
+#include "lexicon/db/dic_journal.h"
+
+namespace {
+
+// A line is valid while its generation is the cache's.
+struct LineTag {
+    uint32_t line;   // line number in its file
+    uint32_t gen;    // 0: never filled
+    int32_t slot;    // handle slot of the file
+    int32_t valid;   // bytes the file holds in the line
+};
+
+struct LineCache {
+    LineTag tags[dic_cache_lines];
+    unsigned char data[dic_cache_lines][dic_cache_line];
+};
+
+LineCache cache;
+uint32_t cache_gen = 1;
+
+bool cacheable(const DicHandle *h, int fd)
+{
+    return h && fd == h->dt_fd && h->mode == 0 && h->lock_fd < 0 && h->revision == dic_fixed_revision &&
+           dic_txn_idle(h);
+}
+
+// The line's bytes, read from the file on a miss; none when it cannot be read.
+const LineTag *line_of(const DicHandle *h, int fd, uint32_t line, const unsigned char **bytes)
+{
+    uint32_t i = (line ^ (static_cast<uint32_t>(h->slot) * 0x9E3779B1u)) & (dic_cache_lines - 1);
+    LineTag &t = cache.tags[i];
+    *bytes = cache.data[i];
+    if (t.gen == cache_gen && t.line == line && t.slot == h->slot)
+        return &t;
+    t.gen = 0;
+    ssize_t r = pread(fd, cache.data[i], dic_cache_line, static_cast<off_t>(line) * dic_cache_line);
+    if (r <= 0)
+        return nullptr;
+    t = {line, cache_gen, h->slot, static_cast<int32_t>(r)};
+    return &t;
+}
+
+}  // namespace
+
+int dic_cache_read(const DicHandle *h, int fd, void *buf, size_t len, uint32_t off)
+{
+    if (!cacheable(h, fd) || len == 0)
+        return 0;
+    unsigned char *out = static_cast<unsigned char *>(buf);
+    uint64_t at = off, end = static_cast<uint64_t>(off) + len;
+    while (at < end) {
+        uint32_t line = static_cast<uint32_t>(at / dic_cache_line);
+        uint32_t from = static_cast<uint32_t>(at % dic_cache_line);
+        const unsigned char *bytes;
+        const LineTag *t = line_of(h, fd, line, &bytes);
+        uint64_t n = std::min<uint64_t>(end - at, dic_cache_line - from);
+        if (!t || from + n > static_cast<uint64_t>(t->valid))
+            return 0;
+        std::memcpy(out, bytes + from, static_cast<size_t>(n));
+        out += n;
+        at += n;
+    }
+    return 1;
+}
+
+void dic_cache_clear()
+{
+    if (++cache_gen == 0) {
+        std::memset(cache.tags, 0, sizeof cache.tags);
+        cache_gen = 1;
+    }
+}
