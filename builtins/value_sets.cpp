@@ -357,6 +357,8 @@ void register_value_set_builtins()
 {
     builtin_register(1, bi_val_subsumes);
     builtin_register(2, bi_val_intersect);
+    define_screen(1, RULE_SCREEN_ALL);
+    define_screen(2, RULE_SCREEN_ANY);
     builtin_register(3, bi_val_union);
     builtin_register(4, bi_val_all_set);
     builtin_register(5, bi_val_copy_if_set);

@@ -20,7 +20,10 @@ void dispatch_reset()
 
 void init_builtin_table(void (*fill)())
 {
-    for (BuiltinSlot& s : builtin_table) s.routine = nullptr;
+    for (BuiltinSlot& s : builtin_table) {
+        s.routine = s.screened = nullptr;
+        s.screen = 0;
+    }
     if (fill) fill();
 }
 
@@ -35,6 +38,13 @@ void define_builtin(int slot, int kind, int byte2, const char* name, int byte3, 
     s.byte3 = static_cast<std::uint8_t>(byte3);
     s.word1 = static_cast<std::int16_t>(word1);
     s.word2 = static_cast<std::int16_t>(word2);
+}
+
+void define_screen(int slot, std::uint8_t kind)
+{
+    if (slot < 0 || slot >= BUILTIN_SLOTS) return;
+    builtin_table[slot].screen = kind;
+    builtin_table[slot].screened = builtin_table[slot].routine;
 }
 
 std::int32_t builtin_nop(BuiltinArgs*)

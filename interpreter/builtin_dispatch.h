@@ -32,6 +32,10 @@ struct BuiltinSlot {
     std::int16_t word1;
     std::int16_t word2;
     BuiltinRoutine routine;  // none: the slot has no routine (reported and fails)
+    // A test the matcher may screen (RULE_SCREEN_ALL, _ANY; 0 none) while
+    // `routine` is still `screened`.
+    std::uint8_t screen;
+    BuiltinRoutine screened;
 };
 
 extern BuiltinSlot builtin_table[BUILTIN_SLOTS];
@@ -42,6 +46,12 @@ extern BuiltinArgs builtin_args;
 void init_builtin_table(void (*fill)());
 void define_builtin(int slot, int kind, int byte2, const char* name, int byte3, int word1,
                     int word2);
+// Declares the slot's routine, as registered now, a test of the screen kind:
+// with two arguments, a variable and a constant of own values, as its only
+// inputs and outputs, it fails unless the variable's node holds every
+// (RULE_SCREEN_ALL) or one (RULE_SCREEN_ANY) of the constant's values among
+// its own values, and it changes nothing.
+void define_screen(int slot, std::uint8_t kind);
 // The empty routine of slots 0 and 244: answers 0, which fails a condition.
 std::int32_t builtin_nop(BuiltinArgs* args);
 

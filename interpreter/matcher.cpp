@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/fsops.h"
 #include "interpreter/builtin_dispatch.h"
 #include "interpreter/rule_vars.h"
 
@@ -158,6 +159,53 @@ int rule_eval_conditions(MatchEntry* entry, int mode)
     }
 }
 
+static bool own_value(const FeatureNode* n, std::int16_t v)
+{
+    for (const std::int16_t* p = n->values; *p >= 0; ++p)
+        if (*p == v) return true;
+    return false;
+}
+
+// Whether a guard test may hold: false only when its routine, still the one
+// screened, would fail on the variable's node as it stands.
+static bool test_may_hold(const GuardTest& t)
+{
+    const BuiltinSlot& s = builtin_table[t.slot];
+    if (s.screen == 0 || s.routine != s.screened || s.routine == nullptr) return true;
+    int reg = t.var[0];
+    const VarRegister& v = var_registers[reg];
+    void* value = (reg > RULE_CONST_KIND && v.item_a == -1 && v.item_b == -1) ? nullptr : v.fs;
+    const FeatureNode* n = fs_get_path(value, t.var, nullptr);
+    if (n == nullptr || n->values == nullptr) return false;
+    const std::int16_t* k = t.konst->values;
+    if (s.screen == RULE_SCREEN_ALL) {
+        for (; *k >= 0; ++k)
+            if (!own_value(n, *k)) return false;
+        return true;
+    }
+    for (const std::int16_t* p = n->values; *p >= 0; ++p)
+        if (own_value(t.konst, *p)) return true;
+    return false;
+}
+
+// A fresh node whose guard shows that no section can hold fails as its
+// evaluation would, leaving the match state as that evaluation leaves it.
+static bool guard_fails(const RuleNode* node, MatchEntry* entry)
+{
+    const RuleGuard* g = node->guard;
+    if (g == nullptr || ms.position_top >= MATCH_POSITION_SLOTS || ms.frame_top >= MATCH_NODE_FRAMES ||
+        ms.choice_top >= MATCH_CHOICE_POINTS)
+        return false;
+    for (int i = 0; i < g->count; ++i)
+        if (test_may_hold(g->tests[i])) return false;
+    ChoicePoint& cp = ms.choices[ms.choice_top];
+    cp.retry_a = cp.retry_b = MATCH_NO_REGISTER;
+    ms.retry_slot = &cp.retry_a;
+    ms.retry_call = 0;
+    entry->section_index = static_cast<std::uint8_t>(g->count - 1);
+    return true;
+}
+
 static void place(RuleNode* node, bool fresh)
 {
     MatchEntry& e = ms.stack[ms.top];
@@ -254,7 +302,8 @@ RuleNode* rule_match(RuleNode* start, RuleNode* entry, int mode)
         if (ms.top >= MATCH_STACK_SIZE) return nullptr;
         // A retried node keeps its entry and the section it reached.
         place(node, retry == 0);
-        int r = rule_eval_conditions(&ms.stack[ms.top], retry);
+        MatchEntry* entry = &ms.stack[ms.top];
+        int r = retry == 0 && guard_fails(node, entry) ? -1 : rule_eval_conditions(entry, retry);
         if (r == -100) {
             ms.result = -100;
             return nullptr;

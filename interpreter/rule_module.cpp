@@ -6,6 +6,7 @@
 #include "core/symbols.h"
 
 RuleModuleState rule_modules = {};
+RuleGuard rule_guards[RULE_GUARD_NODES];
 static bool rule_modules_ready = false;
 static ModuleImage* const* builtin_images = nullptr;
 
@@ -83,6 +84,53 @@ static int resolve_symbols(ModuleImage* image)
     return 1;
 }
 
+// The guard test of a section's first instruction: two arguments, both
+// inputs, a variable register with a path and a constant with own values.
+static bool guard_test(const SectionEntry& e, GuardTest* t)
+{
+    if (e.kind != SECTION_PLAIN || e.section->list == nullptr || e.section->list[0] == nullptr)
+        return false;
+    const RuleInstr* instr = e.section->list[0];
+    if (instr_polarity(instr) == 2 || instr_argc(instr) != 2 || instr_inputs(instr) != 2) return false;
+    const RuleArg* var = instr + 6;
+    const RuleArg* k = var + rule_arg_size(var);
+    if (var[0] == RULE_CONST_KIND || var[0] >= VAR_REGISTERS || var[1] == 0 || k[0] != RULE_CONST_KIND)
+        return false;
+    std::uint32_t h = (std::uint32_t(k[1]) << 24) | (std::uint32_t(k[2]) << 16) |
+                      (std::uint32_t(k[3]) << 8) | k[4];
+    const FeatureNode* konst = rule_const_node(h);
+    if (konst == nullptr || konst->sub != nullptr || konst->values == nullptr || konst->values[0] < 0)
+        return false;
+    *t = {var, konst, static_cast<std::uint16_t>(instr_slot(instr))};
+    return t->slot < BUILTIN_SLOTS;
+}
+
+static const RuleGuard* node_guard(const RuleNode& node, RuleGuard* g)
+{
+    g->count = 0;
+    const SectionEntry* e = node.sections;
+    if (e == nullptr || e->section == nullptr) return nullptr;
+    for (; e->section; ++e)
+        if (g->count >= RULE_GUARD_SECTIONS || !guard_test(*e, &g->tests[g->count++])) return nullptr;
+    return g;
+}
+
+// Guards for the image's nodes, in the image's own range of the table.
+static void link_guards(ModuleImage* image)
+{
+    int& base = rule_modules.guard_base[image->image_id];
+    if (base == 0) {
+        if (rule_modules.guard_fill + image->node_count > RULE_GUARD_NODES) {
+            base = -1;
+        } else {
+            base = rule_modules.guard_fill + 1;
+            rule_modules.guard_fill += image->node_count;
+        }
+    }
+    for (int i = 0; i < image->node_count; ++i)
+        image->nodes[i].guard = base > 0 ? node_guard(image->nodes[i], &rule_guards[base - 1 + i]) : nullptr;
+}
+
 int link_rule_module(ModuleImage* image, RuleModule* module)
 {
     if (!rule_modules_ready) rule_modules_reset();
@@ -107,6 +155,7 @@ int link_rule_module(ModuleImage* image, RuleModule* module)
         if (i == 0) module->first_child = top;
         top->parent = module;
     }
+    link_guards(image);
     for (int i = 0; i < image->fixup_count; ++i) {
         RuleControl& c = image->controls[image->fixups[i].block];
         switch (image->fixups[i].letter) {

@@ -59,6 +59,26 @@ struct RuleControl {
     RuleNode* change_jump_start;
 };
 
+// How a built-in test's result needs the own values of its variable's node
+// (see define_screen): every value of the constant among them, or one.
+constexpr std::uint8_t RULE_SCREEN_ALL = 1;
+constexpr std::uint8_t RULE_SCREEN_ANY = 2;
+
+// The first instruction of a section when it has the form of a screened
+// test: two input arguments, a variable with a path and a constant.
+struct GuardTest {
+    const RuleArg* var;        // the variable argument (register and path)
+    const FeatureNode* konst;  // the constant argument
+    std::uint16_t slot;        // the built-in slot; its screen says how it tests
+};
+
+// The first tests of every section of a node, made when the module is
+// linked; the matcher skips the node when none of them can hold.
+struct RuleGuard {
+    std::uint8_t count;
+    GuardTest tests[RULE_GUARD_SECTIONS];
+};
+
 struct RuleNode {
     RuleNode* first_child;
     RuleNode* next_sibling;
@@ -68,6 +88,7 @@ struct RuleNode {
     SectionEntry* extra;     // never evaluated
     RuleAction** actions;    // null-ended, or none
     const char* rule_name;
+    const RuleGuard* guard;  // set when linked; none: always evaluated
 };
 
 // The head of a linked module: owned by whoever links it; its first_child is
@@ -136,7 +157,13 @@ struct RuleModuleState {
     ModuleImage* images[RULE_MODULE_NAMES];  // what ruleload links, by name index
     ModuleImage* by_id[RULE_IMAGE_IDS + 1];  // linked images by image id
     int id_count;
+    // Where the guards of each image's nodes start in rule_guards: 1 + the
+    // index, 0 before the image is first linked, -1 when the table was full
+    // (its nodes have none); guard_fill entries are in use.
+    int guard_base[RULE_IMAGE_IDS + 1];
+    int guard_fill;
 };
+extern RuleGuard rule_guards[RULE_GUARD_NODES];
 extern RuleModuleState rule_modules;
 
 // The table of compiled-in images (rule_images_builtin, which the grammar

@@ -4,6 +4,10 @@
 
 #include <cstring>
 
+#include "core/fsops.h"
+#include "core/fstruct.h"
+#include "core/symbols.h"
+#include "interpreter/bi_args.h"
 #include "interpreter/builtin_dispatch.h"
 #include "interpreter/debug_trace.h"
 #include "interpreter/matcher.h"
@@ -132,6 +136,51 @@ TEST_F(Matcher, LongWalksGiveTheirPositionSlotsBack)
 {
     EXPECT_EQ(match(&zr_image_wide_exhausted), "last");
     EXPECT_EQ(match_state.result, 1);
+}
+
+// Slot 20 of the guard grammar: $0.CAT holds the constant's values.
+int has_calls = 0;
+std::int32_t t_has(BuiltinArgs* a)
+{
+    ++has_calls;
+    const FeatureNode* n = arg_node(a, 0);
+    const FeatureNode* k = static_cast<const FeatureNode*>(a->value[1]);
+    for (const SymbolId* v = k->values; *v >= 0; ++v) {
+        const SymbolId* p = n && n->values ? n->values : nullptr;
+        while (p && *p >= 0 && *p != *v) ++p;
+        if (!p || *p < 0) return -1;
+    }
+    return 1;
+}
+std::int32_t t_has_again(BuiltinArgs* a) { return t_has(a); }
+
+TEST_F(Matcher, FirstTestsThatCannotHoldAreScreened)
+{
+    SymbolId cat = -1;
+    ASSERT_EQ(sym_intern("CAT", &cat), 1);
+    ValueWriter w;
+    vp_begin(&w);
+    vp_add(&w, 7);
+    var_registers[0].fs = fs_new();
+    fs_put_values(cat, vp_end(&w), var_registers[0].fs, 0);
+    builtin_table[20].routine = t_has;
+    define_screen(20, RULE_SCREEN_ALL);
+    // Entry 1 is either, the skipped anchor, as if both its sections failed.
+    auto check = [this](int calls) {
+        has_calls = 0;
+        EXPECT_EQ(match(&zr_image_guard), "verb");
+        EXPECT_EQ(has_calls, calls);
+        ASSERT_EQ(match_state.top, 3);
+        EXPECT_EQ(match_state.stack[1].skipped, 1);
+        EXPECT_EQ(match_state.stack[1].section_index, 1);
+        EXPECT_EQ(match_state.frame_top, 2);
+        EXPECT_EQ(match_state.choice_top, 0);
+    };
+    // Only verb's test runs.
+    check(1);
+    // Another routine in the slot is not screened: every test runs.
+    builtin_table[20].routine = t_has_again;
+    check(4);
 }
 
 }  // namespace

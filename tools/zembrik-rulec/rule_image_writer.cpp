@@ -235,7 +235,7 @@ private:
                  ptr("nodes", sib) + ", " + ptr("nodes", n.parent) + ", nullptr, " +
                  ptr("entries", node_entries_[i]) + ", nullptr, " +
                  ptr("action_arrays", node_actions_[i]) + ", " +
-                 (n.label.empty() ? std::string("nullptr") : quote(n.label)) + "},\n";
+                 (n.label.empty() ? std::string("nullptr") : quote(n.label)) + ", nullptr},\n";
         }
         s += "};\n";
         s += "[[maybe_unused]] static RuleControl controls[] = {";
