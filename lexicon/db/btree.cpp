@@ -105,6 +105,25 @@ int read_page(DicHandle *h, uint32_t off, unsigned char *p, int want_level)
     return 1;
 }
 
+// read_page for a page only read: *page is the page in place in the index
+// file's mapping where the handle allows it (dic_index_view), else buf.
+int view_page(DicHandle *h, uint32_t off, unsigned char *buf, int want_level, const unsigned char **page)
+{
+    if (off % bt_page_size != 0 || off < bt_page_size)
+        return fail(-3003);
+    const unsigned char *v = dic_index_view(h, off, bt_page_size);
+    if (!v) {
+        *page = buf;
+        return read_page(h, off, buf, want_level);
+    }
+    if (check_page(v) < 0)
+        return -1;
+    if (want_level >= 0 && level_of(v) != want_level)
+        return fail(-3022);
+    *page = v;
+    return 1;
+}
+
 int write_page(DicHandle *h, uint32_t off, const unsigned char *p)
 {
     if (dic_pwrite(h, h->bt_fd, p, bt_page_size, off, -3005) < 0)
@@ -735,8 +754,11 @@ static int search_longest(DicHandle *h, const char *text, int *matched, void *bu
         return fail(-3013);
     // The internal pages of the path, kept so that the backward walk climbs
     // without reading them again.
-    static unsigned char nodes[bt_max_levels - 1][bt_page_size];
-    static unsigned char leaf[bt_page_size];
+    static unsigned char node_bufs[bt_max_levels - 1][bt_page_size];
+    static unsigned char leaf_buf[bt_page_size];
+    // The pages in place or in those buffers.
+    const unsigned char *nodes[bt_max_levels - 1];
+    const unsigned char *leaf = leaf_buf;
     int pos[bt_max_levels - 1];
     int L = static_cast<int>(std::strlen(text));
     if (L > bt_max_key)
@@ -744,20 +766,23 @@ static int search_longest(DicHandle *h, const char *text, int *matched, void *bu
 
     uint32_t off = root_of(h);
     int want = -1, d = 0;
-    // Each page is read straight into its place: the path's internal pages,
-    // or the leaf.
+    // Each page is read in place in the index file's mapping, or straight
+    // into its buffer: the path's internal pages, or the leaf.
     for (;;) {
-        unsigned char *page = d < bt_max_levels - 1 && want != 0 ? nodes[d] : leaf;
-        if (read_page(h, off, page, want) < 0)
+        unsigned char *buf = d < bt_max_levels - 1 && want != 0 ? node_bufs[d] : leaf_buf;
+        const unsigned char *page;
+        if (view_page(h, off, buf, want, &page) < 0)
             return -1;
         int lvl = level_of(page);
         if (lvl == 0) {
-            if (page != leaf)
-                std::memcpy(leaf, page, bt_page_size);
+            if (page == buf && buf != leaf_buf)
+                std::memcpy(leaf_buf, page, bt_page_size);
+            leaf = page == buf ? leaf_buf : page;
             break;
         }
         if (d == bt_max_levels - 1)
             return fail(-3022);
+        nodes[d] = page;
         int cmp;
         if (search_page(text, nodes[d], &pos[d], &cmp) < 0)
             return -1;
@@ -810,8 +835,13 @@ static int search_longest(DicHandle *h, const char *text, int *matched, void *bu
                 continue;
             uint32_t child = child_of(nodes[j], pos[j]);
             int lvl = level_of(nodes[j]) - 1;
-            if (read_page(h, child, lvl == 0 ? leaf : nodes[j + 1], lvl) < 0)
+            const unsigned char *page;
+            if (view_page(h, child, lvl == 0 ? leaf_buf : node_bufs[j + 1], lvl, &page) < 0)
                 return -1;
+            if (lvl == 0)
+                leaf = page;
+            else
+                nodes[j + 1] = page;
             if (lvl == 0) {
                 i = count_of(leaf) - 1;
                 break;

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <unistd.h>
 
-#include "lexicon/db/dic_journal.h"
 
 namespace {
 
@@ -26,8 +25,7 @@ uint32_t cache_gen = 1;
 
 bool cacheable(const DicHandle *h, int fd)
 {
-    return h && fd == h->dt_fd && h->mode == 0 && h->lock_fd < 0 && h->revision == dic_fixed_revision &&
-           dic_txn_idle(h);
+    return h && fd == h->dt_fd && dic_fixed_reader(h);
 }
 
 // The line's bytes, read from the file on a miss; none when it cannot be read.

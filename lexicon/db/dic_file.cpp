@@ -175,6 +175,21 @@ int dic_read_index(DicHandle *h, uint32_t off, void *buf, int len)
     return dic_pread(h, h->bt_fd, buf, static_cast<size_t>(len), off, -3004);
 }
 
+bool dic_fixed_reader(const DicHandle *h)
+{
+    return h && h->mode == 0 && h->lock_fd < 0 && h->revision == dic_fixed_revision && dic_txn_idle(h);
+}
+
+const unsigned char *dic_index_view(DicHandle *h, uint32_t off, int len)
+{
+    if (!dic_fixed_reader(h))
+        return nullptr;
+    size_t end = static_cast<size_t>(off) + static_cast<size_t>(len);
+    if (end > h->bt_file_len)
+        map_index(h);
+    return end <= h->bt_file_len ? h->bt_map + off : nullptr;
+}
+
 static bool file_exists(const char *base, const char *ext)
 {
     char path[dic_base_max_read + 8];

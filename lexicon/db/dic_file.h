@@ -106,6 +106,12 @@ int dic_check_writer(const DicHandle *h);
 // Reads len bytes of the index file at off: 1, or -1 with -3004 when the
 // file is shorter.
 int dic_read_index(DicHandle *h, uint32_t off, void *buf, int len);
+// A read handle of a fixed dictionary (management, basic) that sees the files
+// as they stand: only the dictionary builders write those files.
+bool dic_fixed_reader(const DicHandle *h);
+// The len bytes of the index file at off in place in its mapping, for a
+// fixed reader (dic_fixed_reader); none when they must be read.
+const unsigned char *dic_index_view(DicHandle *h, uint32_t off, int len);
 // Writes / reads len bytes of one file of the handle at off; 1 or -1 with
 // the given code set.  Inside a transaction (dic_journal.h) a write is held
 // back until the commit and reads see it.  Reads of a fixed dictionary's

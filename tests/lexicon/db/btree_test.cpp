@@ -126,52 +126,70 @@ TEST_F(Btree, MatchesAMapOracle)
 }
 
 // The longest stored prefix against a brute-force scan of the stored keys;
-// keys never end inside a two-byte character of the text.
+// keys never end inside a two-byte character of the text.  A user
+// dictionary's writer reads copies of the pages, a fixed dictionary's reader
+// reads them in place.
 TEST_F(Btree, LongestPrefixMatchesBruteForce)
 {
-    DicHandle *h = create_and_open("t");
-    ASSERT_NE(h, nullptr);
-    std::mt19937 rng(777);
-    std::map<std::string, std::string> stored;
-    static const char *const chars[] = {"a", "b", "\x82\xA0", "\x82\xA2", "\x88"};
-    auto text_of = [&](int n) {
-        std::string t = "e";
-        for (int i = 0; i < n; i++)
-            t += chars[rng() % 4];
-        return t;
-    };
-    for (int i = 0; i < 3000; i++) {
-        std::string k = text_of(1 + static_cast<int>(rng() % 7));
-        if (rng() % 3 == 0)
-            k = k.substr(0, k.size() - 1);  // may end inside a character
-        if (k.size() < 2 || stored.count(k))
-            continue;
-        std::string d = std::to_string(i);
-        ASSERT_EQ(D_BtInsert(h, k.c_str(), d.data(), static_cast<int>(d.size())), 1);
-        stored[k] = d;
-    }
-    for (int i = 0; i < 3000; i++) {
-        std::string t = text_of(static_cast<int>(rng() % 10));
-        std::vector<size_t> bounds;  // character boundaries of t
-        for (size_t p = 1; p <= t.size(); p += is_sjis_lead(static_cast<unsigned char>(t[p])) ? 2 : 1)
-            bounds.push_back(p);
-        std::string best;
-        for (size_t b : bounds)
-            if (b >= 2 && stored.count(t.substr(0, b)))
-                best = t.substr(0, b);
-        char buf[64];
-        int matched = -1;
-        int r = D_SearchLongest(h, t.c_str(), &matched, buf, sizeof buf);
-        if (best.empty()) {
-            ASSERT_EQ(r, -1) << t;
-            ASSERT_EQ(d_errno, -3018);
-        } else {
-            ASSERT_EQ(r, static_cast<int>(stored[best].size())) << t << " want " << best;
-            ASSERT_EQ(matched, static_cast<int>(best.size())) << t;
-            ASSERT_EQ(std::string(buf, static_cast<size_t>(r)), stored[best]);
+    auto check = [this](bool fixed) {
+        if (fixed) {
+            ASSERT_EQ(create_dictionary(base.c_str(), "EJ", 'S', dic_fixed_revision), 1);
         }
+        DicHandle *h = fixed ? D_Open(base.c_str(), "e", "EJ") : create_and_open("t");
+        ASSERT_NE(h, nullptr);
+        std::mt19937 rng(777);
+        std::map<std::string, std::string> stored;
+        static const char *const chars[] = {"a", "b", "\x82\xA0", "\x82\xA2", "\x88"};
+        auto text_of = [&](int n) {
+            std::string t = "e";
+            for (int i = 0; i < n; i++)
+                t += chars[rng() % 4];
+            return t;
+        };
+        for (int i = 0; i < 3000; i++) {
+            std::string k = text_of(1 + static_cast<int>(rng() % 7));
+            if (rng() % 3 == 0)
+                k = k.substr(0, k.size() - 1);  // may end inside a character
+            if (k.size() < 2 || stored.count(k))
+                continue;
+            std::string d = std::to_string(i);
+            ASSERT_EQ(D_BtInsert(h, k.c_str(), d.data(), static_cast<int>(d.size())), 1);
+            stored[k] = d;
+        }
+        if (fixed) {
+            ASSERT_EQ(D_Close(h), 1);
+            h = D_Open(base.c_str(), "r", "EJ");
+            ASSERT_NE(h, nullptr);
+        }
+        for (int i = 0; i < 3000; i++) {
+            std::string t = text_of(static_cast<int>(rng() % 10));
+            std::vector<size_t> bounds;  // character boundaries of t
+            for (size_t p = 1; p <= t.size(); p += is_sjis_lead(static_cast<unsigned char>(t[p])) ? 2 : 1)
+                bounds.push_back(p);
+            std::string best;
+            for (size_t b : bounds)
+                if (b >= 2 && stored.count(t.substr(0, b)))
+                    best = t.substr(0, b);
+            char buf[64];
+            int matched = -1;
+            int r = D_SearchLongest(h, t.c_str(), &matched, buf, sizeof buf);
+            if (best.empty()) {
+                ASSERT_EQ(r, -1) << t;
+                ASSERT_EQ(d_errno, -3018);
+            } else {
+                ASSERT_EQ(r, static_cast<int>(stored[best].size())) << t << " want " << best;
+                ASSERT_EQ(matched, static_cast<int>(best.size())) << t;
+                ASSERT_EQ(std::string(buf, static_cast<size_t>(r)), stored[best]);
+            }
+        }
+        EXPECT_EQ(D_Close(h), 1);
+    };
+    for (bool fixed : {false, true}) {
+        SCOPED_TRACE(fixed ? "fixed dictionary" : "user dictionary");
+        check(fixed);
+        std::filesystem::remove(path(".bt"));
+        std::filesystem::remove(path(".dt"));
     }
-    EXPECT_EQ(D_Close(h), 1);
 }
 
 TEST_F(Btree, LongestPrefixExamples)
