@@ -75,16 +75,26 @@ static bool token_alive(int32_t token)
     return false;
 }
 
-int dic_break_stale_lock(const char *lock_path)
+// Breakers of stale locks and makers of new lock files exclude each other
+// through the directory: -1 or the directory's descriptor, locked.
+static int lock_directory(const char *lock_path)
 {
-    // Breakers exclude each other through the directory, so that a lock file
-    // made after the check is never the one removed.
     char dir[256];
     path_dir(lock_path, dir, sizeof dir);
     int dfd = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0)
+        flock(dfd, LOCK_EX);
+    return dfd;
+}
+
+int dic_break_stale_lock(const char *lock_path)
+{
+    // While the breaker holds the directory, no new lock file can appear, so
+    // the file it removes is the one whose token it found dead (or none, when
+    // its holder removed it meanwhile).
+    int dfd = lock_directory(lock_path);
     if (dfd < 0)
         return 0;
-    flock(dfd, LOCK_EX);
     int result = 0;
     int fd = open(lock_path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
@@ -147,9 +157,12 @@ static int create_with_token(const char *lock_path, int32_t token)
     bool ok = dic_sys_pwrite(fd, &token, sizeof token, 0) == static_cast<ssize_t>(sizeof token);
     close(fd);
     int err = EIO;
+    int dfd = ok ? lock_directory(lock_path) : -1;
     int linked = ok ? link(tmp, lock_path) : -1;
     if (ok && linked < 0)
         err = errno;
+    if (dfd >= 0)
+        close(dfd);
     if (linked == 0)
         dic_sys_step();
     unlink(tmp);
@@ -157,7 +170,10 @@ static int create_with_token(const char *lock_path, int32_t token)
     if (linked == 0)
         return 1;
     if (ok && (err == EPERM || err == EOPNOTSUPP || err == ENOSYS)) {
+        dfd = lock_directory(lock_path);
         fd = open(lock_path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (dfd >= 0)
+            close(dfd);
         if (fd < 0)
             return -1;
         ok = dic_sys_pwrite(fd, &token, sizeof token, 0) == static_cast<ssize_t>(sizeof token);
@@ -325,7 +341,10 @@ int D_Unlock(DicHandle *h)
 
 int D_CheckLock(DicHandle *h)
 {
+    int dfd = lock_directory(h->lock_path);
     int fd = open(h->lock_path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (dfd >= 0)
+        close(dfd);
     if (fd < 0) {
         if (errno != EEXIST) {
             d_errno = -3013;
