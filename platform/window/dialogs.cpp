@@ -1,6 +1,6 @@
 // Modal dialogs from text templates.  resources/dialogs.txt holds, per
 // dialog,
-//   dialog <id> "<caption>" <width> <height> [help <context>]
+//   dialog <id> "<caption>" <width> <height> [help <context>] [font "<face>" <points>]
 //   <kind> <id> "<text>" <x> <y> <width> <height> [group] [readonly] [multiline] [center]
 //   end
 // with kind one of button, default, edit, static, radio, check, groupbox,
@@ -12,6 +12,7 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QKeyEvent>
+#include <QLabel>
 
 #include <cstdio>
 #include <cstring>
@@ -35,6 +36,8 @@ struct DialogTemplate {
     std::string caption;
     int width, height;
     int help;
+    std::string font_face; // "" the default font
+    int font_points;
     std::vector<ControlRow> rows;
 };
 
@@ -83,8 +86,12 @@ void load_templates()
             next_token(in, t.caption);
             in >> t.width >> t.height;
             std::string word;
-            if (in >> word && word == "help")
-                in >> t.help;
+            while (in >> word) {
+                if (word == "help")
+                    in >> t.help;
+                else if (word == "font" && next_token(in, t.font_face))
+                    in >> t.font_points;
+            }
             dialogs.templates.push_back(t);
             cur = &dialogs.templates.back();
             continue;
@@ -211,10 +218,14 @@ WindowHandle build_dialog(const DialogTemplate *t, WindowHandle owner, WindowPro
     auto *d = new DialogWidget(owner_record ? owner_record->widget->window() : nullptr);
     d->setWindowTitle(QString::fromStdString(t->caption));
     d->setFixedSize(t->width, t->height);
+    if (!t->font_face.empty())
+        d->setFont(mapped_font(t->font_face, t->font_points));
     d->setProperty("zk_handle", w);
     r->widget = d;
     r->parent = owner;
     r->dialog_template = t->id;
+    // A static's mnemonic focuses the control after it, as its buddy.
+    QLabel *mnemonic = nullptr;
     for (const ControlRow &row : t->rows) {
         const char *class_name;
         unsigned style = row_style(row, &class_name);
@@ -226,6 +237,16 @@ WindowHandle build_dialog(const DialogTemplate *t, WindowHandle owner, WindowPro
                                      row.x, row.y, row.width, row.height, w, row.id, nullptr);
         if (c && (style & bs_defpushbutton))
             d->default_id = row.id;
+        WindowRecord *cr = window_record(c);
+        if (!cr)
+            continue;
+        if (kind == kind_static) {
+            auto *label = qobject_cast<QLabel *>(cr->widget);
+            mnemonic = label && row.text.find('&') != std::string::npos ? label : nullptr;
+        } else if (mnemonic && row.kind != "groupbox") {
+            mnemonic->setBuddy(cr->widget);
+            mnemonic = nullptr;
+        }
     }
     d->setWindowModality(modality);
     if (proc && proc(w, wm_init_dialog, 0, param)) {

@@ -4,7 +4,9 @@
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QFontInfo>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QUrl>
@@ -163,8 +165,15 @@ void ui_key(WindowHandle w, int qt_key)
 void ui_ctrl_key(WindowHandle w, char letter)
 {
     QWidget *q = widget(w);
-    if (q)
-        QTest::keyClick(q->window(), Qt::Key(Qt::Key_A + (letter - 'A')), Qt::ControlModifier);
+    if (!q)
+        return;
+    // The keys go to the window a person looks at: the active one.
+    QWidget *top = q->window();
+    if (QApplication::activeWindow() != top) {
+        top->activateWindow();
+        QApplication::setActiveWindow(top);
+    }
+    QTest::keyClick(top, Qt::Key(Qt::Key_A + (letter - 'A')), Qt::ControlModifier);
 }
 
 int ui_box_open(char *text, int cap)
@@ -286,6 +295,17 @@ int ui_save_image(WindowHandle w, const char *path)
     return top->grab().save(QString::fromLocal8Bit(path), "PNG") ? 1 : -1;
 }
 
+int ui_font(WindowHandle w, std::string *family, int *points)
+{
+    QWidget *q = widget(w);
+    if (!q)
+        return -1;
+    QFontInfo info(q->font());
+    *family = info.family().toStdString();
+    *points = info.pointSize();
+    return 1;
+}
+
 void ui_set_resource_dir(const char *dir)
 {
     set_resource_dir_for_tests(dir);
@@ -347,6 +367,44 @@ void ui_double_click_at(WindowHandle w, int offset)
         return;
     QTest::mouseClick(vp, Qt::LeftButton, Qt::NoModifier, p);
     QTest::mouseDClick(vp, Qt::LeftButton, Qt::NoModifier, p);
+}
+
+namespace {
+
+// The middle of a list box's line in its viewport, scrolled into view.
+QPoint row_point(WindowHandle w, int row, QWidget **vp)
+{
+    *vp = nullptr;
+    auto *l = qobject_cast<QListWidget *>(widget(w));
+    if (!l || row < 0 || row >= l->count())
+        return {};
+    l->scrollToItem(l->item(row));
+    *vp = l->viewport();
+    return l->visualItemRect(l->item(row)).center();
+}
+
+int click_row(WindowHandle w, int row, bool twice)
+{
+    QWidget *vp;
+    QPoint p = row_point(w, row, &vp);
+    if (!vp)
+        return -1;
+    QTest::mouseClick(vp, Qt::LeftButton, Qt::NoModifier, p);
+    if (twice)
+        QTest::mouseDClick(vp, Qt::LeftButton, Qt::NoModifier, p);
+    return 1;
+}
+
+} // namespace
+
+int ui_click_row(WindowHandle w, int row)
+{
+    return click_row(w, row, false);
+}
+
+int ui_double_click_row(WindowHandle w, int row)
+{
+    return click_row(w, row, true);
 }
 
 void ui_drag(WindowHandle w, int from, int to)

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "platform/window/window.h"
@@ -34,6 +35,10 @@ void ui_key_mods(WindowHandle w, int qt_key, int mods);
 void ui_click_at(WindowHandle w, int offset, int mods);
 void ui_double_click_at(WindowHandle w, int offset);
 void ui_drag(WindowHandle w, int from, int to);
+// A click (or double-click) on line row of a list box; -1 when it has no
+// such line.
+int ui_click_row(WindowHandle w, int row);
+int ui_double_click_row(WindowHandle w, int row);
 // Ctrl and a letter on the window, as for an accelerator.
 void ui_ctrl_key(WindowHandle w, char letter);
 // 1 when a message box is open (its text, Shift-JIS, into text when given).
@@ -56,5 +61,8 @@ void ui_drop_file(WindowHandle w, const char *path);
 void ui_wait(int ms);
 // Writes a PNG of the window (its frame's contents); 1 or -1.
 int ui_save_image(WindowHandle w, const char *path);
+// The family and point size of the font a window shows its text in: 1, or
+// -1 for an unknown window.
+int ui_font(WindowHandle w, std::string *family, int *points);
 // Sets the resource folder (test fixtures).
 void ui_set_resource_dir(const char *dir);

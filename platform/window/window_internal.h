@@ -2,6 +2,7 @@
 // conversion at the widget boundary.
 #pragma once
 
+#include <QFont>
 #include <QString>
 #include <QWidget>
 
@@ -64,6 +65,11 @@ int sjis_width(QChar c, int multiline);
 // offset (a position inside a character goes to its start).
 int byte_offset(const QString &text, int pos, int multiline);
 int widget_pos(const QString &text, int offset, int multiline);
+
+// The font of a face name as the dialog templates give it (UTF-8), at a
+// size in points: the installed family that stands in for the face, or the
+// default font at that size when none does.
+QFont mapped_font(const std::string &face, int points);
 
 // Headless echo of a window's text.
 void echo_text(const WindowRecord *r, const QString &text);

@@ -220,6 +220,33 @@ int window_init(int *argc, char **argv, int headless)
     return 1;
 }
 
+QFont mapped_font(const std::string &face, int points)
+{
+    // Faces the templates name, by the families that have their look:
+    // fixed-pitch Japanese first.
+    // (The templates are UTF-8, whatever the program's own texts are.)
+    static const struct {
+        const char8_t *face;
+        const char *families[2];
+    } faces[] = {
+        {u8"ＭＳ ゴシック", {"Noto Sans Mono CJK JP", "Noto Sans CJK JP"}},
+    };
+    QFont f = QApplication::font();
+    for (const auto &m : faces) {
+        if (face != reinterpret_cast<const char *>(m.face))
+            continue;
+        for (const char *family : m.families)
+            if (QFontDatabase::families().contains(QString::fromUtf8(family))) {
+                f = QFont(QString::fromUtf8(family));
+                f.setFixedPitch(true);
+                break;
+            }
+    }
+    if (points > 0)
+        f.setPointSize(points);
+    return f;
+}
+
 int window_headless()
 {
     return loop.headless;

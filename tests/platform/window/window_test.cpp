@@ -296,6 +296,25 @@ TEST_F(WindowTest, ClientSizeAndPlacementReachTheProcedure)
     EXPECT_EQ(current_cursor(), cursor_arrow);
 }
 
+// A face a template names is shown in the installed family that stands in
+// for it, on every control; a template without one keeps the default font.
+TEST_F(WindowTest, TemplateFontsMapToAnInstalledFamily)
+{
+    WindowHandle named = create_dialog(902, top, nullptr, 0);
+    WindowHandle plain = create_dialog(900, top, nullptr, 0);
+    ASSERT_NE(named, 0);
+    ASSERT_NE(plain, 0);
+    std::string family, plain_family;
+    int points = 0, plain_points = 0;
+    ASSERT_EQ(ui_font(get_dlg_item(named, 11), &family, &points), 1);
+    EXPECT_EQ(family, "Noto Sans Mono CJK JP");
+    EXPECT_EQ(points, 12);
+    ASSERT_EQ(ui_font(get_dlg_item(plain, 11), &plain_family, &plain_points), 1);
+    EXPECT_NE(plain_family, family);
+    destroy_window(named);
+    destroy_window(plain);
+}
+
 TEST_F(WindowTest, HelpWindowShowsThePageOfAContext)
 {
     const char *dir = ZK_FIXTURES_DIR "/window/help";
