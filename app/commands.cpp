@@ -12,6 +12,7 @@
 #include "app/sentence_cache.h"
 #include "app/settings.h"
 #include "app/translation_run.h"
+#include "app/word_choice.h"
 #include "app/shell.h"
 #include "platform/message_box.h"
 #include "platform/window/help_window.h"
@@ -53,6 +54,9 @@ std::intptr_t handle_command(std::intptr_t wp, std::intptr_t lp)
     switch (id) {
     case 10:
         send_message(shell.main, wm_close, 0, 0);
+        return 0;
+    case 12:
+        show_choice_dialog(shell.main, shell.current_pane);
         return 0;
     case 13:
         if (undo_valid)

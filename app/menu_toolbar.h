@@ -4,12 +4,23 @@
 // to be translated (34).
 #pragma once
 
+#include "lexicon/yakugo_item.h"
 #include "platform/window/window.h"
 
-// The dictionary editor's marking of words not to be translated, filled by
-// the program that links the editor (it lives beside the application).
+// The translation-word routines of the dictionary editor, filled by the
+// program that links the editor (it lives beside the application): marking
+// words not to be translated, and the lists, inflected forms, learning and
+// added translations of the word-choice dialog.  An empty entry fails.
 struct DictionaryEditorCalls {
     int (*add_non_translation_word)(const char *headword, const char *dic1_path);
+    int (*get_yakugo_list)(const char *headword, int pos, YakugoItem *items, int *count, const char *dic1,
+                           const char *dic2, const char *dic3);
+    int (*clear_yakugo_list)();
+    int (*get_cpname)(int index, char *out, int size, int *total);
+    int (*get_yakugo_conjugation)(int index, int infl, char *out, int jpos);
+    int (*learn_yakugo)(int index);
+    int (*select_yakugo_add)(int pos, const char *cpname, int source, int jpos, const char *used,
+                             const char *added);
 };
 extern DictionaryEditorCalls dictionary_editor_calls;
 

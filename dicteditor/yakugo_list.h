@@ -5,20 +5,7 @@
 // translated.
 #pragma once
 
-#include <cstdint>
-
-constexpr int yakugo_item_max = 149;
-constexpr int yakugo_text_size = 128;
-
-// Origin bits.
-constexpr uint16_t origin_management = 0x1, origin_basic = 0x2, origin_user1 = 0x4, origin_user2 = 0x8,
-                   origin_user3 = 0x10;
-
-struct YakugoItem {
-    uint16_t origin;
-    char text[yakugo_text_size];
-    int16_t pos;  // English part-of-speech code
-};
+#include "lexicon/yakugo_item.h"
 
 // engine_dir: the KEJ setting; 0, or -1 when it is missing or "DEFAULT".
 int InitYakugo(const char *engine_dir);

@@ -1,6 +1,7 @@
 // zembrik-ej: the translation server.  Arguments: --headless to run
 // without windows, then "/MODE=SERVER" or a file to open after start-up.
 // The program joins the application and the dictionary editor.
+#include "app/menu_toolbar.h"
 #include "app/settings.h"
 #include "app/shell.h"
 #include "app/shell_services.h"
@@ -30,6 +31,8 @@ int main(int argc, char **argv)
     shell_services.init_yakugo = init_yakugo;
     shell_services.term_yakugo = term_yakugo;
     shell_services.open_dictionary_editor = open_dictionary_editor;
+    dictionary_editor_calls = {AddNonTranslationWord, GetYakugoList, ClearYakugoList, GetCpname,
+                               GetYakugoConjugation,  LearnYakugo,   SelectYakugoAdd};
     dicedit_help_hook = show_help_context;
     return shell_main(argc, argv);
 }

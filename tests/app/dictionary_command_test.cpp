@@ -38,6 +38,13 @@ TEST_F(DictionaryCommand, OpensTheEditorOverTheServerWindowExceptDuringARun)
     send_message(shell.main, wm_command, 37, 0);
     shell.run_active = 0;
     EXPECT_EQ(editor_call.calls, 1);
+    // Ctrl+D on the window posts the same command.
+    ui_ctrl_key(shell.main, 'D');
+    int code = 0;
+    while (shell_loop_pass(&code) == 1) {
+    }
+    EXPECT_EQ(editor_call.calls, 2);
+    EXPECT_EQ(editor_call.owner, shell.main);
 }
 
 } // namespace

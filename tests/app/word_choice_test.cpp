@@ -1,0 +1,448 @@
+// The word-choice dialog and the marking of words not to be translated, as
+// a person uses them in the interactive editor: the real engine translates,
+// the dictionary editor's translation-word routines work on a scratch user
+// dictionary 1 and the built basic and management dictionaries.
+#include "app_fixture.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "app/editor_view.h"
+#include "app/menu_toolbar.h"
+#include "app/mode_switch.h"
+#include "app/sentence_cache.h"
+#include "app/sentence_edit.h"
+#include "app/sentence_store.h"
+#include "app/temp_store.h"
+#include "app/translation_run.h"
+#include "app/word_annotations.h"
+#include "app/word_choice.h"
+#include "core/bytes.h"
+#include "dicteditor/yakugo_list.h"
+#include "engine/lifecycle.h"
+#include "lexicon/db/dic_file.h"
+#include "lexicon/db/dic_journal.h"
+#include "lexicon/path_rings.h"
+#include "lexicon/path_write.h"
+#include "dicteditor/entry_templates.h"
+
+namespace {
+
+WindowHandle item(int dialog, int id) { return get_dlg_item(find_dialog_window(dialog), id); }
+UiStep wait_for(int dialog)
+{
+    return [dialog] { return find_dialog_window(dialog) != 0; };
+}
+UiStep wait_closed(int dialog)
+{
+    return [dialog] { return find_dialog_window(dialog) == 0; };
+}
+UiStep press(int dialog, int id)
+{
+    return [dialog, id] {
+        ui_click(item(dialog, id));
+        return true;
+    };
+}
+UiStep click_row(int row)
+{
+    return [row] { return ui_click_row(item(choice_dialog_id, choice_list), row) == 1; };
+}
+UiStep type_added(const char *text)
+{
+    return [text] {
+        ui_type(item(add_yakugo_dialog_id, add_yakugo_edit), text);
+        return true;
+    };
+}
+UiStep answer(const char *expected)
+{
+    return [expected] {
+        // The box shows the text's line breaks as lines.
+        char text[512];
+        if (!ui_box_open(text, sizeof text))
+            return false;
+        std::string want = expected;
+        for (std::size_t at; (at = want.find("\r\r\n")) != std::string::npos;)
+            want.replace(at, 3, "\n");
+        EXPECT_EQ(text, want);
+        return ui_answer_box(box_answer_ok) == 1;
+    };
+}
+UiStep snap(int dialog, const char *name)
+{
+    return [dialog, name] {
+        std::string path = std::string(ZK_BINARY_DIR) + "/screenshots/" + name + ".png";
+        return ui_save_image(find_dialog_window(dialog), path.c_str()) == 1;
+    };
+}
+UiStep read_back(std::function<void()> body)
+{
+    return [body] {
+        body();
+        return true;
+    };
+}
+
+std::string list_line(int row)
+{
+    char buf[300] = "";
+    send_message(item(choice_dialog_id, choice_list), lb_get_text, row, (std::intptr_t)buf);
+    return buf;
+}
+
+class WordChoice : public AppTest {
+  protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        setenv("TMPDIR", dir.c_str(), 1);
+        dic_set_sync(0);
+        translation_run_reset();
+        word_choice_reset();
+        view_reset();
+        clear_selection(0);
+        ASSERT_EQ(shell_create(""), 1);
+        message_queue_reset();
+        ASSERT_EQ(switch_mode(shell.main, 0), 1);
+        ASSERT_EQ(is_server_mode(), 0);
+        move_window(shell.main, 20, 20, 900, 560);
+        ui_wait(20);
+        ASSERT_EQ(engine_start_in(ZK_ENGINE_DIR_DEFAULT), 1);
+        dic1 = dir + "/USER1";
+        ASSERT_EQ(create_user_dict(dic1.c_str()), 1);
+        std::snprintf(settings.dic1, sizeof settings.dic1, "%s", dic1.c_str());
+        // The word lists read the built basic dictionary and a management
+        // dictionary of the test's own that holds "I".
+        std::string lists = dir + "/lists";
+        ASSERT_EQ(mkdir(lists.c_str(), 0700), 0);
+        for (const char *ext : {".bt", ".dt"})
+            ASSERT_EQ(symlink((std::string(ZK_ENGINE_DIR_DEFAULT) + "/EJIDIC" + ext).c_str(),
+                              (lists + "/EJIDIC" + ext).c_str()),
+                      0);
+        ASSERT_EQ(create_dictionary((lists + "/EJKDIC").c_str(), "EJ", '2', dic_fixed_revision), 1);
+        add_noun(lists + "/EJKDIC", "eI", "私");
+        ASSERT_EQ(InitYakugo(lists.c_str()), 0);
+        dictionary_editor_calls = {AddNonTranslationWord, GetYakugoList, ClearYakugoList, GetCpname,
+                                   GetYakugoConjugation,  LearnYakugo,   SelectYakugoAdd};
+        ASSERT_EQ(send_environment(1), 1);
+    }
+    void TearDown() override
+    {
+        ClearYakugoList();
+        dictionary_editor_calls = {};
+        engine_stop();
+        fil_tmp_close();
+        view_reset();
+        AppTest::TearDown();
+        dic_set_sync(2);
+        unsetenv("TMPDIR");
+    }
+    // A document of one translated sentence with the engine's word records
+    // made here: "I read the ledger." as "私は台帳を読む。", where 台帳
+    // renders "the ledger" with "ledger" as the head of the phrase, and
+    // "A zorblat." with a word no dictionary holds.  The CP name of
+    // "ledger" is the basic dictionary's.
+    void load_ledger()
+    {
+        YakugoItem items[yakugo_item_max];
+        int count = 0, total = 0;
+        char cp[256] = "";
+        ASSERT_EQ(GetYakugoList("ledger", 255, items, &count, "", "", ""), 0);
+        ASSERT_EQ(GetCpname(0, cp, sizeof cp, &total), 0);
+        ASSERT_GT(total, 0);
+        ClearYakugoList();
+        int n = get_hicode("N"), v = get_hicode("V"), pron = get_hicode("PRON"), det = get_hicode("DET");
+        int meishi = get_jhicode("MEISHI"), doshi = get_jhicode("DOSHI");
+        ASSERT_GE(n, 0);
+        ASSERT_GE(meishi, 0);
+        std::string gk = sword(0, 0, 0, 1, pron, "I", "k_I_1", 0) + sword(0, 1, 2, 4, v, "read", "", 1) +
+                         sword(0, 2, 7, 3, det, "the", "", 0) + sword(0x20, 3, 11, 6, n, "ledger", cp, 1);
+        std::string yk = tword(1, 0, 0, 2, std::string(1, '\0'), meishi, "私") + tword(0, 1, 2, 2, "", 255, "") +
+                         tword(1, 2, 4, 4, std::string("\x02\x03", 2), meishi, "台帳") +
+                         tword(0, 3, 8, 2, "", 255, "") + tword(1, 4, 10, 4, "\x01", doshi, "読む") +
+                         tword(0, 5, 14, 2, "", 255, "");
+        std::string gk2 = sword(0, 0, 0, 1, det, "a", "", 0) + sword(0x04, 1, 2, 7, n, "zorblat", "", 0);
+        std::string yk2 = tword(1, 0, 0, 7, "\x01", meishi, "zorblat");
+        ASSERT_EQ(fil_new(), 0);
+        sentence_count = 0;
+        store_translated("I read the ledger.", "私は台帳を読む。", gk, yk);
+        store_translated("A zorblat.", "zorblat。", gk2, yk2);
+        set_sent_scroll_range();
+        ASSERT_EQ(set_edittext(1), 1);
+    }
+    static std::string be16(int v) { return {(char)(v >> 8), (char)(v & 0xFF)}; }
+    static std::string record_item(int tag, const std::string &body) { return be16((int)body.size() + 3) + (char)tag + body; }
+    static std::string sword(int flags, int index, int offset, int length, int pos, const std::string &genkei,
+                             const std::string &cp, int dicno)
+    {
+        std::string e = be16(flags) + (char)index + be16(offset) + (char)length + '\0';
+        e += std::string(1, '\1') + (char)pos + std::string("\0\0", 2) + genkei + '\0' + '\0';
+        e += cp.empty() ? be16(0) : be16(1) + cp + '\0' + '\0';
+        return e + (char)dicno + std::string(7, '\0');
+    }
+    static std::string tword(int flags, int index, int position, int length, const std::string &sources, int jpos,
+                             const std::string &genkei)
+    {
+        std::string e = be16(flags) + (char)index + be16(position) + (char)length + std::string("\xFF\0\0", 3);
+        return e + (char)sources.size() + sources + (char)jpos + genkei + '\0';
+    }
+    static void store_translated(const char *source, const std::string &target, const std::string &gk,
+                                 const std::string &yk)
+    {
+        ASSERT_GE(add_cut_sentence(0, 1, 0, source), 0);
+        ++sentence_count;
+        const char st[9] = {0, 9, 0, 0, 0, 0, (char)flag_translated, 1, 0};
+        std::string items = std::string(st, 9) + record_item(tag_yakubun, target + '\0') + record_item(tag_gkeitai, gk) +
+                            record_item(tag_ykeitai, yk);
+        const unsigned char tags[] = {tag_status, tag_yakubun, tag_gkeitai, tag_ykeitai};
+        StoreRequest req = {1, store_update, sentence_count, (int32_t)items.size(), 4, tags,
+                            (unsigned char *)items.data()};
+        ASSERT_GE(fil_request(req), 0);
+    }
+    static void add_noun(const std::string &base, const char *key, const char *yakugo)
+    {
+        DicHandle *h = D_Open(base.c_str(), "t", nullptr);
+        ASSERT_NE(h, nullptr) << base;
+        Entry *ring = nullptr;
+        Entry *own = entry_new(&ring, entry_kind_own);
+        ASSERT_EQ(apply_entry_template(path_add(own->paths->next), tmpl_noun_countable, yakugo), 1);
+        EXPECT_GE(path_write(h, key, ring), 0);
+        D_Close(h);
+        entry_list_free(ring);
+    }
+    // A new document of the text, every sentence translated.
+    static void translate_text(std::string text)
+    {
+        std::FILE *f = fmemopen(text.data(), text.size(), "rb");
+        ASSERT_EQ(cut_sentences(f), 1);
+        std::fclose(f);
+        ASSERT_EQ(set_edittext(1), 1);
+        translate_all();
+    }
+    static void translate_all()
+    {
+        shell.run_mode = 2;
+        shell.run_active = 1;
+        int r;
+        while ((r = translate_step()) == 2) {
+        }
+        shell.run_active = 0;
+        ASSERT_EQ(r, 1);
+    }
+    static std::string pane_text(WindowHandle pane)
+    {
+        static char buf[pane_text_capacity + 8];
+        get_window_text(pane, buf, sizeof buf);
+        return buf;
+    }
+    // The caret on the first occurrence of word in a pane of sentence 1.
+    static void caret_on(WindowHandle pane, const char *word)
+    {
+        std::size_t at = pane_text(pane).find(word);
+        ASSERT_NE(at, std::string::npos) << word;
+        set_focus(pane);
+        set_current_pane(pane);
+        send_message(pane, em_set_sel, (std::intptr_t)at, (std::intptr_t)at);
+    }
+    // Command 12 with a person's steps; every step was taken.
+    static void choose_word(std::vector<UiStep> steps)
+    {
+        ui_script(std::move(steps));
+        send_message(shell.main, wm_command, 12, 0);
+        EXPECT_EQ(ui_script_position(), ui_script_length());
+        EXPECT_EQ(find_dialog_window(choice_dialog_id), 0);
+    }
+    // The OFFSET of the source word whose base form is genkei.
+    static int word_offset(const char *genkei)
+    {
+        for (int w = 0; w < 64; ++w) {
+            char base[128];
+            unsigned char off[2];
+            if (get_sword_field(w, "GENKEI", (unsigned char *)base, sizeof base) == 1 &&
+                !std::strcmp(base, genkei) && get_sword_field(w, "OFFSET", off, 2) == 1)
+                return get_be16(off);
+        }
+        return -1;
+    }
+    static std::string choice_of(const char *genkei)
+    {
+        char text[128];
+        return get_choice_text(word_offset(genkei), text, sizeof text) == 1 ? text : "";
+    }
+    static std::string stored_target(int n)
+    {
+        set_current();
+        const char *t = get_sent_ttext(n);
+        return t ? t : "";
+    }
+    static std::string status_text()
+    {
+        char buf[128];
+        get_window_text(shell.status_panes[0], buf, sizeof buf);
+        return buf;
+    }
+    std::string dic1;
+};
+
+// The basic dictionary's nouns for "ledger", in its order.
+const char *const ledger_lines[] = {"名)台帳  <I>", "　 元帳  <I>", "　 原簿  <I>", "　 帳簿  <I>", "　 簿  <I>"};
+
+TEST_F(WordChoice, AChosenLineChangesTheJapaneseAndIsKeptForTheSentence)
+{
+    load_ledger();
+    caret_on(shell.target_pane, "台帳");
+    choose_word({
+        wait_for(choice_dialog_id),
+        read_back([] {
+            char base[130];
+            // The head of "the ledger".
+            get_window_text(item(choice_dialog_id, choice_base_edit), base, sizeof base);
+            EXPECT_STREQ(base, "ledger");
+            ASSERT_EQ(send_message(item(choice_dialog_id, choice_list), lb_get_count, 0, 0), 5);
+            for (int i = 0; i < 5; ++i)
+                EXPECT_EQ(list_line(i), ledger_lines[i]) << i;
+            EXPECT_EQ(send_message(item(choice_dialog_id, choice_list), lb_get_cur_sel, 0, 0), -1);
+            EXPECT_EQ(is_dlg_button_checked(find_dialog_window(choice_dialog_id), choice_learn_radio), 1);
+        }),
+        snap(choice_dialog_id, "dialog-104"),
+        press(choice_dialog_id, id_ok),
+        answer("何も選択されていません。"),
+        press(choice_dialog_id, choice_no_learn_radio),
+        click_row(1),
+        press(choice_dialog_id, id_ok),
+    });
+    EXPECT_EQ(pane_text(shell.target_pane).find("私は元帳を読む。"), 0u);
+    EXPECT_EQ(stored_target(1), "私は元帳を読む。");
+    EXPECT_EQ(choice_of("ledger"), "元帳");
+    unsigned char code = 0;
+    ASSERT_EQ(get_choice_pos(word_offset("ledger"), &code), 1);
+    EXPECT_EQ(code, get_hicode("N"));
+    EXPECT_TRUE(cget_flags() & flag_word_choices);
+    EXPECT_EQ(word_choice.learning, 0);
+    // Learning off: user dictionary 1 is untouched, so a new sentence with
+    // the word does not follow the choice.
+    translate_text("He reads the old ledger.\n");
+    EXPECT_NE(pane_text(shell.target_pane).find("台帳"), std::string::npos);
+}
+
+TEST_F(WordChoice, ALearntChoiceIsTheNextTranslationOfTheWordEverywhere)
+{
+    load_ledger();
+    caret_on(shell.source_pane, "ledger");
+    // A double-click on a line chooses it.
+    choose_word({wait_for(choice_dialog_id), [] {
+                     return ui_double_click_row(item(choice_dialog_id, choice_list), 2) == 1;
+                 }});
+    EXPECT_EQ(pane_text(shell.target_pane).find("私は原簿を読む。"), 0u);
+    EXPECT_EQ(box_record_count(), 0);
+    translate_text("He reads the old ledger.\n");
+    EXPECT_NE(pane_text(shell.target_pane).find("原簿"), std::string::npos) << pane_text(shell.target_pane);
+}
+
+TEST_F(WordChoice, AStoredChoiceOpensSelectedAndIsClearedByTheClearButton)
+{
+    load_ledger();
+    caret_on(shell.target_pane, "台帳");
+    choose_word({wait_for(choice_dialog_id), press(choice_dialog_id, choice_no_learn_radio), click_row(3),
+                 press(choice_dialog_id, id_ok)});
+    ASSERT_EQ(choice_of("ledger"), "帳簿");
+    caret_on(shell.target_pane, "帳簿");
+    choose_word({
+        wait_for(choice_dialog_id),
+        read_back([] {
+            EXPECT_EQ(send_message(item(choice_dialog_id, choice_list), lb_get_cur_sel, 0, 0), 3);
+            // The learning mode kept its value.
+            EXPECT_EQ(is_dlg_button_checked(find_dialog_window(choice_dialog_id), choice_no_learn_radio), 1);
+        }),
+        press(choice_dialog_id, choice_clear_button),
+    });
+    EXPECT_EQ(choice_of("ledger"), "");
+    unsigned char code = 0;
+    EXPECT_EQ(get_choice_pos(word_offset("ledger"), &code), 0);
+    EXPECT_TRUE(cget_flags() & flag_word_choices);
+    EXPECT_EQ(pane_text(shell.target_pane).find("私は帳簿を読む。"), 0u);
+}
+
+TEST_F(WordChoice, AManagementOnlyTranslationIsUsedButNotLearnt)
+{
+    load_ledger();
+    caret_on(shell.source_pane, "I ");
+    choose_word({
+        wait_for(choice_dialog_id),
+        read_back([] {
+            ASSERT_EQ(send_message(item(choice_dialog_id, choice_list), lb_get_count, 0, 0), 1);
+            EXPECT_EQ(list_line(0), "名)私  <K>");
+        }),
+        click_row(0),
+        press(choice_dialog_id, id_ok),
+        answer("管理用語なので学習できませんでした。"),
+    });
+    EXPECT_EQ(choice_of("I"), "私");
+    // Nor can a translation be added from the management dictionary's sense.
+    caret_on(shell.source_pane, "I ");
+    choose_word({
+        wait_for(choice_dialog_id),
+        press(choice_dialog_id, choice_add_button),
+        wait_for(add_yakugo_dialog_id),
+        type_added("僕"),
+        press(add_yakugo_dialog_id, id_ok),
+        answer("翻訳時に使用された辞書が管理用語辞書なので\r\r\n訳語追加はできません。"),
+        press(add_yakugo_dialog_id, id_cancel),
+        wait_closed(add_yakugo_dialog_id),
+        press(choice_dialog_id, id_cancel),
+    });
+    EXPECT_EQ(pane_text(shell.target_pane).find("私は台帳を読む。"), 0u);
+}
+
+TEST_F(WordChoice, AnAddedTranslationIsChosenAndStoredInUserDictionaryOne)
+{
+    load_ledger();
+    caret_on(shell.target_pane, "台帳");
+    choose_word({
+        wait_for(choice_dialog_id),
+        press(choice_dialog_id, choice_add_button),
+        wait_for(add_yakugo_dialog_id),
+        press(add_yakugo_dialog_id, id_ok),
+        answer("訳語を設定してください。"),
+        type_added("帳面"),
+        snap(add_yakugo_dialog_id, "dialog-105"),
+        press(add_yakugo_dialog_id, id_ok),
+    });
+    EXPECT_EQ(pane_text(shell.target_pane).find("私は帳面を読む。"), 0u) << pane_text(shell.target_pane);
+    EXPECT_EQ(choice_of("ledger"), "帳面");
+    translate_text("He reads the old ledger.\n");
+    EXPECT_NE(pane_text(shell.target_pane).find("帳面"), std::string::npos) << pane_text(shell.target_pane);
+}
+
+TEST_F(WordChoice, AWordNoDictionaryHoldsOpensNoDialog)
+{
+    load_ledger();
+    caret_on(shell.source_pane, "zorblat");
+    ASSERT_EQ(goto_sentence(2), 1);
+    caret_on(shell.source_pane, "zorblat");
+    ui_script({wait_for(choice_dialog_id), press(choice_dialog_id, id_cancel)});
+    send_message(shell.main, wm_command, 12, 0);
+    EXPECT_EQ(ui_script_position(), 0);
+    EXPECT_EQ(status_text(), "未登録語です");
+}
+
+// Command 34 on a selected word: user dictionary 1 marks it, and the next
+// translation leaves it in English.
+TEST_F(WordChoice, AWordMarkedNotToBeTranslatedStaysEnglish)
+{
+    translate_text("I read the ledger.\n");
+    std::size_t at = pane_text(shell.source_pane).find("ledger");
+    set_current_pane(shell.source_pane);
+    send_message(shell.source_pane, em_set_sel, (std::intptr_t)at, (std::intptr_t)at + 6);
+    send_message(shell.main, wm_command, 34, 0);
+    EXPECT_EQ(box_record_count(), 0);
+    translate_all();
+    EXPECT_NE(pane_text(shell.target_pane).find("ledger"), std::string::npos) << pane_text(shell.target_pane);
+}
+
+} // namespace
