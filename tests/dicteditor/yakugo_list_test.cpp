@@ -2,18 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "builtins/gen_state.h"
 #include "core/symbols.h"
 #include "dicteditor/entry_templates.h"
 #include "lexicon/db/dic_file.h"
 #include "lexicon/db/dic_journal.h"
 #include "lexicon/dic_fields.h"
+#include "lexicon/forms/conj.h"
 #include "lexicon/forms/paradigm.h"
 #include "lexicon/forms/subinfl.h"
 #include "lexicon/path_read.h"
+#include "lexicon/path_rings.h"
 #include "lexicon/path_write.h"
 #include "platform/message_box.h"
 
@@ -51,7 +55,8 @@ class YakugoList : public ::testing::Test {
         ASSERT_EQ(std::system(cmd.c_str()), 0);
     }
     // Adds a sense made from a template to a key of a dictionary.
-    static void add_sense(const std::string &base, const char *key, const EntryTemplate *t, const char *yakugo)
+    static void add_sense(const std::string &base, const char *key, const EntryTemplate *t, const char *yakugo,
+                          const char *cpname = nullptr)
     {
         DicHandle *h = D_Open(base.c_str(), "t", nullptr);
         ASSERT_NE(h, nullptr) << base;
@@ -65,6 +70,8 @@ class YakugoList : public ::testing::Test {
             own = entry_new(&ring, entry_kind_own), ring = own->prev;
         Path *p = path_add(own->paths->next);
         ASSERT_EQ(apply_entry_template(p, t, yakugo), 1);
+        if (cpname)
+            std::snprintf(p->cpname, sizeof p->cpname, "c%s", cpname);
         ASSERT_GE(path_write(h, key, ring), 0);
         D_Close(h);
         entry_list_free(ring);
@@ -180,6 +187,134 @@ TEST_F(YakugoList, NonTranslationWordsAreMarkedOnce)
     EXPECT_EQ(AddNonTranslationWord("Zorg", (dir + "/NONE").c_str()), 1);
     ASSERT_NE(box_last(), nullptr);
     EXPECT_EQ(std::string(box_last()->text), dir + "/NONEを書き込みモードでオープンできません。");
+}
+
+// The CP names of a translation come from the first dictionary of its
+// origin that holds it, last sense first; FindYakugoCp finds the item by one.
+TEST_F(YakugoList, CpNamesComeFromTheFirstDictionaryThatHoldsTheTranslation)
+{
+    add_sense(user1, "erun", tmpl_verb_intransitive, "走る", "RUNV2");
+    add_sense(user1, "erun", tmpl_verb_intransitive, "走る", "RUNV3");
+    add_sense(user1, "erun", tmpl_noun_countable, "走り", "RUNN1");
+    add_sense(dir + "/EJIDIC", "erun", tmpl_verb_intransitive, "走る", "RUNV1");
+    ASSERT_EQ(list("run", 255), 0);
+    ASSERT_EQ(count, 2);
+    int verb = items[0].pos == get_hicode("V") ? 0 : 1;
+    ASSERT_EQ(items[verb].origin, origin_user1 | origin_basic);
+    char names[64];
+    int total = -1;
+    // Each sense added goes first: user dictionary 1 holds RUNV3, then RUNV2.
+    ASSERT_EQ(GetCpname(verb, names, sizeof names, &total), 0);
+    EXPECT_EQ(std::string(names, total), std::string("RUNV2\0RUNV3\0", 12));
+    EXPECT_EQ(names[total], 0);
+    // Only whole names that fit are written.
+    ASSERT_EQ(GetCpname(verb, names, 8, &total), 0);
+    EXPECT_EQ(std::string(names, total), std::string("RUNV2\0", 6));
+    EXPECT_EQ(GetCpname(5, names, sizeof names, &total), -1);
+
+    const struct {
+        const char *yakugo, *cpname;
+        int index; // -1 not found
+    } cases[] = {
+        {"走る", "RUNV2", verb}, {"走る", "RUNV3", verb}, {"走り", "RUNN1", 1 - verb},
+        {"走る", "RUNV1", -1},   // the basic dictionary's sense is not the one used
+        {"走る", "RUNN1", -1},   {"駆ける", "RUNV2", -1},
+    };
+    for (const auto &c : cases) {
+        int index = -1;
+        EXPECT_EQ(FindYakugoCp(&index, c.yakugo, c.cpname), c.index < 0 ? -1 : 0) << c.cpname;
+        if (c.index >= 0) {
+            EXPECT_EQ(index, c.index) << c.cpname;
+        }
+    }
+}
+
+// A translation of the user's own is a copy of the sense used when the
+// sentence was translated, with the new text, first in user dictionary 1.
+TEST_F(YakugoList, AnAddedTranslationCopiesTheSenseUsed)
+{
+    std::string basic = dir + "/EJIDIC";
+    add_sense(basic, "eledger", tmpl_noun_countable, "台帳", "LEDGER1");
+    add_sense(basic, "eledger", tmpl_noun_countable, "元帳", "LEDGER2");
+    add_sense(user1, "eledger", tmpl_noun_countable, "帳簿");
+    ASSERT_EQ(list("ledger", 255), 0);
+    int noun = get_hicode("N"), meishi = get_jhicode("MEISHI");
+    ASSERT_GE(meishi, 0);
+    ASSERT_EQ(SelectYakugoAdd(noun, "LEDGER2", 1, meishi, "元帳", "帳面"), 0);
+    EXPECT_EQ(senses(user1, "eledger"), "帳面(T);帳簿;");
+    EXPECT_EQ(box_record_count(), 0);
+    // The list made again offers it first, from user dictionary 1.
+    ASSERT_EQ(list("ledger", noun), 0);
+    EXPECT_STREQ(items[0].text, "帳面");
+    EXPECT_EQ(items[0].origin, origin_user1);
+
+    const struct {
+        int source;
+        const char *cpname, *used, *message;
+    } refused[] = {
+        {5, "LEDGER2", "元帳", "SelectYakugoAdd dicshubetu 5\n"},
+        {4, "LEDGER2", "元帳", "翻訳時の辞書情報が引けません。\r\r\n最初に再翻訳を行ってみてください。"},
+        {1, "LEDGER9", "元帳", nullptr},
+        {1, "LEDGER1", "元帳", nullptr},
+    };
+    for (const auto &c : refused) {
+        box_reset();
+        box_set_echo(0);
+        EXPECT_EQ(SelectYakugoAdd(noun, c.cpname, c.source, meishi, c.used, "帳面"), -1) << c.source;
+        if (c.message) {
+            ASSERT_NE(box_last(), nullptr);
+            EXPECT_STREQ(box_last()->text, c.message);
+        } else {
+            EXPECT_EQ(box_last(), nullptr);
+        }
+    }
+    EXPECT_EQ(senses(user1, "eledger"), "帳面(T);帳簿;");
+}
+
+// The inflected form of a translation is the form a rewrite row names,
+// found in the forms generated for its class; a form no row covers leaves
+// the translation unchanged.
+TEST_F(YakugoList, ConjugationTakesTheFormARewriteRowNames)
+{
+    add_sense(user1, "erun", tmpl_verb_intransitive, "走る");
+    ASSERT_EQ(list("run", 255), 0);
+    char forms[2048];
+    ASSERT_GT(conj_expj("DOSHI", "GODAN", "走る", forms, sizeof forms), 0);
+    // The first stored form of the generated text, by name and value.
+    const char *at = std::strstr(forms, "#M:");
+    ASSERT_NE(at, nullptr) << forms;
+    std::string rest(at + 1);
+    std::string name = rest.substr(0, rest.find(".{"));
+    std::string value = rest.substr(rest.find(".{") + 2);
+    value = value.substr(0, value.find_first_of(",}"));
+    SymbolId form = -1, kind = -1, other = -1;
+    ASSERT_GE(sym_intern(name.c_str(), &form), 0);
+    int infl = -1;
+    for (int code = 0; code < 256 && infl < 0; ++code)
+        if (get_katuyoname(code) && sym_intern(get_katuyoname(code), &kind) >= 0)
+            infl = code;
+    ASSERT_GE(infl, 0);
+    ASSERT_GE(sym_intern("KKOTHER", &other), 0);
+    static SymbolId names[2];
+    names[0] = form;
+    names[1] = -1;
+    int doshi = get_jhicode("DOSHI");
+    const struct {
+        SymbolId row_key;
+        const char *expected;
+    } cases[] = {{0, value.c_str()}, {kind, value.c_str()}, {other, "走る"}};
+    for (const auto &c : cases) {
+        gen_setup.kktable[0] = KkRow{c.row_key, nullptr, nullptr, nullptr, nullptr, names};
+        gen_setup.kktable[1] = KkRow{-1, nullptr, nullptr, nullptr, nullptr, nullptr};
+        gen_setup.kk_rows = 1;
+        char out[yakugo_text_size] = "";
+        EXPECT_EQ(GetYakugoConjugation(0, infl, out, doshi), 0);
+        EXPECT_STREQ(out, c.expected) << name;
+    }
+    gen_setup.kktable[0].name = -1;
+    gen_setup.kk_rows = 0;
+    char out[yakugo_text_size];
+    EXPECT_EQ(GetYakugoConjugation(3, infl, out, doshi), -1);
 }
 
 } // namespace
