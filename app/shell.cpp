@@ -397,8 +397,11 @@ int shell_loop_pass(int *exit_code)
             shell.close_pending = 0;
             send_message(shell.main, wm_close, 0, 0);
         }
-        // Between two sentences the clients are served (a poke is busy).
-        wait_idle(0);
+        // Between two sentences the clients are served (a poke is busy),
+        // at most once in 10 ms.
+        static long long last_served_ms = -1000;
+        if (interval_due(&last_served_ms, 10))
+            wait_idle(0);
         return 0;
     }
     wait_idle(10);

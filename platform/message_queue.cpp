@@ -18,26 +18,27 @@ struct QueueState {
 QueueState queue_state;
 NativePump native_pump;
 long long last_native_ms = -1000;
+unsigned native_calls;  // pump_pending calls, for reading the clock seldom
 
-// The engine pumps at every rule action, hundreds of times a sentence, and
-// one pass of the native event loop costs system calls: the native loop is
-// run at most once in 10 ms there, often enough for the windows to answer.
 } // namespace
 
-bool native_pump_due()
+bool interval_due(long long *last_ms, int interval_ms)
 {
     timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
     long long ms = (long long)now.tv_sec * 1000 + now.tv_nsec / 1000000;
-    if (ms - last_native_ms < 10)
+    if (ms - *last_ms < interval_ms)
         return false;
-    last_native_ms = ms;
+    *last_ms = ms;
     return true;
 }
 
-namespace {
-
-} // namespace
+// One pass of the native event loop costs system calls: it runs at most once
+// in 10 ms during long work, often enough for the windows to answer.
+bool native_pump_due()
+{
+    return interval_due(&last_native_ms, 10);
+}
 
 int post_message(int code, std::int64_t a, std::int64_t b)
 {
@@ -92,7 +93,9 @@ void pump_pending(int n)
     if (s.hook)
         s.hook(n);
     for (int i = 0; i < n; ++i) {
-        if (native_pump && native_pump_due())
+        // The engine pumps at every rule action, hundreds of times a
+        // sentence: the clock is read at every 32nd.
+        if (native_pump && (++native_calls & 31) == 0 && native_pump_due())
             native_pump();
         // A pending quit is left for the main loop.
         if (s.count == 0 || s.quit_pending)

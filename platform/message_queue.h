@@ -45,6 +45,8 @@ void set_native_pump(NativePump pump);
 // Whether 10 ms have passed since the native loop last ran through this
 // gate (which then counts it as run).
 bool native_pump_due();
+// Whether interval_ms have passed since *last_ms (then set to now).
+bool interval_due(long long *last_ms, int interval_ms);
 // Calls of pump_pending since the last reset (tests read it).
 long pump_call_count();
 
