@@ -171,7 +171,6 @@ int engine_start_in(const char *engine_dir)
     chart_reset();
     analyse_reset_module();
     lex_reset_module();  // the scan state, with an empty boundary list
-    dic_read_cache_enable(true);
     cf_reset_module();
     vq_reset_module();
     arcs_reset_module();
@@ -327,7 +326,6 @@ int run_sentence(int length, char *sentence, int *out_length, char *out)
     set_errors(0, 0);
     pool_error = 0;
     *out_length = 8;
-    dic_read_cache_forget();  // words written since the last sentence are seen
     reset_sentence_pools();
     reset_word_tables();
     clear_work_table();
@@ -428,7 +426,6 @@ int clear_work_table()
 
 int engine_close()
 {
-    dic_read_cache_enable(false);
     if (am_close_system_dicts() != 1)
         return -100;
     if (am_close_user_dicts() != 1)

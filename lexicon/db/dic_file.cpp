@@ -84,80 +84,9 @@ int dic_pwrite(DicHandle *h, int fd, const void *buf, size_t len, uint32_t off, 
     return 1;
 }
 
-namespace {
-
-constexpr int read_cache_slots = 512;
-constexpr size_t read_cache_bytes = 512;
-
-struct ReadCacheEntry {
-    uint32_t gen;  // valid while it equals the cache's
-    int fd;
-    uint32_t off;
-    uint32_t len;
-    unsigned char data[read_cache_bytes];
-};
-
-struct ReadCache {
-    bool on;
-    uint32_t gen = 1;
-    ReadCacheEntry e[read_cache_slots];
-};
-ReadCache read_cache;
-
-ReadCacheEntry &read_cache_entry(int fd, uint32_t off)
-{
-    uint32_t k = (off >> 4) * 2654435761u ^ static_cast<uint32_t>(fd) * 40503u;
-    return read_cache.e[k % read_cache_slots];
-}
-
-bool read_cached(const DicHandle *h, size_t len)
-{
-    return read_cache.on && h && h->mode == 0 && len <= read_cache_bytes;
-}
-
-int dic_pread_file(const DicHandle *h, int fd, void *buf, size_t len, uint32_t off, int code);
-
-}  // namespace
-
-void dic_read_cache_enable(bool on)
-{
-    read_cache.on = on;
-    dic_read_cache_forget();
-}
-
-void dic_read_cache_forget()
-{
-    if (++read_cache.gen == 0) {
-        for (ReadCacheEntry &e : read_cache.e)
-            e.gen = 0;
-        read_cache.gen = 1;
-    }
-}
-
-int dic_pread(const DicHandle *h, int fd, void *buf, size_t len, uint32_t off, int code)
-{
-    if (!read_cached(h, len))
-        return dic_pread_file(h, fd, buf, len, off, code);
-    ReadCacheEntry &e = read_cache_entry(fd, off);
-    if (e.gen == read_cache.gen && e.fd == fd && e.off == off && e.len == len) {
-        std::memcpy(buf, e.data, len);
-        return 1;
-    }
-    if (dic_pread_file(h, fd, buf, len, off, code) < 0)
-        return -1;
-    e.gen = read_cache.gen;
-    e.fd = fd;
-    e.off = off;
-    e.len = static_cast<uint32_t>(len);
-    std::memcpy(e.data, buf, len);
-    return 1;
-}
-
-namespace {
-
 // Reads through the held-back writes of an open transaction; bytes that
 // neither the file nor those writes hold make the read fail.
-int dic_pread_file(const DicHandle *h, int fd, void *buf, size_t len, uint32_t off, int code)
+int dic_pread(const DicHandle *h, int fd, void *buf, size_t len, uint32_t off, int code)
 {
     if (dic_cache_read(h, fd, buf, len, off))
         return 1;
@@ -179,8 +108,6 @@ int dic_pread_file(const DicHandle *h, int fd, void *buf, size_t len, uint32_t o
     }
     return 1;
 }
-
-}  // namespace
 
 int dic_check_writer(const DicHandle *h)
 {
@@ -485,7 +412,6 @@ static int settle_journal(DicHandle *h, const char *base)
 
 DicHandle *D_Open(const char *base, const char *mode, const char *lang)
 {
-    dic_read_cache_forget();  // descriptors are taken again
     int slot = 0;
     while (slot < dic_max_handles && dicdb.used[slot])
         slot++;
@@ -580,7 +506,6 @@ static void sync_files(DicHandle *h)
 
 int D_Close(DicHandle *h)
 {
-    dic_read_cache_forget();
     if (!h || h->slot < 0 || h->slot >= dic_max_handles || !dicdb.used[h->slot] || &dicdb.handles[h->slot] != h) {
         d_errno = -3013;
         return -1;

@@ -119,14 +119,6 @@ const unsigned char *dic_index_view(DicHandle *h, uint32_t off, int len);
 int dic_pwrite(DicHandle *h, int fd, const void *buf, size_t len, uint32_t off, int code);
 int dic_pread(const DicHandle *h, int fd, void *buf, size_t len, uint32_t off, int code);
 
-// A cache of small reads through read-only handles, for the translator: one
-// sentence reads the same index pages and blocks twice (the lexical scan,
-// then the readings).  Off unless turned on; every open, close and commit
-// forgets it, and the translator forgets it at each sentence, so that words
-// another program writes are seen from the next sentence on.
-void dic_read_cache_enable(bool on);
-void dic_read_cache_forget();
-
 // Every system call of the layer that changes a file goes through these:
 // pwrite, and the step after an unlink, link or truncation.  Both call the
 // write hook afterwards.

@@ -307,7 +307,6 @@ int commit(DicHandle *h, Txn &t)
     }
     if (sync_level == 1)
         h->written = 1;
-    dic_read_cache_forget();
     r = invalidate_journal(jfd);
     close(jfd);
     if (r < 0) {
@@ -426,7 +425,6 @@ int dic_journal_rollback(DicHandle *h, const char *journal)
     if (n == 0)
         return 1;  // no live journal: the files are whole
     int fds[2] = {h->bt_fd, h->dt_fd};
-    dic_read_cache_forget();
     if (undo(fds, j.data(), static_cast<size_t>(n)) < 0)
         return -1;
     if (remove_journal(journal) < 0)
