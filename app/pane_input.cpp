@@ -1,6 +1,7 @@
 #include "app/pane_input.h"
 
 #include "app/editor_view.h"
+#include "app/menu_toolbar.h"
 #include "app/sentence_cache.h"
 #include "app/sentence_edit.h"
 #include "app/shell.h"
@@ -384,6 +385,7 @@ std::intptr_t textno_edit_proc(WindowHandle w, int msg, std::intptr_t wp, std::i
             select_sentence(n);
             shell.run_mode = 1;
             shell.run_active = 1;
+            update_toolbar();
         } else if ((wp & mk_shift) && !(wp & mk_control) && selection.active) {
             int from = selection.anchor < n ? selection.anchor : n;
             int to = selection.anchor < n ? n : selection.anchor;

@@ -123,6 +123,15 @@ TEST_F(PaneInputTest, NumberColumnClicksSelectSentences)
     int l = line(shell.source_pane, view.rows[0].soff) + 1;
     ui_click_at(shell.number_column, (int)send_message(shell.number_column, em_line_index, l, 0), 0);
     EXPECT_EQ(selection.active, 0);
+    // A double-click starts translating its sentence; the translate button
+    // shows the run.
+    click_row(2, 0);
+    int at = (int)send_message(shell.number_column, em_line_index, line(shell.source_pane, view.rows[2].soff), 0);
+    ui_double_click_at(shell.number_column, at + 2);
+    EXPECT_EQ(shell.run_active, 1);
+    EXPECT_EQ(shell.run_mode, 1);
+    EXPECT_EQ(shell.button_states[11], button_latched);
+    shell.run_active = 0;
 }
 
 } // namespace
