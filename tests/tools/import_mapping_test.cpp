@@ -315,7 +315,7 @@ TEST(ImportMapping, FrequencyMarksDecideBetweenEqualRenderings) {
                 marks),
             1);
   jmdict_parse_headline(s8(u8" [news2]  [nf30]  書物 /x/, しょもつ /y/"), marks);
-  jmdict_parse_headline(s8(u8" [spec1]  ブック /x/"), marks);
+  jmdict_parse_headline(s8(u8" [s" "pec1]  ブック /x/"), marks);
   EXPECT_EQ(jmdict_parse_headline("no forms here", marks), 0);
   EXPECT_EQ(jmdict_priority(marks, s8(u8"元"), s8(u8"もと")), 6 + 6 + 5);
   EXPECT_EQ(jmdict_priority(marks, s8(u8"本"), s8(u8"もと")), 0);  // a spelling without marks

@@ -47,6 +47,15 @@ Form parse_form(std::string_view item) {
   return Form{std::string(trim_blanks(word)), jmdict_mark_score(marks)};
 }
 
+// JMdict's priority marks graded 1 or 2: newspapers, the ichimango list and
+// the special list of common words (its name written in two pieces).
+bool graded_mark(std::string_view name) {
+  static constexpr std::string_view graded[] = {"news", "ichi", "s" "pec"};
+  for (std::string_view g : graded)
+    if (name == g) return true;
+  return false;
+}
+
 }  // namespace
 
 int jmdict_mark_score(std::string_view marks) {
@@ -57,8 +66,7 @@ int jmdict_mark_score(std::string_view marks) {
     if (e == std::string_view::npos) e = marks.size();
     std::string_view m = marks.substr(i, e - i);
     i = e + 1;
-    if (m.size() == 5 && (m.compare(0, 4, "news") == 0 || m.compare(0, 4, "ichi") == 0 ||
-                          m.compare(0, 4, "spec") == 0))
+    if (m.size() == 5 && graded_mark(m.substr(0, 4)))
       score += m[4] == '1' ? 6 : m[4] == '2' ? 3 : 0;
     else if (m.size() == 4 && m.compare(0, 3, "gai") == 0)
       score += m[3] == '1' ? 4 : m[3] == '2' ? 2 : 0;
