@@ -155,6 +155,32 @@ TEST(TranslateCli, EveryLineIsAnsweredByOneLine)
     }
 }
 
+// A line of several sentences (quoted ones too) is cut as the server cuts
+// a text: its answer is the answers of its sentences, one after the other.
+TEST(TranslateCli, ALineOfSentencesIsCutIntoThem)
+{
+    Scratch s;
+    struct Case {
+        std::string line;
+        std::vector<std::string> sentences;
+    } cases[] = {
+        {"I read a book. She is happy.", {"I read a book.", "She is happy."}},
+        {"Is it big? Yes, it is!", {"Is it big?", "Yes, it is!"}},
+        {"\"Is he tall?\" \"He is.\"", {"\"Is he tall?\"", "\"He is.\""}},
+        {"Mr. Smith is here.", {"Mr. Smith is here."}},
+    };
+    for (const Case &c : cases) {
+        std::string one_by_one;
+        for (const std::string &sentence : c.sentences) {
+            CliRun r = run(s, "", sentence + "\n");
+            ASSERT_EQ(lines(r.out), 1) << sentence;
+            one_by_one += r.out.substr(0, r.out.size() - 1);
+        }
+        CliRun r = run(s, "", c.line + "\n");
+        EXPECT_EQ(r.out, one_by_one + "\n") << c.line;
+    }
+}
+
 // A held token goes back where the translation put its placeholder, with
 // a particle after it, not after the sentence.
 TEST(TranslateCli, HeldTokensStandInsideTheAnswer)

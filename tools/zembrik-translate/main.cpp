@@ -36,8 +36,8 @@ const CliUsage usage = {
     program,
     "[OPTION]... [--] [SENTENCE]...\n--text [OPTION]... [--] [FILE]...",
     "Translates English into Japanese: each SENTENCE, or else each line of standard\n"
-    "input, as one sentence, answering every line with exactly one line.  Input and\n"
-    "output are UTF-8.",
+    "input, cut into its sentences as the server cuts a text, answering every line\n"
+    "with exactly one line.  Input and output are UTF-8.",
     {
         {"engine-dir", 0, "DIR", "the engine directory (default: the one the build made)"},
         {"style", 0, "dearu|desumasu", "plain (dearu, the default) or polite (desumasu) style"},
@@ -140,8 +140,9 @@ std::string line_utf8(const std::string &sjis, const void *line)
     return edge_text_out(sjis, *static_cast<const EdgeLine *>(line));
 }
 
-// Cuts an over-long line after each sentence end (". ", "? ", "! ").
-// Shift-JIS trail bytes never take these values, so the cut is safe.
+// Cuts a line after each sentence end (". ", "? ", "! "): the fallback
+// where the sentence cutter fails.  Shift-JIS trail bytes never take these
+// values, so the cut is safe.
 std::vector<std::string> cut_sentences(const std::string &s)
 {
     std::vector<std::string> pieces;
@@ -177,9 +178,11 @@ void translate_line(Translator &t, const std::string &input)
         std::fflush(t.out);
         return;
     }
+    // A line of several sentences is cut as the server cuts a text, each
+    // sentence translated on its own; the answers make one line.
     int limit = session_sentence_limit();
-    std::vector<std::string> pieces{text};
-    if (static_cast<int>(text.size()) > limit)
+    std::vector<std::string> pieces;
+    if (!cut_line_sentences(text, t.o.session.dics, pieces) || pieces.empty())
         pieces = cut_sentences(text);
     std::string answer;
     std::vector<SentenceAnswer> answers(pieces.size());

@@ -147,6 +147,25 @@ int translate_text(std::FILE *in, const char *name, TextRun &run)
 
 }  // namespace
 
+bool cut_line_sentences(const std::string &sjis, const char *const dics[3], std::vector<std::string> &pieces)
+{
+    std::string text = sjis + "\n";
+    cut_pieces.clear();
+    sentcut_set_sink(keep_piece);
+    sentcut_set_user_dics(dics);
+    std::FILE *f = fmemopen(text.data(), text.size(), "rb");
+    int r = f ? sentcut_file(f, 0, 40) : -2;
+    if (f)
+        std::fclose(f);
+    pieces.clear();
+    if (r < 0)
+        return false;
+    for (const CutPiece &p : cut_pieces)
+        if (!p.text.empty())
+            pieces.push_back(p.text);
+    return true;
+}
+
 int translate_texts(const std::vector<const char *> &files, TextRun &run)
 {
     if (files.empty())

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 #include <vector>
 
 struct TextRun {
@@ -13,6 +14,10 @@ struct TextRun {
     const char *dics[3];     // user dictionaries, also asked by the cutter
     bool trouble = false;    // something was reported on standard error
 };
+
+// Cuts one line of Shift-JIS text into its sentences as the server cuts a
+// poked text (pieces in Shift-JIS, in order); false when the cutter fails.
+bool cut_line_sentences(const std::string &sjis, const char *const dics[3], std::vector<std::string> &pieces);
 
 // Translates the text of each file in turn (standard input when none is
 // given); 1, or -1 when a file cannot be read or a text cannot be cut.
