@@ -45,14 +45,28 @@ const ImportSense *find_sense(const std::vector<ImportEntry> &store, const std::
 
 // The entries built from edict and WordNet with the given hand-written headwords.
 std::vector<ImportEntry> build_with(const std::vector<EdictEntry> &edict, const WordnetData &wn,
-                                    const std::set<std::string> &hand) {
+                                    const std::set<std::string> &hand,
+                                    const std::vector<Choice> *choices = nullptr) {
   ImportSources src;
   src.edict = &edict;
   src.wordnet = &wn;
   src.hand_written = &hand;
+  src.choices = choices;
   std::vector<ImportEntry> store;
   import_build(src, store);
   return store;
+}
+
+// Reads `text` as a choice list from a scratch file of its own.
+int read_choices_text(const std::string &text, std::vector<Choice> &read, std::string &err) {
+  char tmpl[] = "/tmp/zk-choices-XXXXXX";
+  if (!mkdtemp(tmpl)) return 0;
+  std::string path = std::string(tmpl) + "/choices.txt";
+  std::ofstream(path, std::ios::binary) << text;
+  int r = import_read_choices(path, read, err);
+  std::remove(path.c_str());
+  rmdir(tmpl);
+  return r;
 }
 
 const ImportSense *sense_of(const std::vector<EdictEntry> &edict, const std::string &head, EPos pos,
@@ -399,17 +413,34 @@ TEST(ImportMapping, HandCheckedChoiceLeads) {
     EXPECT_EQ(s->participle, a.participle) << a.head;
   }
 
-  char tmpl[] = "/tmp/zk-choices-XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  std::string path = std::string(tmpl) + "/choices.txt";
-  std::ofstream(path, std::ios::binary) << s8(u8"# c\nform n 形\nmind x 心\n");
   std::vector<Choice> read;
   std::string err;
-  EXPECT_EQ(import_read_choices(path, read, err), -1);
+  EXPECT_EQ(read_choices_text(s8(u8"# c\nform n 形\nmind x 心\n"), read, err), -1);
   EXPECT_NE(err.find("choices.txt:3: expected"), std::string::npos) << err;
   EXPECT_EQ(read.size(), 1u);
-  std::remove(path.c_str());
-  rmdir(tmpl);
+}
+
+TEST(ImportMapping, ChoiceOfNoneLeavesThePartOfSpeechOut) {
+  std::vector<EdictEntry> edict = parse_lines(
+      u8"大変 [たいへん] /(adv) very/(P)/\n真の [しんの] /(adj-no) very/true/\n"
+      u8"存在 [そんざい] /(n,vs) being/existence/(P)/");
+  WordnetData wn;
+  wn.words[WN_ADV]["very"] = wn.words[WN_ADJ]["very"] = wn.words[WN_NOUN]["being"] = WnWord{};
+  std::vector<Choice> choices = {{"very", EPOS_ADJ, kChoiceNone}, {"being", EPOS_NOUN, kChoiceNone},
+                                 {"unheard", EPOS_VERB, kChoiceNone}};
+  std::vector<ImportEntry> store = build_with(edict, wn, {}, &choices);
+  EXPECT_NE(find_sense(store, "very", EPOS_ADV), nullptr);
+  EXPECT_EQ(find_sense(store, "very", EPOS_ADJ), nullptr);
+  // a headword left with no part of speech is no entry; a "-" of a word the
+  // lexicons lack adds none
+  for (const ImportEntry &e : store) EXPECT_TRUE(e.headword != "being" && e.headword != "unheard");
+
+  std::vector<Choice> read;
+  std::string err;
+  EXPECT_EQ(read_choices_text("very a -\nbeing n --\n", read, err), -1);
+  EXPECT_NE(err.find("choices.txt:2: expected"), std::string::npos) << err;
+  ASSERT_EQ(read.size(), 1u);
+  EXPECT_EQ(read[0].japanese, kChoiceNone);
 }
 
 TEST(ImportMapping, VerbsSplitByTransitivity) {

@@ -656,9 +656,9 @@ int import_read_choices(const std::string &path, std::vector<Choice> &out, std::
     auto p = kPos.find(pos);
     if (c.japanese.empty() || (fields >> extra) || p == kPos.end() ||
         !(import_is_headword(c.headword) || import_is_phrase(c.headword)) ||
-        !utf8_is_japanese(c.japanese)) {
+        !(utf8_is_japanese(c.japanese) || c.japanese == kChoiceNone)) {
       err = path + ":" + std::to_string(line_no) +
-            ": expected \"<headword> <n|v|a|r> <japanese>\"";
+            ": expected \"<headword> <n|v|a|r> <japanese|->\"";
       return -1;
     }
     c.pos = p->second;
@@ -823,7 +823,7 @@ void import_build(const ImportSources &src, std::vector<ImportEntry> &out) {
   if (src.choices)
     for (const Choice &c : *src.choices) {
       choice_index[c.headword + "\t" + std::to_string(c.pos)] = c.japanese;
-      heads[c.headword] |= 1 << c.pos;
+      if (c.japanese != kChoiceNone) heads[c.headword] |= 1 << c.pos;
     }
   out.clear();
   for (const auto &[head, mask] : heads) {
@@ -837,6 +837,7 @@ void import_build(const ImportSources &src, std::vector<ImportEntry> &out) {
           merge_candidates(e == from_edict[p].end() ? nullptr : &e->second,
                            f == from_freedict[p].end() ? nullptr : &f->second);
       auto chosen = choice_index.find(head + "\t" + std::to_string(p));
+      if (chosen != choice_index.end() && chosen->second == kChoiceNone) continue;
       if (chosen != choice_index.end())
         put_choice_first(all, chosen->second, forms, src.priority, static_cast<EPos>(p));
       else if (p == EPOS_ADJ && std::all_of(all.begin(), all.end(), is_no_form) &&

@@ -58,7 +58,11 @@ struct Choice {
   std::string japanese;
 };
 
-// Reads a choice list: lines "<headword> <n|v|a|r> <japanese>"; "#" starts a
+// The rendering of a choice that leaves the headword's part of speech out
+// (the adjective very, the noun being: rare senses the analysis would take).
+inline constexpr const char *kChoiceNone = "-";
+
+// Reads a choice list: lines "<headword> <n|v|a|r> <japanese|->"; "#" starts a
 // comment line.  1, or -1 with `err` naming the file and line.
 int import_read_choices(const std::string &path, std::vector<Choice> &out, std::string &err);
 
