@@ -57,8 +57,9 @@ int lex_char_class(unsigned char b)
 static void set_sentence_type(const char *text, int nul)
 {
     lex.sentence_type = 'D';
+    // A closing quotation mark after the end mark ("Is it?") does not hide it.
     int i = nul - 1;
-    while (i >= 0 && text[i] == ' ')
+    while (i >= 0 && (text[i] == ' ' || text[i] == '"'))
         --i;
     if (i >= 0 && text[i] == '?')
         lex.sentence_type = 'Q';
