@@ -65,15 +65,29 @@ int field_text(DicField *chain, const char *name, const LmapItem *l, char *buf, 
     return dnumtostr(f->values->dnum, l, buf, size) == 1 ? 1 : -1;
 }
 
-bool field_is(DicField *chain, const char *name, const LmapItem *l, const char *text)
+bool first_value_is(const DicField *f, const LmapItem *l, const char *text)
 {
     char buf[300];
-    return field_text(chain, name, l, buf, sizeof buf) == 1 && std::strcmp(buf, text) == 0;
+    return f && f->values && dnumtostr(f->values->dnum, l, buf, sizeof buf) == 1 && std::strcmp(buf, text) == 0;
+}
+
+bool field_is(DicField *chain, const char *name, const LmapItem *l, const char *text)
+{
+    return first_value_is(find_dicfield(chain, name), l, text);
+}
+
+// The field that gives a sense its part of speech: EINFL, or ECAT for a
+// sense that does not inflect (the closed-class words of the management
+// dictionary carry only ECAT).
+DicField *sense_pos(sp *s)
+{
+    DicField *f = find_dicfield(s->fields, "EINFL");
+    return f && f->values ? f : find_dicfield(s->fields, "ECAT");
 }
 
 int add_item(ep *e, sp *s, cp *c, gp *g, int slot)
 {
-    DicField *einfl = find_dicfield(s->fields, "EINFL");
+    DicField *einfl = sense_pos(s);
     DicField *jorg = find_dicfield(g->fields, "JORGSPL");
     if (!einfl || !einfl->values || !jorg || !jorg->values)
         return 0;
@@ -163,7 +177,7 @@ int collect_gp(ep *tree, const char *posname, const char *text, gp **out, int *c
         if (dstrtonum(&num, e->lmap, posname) != 1)
             return -1;
         for (sp *s = e->sps; s; s = s->next) {
-            DicField *f = find_dicfield(s->fields, "EINFL");
+            DicField *f = sense_pos(s);
             if (!f || !f->values || f->values->dnum != num || !s->c)
                 continue;
             for (gp *g = s->c->gps; g; g = g->next) {
@@ -586,7 +600,7 @@ int SelectYakugoAdd(int pos, const char *cpname, int source, int jpos, const cha
     sp *hit = nullptr;
     gp *hit_g = nullptr;
     for (sp *s = e->sps; s && !hit; s = s->next) {
-        if (!s->c || (posname && !field_is(s->fields, "EINFL", e->lmap, posname)))
+        if (!s->c || (posname && !first_value_is(sense_pos(s), e->lmap, posname)))
             continue;
         if (cpname && !field_is(s->c->fields, "CNAME", e->lmap, cpkey))
             continue;

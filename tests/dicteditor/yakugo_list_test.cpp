@@ -229,6 +229,40 @@ TEST_F(YakugoList, CpNamesComeFromTheFirstDictionaryThatHoldsTheTranslation)
     }
 }
 
+// The built management dictionary's closed-class senses carry ECAT only:
+// they are listed under it, beside the basic dictionary's senses of the
+// same headword, and their CP names are found.
+TEST_F(YakugoList, TheBuiltManagementDictionarysSensesAreListed)
+{
+    ASSERT_EQ(InitYakugo(ZK_ENGINE_DIR_DEFAULT), 0);
+    const struct {
+        const char *word, *pos, *text, *cpname;
+        uint16_t origin;
+    } cases[] = {
+        {"every", "DET", "すべての", "k_every_1", origin_management},
+        {"in", "PREP", "で", "k_in_1", origin_management},
+        {"in", "N", "中", nullptr, origin_basic},
+        {"this", "PRON", "これ", "k_this_2", origin_management},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.word);
+        ASSERT_EQ(list(c.word, 255), 0);
+        int at = -1;
+        for (int i = 0; i < count && at < 0; ++i)
+            if (items[i].pos == get_hicode(c.pos) && !std::strcmp(items[i].text, c.text))
+                at = i;
+        ASSERT_GE(at, 0) << c.text;
+        EXPECT_EQ(items[at].origin, c.origin);
+        if (c.cpname) {
+            char names[64];
+            int total = 0;
+            ASSERT_EQ(GetCpname(at, names, sizeof names, &total), 0);
+            EXPECT_STREQ(names, c.cpname);
+        }
+    }
+    EXPECT_EQ(box_record_count(), 0);
+}
+
 // A translation of the user's own is a copy of the sense used when the
 // sentence was translated, with the new text, first in user dictionary 1.
 TEST_F(YakugoList, AnAddedTranslationCopiesTheSenseUsed)
