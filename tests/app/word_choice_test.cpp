@@ -95,6 +95,19 @@ std::string list_line(int row)
     return buf;
 }
 
+// The open dialog shows "ledger" with the basic dictionary's nouns, in its
+// order.
+void expect_ledger_list()
+{
+    static const char *const lines[] = {"名)台帳  <I>", "　 元帳  <I>", "　 原簿  <I>", "　 帳簿  <I>", "　 簿  <I>"};
+    char base[130];
+    get_window_text(item(choice_dialog_id, choice_base_edit), base, sizeof base);
+    EXPECT_STREQ(base, "ledger");
+    ASSERT_EQ(send_message(item(choice_dialog_id, choice_list), lb_get_count, 0, 0), 5);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(list_line(i), lines[i]) << i;
+}
+
 class WordChoice : public AppTest {
   protected:
     void SetUp() override
@@ -257,6 +270,30 @@ class WordChoice : public AppTest {
         EXPECT_EQ(ui_script_position(), ui_script_length());
         EXPECT_EQ(find_dialog_window(choice_dialog_id), 0);
     }
+    // Command 12 on "zorblat" of sentence 2 opens nothing and says why.
+    static void expect_no_dialog_on_zorblat()
+    {
+        ASSERT_EQ(goto_sentence(2), 1);
+        caret_on(shell.source_pane, "zorblat");
+        ui_script({wait_for(choice_dialog_id), press(choice_dialog_id, id_cancel)});
+        send_message(shell.main, wm_command, 12, 0);
+        EXPECT_EQ(ui_script_position(), 0);
+        EXPECT_EQ(status_text(), "未登録語です");
+    }
+    // The one line of a management-dictionary word chosen with learning on.
+    static void choose_management_only(const char *line)
+    {
+        choose_word({
+            wait_for(choice_dialog_id),
+            read_back([line] {
+                ASSERT_EQ(send_message(item(choice_dialog_id, choice_list), lb_get_count, 0, 0), 1);
+                EXPECT_EQ(list_line(0), line);
+            }),
+            click_row(0),
+            press(choice_dialog_id, id_ok),
+            answer("管理用語なので学習できませんでした。"),
+        });
+    }
     // The OFFSET of the source word whose base form is genkei.
     static int word_offset(const char *genkei)
     {
@@ -289,8 +326,6 @@ class WordChoice : public AppTest {
     std::string dic1;
 };
 
-// The basic dictionary's nouns for "ledger", in its order.
-const char *const ledger_lines[] = {"名)台帳  <I>", "　 元帳  <I>", "　 原簿  <I>", "　 帳簿  <I>", "　 簿  <I>"};
 
 TEST_F(WordChoice, AChosenLineChangesTheJapaneseAndIsKeptForTheSentence)
 {
@@ -299,13 +334,8 @@ TEST_F(WordChoice, AChosenLineChangesTheJapaneseAndIsKeptForTheSentence)
     choose_word({
         wait_for(choice_dialog_id),
         read_back([] {
-            char base[130];
             // The head of "the ledger".
-            get_window_text(item(choice_dialog_id, choice_base_edit), base, sizeof base);
-            EXPECT_STREQ(base, "ledger");
-            ASSERT_EQ(send_message(item(choice_dialog_id, choice_list), lb_get_count, 0, 0), 5);
-            for (int i = 0; i < 5; ++i)
-                EXPECT_EQ(list_line(i), ledger_lines[i]) << i;
+            expect_ledger_list();
             EXPECT_EQ(send_message(item(choice_dialog_id, choice_list), lb_get_cur_sel, 0, 0), -1);
             EXPECT_EQ(is_dlg_button_checked(find_dialog_window(choice_dialog_id), choice_learn_radio), 1);
         }),
@@ -372,16 +402,7 @@ TEST_F(WordChoice, AManagementOnlyTranslationIsUsedButNotLearnt)
 {
     load_ledger();
     caret_on(shell.source_pane, "I ");
-    choose_word({
-        wait_for(choice_dialog_id),
-        read_back([] {
-            ASSERT_EQ(send_message(item(choice_dialog_id, choice_list), lb_get_count, 0, 0), 1);
-            EXPECT_EQ(list_line(0), "名)私  <K>");
-        }),
-        click_row(0),
-        press(choice_dialog_id, id_ok),
-        answer("管理用語なので学習できませんでした。"),
-    });
+    choose_management_only("名)私  <K>");
     EXPECT_EQ(choice_of("I"), "私");
     // Nor can a translation be added from the management dictionary's sense.
     caret_on(shell.source_pane, "I ");
@@ -419,16 +440,66 @@ TEST_F(WordChoice, AnAddedTranslationIsChosenAndStoredInUserDictionaryOne)
     EXPECT_NE(pane_text(shell.target_pane).find("帳面"), std::string::npos) << pane_text(shell.target_pane);
 }
 
+// The whole path on the engine's own word records: a translated sentence,
+// the dialog on its words with the built dictionaries' translations, a
+// choice learnt into user dictionary 1 and the next translation of the word.
+TEST_F(WordChoice, TheEnginesRecordsOpenTheDialogAndALearntChoiceIsUsed)
+{
+    ASSERT_EQ(InitYakugo(ZK_ENGINE_DIR_DEFAULT), 0);
+    translate_text("I read the ledger.\n");
+    ASSERT_EQ(pane_text(shell.target_pane).find("私は台帳を読む。"), 0u) << pane_text(shell.target_pane);
+    // "I" is the management dictionary's: used, not learnt.
+    caret_on(shell.target_pane, "私");
+    choose_management_only("代)私  <K>");
+    caret_on(shell.target_pane, "台帳");
+    choose_word({
+        wait_for(choice_dialog_id),
+        read_back(expect_ledger_list),
+        snap(choice_dialog_id, "dialog-104-translated"),
+        click_row(1),
+        press(choice_dialog_id, id_ok),
+    });
+    EXPECT_EQ(pane_text(shell.target_pane).find("私は元帳を読む。"), 0u) << pane_text(shell.target_pane);
+    EXPECT_EQ(stored_target(1), "私は元帳を読む。");
+    EXPECT_EQ(choice_of("ledger"), "元帳");
+    EXPECT_EQ(box_record_count(), 1);
+    // User dictionary 1 now gives it first.
+    YakugoItem items[yakugo_item_max];
+    int count = 0;
+    ASSERT_EQ(GetYakugoList("ledger", get_hicode("N"), items, &count, dic1.c_str(), "", ""), 0);
+    EXPECT_STREQ(items[0].text, "元帳");
+    EXPECT_EQ(items[0].origin, origin_user1 | origin_basic);
+    ClearYakugoList();
+    translate_text("He reads the old ledger.\n");
+    EXPECT_NE(pane_text(shell.target_pane).find("元帳"), std::string::npos) << pane_text(shell.target_pane);
+}
+
+// On the engine's records too, a translation of the user's own copies the
+// sense the sentence was translated with, and a word no dictionary holds
+// opens nothing.
+TEST_F(WordChoice, TheEnginesRecordsNameTheSenseUsedAndTheUnknownWords)
+{
+    ASSERT_EQ(InitYakugo(ZK_ENGINE_DIR_DEFAULT), 0);
+    translate_text("I read the ledger. This is a zorblat.\n");
+    caret_on(shell.source_pane, "ledger");
+    choose_word({
+        wait_for(choice_dialog_id),
+        press(choice_dialog_id, choice_add_button),
+        wait_for(add_yakugo_dialog_id),
+        type_added("帳面"),
+        press(add_yakugo_dialog_id, id_ok),
+    });
+    EXPECT_EQ(box_record_count(), 0);
+    EXPECT_EQ(stored_target(1), "私は帳面を読む。");
+    EXPECT_EQ(choice_of("ledger"), "帳面");
+    expect_no_dialog_on_zorblat();
+}
+
 TEST_F(WordChoice, AWordNoDictionaryHoldsOpensNoDialog)
 {
     load_ledger();
     caret_on(shell.source_pane, "zorblat");
-    ASSERT_EQ(goto_sentence(2), 1);
-    caret_on(shell.source_pane, "zorblat");
-    ui_script({wait_for(choice_dialog_id), press(choice_dialog_id, id_cancel)});
-    send_message(shell.main, wm_command, 12, 0);
-    EXPECT_EQ(ui_script_position(), 0);
-    EXPECT_EQ(status_text(), "未登録語です");
+    expect_no_dialog_on_zorblat();
 }
 
 // Command 34 on a selected word: user dictionary 1 marks it, and the next
