@@ -378,13 +378,17 @@ TEST(ImportMapping, HandCheckedChoiceLeads) {
   wn.words[WN_NOUN]["form"] = wn.words[WN_NOUN]["mind"] = WnWord{};
   wn.words[WN_ADV]["anyway"] = WnWord{};
   wn.words[WN_ADJ]["crowded"] = wn.words[WN_ADJ]["alive"] = wn.words[WN_ADJ]["future"] = WnWord{};
+  wn.words[WN_ADJ]["useful"] = wn.words[WN_ADJ]["immune"] = wn.words[WN_ADJ]["lame"] = WnWord{};
   wn.words[WN_VERB]["crowd"] = WnWord{};
   // a rendering of the lexicons moved first, one they lack added first
   std::vector<Choice> choices = {{"form", EPOS_NOUN, s8(u8"形")}, {"mind", EPOS_NOUN, s8(u8"心")},
                                  {"anyway", EPOS_ADV, s8(u8"ところで")},
                                  {"crowded", EPOS_ADJ, s8(u8"混んでいる")},
                                  {"alive", EPOS_ADJ, s8(u8"生きている")},
-                                 {"future", EPOS_ADJ, s8(u8"将来の")}};
+                                 {"future", EPOS_ADJ, s8(u8"将来の")},
+                                 {"useful", EPOS_ADJ, s8(u8"役に立つ")},
+                                 {"immune", EPOS_ADJ, s8(u8"免疫がある")},
+                                 {"lame", EPOS_ADJ, s8(u8"足が痛む")}};
   ImportSources src;
   src.edict = &edict;
   src.wordnet = &wn;
@@ -399,13 +403,16 @@ TEST(ImportMapping, HandCheckedChoiceLeads) {
   // an adverb that edict knows as another part of speech
   EXPECT_EQ(first["anyway"], (std::vector<std::string>{s8(u8"ところで")}));
   // adjectives said by a verb in ている/でいる (a participle is read as the
-  // adjective after be) and by a noun that takes の
+  // adjective after be), by a five-row verb whose past takes た and by a
+  // noun that takes の; ある and the rows of だ (痛んだ) are no such class
+  EXPECT_EQ(find_sense(store, "immune", EPOS_ADJ), nullptr);
+  EXPECT_EQ(find_sense(store, "lame", EPOS_ADJ), nullptr);
   const struct {
     const char *head;
     JClass cls;
     bool participle;
   } adjectives[] = {{"crowded", JCLASS_ICHIDAN, true}, {"alive", JCLASS_ICHIDAN, false},
-                    {"future", JCLASS_KEIYOUDOSHI, false}};
+                    {"future", JCLASS_KEIYOUDOSHI, false}, {"useful", JCLASS_GODAN, false}};
   for (const auto &a : adjectives) {
     const ImportSense *s = find_sense(store, a.head, EPOS_ADJ);
     ASSERT_NE(s, nullptr) << a.head;

@@ -535,15 +535,26 @@ int sense_rank(const WordnetData *wn, const std::string &head, const ImportSense
   return w ? w->tag_count : 0;
 }
 
-// The class of a hand-chosen adjective said by a verb in ている or でいる: a
-// one-row verb (疲れている, 混んでいる).
+// The class of a hand-chosen adjective said by a verb: one in ている or
+// でいる, a one-row verb (疲れている, 混んでいる), or a phrase of a five-row
+// verb whose past takes た (役に立つ: 役に立った, 気に入る: 気に入った).  The
+// rows whose past takes だ (ぐ ぬ ぶ む) and ある (negative ない) have no
+// adjective forms in the grammar.
 bool choice_adjective(const std::string &text, JForm &out) {
   out = JForm{};
   out.text = text;
   std::string_view t(text);
-  if (utf8_count(text) >= 4 && (t.ends_with(u8v(u8"ている")) || t.ends_with(u8v(u8"でいる"))))
+  if (utf8_count(text) >= 4 && (t.ends_with(u8v(u8"ている")) || t.ends_with(u8v(u8"でいる")))) {
     out.cls = JCLASS_ICHIDAN;
-  return out.cls != JCLASS_NONE;
+    return true;
+  }
+  if (utf8_count(text) < 3 || t.ends_with(u8v(u8"ある"))) return false;
+  JForm verb = jclass_guess(text, EPOS_VERB);
+  static const GodanRow kTaRows[] = {GROW_KA, GROW_SA, GROW_TA, GROW_RA, GROW_WA};
+  if (verb.cls != JCLASS_GODAN || std::find(std::begin(kTaRows), std::end(kTaRows), verb.row) == std::end(kTaRows))
+    return false;
+  out = verb;
+  return true;
 }
 
 // Puts the hand-checked rendering first: the candidate of that text, or a
