@@ -104,6 +104,21 @@ const GlossCase kGlossCases[] = {
     {u8"鹿島立ち [かしまだち] /(n,vs) to set upon a journey/", 0, 0, "to set upon a journey", false, "n", ""},
 };
 
+TEST(ImportEdict, NoteAfterTheGlossWords) {
+  const struct {
+    const char8_t *line;
+    bool tail_note;
+  } cases[] = {{u8"洗濯機 [せんたくき] /(n) washing machine (laundry)/(P)/", true},
+               {u8"警告灯 [けいこくとう] /(n) red (warning) light/", false},
+               {u8"家 [いえ] /(n) (someone's) house/", false},
+               {u8"信号 [しんごう] /(n) traffic light/", false}};
+  for (const auto &c : cases) {
+    EdictEntry e;
+    ASSERT_EQ(edict_parse_line(s8(c.line), e), 1) << s8(c.line);
+    EXPECT_EQ(e.senses.at(0).glosses.at(0).tail_note, c.tail_note) << s8(c.line);
+  }
+}
+
 TEST(ImportEdict, GlossLinesGiveSensesGlossesAndTags) {
   for (const GlossCase &c : kGlossCases) {
     EdictEntry e;
@@ -580,12 +595,14 @@ TEST(ImportMapping, GlossKeysAreLowerCaseWords) {
 }
 
 // WordNet's phrases become entries where an edict gloss is exactly the
-// phrase; those the grammar reads as constructions stay out.
+// phrase, or the phrase with a note after it; those the grammar reads as
+// constructions stay out.
 TEST(ImportMapping, PhrasesWithAnExactGloss) {
   std::vector<EdictEntry> edict = parse_lines(
       u8"信号 [しんごう] /(n) traffic light/signal/(P)/\n"
       u8"諦める [あきらめる] /(v1,vt) to give up/to abandon/(P)/\n"
       u8"赤信号 [あかしんごう] /(n) red light (traffic)/\n"
+      u8"警告灯 [けいこくとう] /(n) red (warning) light/\n"
       u8"慣れた [なれた] /(adj-f) used to/\n"
       u8"沢山 [たくさん] /(adv) a lot/(P)/");
   WordnetData wn;
@@ -601,7 +618,10 @@ TEST(ImportMapping, PhrasesWithAnExactGloss) {
   std::map<std::string, std::string> first;
   for (const ImportEntry &e : store) first[e.headword] = e.senses.at(0).renderings.at(0).form.text;
   EXPECT_EQ(first, (std::map<std::string, std::string>{{"give^up", s8(u8"諦める")},
+                                                       {"red^light", s8(u8"赤信号")},
                                                        {"traffic^light", s8(u8"信号")}}));
+  // a note inside the phrase's words renders no phrase
+  EXPECT_EQ(find_sense(store, "red^light", EPOS_NOUN)->renderings.size(), 1u);
   EXPECT_EQ(import_phrase_of_lemma("a_lot"), "");
   EXPECT_EQ(import_phrase_of_lemma("live_in"), "");
   EXPECT_EQ(import_phrase_of_lemma("in_order"), "");

@@ -58,20 +58,26 @@ bool is_sense_number(std::string_view group) {
 }
 
 // Removes parenthesised parts; nested parentheses are removed whole.
-std::string gloss_core(std::string_view text, bool &had_note) {
+// `tail_note`: there was a note and every one came after the gloss's words.
+std::string gloss_core(std::string_view text, bool &had_note, bool &tail_note) {
   std::string out;
   int depth = 0;
   had_note = false;
+  tail_note = true;
+  bool words_before = false, words_after_note = false;
   for (char c : text) {
     if (c == '(') {
+      if (depth == 0 && !words_before) tail_note = false;
       depth++;
       had_note = true;
     } else if (c == ')' && depth > 0) {
       depth--;
     } else if (depth == 0) {
       out += c;
+      if (c != ' ') (had_note ? words_after_note : words_before) = true;
     }
   }
+  tail_note = had_note && tail_note && !words_after_note;
   // Merge runs of blanks and trim.
   std::string merged;
   for (char c : out) {
@@ -166,7 +172,7 @@ int edict_parse_line(std::string_view line, EdictEntry &out) {
     std::string_view text = trim(field);
     if (text.empty()) continue;
     EdictGloss g;
-    g.core = gloss_core(text, g.has_note);
+    g.core = gloss_core(text, g.has_note, g.tail_note);
     sense.glosses.push_back(std::move(g));
   }
   if (!sense.glosses.empty()) out.senses.push_back(std::move(sense));

@@ -11,6 +11,7 @@
 struct EdictGloss {
   std::string core;   // without parenthesised notes, blanks trimmed
   bool has_note;      // a parenthesised note was removed
+  bool tail_note;     // every note follows the gloss's words ("washing machine (laundry)")
 };
 
 struct EdictSense {

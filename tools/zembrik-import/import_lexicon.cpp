@@ -162,8 +162,9 @@ void index_edict(const std::vector<EdictEntry> &edict, const PriorityIndex *prio
             f.kana = kana_of(e, word, f.text);
             add_candidate(index[EPOS_VERB], verb, f, base + kPrepGloss, e.common);
           }
-        // A phrase is rendered only by a gloss that is exactly that phrase.
-        if (key.empty() || (g.has_note && key.find('^') != std::string::npos)) continue;
+        // A phrase is rendered only by a gloss that is exactly that phrase,
+        // or that phrase with a note after it ("washing machine (laundry)").
+        if (key.empty() || (g.has_note && !g.tail_note && key.find('^') != std::string::npos)) continue;
         int score = base + (g.has_note ? kNotedGloss : kExactGloss);
         if (gi == 0) score += kFirstGloss;
         if (gi == 1) score += kSecondGloss;
