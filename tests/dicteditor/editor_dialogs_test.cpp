@@ -3,6 +3,9 @@
 #include <cstring>
 #include <vector>
 
+#include "dicteditor/entry_templates.h"
+#include "lexicon/path_write.h"
+
 namespace {
 
 // The first value of a field of the first sense of a key, "" when absent.
@@ -39,6 +42,22 @@ class EditorDialogs : public EditorTest {
             out.push_back(s);
         }
         return out;
+    }
+    // A noun sense written straight into a dictionary, marked as a copy of
+    // the basic dictionary's when asked.
+    static void write_noun(const std::string &base, const char *key, const char *yakugo, bool copied)
+    {
+        DicHandle *h = D_Open(base.c_str(), "t", nullptr);
+        ASSERT_NE(h, nullptr) << base;
+        Entry *ring = nullptr;
+        Entry *own = entry_new(&ring, entry_kind_own);
+        Path *p = path_add(own->paths->next);
+        ASSERT_EQ(apply_entry_template(p, tmpl_noun_countable, yakugo), 1);
+        if (copied)
+            path_set_flag(p, path_copy_t, 0);
+        EXPECT_GE(path_write(h, key, ring), 0);
+        D_Close(h);
+        entry_list_free(ring);
     }
     void TearDown() override
     {
@@ -233,6 +252,59 @@ TEST_F(EditorDialogs, RefusalsComeOneAtATimeInOrder)
     EXPECT_STREQ(box_record(0)->caption, "項目指定エラー");
     int found = 1;
     ring = read_key("eapple", &found);
+    EXPECT_LE(found, 0);
+}
+
+// A headword of the management dictionary asks before it is registered; a
+// sense copied from the basic dictionary is shown read-only and can only be
+// deleted; a write lock held elsewhere refuses the registration.
+TEST_F(EditorDialogs, ManagementTermsWarnCopiedSensesAreReadOnlyAndALockRefuses)
+{
+    write_noun(mgmt, "ethe", "その", false);
+    write_noun(dic1, "eledger", "台帳", true);
+    static std::string origin;
+    static int reg_enabled = -1, del_enabled = -1, opened_after_no = -1;
+    static DicHandle *holder = nullptr;
+    static std::string holder_path;
+    holder_path = dic1;
+    ui_script({
+        wait_for(900), type_into(900, 111, "the"), press(900, 150), answer(box_answer_no),
+        read_back([] { opened_after_no = find_dialog_window(910) != 0; }), type_into(900, 111, "the"), press(900, 150),
+        answer(box_answer_yes),
+        wait_for(910), press(910, id_cancel), wait_closed(910),
+        type_into(900, 111, "ledger"), press(900, 151), wait_for(910),
+        read_back([] {
+            origin = text_of(910, 222);
+            reg_enabled = is_window_enabled(item(910, 260));
+            del_enabled = is_window_enabled(item(910, 261));
+        }),
+        press(910, 261), answer(box_answer_yes), wait_closed(910),
+        read_back([] { holder = D_Open(holder_path.c_str(), "t", nullptr); }),
+        type_into(900, 111, "zorblat"), press(900, 150), wait_for(910), type_into(910, 216, "ゾルブラット"),
+        press(910, 260), answer(box_answer_ok), press(910, id_cancel), wait_closed(910),
+        read_back([] { D_Close(holder); }), press(900, id_cancel),
+    });
+    show_dicedit_dialog(0, nullptr);
+    ASSERT_EQ(ui_script_position(), ui_script_length());
+    EXPECT_NE(holder, nullptr);
+    EXPECT_EQ(opened_after_no, 0);
+    EXPECT_EQ(origin, "(基本辞書)");
+    EXPECT_EQ(reg_enabled, 0);
+    EXPECT_EQ(del_enabled, 1);
+    std::vector<std::string> want = {
+        "この見出し語は管理辞書に登録されています。ユーザ辞書に登録すると翻訳結果に悪影響を及ぼすことがあります。\nこのまま登録しますか？",
+        "この見出し語は管理辞書に登録されています。ユーザ辞書に登録すると翻訳結果に悪影響を及ぼすことがあります。\nこのまま登録しますか？",
+        "削除してよろしいですか。", dic1 + "がオープンできません。\nロック解除ツールでロックを解除してください。"};
+    ASSERT_EQ(box_record_count(), (int)want.size());
+    for (int i = 0; i < (int)want.size(); ++i)
+        EXPECT_EQ(box_record(i)->text, want[i]) << i;
+    EXPECT_STREQ(box_record(0)->caption, "警告");
+    int found = 1;
+    ring = read_key("eledger", &found);
+    EXPECT_LE(found, 0);
+    if (ring)
+        entry_list_free(ring);
+    ring = read_key("ezorblat", &found);
     EXPECT_LE(found, 0);
 }
 
