@@ -22,6 +22,9 @@
 #include "app/word_annotations.h"
 #include "app/word_choice.h"
 #include "core/bytes.h"
+#include "app/shell_services.h"
+#include "dicteditor/dicedit_dialog.h"
+#include "dicteditor/edit_text.h"
 #include "dicteditor/yakugo_list.h"
 #include "engine/lifecycle.h"
 #include "lexicon/db/dic_file.h"
@@ -148,6 +151,7 @@ class WordChoice : public AppTest {
     {
         ClearYakugoList();
         dictionary_editor_calls = {};
+        shell_services.open_dictionary_editor = nullptr;
         engine_stop();
         fil_tmp_close();
         view_reset();
@@ -493,6 +497,33 @@ TEST_F(WordChoice, TheEnginesRecordsNameTheSenseUsedAndTheUnknownWords)
     EXPECT_EQ(stored_target(1), "私は帳面を読む。");
     EXPECT_EQ(choice_of("ledger"), "帳面");
     expect_no_dialog_on_zorblat();
+}
+
+// A word registered through the dictionary editor (command 37, opened as
+// the program opens it) is what the engine gives for it next.
+TEST_F(WordChoice, AWordRegisteredThroughTheEditorIsTheNextTranslation)
+{
+    ASSERT_EQ(InitYakugo(ZK_ENGINE_DIR_DEFAULT), 0);
+    shell_services.open_dictionary_editor = [](int owner, const char *headword) {
+        dicedit_set_paths(settings.dic1, yakugo_management_path());
+        show_dicedit_dialog(owner, headword);
+    };
+    translate_text("This is a zorblat.\n");
+    ASSERT_NE(pane_text(shell.target_pane).find("zorblat"), std::string::npos) << pane_text(shell.target_pane);
+    auto type = [](int dialog, int id, const char *text) -> UiStep {
+        return [dialog, id, text] {
+            ui_clear(item(dialog, id));
+            ui_type(item(dialog, id), text);
+            return true;
+        };
+    };
+    ui_script({wait_for(900), type(900, 111, "zorblat"), press(900, 150), wait_for(910),
+               type(910, 216, "ゾルブラット"), press(910, 260), wait_closed(910), press(900, id_cancel)});
+    send_message(shell.main, wm_command, 37, 0);
+    EXPECT_EQ(ui_script_position(), ui_script_length());
+    EXPECT_EQ(box_record_count(), 0);
+    translate_all();
+    EXPECT_NE(pane_text(shell.target_pane).find("ゾルブラット"), std::string::npos) << pane_text(shell.target_pane);
 }
 
 TEST_F(WordChoice, AWordNoDictionaryHoldsOpensNoDialog)
