@@ -499,6 +499,34 @@ TEST_F(WordChoice, TheEnginesRecordsNameTheSenseUsedAndTheUnknownWords)
     expect_no_dialog_on_zorblat();
 }
 
+// A verb chosen on the engine's records takes the stem the sentence used:
+// the past and the negative keep their endings.
+TEST_F(WordChoice, AChosenVerbTakesTheStemOfItsSentence)
+{
+    ASSERT_EQ(InitYakugo(ZK_ENGINE_DIR_DEFAULT), 0);
+    const struct {
+        const char *english, *before, *after;
+    } cases[] = {
+        {"He opened the door.\n", "彼はドアを開けた。", "彼はドアを開いた。"},
+        {"She did not open the box.\n", "彼女は箱を開けなかった。", "彼女は箱を開かなかった。"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.english);
+        translate_text(c.english);
+        ASSERT_EQ(pane_text(shell.target_pane).find(c.before), 0u) << pane_text(shell.target_pane);
+        caret_on(shell.target_pane, "開け");
+        choose_word({wait_for(choice_dialog_id), press(choice_dialog_id, choice_no_learn_radio), [] {
+                         WindowHandle list = item(choice_dialog_id, choice_list);
+                         int n = (int)send_message(list, lb_get_count, 0, 0);
+                         for (int i = 0; i < n; ++i)
+                             if (list_line(i).find("開く  <") != std::string::npos)
+                                 return ui_double_click_row(list, i) == 1;
+                         return false;
+                     }});
+        EXPECT_EQ(stored_target(1), c.after);
+    }
+}
+
 // A word registered through the dictionary editor (command 37, opened as
 // the program opens it) is what the engine gives for it next.
 TEST_F(WordChoice, AWordRegisteredThroughTheEditorIsTheNextTranslation)
