@@ -394,6 +394,7 @@ TEST(ImportMapping, HandCheckedChoiceLeads) {
   wn.words[WN_ADV]["anyway"] = WnWord{};
   wn.words[WN_ADJ]["crowded"] = wn.words[WN_ADJ]["alive"] = wn.words[WN_ADJ]["future"] = WnWord{};
   wn.words[WN_ADJ]["useful"] = wn.words[WN_ADJ]["immune"] = wn.words[WN_ADJ]["lame"] = WnWord{};
+  wn.words[WN_ADJ]["understandable"] = WnWord{};
   wn.words[WN_VERB]["crowd"] = WnWord{};
   // a rendering of the lexicons moved first, one they lack added first
   std::vector<Choice> choices = {{"form", EPOS_NOUN, s8(u8"形")}, {"mind", EPOS_NOUN, s8(u8"心")},
@@ -402,6 +403,7 @@ TEST(ImportMapping, HandCheckedChoiceLeads) {
                                  {"alive", EPOS_ADJ, s8(u8"生きている")},
                                  {"future", EPOS_ADJ, s8(u8"将来の")},
                                  {"useful", EPOS_ADJ, s8(u8"役に立つ")},
+                                 {"understandable", EPOS_ADJ, s8(u8"理解できる")},
                                  {"immune", EPOS_ADJ, s8(u8"免疫がある")},
                                  {"lame", EPOS_ADJ, s8(u8"足が痛む")}};
   ImportSources src;
@@ -427,7 +429,8 @@ TEST(ImportMapping, HandCheckedChoiceLeads) {
     JClass cls;
     bool participle;
   } adjectives[] = {{"crowded", JCLASS_ICHIDAN, true}, {"alive", JCLASS_ICHIDAN, false},
-                    {"future", JCLASS_KEIYOUDOSHI, false}, {"useful", JCLASS_GODAN, false}};
+                    {"future", JCLASS_KEIYOUDOSHI, false}, {"useful", JCLASS_GODAN, false},
+                    {"understandable", JCLASS_ICHIDAN, false}};
   for (const auto &a : adjectives) {
     const ImportSense *s = find_sense(store, a.head, EPOS_ADJ);
     ASSERT_NE(s, nullptr) << a.head;

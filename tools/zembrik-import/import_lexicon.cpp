@@ -537,8 +537,9 @@ int sense_rank(const WordnetData *wn, const std::string &head, const ImportSense
 }
 
 // The class of a hand-chosen adjective said by a verb: one in ている or
-// でいる, a one-row verb (疲れている, 混んでいる), or a phrase of a five-row
-// verb whose past takes た (役に立つ: 役に立った, 気に入る: 気に入った).  The
+// でいる or another one-row verb (疲れている, 混んでいる, 理解できる), or a
+// phrase of a five-row verb whose past takes た (役に立つ: 役に立った, 気に入る:
+// 気に入った).  The
 // rows whose past takes だ (ぐ ぬ ぶ む) and ある (negative ない) have no
 // adjective forms in the grammar.
 bool choice_adjective(const std::string &text, JForm &out) {
@@ -552,8 +553,9 @@ bool choice_adjective(const std::string &text, JForm &out) {
   if (utf8_count(text) < 3 || t.ends_with(u8v(u8"ある"))) return false;
   JForm verb = jclass_guess(text, EPOS_VERB);
   static const GodanRow kTaRows[] = {GROW_KA, GROW_SA, GROW_TA, GROW_RA, GROW_WA};
-  if (verb.cls != JCLASS_GODAN || std::find(std::begin(kTaRows), std::end(kTaRows), verb.row) == std::end(kTaRows))
-    return false;
+  bool godan_ta = verb.cls == JCLASS_GODAN &&
+                  std::find(std::begin(kTaRows), std::end(kTaRows), verb.row) != std::end(kTaRows);
+  if (!godan_ta && verb.cls != JCLASS_ICHIDAN) return false;
   out = verb;
   return true;
 }
