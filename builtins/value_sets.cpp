@@ -363,6 +363,8 @@ void register_value_set_builtins()
     builtin_register(4, bi_val_all_set);
     builtin_register(5, bi_val_copy_if_set);
     builtin_register(6, bi_val_none_set);
+    define_screen(4, RULE_SCREEN_SET);
+    define_screen(6, RULE_SCREEN_UNSET);
     builtin_register(7, bi_val_equal);
     builtin_register(8, bi_val_copy_if_set);
     builtin_register(9, bi_val_difference);

@@ -46,11 +46,13 @@ extern BuiltinArgs builtin_args;
 void init_builtin_table(void (*fill)());
 void define_builtin(int slot, int kind, int byte2, const char* name, int byte3, int word1,
                     int word2);
-// Declares the slot's routine, as registered now, a test of the screen kind:
-// with two arguments, a variable and a constant of own values, as its only
-// inputs and outputs, it fails unless the variable's node holds every
-// (RULE_SCREEN_ALL) or one (RULE_SCREEN_ANY) of the constant's values among
-// its own values, and it changes nothing.
+// Declares the slot's routine, as registered now, a test of the screen kind
+// that changes nothing: with two arguments, a variable and a constant of own
+// values, as its only inputs and outputs, it fails unless the variable's
+// node holds every (RULE_SCREEN_ALL) or one (RULE_SCREEN_ANY) of the
+// constant's values among its own values; with one, a variable, it fails
+// unless the node holds a value, own or below it (RULE_SCREEN_SET), or when
+// it does (RULE_SCREEN_UNSET).
 void define_screen(int slot, std::uint8_t kind);
 // The empty routine of slots 0 and 244: answers 0, which fails a condition.
 std::int32_t builtin_nop(BuiltinArgs* args);

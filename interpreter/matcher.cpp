@@ -166,16 +166,44 @@ static bool own_value(const FeatureNode* n, std::int16_t v)
     return false;
 }
 
+// The nodes at the last guard paths looked up: valid while no condition has
+// been evaluated since, so a run of guard tests on one path reads it once.
+struct GuardLookups {
+    const RuleArg* var[2];
+    const FeatureNode* node[2];
+    int next;
+};
+
+static void forget_lookups(GuardLookups* seen)
+{
+    seen->var[0] = seen->var[1] = nullptr;
+}
+
+static const FeatureNode* guard_node(const RuleArg* var, GuardLookups* seen)
+{
+    for (int i = 0; i < 2; ++i)
+        if (seen->var[i] == var) return seen->node[i];
+    int reg = var[0];
+    const VarRegister& v = var_registers[reg];
+    void* value = (reg > RULE_CONST_KIND && v.item_a == -1 && v.item_b == -1) ? nullptr : v.fs;
+    const FeatureNode* n = fs_get_path(value, var, nullptr);
+    int i = seen->next;
+    seen->next ^= 1;
+    seen->var[i] = var;
+    seen->node[i] = n;
+    return n;
+}
+
 // Whether a guard test may hold: false only when its routine, still the one
 // screened, would fail on the variable's node as it stands.
-static bool test_may_hold(const GuardTest& t)
+static bool test_may_hold(const GuardTest& t, GuardLookups* seen)
 {
     const BuiltinSlot& s = builtin_table[t.slot];
     if (s.screen == 0 || s.routine != s.screened || s.routine == nullptr) return true;
-    int reg = t.var[0];
-    const VarRegister& v = var_registers[reg];
-    void* value = (reg > RULE_CONST_KIND && v.item_a == -1 && v.item_b == -1) ? nullptr : v.fs;
-    const FeatureNode* n = fs_get_path(value, t.var, nullptr);
+    bool one = s.screen == RULE_SCREEN_SET || s.screen == RULE_SCREEN_UNSET;
+    if (one != (t.konst == nullptr)) return true;
+    const FeatureNode* n = guard_node(t.var, seen);
+    if (one) return (n != nullptr && fs_node_has_value(n) == 1) == (s.screen == RULE_SCREEN_SET);
     if (n == nullptr || n->values == nullptr) return false;
     const std::int16_t* k = t.konst->values;
     if (s.screen == RULE_SCREEN_ALL) {
@@ -190,14 +218,14 @@ static bool test_may_hold(const GuardTest& t)
 
 // A fresh node whose guard shows that no section can hold fails as its
 // evaluation would, leaving the match state as that evaluation leaves it.
-static bool guard_fails(const RuleNode* node, MatchEntry* entry)
+static bool guard_fails(const RuleNode* node, MatchEntry* entry, GuardLookups* seen)
 {
     const RuleGuard* g = node->guard;
     if (g == nullptr || ms.position_top >= MATCH_POSITION_SLOTS || ms.frame_top >= MATCH_NODE_FRAMES ||
         ms.choice_top >= MATCH_CHOICE_POINTS)
         return false;
     for (int i = 0; i < g->count; ++i)
-        if (test_may_hold(g->tests[i])) return false;
+        if (test_may_hold(g->tests[i], seen)) return false;
     ChoicePoint& cp = ms.choices[ms.choice_top];
     cp.retry_a = cp.retry_b = MATCH_NO_REGISTER;
     ms.retry_slot = &cp.retry_a;
@@ -298,12 +326,21 @@ RuleNode* rule_match(RuleNode* start, RuleNode* entry, int mode)
     int retry = 0;
     RuleNode* node = rule_match_start(start, entry, &retry);
     if (node == nullptr) return nullptr;
+    GuardLookups seen;
+    seen.next = 0;
+    forget_lookups(&seen);
     for (;;) {
         if (ms.top >= MATCH_STACK_SIZE) return nullptr;
         // A retried node keeps its entry and the section it reached.
         place(node, retry == 0);
         MatchEntry* entry = &ms.stack[ms.top];
-        int r = retry == 0 && guard_fails(node, entry) ? -1 : rule_eval_conditions(entry, retry);
+        int r;
+        if (retry == 0 && guard_fails(node, entry, &seen)) {
+            r = -1;
+        } else {
+            forget_lookups(&seen);
+            r = rule_eval_conditions(entry, retry);
+        }
         if (r == -100) {
             ms.result = -100;
             return nullptr;

@@ -84,34 +84,57 @@ static int resolve_symbols(ModuleImage* image)
     return 1;
 }
 
-// The guard test of a section's first instruction: two arguments, both
-// inputs, a variable register with a path and a constant with own values.
+// The guard test of a section's first instruction: one or two arguments,
+// all inputs, a variable register with a path and, for two, a constant with
+// own values.
 static bool guard_test(const SectionEntry& e, GuardTest* t)
 {
     if (e.kind != SECTION_PLAIN || e.section->list == nullptr || e.section->list[0] == nullptr)
         return false;
     const RuleInstr* instr = e.section->list[0];
-    if (instr_polarity(instr) == 2 || instr_argc(instr) != 2 || instr_inputs(instr) != 2) return false;
+    int argc = instr_argc(instr);
+    if (instr_polarity(instr) == 2 || argc < 1 || argc > 2 || instr_inputs(instr) != argc) return false;
     const RuleArg* var = instr + 6;
-    const RuleArg* k = var + rule_arg_size(var);
-    if (var[0] == RULE_CONST_KIND || var[0] >= VAR_REGISTERS || var[1] == 0 || k[0] != RULE_CONST_KIND)
-        return false;
-    std::uint32_t h = (std::uint32_t(k[1]) << 24) | (std::uint32_t(k[2]) << 16) |
-                      (std::uint32_t(k[3]) << 8) | k[4];
-    const FeatureNode* konst = rule_const_node(h);
-    if (konst == nullptr || konst->sub != nullptr || konst->values == nullptr || konst->values[0] < 0)
-        return false;
+    if (var[0] == RULE_CONST_KIND || var[0] >= VAR_REGISTERS || var[1] == 0) return false;
+    const FeatureNode* konst = nullptr;
+    if (argc == 2) {
+        const RuleArg* k = var + rule_arg_size(var);
+        if (k[0] != RULE_CONST_KIND) return false;
+        std::uint32_t h = (std::uint32_t(k[1]) << 24) | (std::uint32_t(k[2]) << 16) |
+                          (std::uint32_t(k[3]) << 8) | k[4];
+        konst = rule_const_node(h);
+        if (konst == nullptr || konst->sub != nullptr || konst->values == nullptr || konst->values[0] < 0)
+            return false;
+    }
     *t = {var, konst, static_cast<std::uint16_t>(instr_slot(instr))};
     return t->slot < BUILTIN_SLOTS;
 }
 
-static const RuleGuard* node_guard(const RuleNode& node, RuleGuard* g)
+// Variable arguments of guard tests already seen in the image being linked,
+// one per register and path.
+struct GuardPaths {
+    const RuleArg* seen[RULE_GUARD_PATHS];
+    int count;
+};
+
+// The first guard variable with the same register and path bytes as `var`.
+static const RuleArg* shared_path(GuardPaths* paths, const RuleArg* var)
+{
+    int size = rule_arg_size(var);
+    for (int i = 0; i < paths->count; ++i)
+        if (std::memcmp(paths->seen[i], var, static_cast<std::size_t>(size)) == 0) return paths->seen[i];
+    if (paths->count < RULE_GUARD_PATHS) paths->seen[paths->count++] = var;
+    return var;
+}
+
+static const RuleGuard* node_guard(const RuleNode& node, RuleGuard* g, GuardPaths* paths)
 {
     g->count = 0;
     const SectionEntry* e = node.sections;
     if (e == nullptr || e->section == nullptr) return nullptr;
     for (; e->section; ++e)
         if (g->count >= RULE_GUARD_SECTIONS || !guard_test(*e, &g->tests[g->count++])) return nullptr;
+    for (int i = 0; i < g->count; ++i) g->tests[i].var = shared_path(paths, g->tests[i].var);
     return g;
 }
 
@@ -127,8 +150,11 @@ static void link_guards(ModuleImage* image)
             rule_modules.guard_fill += image->node_count;
         }
     }
+    GuardPaths paths;
+    paths.count = 0;
     for (int i = 0; i < image->node_count; ++i)
-        image->nodes[i].guard = base > 0 ? node_guard(image->nodes[i], &rule_guards[base - 1 + i]) : nullptr;
+        image->nodes[i].guard =
+            base > 0 ? node_guard(image->nodes[i], &rule_guards[base - 1 + i], &paths) : nullptr;
 }
 
 int link_rule_module(ModuleImage* image, RuleModule* module)

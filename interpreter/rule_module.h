@@ -59,16 +59,23 @@ struct RuleControl {
     RuleNode* change_jump_start;
 };
 
-// How a built-in test's result needs the own values of its variable's node
-// (see define_screen): every value of the constant among them, or one.
+// How a built-in test's result needs its variable's node (see define_screen):
+// every value of the constant among its own values, or one; or (tests of one
+// argument) a value at all, or none.
 constexpr std::uint8_t RULE_SCREEN_ALL = 1;
 constexpr std::uint8_t RULE_SCREEN_ANY = 2;
+constexpr std::uint8_t RULE_SCREEN_SET = 3;
+constexpr std::uint8_t RULE_SCREEN_UNSET = 4;
 
 // The first instruction of a section when it has the form of a screened
-// test: two input arguments, a variable with a path and a constant.
+// test: its only arguments are inputs, a variable with a path and, for a
+// test of two, a constant.
 struct GuardTest {
-    const RuleArg* var;        // the variable argument (register and path)
-    const FeatureNode* konst;  // the constant argument
+    // The variable argument (register and path); tests of one image that
+    // name the same register and path share the first one's bytes, so the
+    // matcher looks the node up once for a run of them.
+    const RuleArg* var;
+    const FeatureNode* konst;  // the constant argument; none for a test of one
     std::uint16_t slot;        // the built-in slot; its screen says how it tests
 };
 

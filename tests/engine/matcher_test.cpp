@@ -183,4 +183,51 @@ TEST_F(Matcher, FirstTestsThatCannotHoldAreScreened)
     check(4);
 }
 
+// Slots 21 and 22 of the one-argument guard grammar: the node at the path
+// holds a value, or none.
+int set_calls = 0;
+std::int32_t t_set(BuiltinArgs* a)
+{
+    ++set_calls;
+    return holds_value(arg_node(a, 0)) ? 1 : -1;
+}
+std::int32_t t_unset(BuiltinArgs* a)
+{
+    ++set_calls;
+    return holds_value(arg_node(a, 0)) ? -1 : 1;
+}
+
+TEST_F(Matcher, OneArgumentTestsThatCannotHoldAreScreened)
+{
+    SymbolId subj = -1, kase = -1;
+    ASSERT_GE(sym_intern("SUBJ", &subj), 0);
+    ASSERT_GE(sym_intern("CASE", &kase), 0);
+    ValueWriter w;
+    vp_begin(&w);
+    vp_add(&w, 7);
+    FeatureNode* below = fs_node_make(kase, vp_end(&w));
+    FeatureNode* top = fs_node_make(subj, nullptr);
+    top->sub = below;
+    var_registers[0].fs = fs_new();
+    fs_put_node(subj, top, var_registers[0].fs, 0);
+    builtin_table[21].routine = t_set;
+    builtin_table[22].routine = t_unset;
+    define_screen(21, RULE_SCREEN_SET);
+    define_screen(22, RULE_SCREEN_UNSET);
+    set_calls = 0;
+    EXPECT_EQ(match(&zr_image_guard_set), "set");
+    // Only set's test runs; empty failed in both sections.
+    EXPECT_EQ(set_calls, 1);
+    ASSERT_EQ(match_state.top, 2);
+    EXPECT_EQ(match_state.frame_top, 2);
+    EXPECT_EQ(match_state.choice_top, 0);
+    // A screen of one argument does not stand for a test of two, nor the
+    // other way round: every test runs.
+    define_screen(21, RULE_SCREEN_ALL);
+    define_screen(22, RULE_SCREEN_ANY);
+    set_calls = 0;
+    EXPECT_EQ(match(&zr_image_guard_set), "set");
+    EXPECT_EQ(set_calls, 5);
+}
+
 }  // namespace
