@@ -2,7 +2,6 @@
 #include "analysis/case_frame.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <utility>
@@ -14,6 +13,7 @@
 #include "core/fsops.h"
 #include "core/fstruct.h"
 #include "core/id_lists.h"
+#include "core/symbol_cache.h"
 
 CaseFrameModule cfm;
 int16_t cf_marker_result[LIST_RESULT_CELLS];
@@ -63,9 +63,7 @@ void cf_reset_pools()
 
 SymbolId cf_symbol(const char *name)
 {
-    SymbolId id = -1;
-    sym_lookup(name, &id);
-    return id;
+    return sym_fixed(name);
 }
 
 const SymbolId *cf_values_of(const FeatureStruct *fs, SymbolId attr)
@@ -388,18 +386,18 @@ int fill_jmaps(CaseFrame &f, const SymbolId *jmaps)
 int fill_particles(CaseFrame &f, const FeatureStruct *fs)
 {
     static const char *const particles[] = {"GA0", "GA", "WO", "NI", "TO", "KARA", "DE"};
-    for (char prefix : {'I', 'Q'})
-        for (const char *p : particles) {
-            char name[8];
-            std::snprintf(name, sizeof name, "%c%s", prefix, p);
-            const SymbolId *v = values_of(fs, sym(name));
+    static const char *const marked[2][7] = {{"IGA0", "IGA", "IWO", "INI", "ITO", "IKARA", "IDE"},
+                                             {"QGA0", "QGA", "QWO", "QNI", "QTO", "QKARA", "QDE"}};
+    for (int q = 0; q < 2; ++q)
+        for (int i = 0; i < 7; ++i) {
+            const SymbolId *v = values_of(fs, sym(marked[q][i]));
             if (!v)
                 continue;
-            int k = std::strcmp(p, "GA0") == 0 ? 3 : slot_holding(f, sym(p));
+            int k = i == 0 ? 3 : slot_holding(f, sym(particles[i]));
             if (k < 0 || f.slots[k] < 0)
                 continue;
             CaseSlot &s = cfm.slots[f.slots[k]];
-            int32_t &field = prefix == 'I' ? s.ako : s.aspl;
+            int32_t &field = q == 0 ? s.ako : s.aspl;
             int32_t off = pool_union(field, v);
             if (off < 0)
                 return -100;

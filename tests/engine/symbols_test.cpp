@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "core/symbol_cache.h"
 #include "core/symbols.h"
 #include "tests/engine/fs_support.h"
 
@@ -47,6 +48,31 @@ TEST_F(Symbols, LookupOfPresetTexts)
             EXPECT_EQ(id, c.code) << c.text;
     }
     EXPECT_EQ(sym_table.next_id, sym_table.perm_count);  // lookups create nothing
+}
+
+TEST_F(Symbols, FixedNamesGiveWhatLookupGives)
+{
+    SymbolId usecat = -1;
+    ASSERT_EQ(sym_lookup("USECAT", &usecat), 0);
+    EXPECT_EQ(sym_fixed("USECAT"), usecat);
+    EXPECT_EQ(sym_fixed("USECAT"), usecat);
+    // A temporary name is found while it lives, and not after the reset.
+    EXPECT_EQ(sym_fixed("NOSUCHNAME"), -1);
+    SymbolId fresh = -1;
+    ASSERT_EQ(sym_intern("NOSUCHNAME", &fresh), 1);
+    EXPECT_EQ(sym_fixed("NOSUCHNAME"), fresh);
+    ASSERT_EQ(sym_reset_temp(sym_table.perm_count), 1);
+    EXPECT_EQ(sym_fixed("NOSUCHNAME"), -1);
+    // The same text buffer holding another name.
+    char name[16] = "USECAT";
+    EXPECT_EQ(sym_fixed(name), usecat);
+    std::snprintf(name, sizeof name, "17");
+    EXPECT_EQ(sym_fixed(name), 17);
+    // A table built anew without the name, then the preset again.
+    ASSERT_EQ(sym_load_map(nullptr), 1);
+    EXPECT_EQ(sym_fixed("USECAT"), -1);
+    ASSERT_EQ(sym_init_preset(), 1);
+    EXPECT_EQ(sym_fixed("USECAT"), usecat);
 }
 
 TEST_F(Symbols, InternCreatesTemporaries)
