@@ -50,7 +50,7 @@ struct Synthetic {
             path_names[i] = {15 * i + 8, 0};
             lists[2 * i] = p;
             lists[2 * i + 1] = nullptr;
-            sections[i] = {i ? "C_fail" : "C_hold", &lists[2 * i]};
+            sections[i] = {i ? "C_fail" : "C_hold", &lists[2 * i], nullptr};
             entries[i][0] = {1, &sections[i]};
             entries[i][1] = {0, nullptr};
         }

@@ -100,10 +100,28 @@ std::int32_t call_builtin(int slot, const std::uint8_t* p)
     return builtin_table[slot].routine(&a);
 }
 
-int rule_exec_action(const RuleInstr* instr)
+std::int32_t call_decoded(const DecodedInstr* d)
 {
-    match_state.retry_slot = dispatch_state.scratch_retry;
-    std::int32_t r = call_builtin(instr_slot(instr), instr_args(instr));
+    BuiltinArgs& a = builtin_args;
+    a.count = d->count;
+    a.n_in = d->n_in;
+    for (int i = 0; i < d->count; ++i) {
+        const DecodedArg& g = d->args[i];
+        a.raw[i] = g.raw;
+        if (g.reg == RULE_CONST_KIND) {
+            a.value[i] = g.konst;
+            continue;
+        }
+        const VarRegister& v = var_registers[g.reg];
+        a.value[i] = (g.reg > RULE_CONST_KIND && v.item_a == -1 && v.item_b == -1) ? nullptr : v.fs;
+    }
+    BuiltinRoutine routine = builtin_table[d->slot].routine;
+    return routine ? routine(&a) : missing_routine(d->slot);
+}
+
+// An action's result under its polarity; -999 is a plain failure.
+static int action_result(const RuleInstr* instr, std::int32_t r)
+{
     if (r == -999) return -1;
     if (instr_polarity(instr) == 2) {
         if (r == 1) r = -1;
@@ -112,10 +130,23 @@ int rule_exec_action(const RuleInstr* instr)
     return r;
 }
 
+int rule_exec_action(const RuleInstr* instr)
+{
+    match_state.retry_slot = dispatch_state.scratch_retry;
+    return action_result(instr, call_builtin(instr_slot(instr), instr_args(instr)));
+}
+
 int rule_exec_node_actions(RuleNode* node)
 {
     if (node->actions == nullptr) return 1;
     for (RuleAction** act = node->actions; *act; ++act) {
+        if (const DecodedInstr* d = (*act)->decoded) {
+            for (; d->instr; ++d) {
+                match_state.retry_slot = dispatch_state.scratch_retry;
+                if (action_result(d->instr, call_decoded(d)) == -100) return -100;
+            }
+            continue;
+        }
         RuleInstr** list = (*act)->list;
         if (list == nullptr) continue;
         for (; *list; ++list)

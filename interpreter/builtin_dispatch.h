@@ -1,7 +1,8 @@
 // Built-in dispatch and action execution.  Every condition and action of a
 // compiled rule is a call of a built-in routine by slot number through
-// builtin_table; call_builtin decodes the instruction's arguments in place
-// into the one BuiltinArgs block.
+// builtin_table; call_decoded fills the one BuiltinArgs block from the
+// instruction as decoded when its module was linked, call_builtin from the
+// instruction's bytes.
 #pragma once
 #include <cstdint>
 
@@ -62,6 +63,8 @@ std::int32_t builtin_nop(BuiltinArgs* args);
 // the table; -1 (reported once per slot on stderr) for a slot whose routine
 // is not built.
 std::int32_t call_builtin(int slot, const std::uint8_t* p);
+// The same for an instruction decoded at link time.
+std::int32_t call_decoded(const DecodedInstr* d);
 
 // Runs the actions of the matched path; 1, or -100.
 int rule_exec_actions(int mode);

@@ -40,9 +40,10 @@ static bool section_end(const SectionEntry* e)
     return e == nullptr || e->section == nullptr;
 }
 
-static RuleInstr** section_list(const SectionEntry* e)
+static ListPosition section_list(const SectionEntry* e)
 {
-    return e->section->list ? e->section->list : empty_list;
+    if (e->section->list == nullptr) return {empty_list, nullptr};
+    return {e->section->list, e->section->decoded};
 }
 
 // Choice points above the top frame's slot belong to the node being evaluated.
@@ -58,7 +59,7 @@ static void unbind_retry(std::uint8_t reg)
 
 int rule_eval_list(int mode, int* called)
 {
-    RuleInstr** p = ms.positions[ms.position_top - 1];
+    ListPosition p = ms.positions[ms.position_top - 1];
     *called = 0;
     for (;;) {
         if (mode == 1) {
@@ -67,7 +68,7 @@ int rule_eval_list(int mode, int* called)
             ChoicePoint& cp = ms.choices[--ms.choice_top];
             p = ms.positions[cp.pos_slot];
             ms.position_top = cp.pos_slot;
-        } else if (*p == nullptr) {
+        } else if (*p.at == nullptr) {
             ms.retry_call = 0;
             return 1;
         }
@@ -76,8 +77,8 @@ int rule_eval_list(int mode, int* called)
         cp.retry_a = cp.retry_b = MATCH_NO_REGISTER;
         ms.retry_slot = &cp.retry_a;
         ms.retry_call = static_cast<std::int16_t>(mode);
-        const RuleInstr* instr = *p;
-        std::int32_t r = call_builtin(instr_slot(instr), instr_args(instr));
+        const RuleInstr* instr = *p.at;
+        std::int32_t r = p.decoded ? call_decoded(p.decoded) : call_builtin(instr_slot(instr), instr_args(instr));
         if (r == -100) return -100;
         if (instr_polarity(instr) == 2) {
             if (r == 1) r = -1;
@@ -91,7 +92,8 @@ int rule_eval_list(int mode, int* called)
                 cp.pos_slot = ms.position_top++;
                 ++ms.choice_top;
             }
-            ++p;
+            ++p.at;
+            if (p.decoded) ++p.decoded;
             mode = 0;
         } else {
             mode = 1;

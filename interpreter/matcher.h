@@ -28,6 +28,13 @@ struct ChoicePoint {
     std::uint8_t retry_b;
 };
 
+// A place in a condition list, with the decoded record of the same
+// instruction when the list was decoded at link time (they advance together).
+struct ListPosition {
+    RuleInstr** at;
+    const DecodedInstr* decoded;
+};
+
 struct MatchState {
     MatchEntry stack[MATCH_STACK_SIZE];
     int base;   // match_base: index of the first entry (always 0)
@@ -36,7 +43,7 @@ struct MatchState {
     std::int16_t result;  // match_result: -1 searching/none, 1 fired, -100 error
     std::int16_t mode;    // match_mode
     std::int16_t phase;   // match_phase: 1 matching, 3 actions
-    RuleInstr** positions[MATCH_POSITION_SLOTS];  // position_stack
+    ListPosition positions[MATCH_POSITION_SLOTS];  // position_stack
     int position_top;
     NodeFrame frames[MATCH_NODE_FRAMES];
     int frame_top;

@@ -7,6 +7,8 @@
 
 RuleModuleState rule_modules = {};
 RuleGuard rule_guards[RULE_GUARD_NODES];
+DecodedInstr rule_decoded[RULE_DECODED_INSTRS];
+DecodedArg rule_decoded_args[RULE_DECODED_ARGS];
 static bool rule_modules_ready = false;
 static ModuleImage* const* builtin_images = nullptr;
 
@@ -157,6 +159,97 @@ static void link_guards(ModuleImage* image)
             base > 0 ? node_guard(image->nodes[i], &rule_guards[base - 1 + i], &paths) : nullptr;
 }
 
+// The decoded form of a list: its records and arguments from out and args;
+// false for a list the calls have to report (50 or more arguments, a slot
+// beyond the table, a register byte beyond the registers).
+static bool decode_list(RuleInstr* const* list, DecodedInstr* out, DecodedArg* args)
+{
+    for (; *list; ++list, ++out) {
+        const RuleInstr* p = *list;
+        int count = instr_argc(p);
+        int slot = instr_slot(p);
+        if (count >= RULE_MAX_ARGS || slot >= BUILTIN_SLOTS) return false;
+        *out = {p, args, static_cast<std::uint16_t>(slot), static_cast<std::uint8_t>(count),
+                static_cast<std::uint8_t>(instr_inputs(p))};
+        const RuleArg* a = instr_args(p) + 2;
+        for (int i = 0; i < count; ++i, ++args) {
+            if (a[0] == RULE_CONST_KIND) {
+                std::uint32_t h = (std::uint32_t(a[1]) << 24) | (std::uint32_t(a[2]) << 16) |
+                                  (std::uint32_t(a[3]) << 8) | a[4];
+                *args = {a, rule_const_node(h), static_cast<std::uint8_t>(RULE_CONST_KIND)};
+            } else if (a[0] >= VAR_REGISTERS) {
+                return false;
+            } else {
+                *args = {a, nullptr, a[0]};
+            }
+            a += rule_arg_size(a);
+        }
+    }
+    *out = {nullptr, nullptr, 0, 0, 0};
+    return true;
+}
+
+// Records and arguments a list's decoded form takes.
+static void list_size(RuleInstr* const* list, int* instrs, int* args)
+{
+    for (; *list; ++list) {
+        ++*instrs;
+        if (instr_argc(*list) < RULE_MAX_ARGS) *args += instr_argc(*list);
+    }
+    ++*instrs;
+}
+
+// Calls `visit` with every list of the image's nodes (a shared one as
+// often as it is named) and where its decoded form is kept.
+template <typename Visit>
+static void each_list(ModuleImage* image, Visit visit)
+{
+    for (int i = 0; i < image->node_count; ++i) {
+        const RuleNode& n = image->nodes[i];
+        for (const SectionEntry* e = n.sections; e && e->section; ++e) visit(e->section->list, &e->section->decoded);
+        for (RuleAction** a = n.actions; a && *a; ++a) visit((*a)->list, &(*a)->decoded);
+    }
+}
+
+// Decodes the image's lists into its own range of the decoded tables; the
+// marks tell a shared list already sized or decoded by this link.
+static void link_decoded(ModuleImage* image)
+{
+    static const DecodedInstr unsized = {}, sized = {};
+    each_list(image, [](RuleInstr** list, const DecodedInstr** d) { *d = list ? &unsized : nullptr; });
+    int instrs = 0, args = 0;
+    each_list(image, [&](RuleInstr** list, const DecodedInstr** d) {
+        if (*d != &unsized) return;
+        list_size(list, &instrs, &args);
+        *d = &sized;
+    });
+    int& base = rule_modules.decoded_base[image->image_id];
+    int& arg_base = rule_modules.decoded_arg_base[image->image_id];
+    if (base == 0) {
+        if (rule_modules.decoded_fill + instrs > RULE_DECODED_INSTRS ||
+            rule_modules.decoded_arg_fill + args > RULE_DECODED_ARGS) {
+            base = -1;
+        } else {
+            base = rule_modules.decoded_fill + 1;
+            arg_base = rule_modules.decoded_arg_fill;
+            rule_modules.decoded_fill += instrs;
+            rule_modules.decoded_arg_fill += args;
+        }
+    }
+    DecodedInstr* out = base > 0 ? &rule_decoded[base - 1] : nullptr;
+    DecodedArg* arg_out = &rule_decoded_args[arg_base];
+    each_list(image, [&](RuleInstr** list, const DecodedInstr** d) {
+        if (*d != &sized) return;
+        *d = nullptr;
+        if (out == nullptr) return;
+        int n = 0, a = 0;
+        list_size(list, &n, &a);
+        if (decode_list(list, out, arg_out)) *d = out;
+        out += n;
+        arg_out += a;
+    });
+}
+
 int link_rule_module(ModuleImage* image, RuleModule* module)
 {
     if (!rule_modules_ready) rule_modules_reset();
@@ -182,6 +275,7 @@ int link_rule_module(ModuleImage* image, RuleModule* module)
         top->parent = module;
     }
     link_guards(image);
+    link_decoded(image);
     for (int i = 0; i < image->fixup_count; ++i) {
         RuleControl& c = image->controls[image->fixups[i].block];
         switch (image->fixups[i].letter) {

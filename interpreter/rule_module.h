@@ -28,17 +28,38 @@ using RuleArg = std::uint8_t;    // a RuleArg starts at its kind byte
 
 struct RuleNode;
 
+// One argument of an instruction as decoded when its module is linked.
+struct DecodedArg {
+    const RuleArg* raw;  // its RuleArg bytes in the rule code
+    FeatureNode* konst;  // a constant's node
+    std::uint8_t reg;    // the variable's register, or RULE_CONST_KIND for a constant
+};
+
+// An instruction decoded when its module is linked, so a call fills the
+// argument block without reading the bytes again.  A decoded list ends with
+// a record whose instr is none.
+struct DecodedInstr {
+    const RuleInstr* instr;
+    const DecodedArg* args;
+    std::uint16_t slot;  // below BUILTIN_SLOTS
+    std::uint8_t count;  // below RULE_MAX_ARGS
+    std::uint8_t n_in;
+};
+
 // A named condition list; shared by several nodes.  The list is ended by a
-// null pointer; an empty list holds.
+// null pointer; an empty list holds.  decoded: the list decoded at link time
+// (none before, or for a list whose bytes the calls report as malformed).
 struct RuleSection {
     const char* name;
     RuleInstr** list;
+    const DecodedInstr* decoded;
 };
 
 // A named action group; shared by several nodes.
 struct RuleAction {
     const char* name;
     RuleInstr** list;
+    const DecodedInstr* decoded;
 };
 
 constexpr std::uint32_t SECTION_PLAIN = 1;
@@ -169,8 +190,20 @@ struct RuleModuleState {
     // (its nodes have none); guard_fill entries are in use.
     int guard_base[RULE_IMAGE_IDS + 1];
     int guard_fill;
+    // The same for the decoded lists in rule_decoded and their arguments in
+    // rule_decoded_args: each image's range, given at its first link.
+    int decoded_base[RULE_IMAGE_IDS + 1];
+    int decoded_arg_base[RULE_IMAGE_IDS + 1];
+    int decoded_fill;
+    int decoded_arg_fill;
 };
+// Decoded instructions of all linked images (list end records included),
+// and their arguments; an image that does not fit keeps its lists undecoded.
+constexpr int RULE_DECODED_INSTRS = 8192;
+constexpr int RULE_DECODED_ARGS = 24576;
 extern RuleGuard rule_guards[RULE_GUARD_NODES];
+extern DecodedInstr rule_decoded[RULE_DECODED_INSTRS];
+extern DecodedArg rule_decoded_args[RULE_DECODED_ARGS];
 extern RuleModuleState rule_modules;
 
 // The table of compiled-in images (rule_images_builtin, which the grammar

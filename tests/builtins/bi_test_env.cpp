@@ -154,7 +154,7 @@ int bi_condition(const BiCall &c)
     std::vector<std::uint8_t> code = c.bytes();
     RuleInstr *list[2] = {code.data(), nullptr};
     matcher_reset();
-    match_state.positions[0] = list;
+    match_state.positions[0] = {list, nullptr};
     match_state.position_top = 1;
     match_state.frames[0] = NodeFrame{0, nullptr};
     match_state.frame_top = 1;

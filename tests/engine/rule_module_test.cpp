@@ -2,9 +2,12 @@
 // answers to malformed rule code.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "core/fstruct.h"
 #include "core/symbols.h"
 #include "interpreter/builtin_dispatch.h"
+#include "interpreter/matcher.h"
 #include "interpreter/rule_vars.h"
 #include "tests/engine/rule_test_env.h"
 
@@ -97,6 +100,73 @@ TEST_F(Modules, JapaneseConstantsAreShiftJis)
     EXPECT_STREQ(sym_name(c.attr), "JSURF");
     EXPECT_STREQ(sym_name(c.values[0]), "名詞");  // this literal is Shift-JIS too
     EXPECT_STREQ(sym_name(c.values[1]), "を");
+}
+
+// Every list of the linked image against its decoded form.
+void expect_decoded(RuleInstr* const* list, const DecodedInstr* d)
+{
+    ASSERT_NE(d, nullptr);
+    for (; *list; ++list, ++d) {
+        ASSERT_EQ(d->instr, *list);
+        EXPECT_EQ(d->slot, instr_slot(*list));
+        EXPECT_EQ(d->count, instr_argc(*list));
+        EXPECT_EQ(d->n_in, instr_inputs(*list));
+        const RuleArg* a = instr_args(*list) + 2;
+        for (int i = 0; i < d->count; a += rule_arg_size(a), ++i) {
+            EXPECT_EQ(d->args[i].raw, a);
+            EXPECT_EQ(d->args[i].reg, a[0]);
+            if (a[0] == RULE_CONST_KIND) {
+                std::uint32_t h = (std::uint32_t(a[1]) << 24) | (a[2] << 16) | (a[3] << 8) | a[4];
+                EXPECT_EQ(d->args[i].konst, rule_const_node(h));
+            }
+        }
+    }
+    EXPECT_EQ(d->instr, nullptr);
+}
+
+TEST_F(Modules, LinkingDecodesEveryListOnce)
+{
+    ModuleImage& im = zr_image_else_jump;
+    int before = rule_modules.decoded_fill;
+    ASSERT_EQ(ruleload("C1B01.X", &module_), 1);
+    int fill = rule_modules.decoded_fill;
+    for (int k = 0; k < 2; ++k) {
+        for (int i = 0; i < im.node_count; ++i) {
+            const RuleNode& n = im.nodes[i];
+            for (const SectionEntry* e = n.sections; e && e->section; ++e)
+                expect_decoded(e->section->list, e->section->decoded);
+            for (RuleAction** a = n.actions; a && *a; ++a) expect_decoded((*a)->list, (*a)->decoded);
+        }
+        // Linked again, the image keeps its range.
+        ASSERT_EQ(ruleload("C1B01.X", &module_), 1);
+        EXPECT_EQ(rule_modules.decoded_fill, fill);
+    }
+    // Shared lists are decoded once: C_hold, C_fail, C_flag and the four
+    // action groups, each with its end record.
+    EXPECT_EQ(fill - before, 3 * 2 + 4 * 2);
+}
+
+TEST_F(Modules, ListsWithMalformedCodeAreLeftToTheirCalls)
+{
+    // C_flag's register 7 made 250: the call reports it and the match fails.
+    ModuleImage& im = zr_image_else_jump;
+    RuleSection* flag = nullptr;
+    for (int i = 0; i < im.node_count; ++i)
+        for (const SectionEntry* e = im.nodes[i].sections; e && e->section; ++e)
+            if (std::string(e->section->name) == "C_flag") flag = e->section;
+    ASSERT_NE(flag, nullptr);
+    RuleInstr* instr = flag->list[0];
+    ASSERT_EQ(instr[6], 7);
+    instr[6] = 250;
+    ASSERT_EQ(ruleload("C1B01.X", &module_), 1);
+    EXPECT_EQ(flag->decoded, nullptr);
+    match_stack_reset();
+    match_choice_reset();
+    EXPECT_EQ(rule_match(&module_, &module_, 2), nullptr);
+    EXPECT_EQ(match_state.result, -100);
+    instr[6] = 7;
+    ASSERT_EQ(ruleload("C1B01.X", &module_), 1);
+    EXPECT_NE(flag->decoded, nullptr);
 }
 
 TEST_F(Modules, MalformedCodeIsRefused)

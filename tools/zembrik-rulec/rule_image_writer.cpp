@@ -209,13 +209,13 @@ private:
         s += "};\n";
         s += "[[maybe_unused]] static RuleSection sections[] = {";
         for (size_t i = 0; i < m_.sections.size(); ++i)
-            s += "{" + quote(m_.sections[i].name) + ", lists + " + std::to_string(section_list_[i]) + "}, ";
-        if (m_.sections.empty()) s += "{nullptr, nullptr}";
+            s += "{" + quote(m_.sections[i].name) + ", lists + " + std::to_string(section_list_[i]) + ", nullptr}, ";
+        if (m_.sections.empty()) s += "{nullptr, nullptr, nullptr}";
         s += "};\n";
         s += "[[maybe_unused]] static RuleAction actions[] = {";
         for (size_t i = 0; i < m_.actions.size(); ++i)
-            s += "{" + quote(m_.actions[i].name) + ", lists + " + std::to_string(action_list_[i]) + "}, ";
-        if (m_.actions.empty()) s += "{nullptr, nullptr}";
+            s += "{" + quote(m_.actions[i].name) + ", lists + " + std::to_string(action_list_[i]) + ", nullptr}, ";
+        if (m_.actions.empty()) s += "{nullptr, nullptr, nullptr}";
         s += "};\n";
         s += "[[maybe_unused]] static SectionEntry entries[] = {";
         for (const Pair& e : entries_) s += "{" + std::to_string(e.a) + ", " + ptr("sections", e.b) + "}, ";
