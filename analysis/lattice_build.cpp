@@ -172,7 +172,7 @@ static int build_word(int h, int item)
 
 int lat_build()
 {
-    chart_reset();
+    chart_clear_used();
     lat_free_keys();
     latb.keys = new (std::nothrow) EntryKey;
     if (!latb.keys) {

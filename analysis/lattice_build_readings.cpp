@@ -385,8 +385,11 @@ static void give_back(int node)
     LexNode &ln = chart.lexnodes[node];
     ln.structure = nullptr;
     ln.parts = -1;
-    if (node == chart.lexnode_count - 1)
+    if (node == chart.lexnode_count - 1) {
+        if (chart.lexnode_count > chart.lexnode_peak)
+            chart.lexnode_peak = chart.lexnode_count;
         --chart.lexnode_count;
+    }
 }
 
 // A forgotten reading: dropped as a later pass drops one.

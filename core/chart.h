@@ -83,12 +83,23 @@ struct ChartTables {
     // ReadingGroups: -1-ended LexNode lists.
     std::int16_t group_pool[GROUP_POOL_CELLS];
     std::int32_t group_fill;
+    std::int32_t lexnode_peak;  // most LexNodes held since the last clear, given-back ones included
 };
 
 extern ChartTables chart;
 
 // Empties the chart: no cells, items, readings; the order list holds its head.
 void chart_reset();
+
+// The same state as chart_reset, clearing only the records written since the
+// last clear: those below each count and the one at it (an append that failed
+// may have written it), the LexNodes below their peak, and the group pool
+// (a copy that failed may have written past its fill).
+void chart_clear_used();
+
+// How many LexNodes from the first may have been written since the last
+// clear: those below the count or its peak, and the one after them.
+int chart_lexnodes_written();
 
 // The chart cell that holds constituent k: the negated first entry of its
 // mother list when that entry is 0 or below; -100 when it is above 0, when

@@ -406,8 +406,11 @@ int reset_sentence_pools()
 
 int reset_word_tables()
 {
-    for (LexNode &n : chart.lexnodes)
-        n.dic_slot = n.a_block = n.s_index = n.entry_no = -1;
+    // LexNodes past these hold nothing since the last clear of the chart.
+    for (int i = 0, n = chart_lexnodes_written(); i < n; ++i) {
+        LexNode &ln = chart.lexnodes[i];
+        ln.dic_slot = ln.a_block = ln.s_index = ln.entry_no = -1;
+    }
     for (SourceWord &w : source_word_table.words) {
         w.dicno = -1;
         w.dic_record = -1;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -142,6 +143,26 @@ TEST_F(ChartBuild, SentenceEndNodeWithoutFinalPunctuation)
         EXPECT_EQ(first_value(fs, "WORDN"), std::to_string(words));
         EXPECT_EQ(first_value(chart.items[item].structure, "ESUBCAT"), "UEND");
     }
+}
+
+// Clearing only what a sentence used leaves the chart as a whole clear does,
+// with records a failed append wrote at a count and a LexNode given back.
+TEST_F(ChartBuild, ClearingTheUsedPartLeavesAnEmptyChart)
+{
+    static ChartTables cleared;
+    ASSERT_EQ(analyse_as_translation("This pen, this pen and this pen."), 1);
+    ASSERT_GT(chart.lexnode_count, 2);
+    chart.items[chart.item_count].visited = 7;
+    chart.cells[chart.cell_count].item = 7;
+    chart.lexnodes[chart.lexnode_count + 1].score = 7;
+    chart.lexnode_peak = chart.lexnode_count + 1;
+    chart.group_pool[chart.group_fill + 5] = 7;
+    chart_clear_used();
+    cleared = chart;
+    chart_reset();
+    EXPECT_EQ(std::memcmp(&cleared, &chart, sizeof chart), 0);
+    ASSERT_EQ(analyse_as_translation("This pen."), 1);
+    EXPECT_EQ(chart.cell_count, 5);
 }
 
 // Which senses a word keeps: partner words, second choices, TRANS = N.
