@@ -221,10 +221,10 @@ int lex_lookup_joined(const char *text, DicLookupState *state, DicHandle *dic)
     if (words == 0)
         return 1;
     key[fill] = 0;
+    // A key that ends at a later word's end holds at least the next word.
     static unsigned char buf[LEX_KEYDATA_MAX];
     int matched = 0;
-    if (D_SearchLongest(dic, key, &matched, reinterpret_cast<char *>(buf), sizeof buf) < 0 ||
-        matched <= 1 + first)
+    if (D_SearchLongestFrom(dic, key, key_end[0], &matched, reinterpret_cast<char *>(buf), sizeof buf) < 0)
         return 1;
     // The longest key that ends at a word's end.
     for (int k = words - 1; k >= 0; --k) {

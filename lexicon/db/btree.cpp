@@ -748,10 +748,34 @@ static bool may_hold_prefix(const char *low, const char *high, const char *text,
     return c <= n && std::memcmp(high, text, static_cast<size_t>(c)) == 0;
 }
 
-static int search_longest(DicHandle *h, const char *text, int *matched, void *buf, int size)
+// The last entry before `before` of a checked page that is not above the
+// first n bytes of text (n at most the text's length); -1 when there is none,
+// -2 with -3019 when an entry is damaged.
+static int last_not_above(const unsigned char *p, int before, const char *text, int n)
+{
+    int lo = 0, hi = before;
+    while (lo < hi) {
+        int mid = (lo + hi) / 2;
+        const char *k = entry_key(p, mid);
+        if (!k) {
+            fail(-3019);
+            return -2;
+        }
+        int c = std::strncmp(k, text, static_cast<size_t>(n));
+        if (c < 0 || (c == 0 && k[n] == '\0'))
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo - 1;
+}
+
+static int search_longest(DicHandle *h, const char *text, int least, int *matched, void *buf, int size)
 {
     if (!h)
         return fail(-3013);
+    if (least < 2)
+        least = 2;
     // The internal pages of the path, kept so that the backward walk climbs
     // without reading them again.
     static unsigned char node_bufs[bt_max_levels - 1][bt_page_size];
@@ -798,8 +822,11 @@ static int search_longest(DicHandle *h, const char *text, int *matched, void *bu
         found = i;
     else if (cmp < 0)
         i--;
+    // Every key that is a prefix of the first L bytes of text sorts at or
+    // below those bytes, so after an entry that is not one the walk goes on
+    // from the last entry not above them; each such step shortens L.
     while (found < 0) {
-        for (; i >= 0; i--) {
+        while (i >= 0) {
             const char *k = entry_key(leaf, i);
             if (!k)
                 return fail(-3019);
@@ -810,8 +837,11 @@ static int search_longest(DicHandle *h, const char *text, int *matched, void *bu
             }
             if (r > 0)
                 L = m;
-            if (L < 2)
+            if (L < least)
                 return fail(-3018);
+            i = last_not_above(leaf, i, text, L);
+            if (i < -1)
+                return -1;
         }
         if (found >= 0)
             break;
@@ -852,6 +882,8 @@ static int search_longest(DicHandle *h, const char *text, int *matched, void *bu
     }
     int klen = 0;
     entry_key(leaf, found, &klen);
+    if (klen < least)
+        return fail(-3018);
     const unsigned char *data;
     int len = leaf_data(leaf, found, &data);
     if (len > size)
@@ -877,12 +909,17 @@ int D_SearchKey(DicHandle *h, const char *key, void *buf, int size)
     return r;
 }
 
+int D_SearchLongestFrom(DicHandle *h, const char *text, int least, int *matched, void *buf, int size)
+{
+    int r = search_longest(h, text, least, matched, buf, size);
+    if (r < 0 && torn_page_failure(h))
+        r = search_longest(h, text, least, matched, buf, size);
+    return r;
+}
+
 int D_SearchLongest(DicHandle *h, const char *text, int *matched, void *buf, int size)
 {
-    int r = search_longest(h, text, matched, buf, size);
-    if (r < 0 && torn_page_failure(h))
-        r = search_longest(h, text, matched, buf, size);
-    return r;
+    return D_SearchLongestFrom(h, text, 2, matched, buf, size);
 }
 
 int D_BtInsert(DicHandle *h, const char *key, const void *data, int len)

@@ -26,6 +26,9 @@ int D_SearchKey(DicHandle *h, const char *key, void *buf, int size);
 // ending inside a two-byte character: its data length, the key's length in
 // *matched; -1 with -3018 when there is none.
 int D_SearchLongest(DicHandle *h, const char *text, int *matched, void *buf, int size);
+// D_SearchLongest over the keys of at least `least` bytes; -1 with -3018
+// when there is none.
+int D_SearchLongestFrom(DicHandle *h, const char *text, int least, int *matched, void *buf, int size);
 
 // Search of one page: the comparison of key with the entry at *pos (the lower
 // bound, or the last entry with a positive result when every key is

@@ -125,8 +125,9 @@ TEST_F(Btree, MatchesAMapOracle)
     EXPECT_EQ(D_Close(reader), 1);
 }
 
-// The longest stored prefix against a brute-force scan of the stored keys;
-// keys never end inside a two-byte character of the text.  A user
+// The longest stored prefix, of any length and of at least a given length,
+// against a brute-force scan of the stored keys; keys never end inside a
+// two-byte character of the text.  A user
 // dictionary's writer reads copies of the pages, a fixed dictionary's reader
 // reads them in place.
 TEST_F(Btree, LongestPrefixMatchesBruteForce)
@@ -166,20 +167,25 @@ TEST_F(Btree, LongestPrefixMatchesBruteForce)
             std::vector<size_t> bounds;  // character boundaries of t
             for (size_t p = 1; p <= t.size(); p += is_sjis_lead(static_cast<unsigned char>(t[p])) ? 2 : 1)
                 bounds.push_back(p);
-            std::string best;
-            for (size_t b : bounds)
-                if (b >= 2 && stored.count(t.substr(0, b)))
-                    best = t.substr(0, b);
-            char buf[64];
-            int matched = -1;
-            int r = D_SearchLongest(h, t.c_str(), &matched, buf, sizeof buf);
-            if (best.empty()) {
-                ASSERT_EQ(r, -1) << t;
-                ASSERT_EQ(d_errno, -3018);
-            } else {
-                ASSERT_EQ(r, static_cast<int>(stored[best].size())) << t << " want " << best;
-                ASSERT_EQ(matched, static_cast<int>(best.size())) << t;
-                ASSERT_EQ(std::string(buf, static_cast<size_t>(r)), stored[best]);
+            // Every key, and the keys of at least `least` bytes.
+            int least = 2 + static_cast<int>(rng() % 6);
+            for (int from : {2, least}) {
+                std::string best;
+                for (size_t b : bounds)
+                    if (b >= static_cast<size_t>(from) && stored.count(t.substr(0, b)))
+                        best = t.substr(0, b);
+                char buf[64];
+                int matched = -1;
+                int r = from == 2 ? D_SearchLongest(h, t.c_str(), &matched, buf, sizeof buf)
+                                  : D_SearchLongestFrom(h, t.c_str(), from, &matched, buf, sizeof buf);
+                if (best.empty()) {
+                    ASSERT_EQ(r, -1) << t << " from " << from;
+                    ASSERT_EQ(d_errno, -3018);
+                } else {
+                    ASSERT_EQ(r, static_cast<int>(stored[best].size())) << t << " want " << best;
+                    ASSERT_EQ(matched, static_cast<int>(best.size())) << t;
+                    ASSERT_EQ(std::string(buf, static_cast<size_t>(r)), stored[best]);
+                }
             }
         }
         EXPECT_EQ(D_Close(h), 1);
