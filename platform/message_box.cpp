@@ -125,5 +125,8 @@ void box_set_presenter(BoxPresenter presenter)
 
 void box_reset()
 {
-    box_state = BoxState{};
+    // Records past the kept ones and answers past the queued ones are never
+    // read before they are written again.
+    BoxState &s = box_state;
+    s.first = s.kept = s.answer_count = s.quiet = 0;
 }

@@ -69,6 +69,22 @@ TEST_F(MessageBoxTest, RecorderKeepsTheLatestAndCutsLongTexts)
     EXPECT_EQ(longtext.compare(0, kept.size(), kept), 0);
 }
 
+// After a wrapped recorder and queued answers, a reset leaves no box and no
+// answer: the next box is the first record and gets the default answer.
+TEST_F(MessageBoxTest, ResetForgetsBoxesAndQueuedAnswers)
+{
+    for (int i = 0; i < box_record_capacity + 3; ++i)
+        warn_box(std::to_string(i).c_str());
+    ASSERT_EQ(box_push_answer(box_answer_yes), 1);
+    box_reset();
+    EXPECT_EQ(box_record_count(), 0);
+    EXPECT_EQ(box_last(), nullptr);
+    box_set_echo(0);
+    EXPECT_EQ(message_box("環境設定", "新規作成しますか？", box_yes_no), box_answer_no);
+    ASSERT_EQ(box_record_count(), 1);
+    EXPECT_STREQ(box_record(0)->text, "新規作成しますか？");
+}
+
 TEST_F(MessageBoxTest, NoTextIsAnEmptyBox)
 {
     warn_box(nullptr);

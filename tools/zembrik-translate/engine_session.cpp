@@ -37,6 +37,13 @@ void drain_reports(bool force)
         return;
     std::fflush(stdout);
     std::fflush(stderr);
+    // The file shares its offset with the caught outputs: at 0 nothing was
+    // written since the last drain, and the file is left as it is.
+    if (lseek(fileno(capture.file), 0, SEEK_CUR) == 0 && box_record_count() == 0) {
+        box_reset();
+        box_set_echo(0);
+        return;
+    }
     std::string text;
     std::rewind(capture.file);
     char buf[4096];
