@@ -9,6 +9,7 @@
 #include "core/bytes.h"
 #include "lexicon/db/dic_errno.h"
 #include "lexicon/db/dic_journal.h"
+#include "lexicon/db/match_cache.h"
 
 const char bt_end_marker[3] = {'\xFF', '\xFF', '\0'};
 
@@ -919,7 +920,15 @@ int D_SearchLongestFrom(DicHandle *h, const char *text, int least, int *matched,
 
 int D_SearchLongest(DicHandle *h, const char *text, int *matched, void *buf, int size)
 {
-    return D_SearchLongestFrom(h, text, 2, matched, buf, size);
+    int r;
+    if (match_cache_find(h, text, matched, buf, size, &r))
+        return r;
+    r = D_SearchLongestFrom(h, text, 2, matched, buf, size);
+    if (r >= 0)
+        match_cache_keep(h, text, r, *matched, buf);
+    else if (d_errno == -3018)
+        match_cache_keep(h, text, -1, 0, nullptr);
+    return r;
 }
 
 int D_BtInsert(DicHandle *h, const char *key, const void *data, int len)

@@ -74,3 +74,8 @@ void dic_cache_clear()
         cache_gen = 1;
     }
 }
+
+uint32_t dic_cache_generation()
+{
+    return cache_gen;
+}

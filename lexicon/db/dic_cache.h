@@ -19,3 +19,6 @@ constexpr int dic_cache_lines = 2048;  // lines: 2 MiB
 int dic_cache_read(const DicHandle *h, int fd, void *buf, size_t len, uint32_t off);
 // Forgets every cached line.
 void dic_cache_clear();
+// Raised by every clear: what other caches keep of the fixed dictionaries is
+// valid while it stays.  Never 0.
+uint32_t dic_cache_generation();

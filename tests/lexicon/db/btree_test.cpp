@@ -198,6 +198,49 @@ TEST_F(Btree, LongestPrefixMatchesBruteForce)
     }
 }
 
+// A fixed dictionary's reader answers a repeated search as the first time,
+// a buffer too small included, and sees the keys written since it was opened
+// again.
+TEST_F(Btree, RepeatedLongestMatchOfAFixedDictionary)
+{
+    ASSERT_EQ(create_dictionary(base.c_str(), "EJ", 'S', dic_fixed_revision), 1);
+    auto write = [this](const std::vector<std::pair<const char *, const char *>> &keys) {
+        DicHandle *w = D_Open(base.c_str(), "e", "EJ");
+        ASSERT_NE(w, nullptr);
+        for (const auto &[k, d] : keys)
+            ASSERT_EQ(D_BtInsert(w, k, d, static_cast<int>(std::strlen(d))), 1) << k;
+        ASSERT_EQ(D_Close(w), 1);
+    };
+    struct Row {
+        const char *text;
+        int result, matched;
+        const char *data;
+    };
+    auto expect = [this](const std::vector<Row> &rows) {
+        DicHandle *r = D_Open(base.c_str(), "r", "EJ");
+        ASSERT_NE(r, nullptr);
+        for (int round = 0; round < 2; ++round)
+            for (const Row &row : rows) {
+                char buf[16] = "";
+                int matched = 0;
+                ASSERT_EQ(D_SearchLongest(r, row.text, &matched, buf, sizeof buf), row.result) << row.text;
+                if (row.result < 0) {
+                    EXPECT_EQ(d_errno, -3018) << row.text;
+                    continue;
+                }
+                EXPECT_EQ(matched, row.matched) << row.text;
+                EXPECT_EQ(std::string(buf, static_cast<size_t>(row.result)), row.data) << row.text;
+                EXPECT_EQ(D_SearchLongest(r, row.text, &matched, buf, row.result - 1), -1) << row.text;
+                EXPECT_EQ(d_errno, -3015);
+            }
+        ASSERT_EQ(D_Close(r), 1);
+    };
+    write({{"ecat", "cat"}});
+    expect({{"ecats", 3, 4, "cat"}, {"edog", -1, 0, ""}});
+    write({{"ecats", "cats"}, {"edog", "dog"}});
+    expect({{"ecats", 4, 5, "cats"}, {"edog", 3, 4, "dog"}});
+}
+
 TEST_F(Btree, LongestPrefixExamples)
 {
     DicHandle *h = create_and_open("t");

@@ -1,0 +1,22 @@
+// The answers of plain longest-match searches on the readers of the fixed
+// dictionaries (management and basic), so that the words a text repeats are
+// searched in the index once.  Answers live as long as the data-file cache's
+// lines: every write this process makes to any dictionary, and every open and
+// close, forgets them.
+#pragma once
+
+#include "lexicon/db/dic_file.h"
+
+constexpr int match_cache_slots = 4096;  // answers kept, one per slot
+constexpr int match_cache_text = 64;     // bytes of the longest text kept, NUL included
+constexpr int match_cache_data = 256;    // bytes of the longest data kept
+
+// The kept answer for text on h: 1 with *result as D_SearchLongest would give
+// it (the data in buf and the key's length in *matched, or -1 with d_errno
+// -3018 when no key is a prefix, or -3015 when the data does not fit size).
+// 0 when no answer is kept.
+int match_cache_find(const DicHandle *h, const char *text, int *matched, void *buf, int size, int *result);
+// Keeps the answer of a search of text on h: result data bytes in data with
+// the key's length matched, or result -1 for no key.  Other answers, long
+// texts and long data are not kept.
+void match_cache_keep(const DicHandle *h, const char *text, int result, int matched, const void *data);
