@@ -165,14 +165,25 @@ int escape(const char *src, int n, char *dst, int cap)
     return out;
 }
 
+// A text put under one or more attributes, interned when it is first put.
+struct SharedText {
+    const char *text;
+    SymbolId id = -1;
+};
+
+int put_text(FeatureStruct *fs, SymbolId attr, SharedText &t)
+{
+    if (attr < 0 || !t.text[0])
+        return 1;
+    if (t.id < 0 && sym_intern(t.text, &t.id) < 0)
+        return -100;
+    return lat_put_symbol(fs, attr, t.id);
+}
+
 int put_text(FeatureStruct *fs, SymbolId attr, const char *text)
 {
-    if (attr < 0 || !text[0])
-        return 1;
-    SymbolId id;
-    if (sym_intern(text, &id) < 0)
-        return -100;
-    return lat_put_symbol(fs, attr, id);
+    SharedText t{text};
+    return put_text(fs, attr, t);
 }
 
 // A -1-ended word list as number symbols; -100 when a number has none.
@@ -304,7 +315,8 @@ int lat_fill_reading(int node, int sense, int slot, int word, int record)
     lat_pair_codes(word, sense, left, right, slot);
     if (lat_put_list(fs, vocab.ELM, left) < 0 || lat_put_list(fs, vocab.ERM, right) < 0)
         return -100;
-    if (put_text(fs, vocab.EKEY, escaped) < 0 || put_text(fs, vocab.EKEY1, escaped) < 0)
+    SharedText escaped_text{escaped};
+    if (put_text(fs, vocab.EKEY, escaped_text) < 0 || put_text(fs, vocab.EKEY1, escaped_text) < 0)
         return -100;
     if (vocab.CAP >= 0 && !fs_get(fs, vocab.CAP) &&
         lat_put_symbol(fs, vocab.CAP, lat_capital_value(word, surface)) < 0)
@@ -316,7 +328,7 @@ int lat_fill_reading(int node, int sense, int slot, int word, int record)
         (unknown_kind && put_word_list(fs, vocab.UNKWORDN, info.fixed, LAT_WORD_LIST) < 0) ||
         put_word_list(fs, vocab.FIXWORDN, info.fixed, 1) < 0)
         return -100;
-    if (put_text(fs, vocab.ESURF, escaped) < 0)
+    if (put_text(fs, vocab.ESURF, escaped_text) < 0)
         return -100;
     // An unknown capitalised word (a name) carries its katakana (JNAME).
     if (unknown_kind && name_is_capitalised(surface) == 1) {
@@ -329,7 +341,7 @@ int lat_fill_reading(int node, int sense, int slot, int word, int record)
     int c = n > 0 ? static_cast<int>(lex.cls[w.start]) : static_cast<int>(LEX_END);
     bool numeric = c == LEX_DIGIT || c == LEX_DECIMAL_POINT || c == LEX_NUMBER_OP;
     if (lat_read_as_unknown(w.kind) || numeric) {
-        if (put_text(fs, vocab.EORGSPL, escaped) < 0)
+        if (put_text(fs, vocab.EORGSPL, escaped_text) < 0)
             return -100;
     } else {
         const char *key = latb.records[record].key;
