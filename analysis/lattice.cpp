@@ -31,7 +31,7 @@ void lat_clear_used()
         n = LAT_MAX_WORDS;
     for (int i = 0; i < n; ++i)
         lat_clear_word(&lat.words[i]);
-    std::memset(lat.info, 0, sizeof lat.info);
+    std::memset(lat.info, 0, sizeof lat.info[0] * static_cast<size_t>(n));
     lat.count = 0;
     lat.used = 0;
 }

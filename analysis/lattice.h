@@ -46,7 +46,7 @@ extern LatticeModule lat;
 void lat_reset_module();
 void lat_clear_word(LatticeWord *w);
 // Clears the words the last sentence used (the words up to the larger of
-// used and count) and the per-word records; the word count becomes 0.
+// used and count) and their per-word records; the word count becomes 0.
 void lat_clear_used();
 // Notes that words below n may have been written.
 inline void lat_note_used(int n)

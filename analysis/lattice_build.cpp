@@ -185,7 +185,7 @@ int lat_build()
     for (int h = 0; h < lat.count; ++h)
         if (lat_collect_keys(h) < 0)
             return -100;
-    for (int h = 0; h < LAT_MAX_WORDS; ++h) {
+    for (int h = 0; h < lat.count && h < LAT_MAX_WORDS; ++h) {
         latb.reading_list[h] = latb.code_list[h] = -1;
         for (int32_t &p : latb.pair_lists[h])
             p = -1;
