@@ -113,6 +113,8 @@ TEST_F(DictBuild, RebuildIsByteIdentical)
         ASSERT_FALSE(a.empty());
         EXPECT_TRUE(a == b) << ext << " differs";
     }
+    for (const auto &e : std::filesystem::directory_iterator(dir + "/again"))
+        EXPECT_TRUE(e.path().extension() == ".bt" || e.path().extension() == ".dt") << "left behind: " << e.path();
 }
 
 TEST_F(DictBuild, BadLinesAreReportedAndNothingIsLeft)

@@ -192,6 +192,8 @@ int build(const Options &o)
         std::remove((name + ".bt").c_str());  // never a new index beside an old data file
         ok = false;
     }
+    if (ok)
+        remove_base(tmp);  // the build's journal and lock files
     if (!ok) {
         std::fprintf(stderr, "zembrik-dictbuild: %s: the dictionary was not written\n", o.out.c_str());
         remove_base(tmp);
