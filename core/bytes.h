@@ -2,6 +2,7 @@
 // header and compiled table goes through these.  p needs no alignment.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // Signed 16-bit value of p[0..1], high byte first (0xFFFE reads as -2);
@@ -46,6 +47,15 @@ inline void put_u8(int v, void *p) { *static_cast<unsigned char *>(p) = static_c
 
 // Unsigned 16-bit field (a length or an offset).
 inline unsigned get_len16(const void *p) { return static_cast<unsigned>(get_be16(p)) & 0xFFFF; }
+
+// FNV-1a hash of n bytes, from seed (the standard offset basis unless given).
+inline uint32_t fnv1a(const void *p, size_t n, uint32_t seed = 2166136261u)
+{
+    const unsigned char *b = static_cast<const unsigned char *>(p);
+    for (size_t i = 0; i < n; i++)
+        seed = (seed ^ b[i]) * 16777619u;
+    return seed;
+}
 
 // A Shift-JIS lead byte: the first byte of a two-byte character.
 inline bool is_sjis_lead(unsigned char c)

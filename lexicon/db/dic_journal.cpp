@@ -48,13 +48,7 @@ int file_of(const DicHandle *h, int fd) { return fd == h->bt_fd ? 0 : 1; }
 int fd_of(const DicHandle *h, int file) { return file == 0 ? h->bt_fd : h->dt_fd; }
 int write_code(int file) { return file == 0 ? -3005 : -3010; }
 
-uint32_t checksum(const unsigned char *p, size_t n)
-{
-    uint32_t c = 2166136261u;
-    for (size_t i = 0; i < n; i++)
-        c = (c ^ p[i]) * 16777619u;
-    return c;
-}
+uint32_t checksum(const unsigned char *p, size_t n) { return fnv1a(p, n); }
 
 // A failed system call: the layer's code, the system's reason kept.
 int sys_fail(int code)

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/bytes.h"
 #include "lexicon/db/dic_cache.h"
 #include "lexicon/db/dic_errno.h"
 
@@ -39,9 +40,7 @@ bool cacheable(const DicHandle *h, const char *text, size_t *len)
 
 Answer &slot_of(const DicHandle *h, const char *text, size_t len)
 {
-    uint32_t x = 2166136261u ^ static_cast<uint32_t>(h->slot);
-    for (size_t i = 0; i < len; ++i)
-        x = (x ^ static_cast<unsigned char>(text[i])) * 16777619u;
+    uint32_t x = fnv1a(text, len, 2166136261u ^ static_cast<uint32_t>(h->slot));
     return answers[(x ^ (x >> 15)) & (match_cache_slots - 1)];
 }
 
