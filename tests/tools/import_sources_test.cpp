@@ -98,6 +98,13 @@ TEST(ImportSources, WordnetGivesWordsFramesCountsAndExceptions) {
   EXPECT_EQ(wn.words[WN_NOUN]["water"].lexfile, 27);
   EXPECT_TRUE(wn.words[WN_NOUN]["paris"].proper);
   EXPECT_FALSE(wn.words[WN_NOUN]["book"].proper);
+  // A name in its first synset only is a common noun where most synsets and
+  // the sense counts say so (the Devil, a devil); Tom's rare nouns keep it a name.
+  EXPECT_TRUE(wordnet_is_name(wn.words[WN_NOUN]["paris"]));
+  EXPECT_FALSE(wordnet_is_name(wn.words[WN_NOUN]["devil"]));
+  EXPECT_EQ(wn.words[WN_NOUN]["devil"].lexfile, 18);
+  EXPECT_TRUE(wordnet_is_name(wn.words[WN_NOUN]["tom"]));
+  EXPECT_FALSE(wordnet_is_name(wn.words[WN_NOUN]["book"]));
   EXPECT_EQ(wn.words[WN_NOUN]["book"].tag_count, 40);
   EXPECT_EQ(wn.words[WN_VERB]["eat"].transitive_frames, 1);
   EXPECT_EQ(wn.words[WN_VERB]["eat"].intransitive_frames, 1);

@@ -823,10 +823,10 @@ void import_build(const ImportSources &src, std::vector<ImportEntry> &out) {
     static const EPos epos[WN_POS_COUNT] = {EPOS_NOUN, EPOS_VERB, EPOS_ADJ, EPOS_ADV};
     for (int p = 0; p < WN_POS_COUNT; p++)
       for (const auto &[lemma, w] : wn->words[p]) {
-        if (import_is_headword(lemma)) heads[lemma] |= w.proper ? 0 : 1 << epos[p];
+        if (import_is_headword(lemma)) heads[lemma] |= wordnet_is_name(w) ? 0 : 1 << epos[p];
         // A phrase becomes an entry where edict has it as a gloss.
         std::string phrase = import_phrase_of_lemma(lemma);
-        if (!phrase.empty() && !w.proper) heads[phrase] |= 1 << epos[p];
+        if (!phrase.empty() && !wordnet_is_name(w)) heads[phrase] |= 1 << epos[p];
       }
   }
   for (const auto &[head, mask] : freedict_heads)

@@ -94,6 +94,11 @@ int read_cntlist(const std::string &path, WordnetData &out, std::string &err) {
 
 }  // namespace
 
+bool wordnet_is_name(const WnWord &word) {
+  if (!word.proper) return false;
+  return word.lower_synsets <= word.capital_synsets || word.tag_count < kWnCommonNameTags;
+}
+
 bool wordnet_frame_is_transitive(int frame) {
   switch (frame) {
     case 5: case 8: case 9: case 10: case 11: case 14: case 15: case 16: case 17:
@@ -134,16 +139,17 @@ int wordnet_parse_data_line(std::string_view line, std::string_view lemma, WnPos
   long lexfile = to_long(t[1]);
   long w_cnt = to_long(t[3], 16);
   if (lexfile < 0 || w_cnt < 1) return -1;
-  if (word.lexfile < 0) {
-    word.lexfile = static_cast<int>(lexfile);
-    for (long k = 0; k < w_cnt && 4 + 2 * k < static_cast<long>(t.size()); k++) {
-      std::string_view w = t[4 + 2 * k];
-      size_t paren = w.find('(');  // adjective markers such as "(a)"
-      if (paren != std::string_view::npos) w = w.substr(0, paren);
-      if (same_lemma(w, lemma)) {
-        word.proper = std::isupper(static_cast<unsigned char>(w[0])) != 0;
-        break;
-      }
+  bool first = word.lexfile < 0;
+  if (first) word.lexfile = static_cast<int>(lexfile);
+  for (long k = 0; k < w_cnt && 4 + 2 * k < static_cast<long>(t.size()); k++) {
+    std::string_view w = t[4 + 2 * k];
+    size_t paren = w.find('(');  // adjective markers such as "(a)"
+    if (paren != std::string_view::npos) w = w.substr(0, paren);
+    if (same_lemma(w, lemma)) {
+      bool capital = std::isupper(static_cast<unsigned char>(w[0])) != 0;
+      if (first) word.proper = capital;
+      (capital ? word.capital_synsets : word.lower_synsets)++;
+      break;
     }
   }
   size_t i = 4 + 2 * static_cast<size_t>(w_cnt);

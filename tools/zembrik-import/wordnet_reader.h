@@ -17,6 +17,8 @@ struct WnWord {
   int tag_count = 0;         // sum of its sense tag counts (cntlist.rev)
   int lexfile = -1;          // lexicographer file of its first synset
   bool proper = false;       // written with a capital in its first synset
+  int capital_synsets = 0;   // synsets read that write it with a capital
+  int lower_synsets = 0;     // and in lower case
   int transitive_frames = 0; // verbs: frames with an object, over the first synsets
   int intransitive_frames = 0;
 };
@@ -36,6 +38,13 @@ int wordnet_parse_index_line(std::string_view line, std::string &lemma, WnWord &
 // is written with a capital there, and for verbs the frame counts.
 int wordnet_parse_data_line(std::string_view line, std::string_view lemma, WnPos pos,
                             WnWord &word);
+
+// 1 for a lemma that is a name: written with a capital in its first synset,
+// unless most of the synsets read write it in lower case and the sense counts
+// tag it at least kWnCommonNameTags times (devil, god; not Tom or Walker,
+// whose lower-case senses are rare nouns).
+constexpr int kWnCommonNameTags = 3;
+bool wordnet_is_name(const WnWord &word);
 
 // 1 for a verb frame number that takes an object.
 bool wordnet_frame_is_transitive(int frame);
