@@ -420,9 +420,8 @@ TEST(ImportMapping, HandCheckedChoiceLeads) {
   // an adverb that edict knows as another part of speech
   EXPECT_EQ(first["anyway"], (std::vector<std::string>{s8(u8"ところで")}));
   // adjectives said by a verb in ている/でいる (a participle is read as the
-  // adjective after be), by a five-row verb whose past takes た and by a
-  // noun that takes の; ある and the rows of だ (痛んだ) are no such class
-  EXPECT_EQ(find_sense(store, "immune", EPOS_ADJ), nullptr);
+  // adjective after be), by a five-row verb whose past takes た (a phrase of
+  // ある too) and by a noun that takes の; the rows of だ (痛んだ) are no such class
   EXPECT_EQ(find_sense(store, "lame", EPOS_ADJ), nullptr);
   const struct {
     const char *head;
@@ -430,7 +429,7 @@ TEST(ImportMapping, HandCheckedChoiceLeads) {
     bool participle;
   } adjectives[] = {{"crowded", JCLASS_ICHIDAN, true}, {"alive", JCLASS_ICHIDAN, false},
                     {"future", JCLASS_KEIYOUDOSHI, false}, {"useful", JCLASS_GODAN, false},
-                    {"understandable", JCLASS_ICHIDAN, false}};
+                    {"understandable", JCLASS_ICHIDAN, false}, {"immune", JCLASS_GODAN, false}};
   for (const auto &a : adjectives) {
     const ImportSense *s = find_sense(store, a.head, EPOS_ADJ);
     ASSERT_NE(s, nullptr) << a.head;

@@ -539,9 +539,8 @@ int sense_rank(const WordnetData *wn, const std::string &head, const ImportSense
 // The class of a hand-chosen adjective said by a verb: one in ている or
 // でいる or another one-row verb (疲れている, 混んでいる, 理解できる), or a
 // phrase of a five-row verb whose past takes た (役に立つ: 役に立った, 気に入る:
-// 気に入った).  The
-// rows whose past takes だ (ぐ ぬ ぶ む) and ある (negative ない) have no
-// adjective forms in the grammar.
+// 気に入った; 免疫がある: 免疫がない).  The rows whose past takes だ (ぐ ぬ
+// ぶ む) have no adjective forms in the grammar.
 bool choice_adjective(const std::string &text, JForm &out) {
   out = JForm{};
   out.text = text;
@@ -550,7 +549,7 @@ bool choice_adjective(const std::string &text, JForm &out) {
     out.cls = JCLASS_ICHIDAN;
     return true;
   }
-  if (utf8_count(text) < 3 || t.ends_with(u8v(u8"ある"))) return false;
+  if (utf8_count(text) < 3) return false;
   JForm verb = jclass_guess(text, EPOS_VERB);
   static const GodanRow kTaRows[] = {GROW_KA, GROW_SA, GROW_TA, GROW_RA, GROW_WA};
   bool godan_ta = verb.cls == JCLASS_GODAN &&
