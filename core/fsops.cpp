@@ -337,6 +337,23 @@ int fs_from_list(FeatureStruct *fs, FeatureNode *list)
     return 1;
 }
 
+namespace {
+
+// Whether some value of more is missing from list.
+bool adds_values(const SymbolId *list, const SymbolId *more)
+{
+    for (; more && *more >= 0; ++more) {
+        const SymbolId *v = list;
+        while (*v >= 0 && *v != *more)
+            ++v;
+        if (*v < 0)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 int fs_merge_node(FeatureNode *list, const FeatureNode *node)
 {
     pool_error = 0;
@@ -345,20 +362,24 @@ int fs_merge_node(FeatureNode *list, const FeatureNode *node)
     FeatureNode *target = fs_list_find(list, node->attr);
     if (!target)
         return -1;
-    ValueWriter w;
-    vp_begin(&w);
-    for (const SymbolId *v = target->values; v && *v >= 0; v++)
-        if (vp_add(&w, *v) < 0)
-            return pool_error = -100;
-    for (const SymbolId *v = node->values; v && *v >= 0; v++) {
-        bool present = false;
-        for (int32_t i = w.start; i < w.pos && !present; i++)
-            present = value_pool.cells[i] == *v;
-        if (!present && vp_add(&w, *v) < 0)
+    // A list that would come out as it stands (every value of node already
+    // in it) is kept; otherwise the union is written as a new list.
+    if (!target->values || adds_values(target->values, node->values)) {
+        ValueWriter w;
+        vp_begin(&w);
+        for (const SymbolId *v = target->values; v && *v >= 0; v++)
+            if (vp_add(&w, *v) < 0)
+                return pool_error = -100;
+        for (const SymbolId *v = node->values; v && *v >= 0; v++) {
+            bool present = false;
+            for (int32_t i = w.start; i < w.pos && !present; i++)
+                present = value_pool.cells[i] == *v;
+            if (!present && vp_add(&w, *v) < 0)
+                return pool_error = -100;
+        }
+        if (!(target->values = vp_end(&w)))
             return pool_error = -100;
     }
-    if (!(target->values = vp_end(&w)))
-        return pool_error = -100;
     for (const FeatureNode *s = node->sub; s; s = s->next) {
         if (!target->sub) {
             if (!(target->sub = fs_node_copy(s)))

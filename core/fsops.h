@@ -6,7 +6,8 @@
 // a node of its sub-list has a value; copies, merges, the algebra and the
 // comparisons treat a node without a value as absent, and storing one
 // deletes the attribute.  Copies and merges never change an existing value
-// list: they write new lists at the top of the ValuePool.  Operations that
+// list: they write new lists at the top of the ValuePool (a merge that adds
+// no value to a list keeps it).  Operations that
 // build nodes clear pool_error first and set it to -100 on exhaustion.
 #pragma once
 

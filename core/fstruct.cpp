@@ -107,37 +107,6 @@ void fs_node_blocks_free()
     N.current_block = -1;
 }
 
-FeatureNode *fs_node_make(SymbolId attr, SymbolId *values)
-{
-    FeatureNode *n = fs_node_alloc();
-    if (!n)
-        return nullptr;
-    n->next = nullptr;
-    n->sub = nullptr;
-    n->values = values;
-    n->attr = attr;
-    return n;
-}
-
-void vp_begin(ValueWriter *w) { w->start = w->pos = value_pool.fill; }
-
-int vp_add(ValueWriter *w, SymbolId v)
-{
-    if (w->pos >= VALUE_POOL_LAST)
-        return -100;
-    value_pool.cells[w->pos++] = v;
-    return 1;
-}
-
-SymbolId *vp_end(ValueWriter *w)
-{
-    if (w->pos >= VALUE_POOL_CELLS)
-        return nullptr;
-    value_pool.cells[w->pos++] = -1;
-    value_pool.fill = w->pos;
-    return value_pool.cells + w->start;
-}
-
 SymbolId *vp_copy_list(const SymbolId *src)
 {
     ValueWriter w;

@@ -79,16 +79,42 @@ extern FeatureNode *(*fs_heap_block)();
 
 // A node with the given attribute and values, no next and no sub; none on
 // failure (pool_error -100 when the pool is exhausted).
-FeatureNode *fs_node_make(SymbolId attr, SymbolId *values);
+inline FeatureNode *fs_node_make(SymbolId attr, SymbolId *values)
+{
+    FsNodePool &p = fs_node_pool;
+    FeatureNode *n = p.static_count < FS_STATIC_NODES ? &p.static_nodes[p.static_count++] : fs_node_alloc();
+    if (!n)
+        return nullptr;
+    n->next = nullptr;
+    n->sub = nullptr;
+    n->values = values;
+    n->attr = attr;
+    return n;
+}
 
 // Value list writers.
 struct ValueWriter {
     int32_t start;
     int32_t pos;
 };
-void vp_begin(ValueWriter *w);
-int vp_add(ValueWriter *w, SymbolId v);  // 1, or -100 when the pool is full
-SymbolId *vp_end(ValueWriter *w);        // writes -1 and raises fill; none when full
+inline void vp_begin(ValueWriter *w) { w->start = w->pos = value_pool.fill; }
+// 1, or -100 when the pool is full.
+inline int vp_add(ValueWriter *w, SymbolId v)
+{
+    if (w->pos >= VALUE_POOL_LAST)
+        return -100;
+    value_pool.cells[w->pos++] = v;
+    return 1;
+}
+// Writes -1 and raises fill; none when full.
+inline SymbolId *vp_end(ValueWriter *w)
+{
+    if (w->pos >= VALUE_POOL_CELLS)
+        return nullptr;
+    value_pool.cells[w->pos++] = -1;
+    value_pool.fill = w->pos;
+    return value_pool.cells + w->start;
+}
 // Copies a list up to its first negative cell into the pool with an end
 // mark; none when it does not fit.
 SymbolId *vp_copy_list(const SymbolId *src);

@@ -174,6 +174,14 @@ TEST_F(FsOps, Merge)
     EXPECT_NE(target->values, old);
     EXPECT_EQ(old[2], -1);
     EXPECT_EQ(fs_merge_node(target, parse_nodes("#S.{3}")), -1);
+    // Values it already holds leave the list as it is, and the pool too.
+    SymbolId *kept = target->values;
+    FeatureNode *subset = parse_nodes("#A.{3,1,3}");
+    int32_t fill = value_pool.fill;
+    ASSERT_EQ(fs_merge_node(target, subset), 1);
+    EXPECT_EQ(target->values, kept);
+    EXPECT_EQ(value_pool.fill, fill);
+    EXPECT_EQ(node_text(target), "A.{1,2,3}");
     value_pool.fill = VALUE_POOL_LAST;
     EXPECT_EQ(fs_merge_node(target, parse_nodes("#A.{4}")), -100);
     EXPECT_EQ(pool_error, -100);
