@@ -28,9 +28,15 @@ static const struct { uint16_t code; unsigned char single; } kana_single[] = {
     {0x8145, 0xA5}, {0x815B, 0xB0}, {0x814A, 0xDE}, {0x814B, 0xDF},
 };
 
-// The single-byte form of a two-byte code, or -1.
+// The single-byte form of a two-byte code, or -1.  The opening quotation
+// marks read as the straight ones the closing marks become (“ and ” both
+// as ", ‘ and ’ both as '), as the sentence cutter reads them.
 static int single_byte_form(unsigned code)
 {
+    if (code == 0x8167)
+        return '"';
+    if (code == 0x8165)
+        return '\'';
     for (int k = 0; k < 95; k++)
         if (fullwidth_of[k] == code)
             return 0x20 + k;

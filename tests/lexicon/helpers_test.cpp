@@ -86,6 +86,8 @@ TEST(Text, NormalizeHalfwidthCases)
         {"  a", " a"},                             // leading blank kept, second merged
         {"\x88\x9F", "\x88\x9F"},                  // kanji without single form
         {"a\x88", "a\x88"},                        // lone lead byte before the end
+        {"\x81\x67Hi\x81\x68", "\"Hi\""},          // curly double quotes as straight ones
+        {"\x81\x65Hi\x81\x66s", "'Hi's"},          // curly single quote and apostrophe
     };
     for (const auto &r : rows) {
         char out[32];
