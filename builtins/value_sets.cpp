@@ -357,14 +357,14 @@ void register_value_set_builtins()
 {
     builtin_register(1, bi_val_subsumes);
     builtin_register(2, bi_val_intersect);
-    define_screen(1, RULE_SCREEN_ALL);
-    define_screen(2, RULE_SCREEN_ANY);
+    define_exact_screen(1, RULE_SCREEN_ALL);
+    define_exact_screen(2, RULE_SCREEN_ANY);
     builtin_register(3, bi_val_union);
     builtin_register(4, bi_val_all_set);
     builtin_register(5, bi_val_copy_if_set);
     builtin_register(6, bi_val_none_set);
-    define_screen(4, RULE_SCREEN_SET);
-    define_screen(6, RULE_SCREEN_UNSET);
+    define_exact_screen(4, RULE_SCREEN_SET);
+    define_exact_screen(6, RULE_SCREEN_UNSET);
     builtin_register(7, bi_val_equal);
     builtin_register(8, bi_val_copy_if_set);
     builtin_register(9, bi_val_difference);

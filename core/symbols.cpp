@@ -331,6 +331,16 @@ int sym_split_compound(const char *name, SymbolId *out, int max_parts, int creat
         out[1] = -1;
         return 1;
     }
+    // A name without "=" is its own single part, resolved in place.
+    size_t len = strnlen(name, SYM_MAX_TEXT + 1);
+    if (len <= static_cast<size_t>(SYM_MAX_TEXT) && !memchr(name, '=', len)) {
+        int code = resolve_part(name, create_missing);
+        if (code < 0)
+            return -100;
+        out[0] = static_cast<SymbolId>(code);
+        out[1] = -1;
+        return 1;
+    }
     char part[SYM_MAX_TEXT + 1];
     int plen = 0;
     int count = 0;

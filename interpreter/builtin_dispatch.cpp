@@ -22,7 +22,7 @@ void init_builtin_table(void (*fill)())
 {
     for (BuiltinSlot& s : builtin_table) {
         s.routine = s.screened = nullptr;
-        s.screen = 0;
+        s.screen = s.exact = 0;
     }
     if (fill) fill();
 }
@@ -44,7 +44,14 @@ void define_screen(int slot, std::uint8_t kind)
 {
     if (slot < 0 || slot >= BUILTIN_SLOTS) return;
     builtin_table[slot].screen = kind;
+    builtin_table[slot].exact = 0;
     builtin_table[slot].screened = builtin_table[slot].routine;
+}
+
+void define_exact_screen(int slot, std::uint8_t kind)
+{
+    define_screen(slot, kind);
+    if (slot >= 0 && slot < BUILTIN_SLOTS) builtin_table[slot].exact = 1;
 }
 
 std::int32_t builtin_nop(BuiltinArgs*)
@@ -91,8 +98,7 @@ std::int32_t call_builtin(int slot, const std::uint8_t* p)
                          i, k);
             return -100;
         }
-        const VarRegister& v = var_registers[k];
-        a.value[i] = (k > RULE_CONST_KIND && v.item_a == -1 && v.item_b == -1) ? nullptr : v.fs;
+        a.value[i] = register_value(k);
         arg += 2 + 2 * arg[1];
     }
     if (slot < 0 || slot >= BUILTIN_SLOTS || builtin_table[slot].routine == nullptr)
@@ -112,8 +118,7 @@ std::int32_t call_decoded(const DecodedInstr* d)
             a.value[i] = g.konst;
             continue;
         }
-        const VarRegister& v = var_registers[g.reg];
-        a.value[i] = (g.reg > RULE_CONST_KIND && v.item_a == -1 && v.item_b == -1) ? nullptr : v.fs;
+        a.value[i] = register_value(g.reg);
     }
     BuiltinRoutine routine = builtin_table[d->slot].routine;
     return routine ? routine(&a) : missing_routine(d->slot);

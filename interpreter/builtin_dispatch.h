@@ -34,8 +34,10 @@ struct BuiltinSlot {
     std::int16_t word2;
     BuiltinRoutine routine;  // none: the slot has no routine (reported and fails)
     // A test the matcher may screen (RULE_SCREEN_ALL, _ANY; 0 none) while
-    // `routine` is still `screened`.
+    // `routine` is still `screened`; exact: the screen is the test's whole
+    // result, so the matcher may decide the test without calling it.
     std::uint8_t screen;
+    std::uint8_t exact;
     BuiltinRoutine screened;
 };
 
@@ -55,6 +57,9 @@ void define_builtin(int slot, int kind, int byte2, const char* name, int byte3, 
 // unless the node holds a value, own or below it (RULE_SCREEN_SET), or when
 // it does (RULE_SCREEN_UNSET).
 void define_screen(int slot, std::uint8_t kind);
+// The same for a routine that, in those forms, holds exactly when the screen
+// lets it: the matcher then decides the test from the node and calls nothing.
+void define_exact_screen(int slot, std::uint8_t kind);
 // The empty routine of slots 0 and 244: answers 0, which fails a condition.
 std::int32_t builtin_nop(BuiltinArgs* args);
 

@@ -52,6 +52,56 @@ static bool choice_belongs(const NodeFrame& f)
     return ms.choice_top > 0 && ms.choices[ms.choice_top - 1].pos_slot > f.pos_slot;
 }
 
+// Whether the node at a screened test's path passes the screen: holds every
+// (RULE_SCREEN_ALL) or one (RULE_SCREEN_ANY) of the constant's values among
+// its own values, holds a value (RULE_SCREEN_SET) or none (RULE_SCREEN_UNSET).
+static bool own_value(const FeatureNode* n, std::int16_t v)
+{
+    for (const std::int16_t* p = n->values; *p >= 0; ++p)
+        if (*p == v) return true;
+    return false;
+}
+
+static bool screen_passes(std::uint8_t screen, const FeatureNode* n, const FeatureNode* konst)
+{
+    if (screen == RULE_SCREEN_SET || screen == RULE_SCREEN_UNSET)
+        return (n != nullptr && fs_node_has_value(n) == 1) == (screen == RULE_SCREEN_SET);
+    if (n == nullptr || n->values == nullptr) return false;
+    const std::int16_t* k = konst->values;
+    if (screen == RULE_SCREEN_ALL) {
+        for (; *k >= 0; ++k)
+            if (!own_value(n, *k)) return false;
+        return true;
+    }
+    for (const std::int16_t* p = n->values; *p >= 0; ++p)
+        if (own_value(konst, *p)) return true;
+    return false;
+}
+
+// Whether a screen applies to a test of this form: a screen of one argument
+// to a test of a variable alone, the others to a variable and a constant.
+static bool screen_fits(std::uint8_t screen, bool with_constant)
+{
+    bool one = screen == RULE_SCREEN_SET || screen == RULE_SCREEN_UNSET;
+    return one != with_constant;
+}
+
+// A decoded instruction: a test the matcher decides itself when its routine
+// is still the exactly screened one, else the routine's call.
+static std::int32_t call_condition(const DecodedInstr* d)
+{
+    if (d->test_form != 0) {
+        const BuiltinSlot& s = builtin_table[d->slot];
+        if (s.exact && s.screen != 0 && s.routine == s.screened && s.routine != nullptr &&
+            screen_fits(s.screen, d->test_form == 2)) {
+            const DecodedArg& var = d->args[0];
+            const FeatureNode* n = fs_get_path(register_value(var.reg), var.raw, nullptr);
+            return screen_passes(s.screen, n, d->test_form == 2 ? d->args[1].konst : nullptr) ? 1 : -1;
+        }
+    }
+    return call_decoded(d);
+}
+
 static void unbind_retry(std::uint8_t reg)
 {
     if (reg != MATCH_NO_REGISTER && reg < VAR_REGISTERS) unbind_register(reg);
@@ -78,7 +128,7 @@ int rule_eval_list(int mode, int* called)
         ms.retry_slot = &cp.retry_a;
         ms.retry_call = static_cast<std::int16_t>(mode);
         const RuleInstr* instr = *p.at;
-        std::int32_t r = p.decoded ? call_decoded(p.decoded) : call_builtin(instr_slot(instr), instr_args(instr));
+        std::int32_t r = p.decoded ? call_condition(p.decoded) : call_builtin(instr_slot(instr), instr_args(instr));
         if (r == -100) return -100;
         if (instr_polarity(instr) == 2) {
             if (r == 1) r = -1;
@@ -161,13 +211,6 @@ int rule_eval_conditions(MatchEntry* entry, int mode)
     }
 }
 
-static bool own_value(const FeatureNode* n, std::int16_t v)
-{
-    for (const std::int16_t* p = n->values; *p >= 0; ++p)
-        if (*p == v) return true;
-    return false;
-}
-
 // The nodes at the last guard paths looked up: valid while no condition has
 // been evaluated since, so a run of guard tests on one path reads it once.
 struct GuardLookups {
@@ -185,10 +228,7 @@ static const FeatureNode* guard_node(const RuleArg* var, GuardLookups* seen)
 {
     for (int i = 0; i < 2; ++i)
         if (seen->var[i] == var) return seen->node[i];
-    int reg = var[0];
-    const VarRegister& v = var_registers[reg];
-    void* value = (reg > RULE_CONST_KIND && v.item_a == -1 && v.item_b == -1) ? nullptr : v.fs;
-    const FeatureNode* n = fs_get_path(value, var, nullptr);
+    const FeatureNode* n = fs_get_path(register_value(var[0]), var, nullptr);
     int i = seen->next;
     seen->next ^= 1;
     seen->var[i] = var;
@@ -202,20 +242,8 @@ static bool test_may_hold(const GuardTest& t, GuardLookups* seen)
 {
     const BuiltinSlot& s = builtin_table[t.slot];
     if (s.screen == 0 || s.routine != s.screened || s.routine == nullptr) return true;
-    bool one = s.screen == RULE_SCREEN_SET || s.screen == RULE_SCREEN_UNSET;
-    if (one != (t.konst == nullptr)) return true;
-    const FeatureNode* n = guard_node(t.var, seen);
-    if (one) return (n != nullptr && fs_node_has_value(n) == 1) == (s.screen == RULE_SCREEN_SET);
-    if (n == nullptr || n->values == nullptr) return false;
-    const std::int16_t* k = t.konst->values;
-    if (s.screen == RULE_SCREEN_ALL) {
-        for (; *k >= 0; ++k)
-            if (!own_value(n, *k)) return false;
-        return true;
-    }
-    for (const std::int16_t* p = n->values; *p >= 0; ++p)
-        if (own_value(t.konst, *p)) return true;
-    return false;
+    if (!screen_fits(s.screen, t.konst != nullptr)) return true;
+    return screen_passes(s.screen, guard_node(t.var, seen), t.konst);
 }
 
 // A fresh node whose guard shows that no section can hold fails as its

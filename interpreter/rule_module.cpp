@@ -162,6 +162,20 @@ static void link_guards(ModuleImage* image)
 // The decoded form of a list: its records and arguments from out and args;
 // false for a list the calls have to report (50 or more arguments, a slot
 // beyond the table, a register byte beyond the registers).
+// The test form of a decoded instruction (DecodedInstr::test_form).
+static std::uint8_t test_form(const DecodedInstr& d)
+{
+    if (d.count < 1 || d.count > 2 || d.n_in != d.count) return 0;
+    const DecodedArg& var = d.args[0];
+    if (var.reg == RULE_CONST_KIND || var.raw[1] == 0) return 0;
+    if (d.count == 1) return 1;
+    const FeatureNode* k = d.args[1].konst;
+    if (d.args[1].reg != RULE_CONST_KIND || k == nullptr || k->sub != nullptr || k->values == nullptr ||
+        k->values[0] < 0)
+        return 0;
+    return 2;
+}
+
 static bool decode_list(RuleInstr* const* list, DecodedInstr* out, DecodedArg* args)
 {
     for (; *list; ++list, ++out) {
@@ -170,7 +184,7 @@ static bool decode_list(RuleInstr* const* list, DecodedInstr* out, DecodedArg* a
         int slot = instr_slot(p);
         if (count >= RULE_MAX_ARGS || slot >= BUILTIN_SLOTS) return false;
         *out = {p, args, static_cast<std::uint16_t>(slot), static_cast<std::uint8_t>(count),
-                static_cast<std::uint8_t>(instr_inputs(p))};
+                static_cast<std::uint8_t>(instr_inputs(p)), 0};
         const RuleArg* a = instr_args(p) + 2;
         for (int i = 0; i < count; ++i, ++args) {
             if (a[0] == RULE_CONST_KIND) {
@@ -184,8 +198,9 @@ static bool decode_list(RuleInstr* const* list, DecodedInstr* out, DecodedArg* a
             }
             a += rule_arg_size(a);
         }
+        out->test_form = test_form(*out);
     }
-    *out = {nullptr, nullptr, 0, 0, 0};
+    *out = {nullptr, nullptr, 0, 0, 0, 0};
     return true;
 }
 

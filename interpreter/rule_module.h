@@ -44,6 +44,10 @@ struct DecodedInstr {
     std::uint16_t slot;  // below BUILTIN_SLOTS
     std::uint8_t count;  // below RULE_MAX_ARGS
     std::uint8_t n_in;
+    // The arguments of a test the matcher may decide itself (see
+    // define_screen): 1 a variable with a path, 2 such a variable and a
+    // constant of own values without sub-nodes, all inputs; 0 other forms.
+    std::uint8_t test_form;
 };
 
 // A named condition list; shared by several nodes.  The list is ended by a

@@ -16,6 +16,14 @@ struct VarRegister {
 };
 
 extern VarRegister var_registers[VAR_REGISTERS];
+
+// The value a variable argument of register reg passes to a built-in: its
+// structure, or none for a register above 100 whose two item numbers are -1.
+inline void* register_value(int reg)
+{
+    const VarRegister& v = var_registers[reg];
+    return (reg > RULE_CONST_KIND && v.item_a == -1 && v.item_b == -1) ? nullptr : v.fs;
+}
 // The chart cell each register was loaded from, -1 none.
 extern std::int16_t register_cell[VAR_REGISTERS];
 

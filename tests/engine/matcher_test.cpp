@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <initializer_list>
 
 #include "core/fsops.h"
 #include "core/fstruct.h"
@@ -154,15 +155,21 @@ std::int32_t t_has(BuiltinArgs* a)
 }
 std::int32_t t_has_again(BuiltinArgs* a) { return t_has(a); }
 
-TEST_F(Matcher, FirstTestsThatCannotHoldAreScreened)
+// Register 0 becomes a structure whose CAT holds the values.
+void put_cat(std::initializer_list<SymbolId> values)
 {
     SymbolId cat = -1;
-    ASSERT_EQ(sym_intern("CAT", &cat), 1);
+    ASSERT_GE(sym_intern("CAT", &cat), 0);
     ValueWriter w;
     vp_begin(&w);
-    vp_add(&w, 7);
+    for (SymbolId v : values) vp_add(&w, v);
     var_registers[0].fs = fs_new();
     fs_put_values(cat, vp_end(&w), var_registers[0].fs, 0);
+}
+
+TEST_F(Matcher, FirstTestsThatCannotHoldAreScreened)
+{
+    put_cat({7});
     builtin_table[20].routine = t_has;
     define_screen(20, RULE_SCREEN_ALL);
     // Entry 1 is either, the skipped anchor, as if both its sections failed.
@@ -228,6 +235,38 @@ TEST_F(Matcher, OneArgumentTestsThatCannotHoldAreScreened)
     set_calls = 0;
     EXPECT_EQ(match(&zr_image_guard_set), "set");
     EXPECT_EQ(set_calls, 5);
+}
+
+// Tests of slots 20 and 21 declared exact are decided by the matcher, under
+// their polarity and wherever they stand in a list; another routine in the
+// slot is called again.
+TEST_F(Matcher, ExactTestsAreDecidedWithoutACall)
+{
+    put_cat({7, 8});
+    builtin_table[20].routine = t_has;
+    builtin_table[21].routine = t_set;
+    define_exact_screen(20, RULE_SCREEN_ALL);
+    define_exact_screen(21, RULE_SCREEN_SET);
+    struct Case {
+        BuiltinRoutine has;
+        int calls;
+    };
+    for (const Case& c : {Case{t_has, 0}, Case{t_has_again, 4}}) {
+        builtin_table[20].routine = c.has;
+        has_calls = set_calls = 0;
+        EXPECT_EQ(match(&zr_image_exact_tests), "both");
+        EXPECT_EQ(has_calls, c.calls);
+        EXPECT_EQ(set_calls, 0);
+        ASSERT_EQ(match_state.top, 2);
+        EXPECT_EQ(match_state.choice_top, 0);
+    }
+    // A plain screen still calls the tests that pass it.
+    builtin_table[20].routine = t_has;
+    define_screen(20, RULE_SCREEN_ALL);
+    define_screen(21, RULE_SCREEN_SET);
+    has_calls = set_calls = 0;
+    EXPECT_EQ(match(&zr_image_exact_tests), "both");
+    EXPECT_GT(has_calls + set_calls, 0);
 }
 
 }  // namespace

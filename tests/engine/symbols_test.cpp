@@ -109,6 +109,10 @@ TEST_F(Symbols, PartLimits)
     EXPECT_EQ(sym_intern("A=B=C=D=E=F=G=I=M=T", &id), 3);       // 10 parts
     std::string long_name(1502, 'x');
     EXPECT_EQ(sym_intern(long_name.c_str(), &id), -100);
+    std::string longest(1501, 'y');
+    EXPECT_EQ(sym_intern(longest.c_str(), &id), 1);
+    EXPECT_EQ(sym_lookup((longest + "=S").c_str(), &id), -100);  // one byte too long
+    EXPECT_EQ(sym_lookup("NOSUCHNAMEYET", &id), -100);
     SymbolId out[4];
     EXPECT_EQ(sym_split_compound("A==S", out, 3, 0), 3);
     EXPECT_EQ(out[1], SYM_EMPTY_PART);
