@@ -722,7 +722,12 @@ std::int32_t bi_str_kktable_rewrite(BuiltinArgs *a)
     SymbolId id;
     if (intern(text, &id) != 1)
         return -100;
-    j10_node->values[0] = id;
+    // A new list: value lists may be shared by copies.
+    SymbolId *values = vp_copy_list(j10_node->values);
+    if (!values)
+        return -100;
+    values[0] = id;
+    j10_node->values = values;
     return 1;
 }
 

@@ -35,6 +35,22 @@ void delete_at(FeatureNode **chain, const uint8_t *arg, int k, int n)
     *pp = found->next;
 }
 
+// The list a copy of a node takes: a feature value list already written in
+// the ValuePool is shared (such lists are never changed once written and
+// live as long as the nodes built beside them); any other list, one held
+// elsewhere or ended by another negative cell than -1, is copied into it.
+SymbolId *copied_values(SymbolId *values)
+{
+    if (values >= value_pool.cells && values < value_pool.cells + value_pool.fill) {
+        const SymbolId *end = values;
+        while (*end >= 0)
+            end++;
+        if (*end == -1 && end < value_pool.cells + value_pool.fill)
+            return values;
+    }
+    return vp_copy_list(values);
+}
+
 // Takes node as given (next cut) or its copy.
 FeatureNode *stored_form(FeatureNode *node, int copy)
 {
@@ -83,9 +99,18 @@ FeatureNode *fs_get_path(void *value, const uint8_t *arg, SymbolId *last_attr)
     }
     if (last_attr)
         *last_attr = path_attr(arg, n - 1);
-    FeatureNode *node = fs_get(static_cast<FeatureStruct *>(value), path_attr(arg, 0));
-    for (int k = 1; node && k < n; k++)
-        node = fs_list_find(node->sub, path_attr(arg, k));
+    SymbolId first = path_attr(arg, 0);
+    if (first < 0)
+        return nullptr;
+    FeatureNode *node = static_cast<FeatureStruct *>(value)->heads[static_cast<uint16_t>(first) % FS_BUCKETS];
+    while (node && node->attr != first)
+        node = node->next;
+    for (int k = 1; node && k < n; k++) {
+        SymbolId a = path_attr(arg, k);
+        node = node->sub;
+        while (node && node->attr != a)
+            node = node->next;
+    }
     return node;
 }
 
@@ -179,7 +204,7 @@ namespace {
 // A new node for a value list, the list copied into the pool when copy is 1.
 FeatureNode *values_node(SymbolId attr, SymbolId *values, int copy)
 {
-    if (copy == 1 && values && !(values = vp_copy_list(values)))
+    if (copy == 1 && values && !(values = copied_values(values)))
         return nullptr;
     return fs_node_make(attr, values);
 }
@@ -277,7 +302,7 @@ FeatureNode *fs_node_copy(const FeatureNode *node)
         pool_error = -100;
         return nullptr;
     }
-    if (node->values && !(copy->values = vp_copy_list(node->values))) {
+    if (node->values && !(copy->values = copied_values(node->values))) {
         pool_error = -100;
         return nullptr;
     }

@@ -5,10 +5,10 @@
 // A node "has a value" when its ValueList starts with a cell of 0 or more or
 // a node of its sub-list has a value; copies, merges, the algebra and the
 // comparisons treat a node without a value as absent, and storing one
-// deletes the attribute.  Copies and merges never change an existing value
-// list: they write new lists at the top of the ValuePool (a merge that adds
-// no value to a list keeps it).  Operations that
-// build nodes clear pool_error first and set it to -100 on exhaustion.
+// deletes the attribute.  Value lists are never changed once written: copies
+// share lists of the ValuePool, merges write new ones at its top when they add
+// values and keep a list they add none to.  Operations that build nodes clear
+// pool_error first and set it to -100 on exhaustion.
 #pragma once
 
 #include <cstdint>

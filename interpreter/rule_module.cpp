@@ -1,6 +1,8 @@
 #include "interpreter/rule_module.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "core/fstruct.h"
 #include "core/symbols.h"
@@ -58,17 +60,32 @@ static int rule_name_id(const char* name)
     return id;
 }
 
+// The SymbolIds of an image's name table, each name resolved once however
+// many patches name it.
+struct NameIds {
+    const ModuleImage* image;
+    std::vector<int> ids;  // -2: not resolved yet
+
+    int of(int name)
+    {
+        if (name < 0 || name >= image->name_count) return -1;
+        if (ids[name] == -2) ids[name] = rule_name_id(image->names[name]);
+        return ids[name];
+    }
+};
+
 static int resolve_symbols(ModuleImage* image)
 {
+    NameIds names{image, std::vector<int>(static_cast<std::size_t>(std::max(image->name_count, 0)), -2)};
     for (int i = 0; i < image->value_name_count; ++i) {
         const ImageNamePatch& p = image->value_names[i];
-        int id = rule_name_id(image->names[p.name]);
+        int id = names.of(p.name);
         if (id < 0) return -100;
         image->values[p.where] = static_cast<std::int16_t>(id);
     }
     for (int i = 0; i < image->path_name_count; ++i) {
         const ImageNamePatch& p = image->path_names[i];
-        int id = rule_name_id(image->names[p.name]);
+        int id = names.of(p.name);
         if (id < 0) return -100;
         image->code[p.where] = static_cast<std::uint8_t>(id >> 8);
         image->code[p.where + 1] = static_cast<std::uint8_t>(id);
@@ -76,7 +93,7 @@ static int resolve_symbols(ModuleImage* image)
     for (int i = 0; i < image->const_count; ++i) {
         const ImagePair& cdef = image->const_specs[i];
         FeatureNode& node = image->consts[i];
-        int attr = cdef.b < 0 ? -1 : rule_name_id(image->names[cdef.b]);
+        int attr = cdef.b < 0 ? -1 : names.of(cdef.b);
         if (cdef.b >= 0 && attr < 0) return -100;
         node.next = nullptr;
         node.sub = nullptr;

@@ -132,19 +132,36 @@ TEST_F(FsOps, Copy)
         FeatureNode *copy = fs_node_copy(n);
         ASSERT_NE(copy, nullptr) << c.text;
         EXPECT_EQ(node_text(copy), c.copy) << c.text;
-        if (n->values) {
-            EXPECT_NE(copy->values, n->values);
-        }
+        // A list of the ValuePool is shared.
+        EXPECT_EQ(copy->values, n->values) << c.text;
     }
     FeatureNode *only_empty = parse_nodes("#A.{S.{}}");
     EXPECT_EQ(fs_node_copy(only_empty)->sub, nullptr);
+
+    // A list held elsewhere, or one ended by another negative cell, is copied
+    // into the pool.
+    SymbolId held[] = {sym("x"), sym("y"), -1};
+    SymbolId marked[] = {sym("x"), -9};
+    for (SymbolId *values : {held, marked}) {
+        FeatureNode *n = fs_node_make(sym("A"), values);
+        FeatureNode *copy = fs_node_copy(n);
+        ASSERT_NE(copy, nullptr);
+        EXPECT_NE(copy->values, values);
+        EXPECT_EQ(node_text(copy), node_text(n));
+    }
+    if (SymbolId *in_pool = vp_copy_list(marked)) {
+        in_pool[1] = -9;
+        EXPECT_NE(fs_node_copy(fs_node_make(sym("A"), in_pool))->values, in_pool);
+    }
 
     FeatureStruct *src = parse_fs("#A.{x}#S.{y,T.{z}}");
     FeatureStruct *dst = parse_fs("#B.{old}");
     ASSERT_EQ(fs_copy(dst, src), 1);
     EXPECT_EQ(fs_text(dst), "#A.{x}#S.{y,T.{z}}");
+    FeatureStruct *held_src = fs_new();
+    ASSERT_EQ(fs_put_node(sym("A"), fs_node_make(sym("A"), held), held_src, 0), 1);
     value_pool.fill = VALUE_POOL_LAST;
-    EXPECT_EQ(fs_copy(dst, src), -100);
+    EXPECT_EQ(fs_copy(dst, held_src), -100);
     EXPECT_EQ(pool_error, -100);
 }
 
