@@ -25,6 +25,7 @@ struct EntryKey {
 // translation candidate's c object.
 struct DicCandidate {
     const unsigned char *data;
+    const unsigned char *unpacked;  // a sense's s object unpacked (unpacked pool), or none
     int16_t sub[LATB_SUBLIST];      // senses of a record, translations of a sense; -1 ended
     int16_t sub_count;
     int16_t sense;                  // 1-based serial among the word's senses
@@ -53,6 +54,8 @@ struct LatBuildModule {
     int16_t range_end[AM_DIC_SLOTS];
     unsigned char text_pool[LATB_TEXT_POOL];
     int32_t text_fill;
+    unsigned char unpacked_pool[LATB_UNPACKED_POOL];
+    int32_t unpacked_fill;
     alignas(4) unsigned char block[LATB_BLOCK_BUFFER];
     // Sense serials of each pair of the current word.
     int16_t pair_senses[LEX_MAX_PAIRS][LATB_PAIR_SENSES];

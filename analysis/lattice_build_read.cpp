@@ -9,14 +9,13 @@
 #include "analysis/lattice_build.h"
 #include "core/bytes.h"
 #include "core/fstruct.h"
-#include "lexicon/db/dic_block.h"
-#include "lexicon/dic_object.h"
-#include "lexicon/record_block.h"
+#include "lexicon/entry_cache.h"
 
 void lat_clear_pair_senses(int word)
 {
     (void)word;
     latb.text_fill = 0;
+    latb.unpacked_fill = 0;
     latb.record_count = 0;
     latb.cand_count = LATB_FIRST_CANDIDATE;
     latb.sense_serial = 0;
@@ -44,22 +43,29 @@ int lat_store_pair_senses(int word)
     return 1;
 }
 
-// A copy of an area (u16 size first) in the text pool, or none when the
-// pool is full.
+// A copy of an area (u16 size first) in a pool of cap bytes filled to
+// *fill, or none when it does not fit.
+static const unsigned char *area_copy(const unsigned char *area, unsigned char *pool, int32_t *fill, int cap)
+{
+    int size = area ? static_cast<int>(get_len16(area)) : 0;
+    if (size < 2 || *fill + size > cap)
+        return nullptr;
+    unsigned char *at = pool + *fill;
+    std::memcpy(at, area, size);
+    *fill += size;
+    return at;
+}
+
+// A copy in the text pool.
 static const unsigned char *pool_copy(const unsigned char *area)
 {
-    int size = static_cast<int>(get_len16(area));
-    if (size < 2 || latb.text_fill + size > LATB_TEXT_POOL)
-        return nullptr;
-    unsigned char *at = latb.text_pool + latb.text_fill;
-    std::memcpy(at, area, size);
-    latb.text_fill += size;
-    return at;
+    return area_copy(area, latb.text_pool, &latb.text_fill, LATB_TEXT_POOL);
 }
 
 static void clear_candidate(DicCandidate *c)
 {
     c->data = nullptr;
+    c->unpacked = nullptr;
     c->sub[0] = -1;
     c->sub_count = 0;
     c->sense = 0;
@@ -101,14 +107,11 @@ static void update_word_text(int word, const char *headword)
     text[LATB_KEY_TEXT - 1] = 0;
 }
 
-// The sense candidates of one entry item: S-block `sidx` and its pairs.
-static int read_sense(const AblockDesc &d, const unsigned char *end, int sidx, const unsigned char *pidx,
-                      int k, int word, int slot, int32_t address, int entry_no, DicCandidate *record)
+// The sense candidates of one entry item and its pairs.
+static int read_sense(DecodedItem &item, int word, int slot, int32_t address, int entry_no,
+                      DicCandidate *record)
 {
-    if (sidx >= d.snum || latb.cand_count >= LATB_CANDIDATES)
-        return -100;
-    const unsigned char *sblock = d.sblock[sidx];
-    if (sblock + 4 > end)
+    if (latb.cand_count >= LATB_CANDIDATES)
         return -100;
     int number = latb.cand_count++;
     DicCandidate &sense = latb.cands[number];
@@ -120,11 +123,11 @@ static int read_sense(const AblockDesc &d, const unsigned char *end, int sidx, c
     for (int j = 0; j <= w.last_pair && j < LEX_MAX_PAIRS; ++j) {
         if (w.pair_dic[j] != slot || (w.pairs[j][0] == 0 && w.pairs[j][1] == 0))
             continue;
-        for (int i = 0; i < k; ++i) {
-            if (pidx[i] >= d.pnum)
+        for (int i = 0; i < item.pairs; ++i) {
+            unsigned code = get_len16(item.pair_codes + 2 * i);
+            if (code == entry_pair_invalid)
                 return -100;
-            uint32_t pair = d.pairs[pidx[i]];
-            if (w.pairs[j][0] != ((pair >> 16) & 0xFF) || w.pairs[j][1] != (pair & 0xFF))
+            if (w.pairs[j][0] != (code >> 8) || w.pairs[j][1] != (code & 0xFF))
                 continue;
             if (latb.pair_sense_count[j] >= LATB_PAIR_SENSES)
                 return -100;
@@ -135,17 +138,19 @@ static int read_sense(const AblockDesc &d, const unsigned char *end, int sidx, c
     if (!lat_read_as_unknown(w.kind)) {
         sense.dic_slot = slot;
         sense.a_block = address;
-        sense.s_index = sidx;
+        sense.s_index = item.sidx;
         sense.entry_no = entry_no;
     }
     std::strcpy(sense.key, record->key);
-    if (!(sense.data = pool_copy(sblock_object(sblock))))
+    if (!(sense.data = pool_copy(item.sobj)))
         return -100;
-    const unsigned char *cblock;
-    int ncblocks = sblock_cblocks(sblock, &cblock);
-    for (int c = 0; c < ncblocks; ++c, cblock = cblock_next(cblock)) {
-        if (cblock >= end || latb.cand_count >= LATB_CANDIDATES)
+    // An unpacked object that does not fit is unpacked again for its reading.
+    sense.unpacked = area_copy(item.unpacked, latb.unpacked_pool, &latb.unpacked_fill, LATB_UNPACKED_POOL);
+    for (int c = 0; c < item.cblocks; ++c) {
+        if (latb.cand_count >= LATB_CANDIDATES)
             return -100;
+        DecodedCblock cb;
+        entry_next_cblock(&item, &cb);
         int tnumber = latb.cand_count++;
         DicCandidate &tr = latb.cands[tnumber];
         clear_candidate(&tr);
@@ -155,13 +160,12 @@ static int read_sense(const AblockDesc &d, const unsigned char *end, int sidx, c
         tr.a_block = sense.a_block;
         tr.s_index = sense.s_index;
         tr.entry_no = sense.entry_no;
-        const char *name = cblock_name(cblock);
-        size_t len = strnlen(name, static_cast<size_t>(end - cblock));
+        size_t len = std::strlen(cb.name);
         if (len > LATB_CP_NAME)
             len = LATB_CP_NAME;
-        std::memcpy(tr.cp, name, len);
+        std::memcpy(tr.cp, cb.name, len);
         tr.cp[len] = 0;
-        if (!(tr.data = pool_copy(cblock_object(cblock))) || add_sub(&sense, tnumber) < 0)
+        if (!(tr.data = pool_copy(cb.object)) || add_sub(&sense, tnumber) < 0)
             return -100;
     }
     return add_sub(record, number);
@@ -173,48 +177,32 @@ int lat_read_record(int32_t address, int entry_no, int word, int slot, int count
         return slot;
     if (slot < 0 || slot >= AM_DIC_SLOTS || !am.dic[slot])
         return -100;
-    int n = D_ReadBlock(am.dic[slot], static_cast<uint32_t>(address), latb.block, LATB_BLOCK_BUFFER);
-    if (n < 0)
-        return -100;
-    if (n < 7 || latb.block[0] != 'A')
-        return -1;
-    if (static_cast<int>(get_len16(latb.block + 2)) > n || D_CheckAblock(latb.block, 'e') < 0)
-        return -100;
-    AblockDesc d;
-    if (D_SetAblock(&d, latb.block) < 0 || d.mnum == 0 || entry_no >= d.entnum)
-        return -100;
+    DecodedEntry e;
+    int r = entry_decode(am.dic[slot], address, entry_no, &e);
+    if (r < 0)
+        return r;
     if (count < 0 || count >= LATB_RECORDS)
         return -100;
-    const unsigned char *end = latb.block + d.size;
     DicCandidate &record = latb.records[count];
     clear_candidate(&record);
-    if (!(record.data = pool_copy(d.ldm)))
+    if (!(record.data = pool_copy(e.ldm)))
         return -100;
-    int klen = d.key_len - 1;
+    int klen = e.key_len;
     if (klen >= 0 && klen <= LATB_CANDIDATE_KEY) {
-        std::memcpy(record.key, d.key + 1, klen);
+        std::memcpy(record.key, e.key, klen);
         record.key[klen] = 0;
     }
     char headword[LATB_KEY_TEXT];
     int hlen = klen < LATB_KEY_TEXT - 1 ? (klen < 0 ? 0 : klen) : LATB_KEY_TEXT - 1;
-    std::memcpy(headword, d.key + 1, hlen);
+    std::memcpy(headword, e.key, hlen);
     headword[hlen] = 0;
     update_word_text(word, headword);
 
-    // The entry: u16 item count, items {u16 S-block index; k; k pair indexes}.
-    const unsigned char *e = d.entry[entry_no];
-    if (e + 2 > end)
-        return -100;
-    int items = static_cast<int>(get_len16(e));
-    const unsigned char *p = e + 2;
-    for (int i = 0; i < items; ++i) {
-        if (p + 3 > end || p + 3 + p[2] > end)
+    for (int i = 0; i < e.items; ++i) {
+        DecodedItem item;
+        entry_next_item(&e, &item);
+        if (read_sense(item, word, slot, address, entry_no, &record) < 0)
             return -100;
-        int sidx = static_cast<int>(get_len16(p));
-        int k = p[2];
-        if (read_sense(d, end, sidx, p + 3, k, word, slot, address, entry_no, &record) < 0)
-            return -100;
-        p += 3 + k;
     }
     if (latb.range_first[slot] == latb.range_end[slot])
         latb.range_first[slot] = static_cast<int16_t>(count);

@@ -432,7 +432,13 @@ int lat_make_readings(int word, int record, int count, int slot)
         if (node < 0)
             return -100;
         LexNode &ln = chart.lexnodes[node];
-        if (D_UnpackSBase(sense.data, sobj, sizeof sobj) < 0 || fs_from_blob(sobj, ids, ln.structure) < 0)
+        const unsigned char *object = sense.unpacked;
+        if (!object) {
+            if (D_UnpackSBase(sense.data, sobj, sizeof sobj) < 0)
+                return -100;
+            object = sobj;
+        }
+        if (fs_from_blob(object, ids, ln.structure) < 0)
             return -100;
         if (lat_check_reading(ln.structure, word) == LAT_DELETE) {
             give_back(node);

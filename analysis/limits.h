@@ -115,6 +115,7 @@ constexpr int LATB_FIRST_CANDIDATE = 10;     // their numbers start here
 constexpr int LATB_RECORDS = AM_DIC_SLOTS * LEX_MAX_ENTRIES;  // record candidates of one word
 constexpr int LATB_SUBLIST = 130;            // 129 candidate numbers and the end
 constexpr int LATB_TEXT_POOL = 20480;        // candidate data of one word
+constexpr int LATB_UNPACKED_POOL = 40960;    // unpacked s objects of one word
 constexpr int LATB_BLOCK_BUFFER = 32000;     // one A-block
 constexpr int LATB_PAIR_SENSES = 127;        // sense serials of one pair
 constexpr int LATB_WORD_READINGS = 2999;     // readings of one word

@@ -10,8 +10,6 @@
 
 namespace {
 
-const unsigned char empty_area[2] = {0, 2};
-
 int clamp(int n, int max, const char *what)
 {
     if (n > max) {
@@ -20,50 +18,6 @@ int clamp(int n, int max, const char *what)
     }
     return n;
 }
-
-struct Writer {
-    unsigned char *out;
-    int cap;
-    int pos;
-    bool ok;
-
-    void bytes(const void *p, int n)
-    {
-        if (!ok || pos + n > cap) {
-            ok = false;
-            return;
-        }
-        std::memcpy(out + pos, p, static_cast<size_t>(n));
-        pos += n;
-    }
-    void u8(int v)
-    {
-        unsigned char b = static_cast<unsigned char>(v);
-        bytes(&b, 1);
-    }
-    void u16(int v)
-    {
-        unsigned char b[2];
-        put_be16(v, b);
-        bytes(b, 2);
-    }
-    void u32(uint32_t v)
-    {
-        unsigned char b[4];
-        put_be32(v, b);
-        bytes(b, 4);
-    }
-    void area(const unsigned char *a)
-    {
-        const unsigned char *p = a ? a : empty_area;
-        bytes(p, area_size(p));
-    }
-    void patch16(int at, int v)
-    {
-        if (ok)
-            put_be16(v, out + at);
-    }
-};
 
 } // namespace
 
@@ -220,7 +174,7 @@ int D_SetGblock(GblockDesc *d, const unsigned char *b)
 
 int D_MakeAdata(const AblockDesc *d, unsigned char *out, int cap)
 {
-    Writer w{out, cap, 0, true};
+    BlockWriter w{out, cap, 0, true};
     int klen = static_cast<int>(std::strlen(d->key));
     w.u8('A');
     w.u8(d->flags);
@@ -297,7 +251,7 @@ int D_MakeAdata(const AblockDesc *d, unsigned char *out, int cap)
 
 int D_MakeGdata(const GblockDesc *d, unsigned char *out, int cap)
 {
-    Writer w{out, cap, 0, true};
+    BlockWriter w{out, cap, 0, true};
     int nlen = static_cast<int>(std::strlen(d->name));
     int flags = d->cparea ? (d->flags | gflag_cparea) : (d->flags & ~gflag_cparea);
     w.u8('G');

@@ -18,6 +18,9 @@
 #include "lexicon/db/limits.h"
 
 #include <cstdint>
+#include <cstring>
+
+#include "core/bytes.h"
 
 constexpr int aflag_update = 0x10;      // written by the update mode
 constexpr int aflag_link = 0x20;        // a c-block links to an existing CP
@@ -80,6 +83,54 @@ int D_CheckSblock(const unsigned char *sblock, int size, int mnum);
 // Byte lengths of the parts.
 int ablock_entry_len(const unsigned char *entry);
 int area_size(const unsigned char *area);   // u16 size word, 2 for none
+
+// A bounded writer of block bytes (numbers big-endian): ok turns false, and
+// stays so, at the first write that does not fit.
+struct BlockWriter {
+    unsigned char *out;
+    int cap;
+    int pos;
+    bool ok;
+
+    void bytes(const void *p, int n)
+    {
+        if (!ok || n < 0 || pos + n > cap) {
+            ok = false;
+            return;
+        }
+        std::memcpy(out + pos, p, static_cast<size_t>(n));
+        pos += n;
+    }
+    void u8(int v)
+    {
+        unsigned char b = static_cast<unsigned char>(v);
+        bytes(&b, 1);
+    }
+    void u16(int v)
+    {
+        unsigned char b[2];
+        put_be16(v, b);
+        bytes(b, 2);
+    }
+    void u32(uint32_t v)
+    {
+        unsigned char b[4];
+        put_be32(v, b);
+        bytes(b, 4);
+    }
+    // An area as it stands (u16 size first), an empty one for none.
+    void area(const unsigned char *a)
+    {
+        static const unsigned char empty_area[2] = {0, 2};
+        const unsigned char *p = a ? a : empty_area;
+        bytes(p, area_size(p));
+    }
+    void patch16(int at, int v)
+    {
+        if (ok)
+            put_be16(v, out + at);
+    }
+};
 // The c-blocks of an S-block: count and the first one.
 int sblock_cblocks(const unsigned char *sblock, const unsigned char **first);
 // Steps over one c-block (flags, name, object).
