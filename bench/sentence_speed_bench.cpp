@@ -1,14 +1,17 @@
 // Translation speed on real sentences: sentences per CPU second and peak
-// memory over the English side of the evaluation pairs, the cost per word by
-// sentence length, and sentences of 40, 80 and 150 words made by joining
-// short ones with ", and ".  Every benchmark here measures process CPU time.
+// memory over the sentences of the evaluation pairs' English side (a line
+// of several sentences cut as the translation tools cut it), the cost per
+// word by sentence length, and sentences of 40, 80 and 150 words made by
+// joining short ones with ", and ".  Every benchmark here measures process CPU time.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "bench/eval_sentences.h"
+#include "cutter/sentcut.h"
 #include "engine/clause_split.h"
 #include "engine/lifecycle.h"
 #include "tests/data/golden_file.h"
@@ -20,9 +23,51 @@ int word_count(const std::string &s)
     return sentence_word_count(s.c_str());
 }
 
+std::vector<std::string> cut_pieces;
+
+int keep_piece(int, int, int, const char *text)
+{
+    std::string t = text ? text : "";
+    size_t b = t.find_first_not_of(' ');
+    if (b != std::string::npos)
+        cut_pieces.push_back(sjis_to_utf8_lossy(t.substr(b, t.find_last_not_of(' ') + 1 - b)));
+    return 0;
+}
+
+// The sentences of one line, cut as the translation tools cut a line (the
+// sentence cutter without user dictionaries); the line itself when it
+// cannot be cut.
+std::vector<std::string> line_sentences(const std::string &line)
+{
+    std::string sjis;
+    if (utf8_to_sjis(line, sjis) != 1)
+        return {line};
+    sjis += "\n";
+    cut_pieces.clear();
+    sentcut_set_sink(keep_piece);
+    const char *const no_dics[3] = {nullptr, nullptr, nullptr};
+    sentcut_set_user_dics(no_dics);
+    std::FILE *f = fmemopen(sjis.data(), sjis.size(), "rb");
+    int r = f ? sentcut_file(f, 0, 40) : -2;
+    if (f)
+        std::fclose(f);
+    if (r < 0 || cut_pieces.empty())
+        return {line};
+    return cut_pieces;
+}
+
+// The sentences of the evaluation pairs' English lines, a line of several
+// sentences cut into them.
 const std::vector<std::string> &real_sentences()
 {
-    return eval_english_sentences();
+    static const std::vector<std::string> all = [] {
+        std::vector<std::string> out;
+        for (const std::string &line : eval_english_sentences())
+            for (std::string &s : line_sentences(line))
+                out.push_back(std::move(s));
+        return out;
+    }();
+    return all;
 }
 
 // Short sentences ending in a period, joined with ", and " until the
