@@ -16,6 +16,7 @@ void lat_clear_pair_senses(int word)
     (void)word;
     latb.text_fill = 0;
     latb.unpacked_fill = 0;
+    latb.surface_word = -1;
     latb.record_count = 0;
     latb.cand_count = LATB_FIRST_CANDIDATE;
     latb.sense_serial = 0;
@@ -66,6 +67,7 @@ static void clear_candidate(DicCandidate *c)
 {
     c->data = nullptr;
     c->unpacked = nullptr;
+    c->key_symbol = -1;
     c->sub[0] = -1;
     c->sub_count = 0;
     c->sense = 0;

@@ -165,7 +165,8 @@ int escape(const char *src, int n, char *dst, int cap)
     return out;
 }
 
-// A text put under one or more attributes, interned when it is first put.
+// A text put under one or more attributes, interned when it is first put
+// (an id already known stands for the text).
 struct SharedText {
     const char *text;
     SymbolId id = -1;
@@ -173,7 +174,7 @@ struct SharedText {
 
 int put_text(FeatureStruct *fs, SymbolId attr, SharedText &t)
 {
-    if (attr < 0 || !t.text[0])
+    if (attr < 0 || (t.id < 0 && !t.text[0]))
         return 1;
     if (t.id < 0 && sym_intern(t.text, &t.id) < 0)
         return -100;
@@ -288,17 +289,22 @@ int lat_fill_reading(int node, int sense, int slot, int word, int record)
     FeatureStruct *fs = chart.lexnodes[node].structure;
     const LatticeWord &w = lat.words[word];
     const LatWordInfo &info = lat.info[word];
-    const char *text = analyse_state.sentence ? analyse_state.sentence : "";
-    int n = w.end - w.start + 1;
-    if (w.start < 0 || n < 0)
-        n = 0;
-    if (n > LATB_SURFACE)
-        n = LATB_SURFACE;
-    char surface[LATB_SURFACE + 1];
-    std::memcpy(surface, text + (n > 0 ? w.start : 0), n);
-    surface[n] = 0;
-    char escaped[2 * LATB_SURFACE + 1];
-    escape(surface, n, escaped, sizeof escaped);
+    if (latb.surface_word != word) {
+        const char *text = analyse_state.sentence ? analyse_state.sentence : "";
+        int n = w.end - w.start + 1;
+        if (w.start < 0 || n < 0)
+            n = 0;
+        if (n > LATB_SURFACE)
+            n = LATB_SURFACE;
+        std::memcpy(latb.surface, text + (n > 0 ? w.start : 0), n);
+        latb.surface[n] = 0;
+        escape(latb.surface, n, latb.surface_escaped, sizeof latb.surface_escaped);
+        latb.surface_len = static_cast<int16_t>(n);
+        latb.surface_symbol = -1;
+        latb.surface_word = static_cast<int16_t>(word);
+    }
+    const char *surface = latb.surface;
+    int n = latb.surface_len;
     bool unknown_kind = lat_unknown_kind(w.kind);
 
     if (FeatureNode *nv = vocab.NVALUE >= 0 ? fs_get(fs, vocab.NVALUE) : nullptr)
@@ -315,8 +321,10 @@ int lat_fill_reading(int node, int sense, int slot, int word, int record)
     lat_pair_codes(word, sense, left, right, slot);
     if (lat_put_list(fs, vocab.ELM, left) < 0 || lat_put_list(fs, vocab.ERM, right) < 0)
         return -100;
-    SharedText escaped_text{escaped};
-    if (put_text(fs, vocab.EKEY, escaped_text) < 0 || put_text(fs, vocab.EKEY1, escaped_text) < 0)
+    SharedText escaped_text{latb.surface_escaped, latb.surface_symbol};
+    int put = put_text(fs, vocab.EKEY, escaped_text);
+    latb.surface_symbol = escaped_text.id;
+    if (put < 0 || put_text(fs, vocab.EKEY1, escaped_text) < 0)
         return -100;
     if (vocab.CAP >= 0 && !fs_get(fs, vocab.CAP) &&
         lat_put_symbol(fs, vocab.CAP, lat_capital_value(word, surface)) < 0)
@@ -330,6 +338,7 @@ int lat_fill_reading(int node, int sense, int slot, int word, int record)
         return -100;
     if (put_text(fs, vocab.ESURF, escaped_text) < 0)
         return -100;
+    latb.surface_symbol = escaped_text.id;
     // An unknown capitalised word (a name) carries its katakana (JNAME).
     if (unknown_kind && name_is_capitalised(surface) == 1) {
         SymbolId jname = -1;
@@ -344,10 +353,14 @@ int lat_fill_reading(int node, int sense, int slot, int word, int record)
         if (put_text(fs, vocab.EORGSPL, escaped_text) < 0)
             return -100;
     } else {
-        const char *key = latb.records[record].key;
-        char ekey[2 * LATB_CANDIDATE_KEY + 1];
-        escape(key, static_cast<int>(std::strlen(key)), ekey, sizeof ekey);
-        if (put_text(fs, vocab.EORGSPL, ekey) < 0)
+        DicCandidate &rec = latb.records[record];
+        char ekey[2 * LATB_CANDIDATE_KEY + 1] = "";
+        if (rec.key_symbol < 0)
+            escape(rec.key, static_cast<int>(std::strlen(rec.key)), ekey, sizeof ekey);
+        SharedText key_text{ekey, rec.key_symbol};
+        int r = put_text(fs, vocab.EORGSPL, key_text);
+        rec.key_symbol = key_text.id;
+        if (r < 0)
             return -100;
     }
     if (info.blank && lat_put_symbol(fs, vocab.SPC, vocab.F) < 0)
