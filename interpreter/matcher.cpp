@@ -4,6 +4,7 @@
 
 #include "core/fsops.h"
 #include "interpreter/builtin_dispatch.h"
+#include "interpreter/guard_runs.h"
 #include "interpreter/rule_vars.h"
 
 MatchState match_state;
@@ -264,6 +265,31 @@ static bool guard_fails(const RuleNode* node, MatchEntry* entry, GuardLookups* s
     return true;
 }
 
+// After a fresh node's guard failed: the member of its run from which the
+// walk goes on as if every member up to it had failed its guard too (the one
+// before the next member whose constants hold a value at the run's path, or
+// the run's last), its entry left as that guard leaves it; the node itself
+// when there is none to pass over or a member's routine is not screened.
+static RuleNode* last_failing_member(RuleNode* node, MatchEntry* entry, GuardLookups* seen)
+{
+    const GuardRunPlace* at = guard_run_place(node);
+    if (at == nullptr || at->member + 1 >= at->run->count) return node;
+    const GuardRun* run = at->run;
+    for (int i = 0; i < run->slot_count; ++i) {
+        const BuiltinSlot& s = builtin_table[run->slots[i]];
+        if ((s.screen != RULE_SCREEN_ALL && s.screen != RULE_SCREEN_ANY) || s.routine != s.screened ||
+            s.routine == nullptr)
+            return node;
+    }
+    const FeatureNode* n = guard_node(run->var, seen);
+    int next = guard_run_next(run, at->member, n ? n->values : nullptr);
+    if (next - 1 <= at->member) return node;
+    RuleNode* last = run->members[next - 1];
+    entry->node = last;
+    entry->section_index = static_cast<std::uint8_t>(last->guard->count - 1);
+    return last;
+}
+
 static void place(RuleNode* node, bool fresh)
 {
     MatchEntry& e = ms.stack[ms.top];
@@ -367,6 +393,7 @@ RuleNode* rule_match(RuleNode* start, RuleNode* entry, int mode)
         int r;
         if (retry == 0 && guard_fails(node, entry, &seen)) {
             r = -1;
+            node = last_failing_member(node, entry, &seen);
         } else {
             forget_lookups(&seen);
             r = rule_eval_conditions(entry, retry);

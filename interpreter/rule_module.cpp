@@ -6,6 +6,7 @@
 
 #include "core/fstruct.h"
 #include "core/symbols.h"
+#include "interpreter/guard_runs.h"
 
 RuleModuleState rule_modules = {};
 RuleGuard rule_guards[RULE_GUARD_NODES];
@@ -24,6 +25,7 @@ void rule_modules_reset()
     for (int i = 1; i <= rule_modules.id_count; ++i)
         if (rule_modules.by_id[i]) rule_modules.by_id[i]->image_id = 0;
     std::memset(&rule_modules, 0, sizeof rule_modules);
+    guard_runs_reset();
     if (builtin_images)
         for (int i = 0; i < RULE_MODULE_NAMES; ++i) rule_modules.images[i] = builtin_images[i];
     rule_modules_ready = true;
@@ -307,6 +309,7 @@ int link_rule_module(ModuleImage* image, RuleModule* module)
         top->parent = module;
     }
     link_guards(image);
+    link_guard_runs(image);
     link_decoded(image);
     for (int i = 0; i < image->fixup_count; ++i) {
         RuleControl& c = image->controls[image->fixups[i].block];

@@ -11,6 +11,7 @@
 #include "interpreter/bi_args.h"
 #include "interpreter/builtin_dispatch.h"
 #include "interpreter/debug_trace.h"
+#include "interpreter/guard_runs.h"
 #include "interpreter/matcher.h"
 #include "interpreter/rule_vars.h"
 #include "tests/engine/rule_test_env.h"
@@ -267,6 +268,48 @@ TEST_F(Matcher, ExactTestsAreDecidedWithoutACall)
     has_calls = set_calls = 0;
     EXPECT_EQ(match(&zr_image_exact_tests), "both");
     EXPECT_GT(has_calls + set_calls, 0);
+}
+
+// The members of a run that cannot hold are passed over: the match ends as
+// it does when every node is tried (slot 20 not screened), with the same
+// calls of the tests that are tried.
+TEST_F(Matcher, RunsOfGuardedSiblingsArePassedOver)
+{
+    ASSERT_EQ(link_rule_module(&zr_image_guard_run, &module_), 1);
+    const GuardRunPlace* first = guard_run_place(module_.first_child);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->run->count, 7);
+    struct Case {
+        std::initializer_list<SymbolId> cat;
+        const char* fired;
+    } cases[] = {
+        {{5, 9}, "last"}, {{5, 7}, "five"}, {{4}, "four"}, {{2}, "two"}, {{3}, "two"},
+        {{1}, "one"},     {{}, ""},         {{8}, "last"}, {{9, 4}, "four"},
+    };
+    for (const Case& c : cases) {
+        struct Outcome {
+            std::string fired;
+            int top, frame_top, choice_top, calls;
+        } seen[2];
+        for (int screened = 0; screened < 2; ++screened) {
+            rule_env_reset();
+            put_cat(c.cat);
+            builtin_table[20].routine = t_has;
+            builtin_table[21].routine = t_set;
+            define_screen(20, RULE_SCREEN_ALL);
+            define_screen(21, RULE_SCREEN_SET);
+            builtin_table[20].routine = screened ? t_has : t_has_again;
+            has_calls = set_calls = 0;
+            std::string fired = match(&zr_image_guard_run);
+            seen[screened] = {fired, match_state.top, match_state.frame_top, match_state.choice_top, has_calls};
+        }
+        EXPECT_LE(seen[1].calls, seen[0].calls);
+        EXPECT_EQ(seen[1].fired, c.fired);
+        EXPECT_EQ(seen[0].fired, seen[1].fired);
+        EXPECT_EQ(seen[0].top, seen[1].top);
+        EXPECT_EQ(seen[0].frame_top, seen[1].frame_top);
+        EXPECT_EQ(seen[0].choice_top, seen[1].choice_top);
+    }
 }
 
 }  // namespace

@@ -1,0 +1,55 @@
+// Runs of guarded siblings: consecutive siblings without control blocks
+// whose first tests all test one variable path against constants.  When one
+// of them fails its guard, the matcher finds the next member whose tests may
+// hold from the values at the path (a member holds none of them unless its
+// constants hold one) and goes on as if every member before it had failed
+// its guard too.
+#pragma once
+#include <cstdint>
+
+#include "interpreter/rule_module.h"
+
+// One value of a constant of a member's first tests.
+struct GuardRunTrigger {
+    std::int16_t value;
+    std::uint16_t member;  // the member's place in its run
+};
+
+constexpr int GUARD_RUN_SLOTS = 4;  // distinct test slots of one run
+constexpr int GUARD_RUN_MIN = 3;    // members of the shortest run kept
+
+struct GuardRun {
+    const RuleArg* var;               // the path all the members' tests share
+    RuleNode* const* members;         // in sibling order
+    const GuardRunTrigger* triggers;  // by value, then member
+    std::uint16_t count;
+    std::uint16_t trigger_count;
+    std::uint16_t slots[GUARD_RUN_SLOTS];
+    std::uint8_t slot_count;
+};
+
+// Where a guarded node stands: its run (none) and its place in it, by the
+// index of its guard in rule_guards.
+struct GuardRunPlace {
+    const GuardRun* run;
+    std::uint16_t member;
+};
+
+constexpr int GUARD_RUNS = 2048;
+constexpr int GUARD_RUN_MEMBERS = RULE_GUARD_NODES;
+constexpr int GUARD_RUN_TRIGGERS = 16384;
+extern GuardRun guard_runs[GUARD_RUNS];
+extern GuardRunPlace guard_run_places[RULE_GUARD_NODES];
+
+// Finds the runs of a linked image's sibling chains, after its guards are
+// made, in the image's own range of the tables (given at its first link; an
+// image that does not fit has no runs).
+void link_guard_runs(ModuleImage* image);
+// Forgets every range (with rule_modules_reset).
+void guard_runs_reset();
+
+// The run and place of a node's guard, or none.
+const GuardRunPlace* guard_run_place(const RuleNode* node);
+// The place of the first member after `after` with a constant value among
+// `values` (-1-ended own values; none: no value), or the run's count.
+int guard_run_next(const GuardRun* run, int after, const std::int16_t* values);
