@@ -31,7 +31,24 @@ protected:
         std::ofstream(path) << text;
         return read_debug_settings(path.c_str());
     }
-    fs::path path;
+    // Trace files are opened in the current directory: work in a scratch one.
+    void enter_scratch_dir()
+    {
+        char dir[] = "/tmp/zk-trace-XXXXXX";
+        ASSERT_NE(mkdtemp(dir), nullptr);
+        scratch = dir;
+        was = fs::current_path();
+        fs::current_path(scratch);
+    }
+    void TearDown() override
+    {
+        close_trace_files();
+        if (!scratch.empty()) {
+            fs::current_path(was);
+            fs::remove_all(scratch);
+        }
+    }
+    fs::path path, scratch, was;
 };
 
 TEST_F(DebugTraceTest, SwitchesAreOffUntilSet)
@@ -71,6 +88,7 @@ TEST_F(DebugTraceTest, TraceRangesAndFiles)
     EXPECT_EQ(d.ranges[0].first, 2);
     EXPECT_EQ(d.ranges[0].last, 4);
     EXPECT_EQ(d.ranges[2].last, -1);  // a second number not above the first
+    enter_scratch_dir();
     debug_settings.sentence = 3;
     EXPECT_EQ(open_trace_files("AM"), 1);
     EXPECT_STREQ(d.trace_file, "doc_AM003");
@@ -129,10 +147,7 @@ TEST_F(DebugTraceTest, TraceFilesAreOpenedAndWritten)
     const DebugSettings &d = debug_settings;
     EXPECT_EQ(d.lexical_phase[2] + d.lexical_phase[5], 2);
     EXPECT_EQ(d.lexical_output[7], 1);
-    char dir[] = "/tmp/zk-trace-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    fs::path was = fs::current_path();
-    fs::current_path(dir);
+    enter_scratch_dir();
     debug_settings.sentence = 2;
     EXPECT_EQ(open_trace_files("LE"), 1);
     EXPECT_STREQ(d.trace_file, "doc_LA002");
@@ -143,11 +158,9 @@ TEST_F(DebugTraceTest, TraceFilesAreOpenedAndWritten)
     trace_write("one line\n");
     dump_current_node(nullptr);
     close_trace_files();
-    std::ifstream in(fs::path(dir) / "doc_AM002");
+    std::ifstream in(scratch / "doc_AM002");
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(text, "AM trace of sentence 2\none line\nCURRENT NODE IS NON\n");
-    fs::current_path(was);
-    fs::remove_all(dir);
 }
 
 
