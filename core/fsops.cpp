@@ -99,18 +99,9 @@ FeatureNode *fs_get_path(void *value, const uint8_t *arg, SymbolId *last_attr)
     }
     if (last_attr)
         *last_attr = path_attr(arg, n - 1);
-    SymbolId first = path_attr(arg, 0);
-    if (first < 0)
-        return nullptr;
-    FeatureNode *node = static_cast<FeatureStruct *>(value)->heads[static_cast<uint16_t>(first) % FS_BUCKETS];
-    while (node && node->attr != first)
-        node = node->next;
-    for (int k = 1; node && k < n; k++) {
-        SymbolId a = path_attr(arg, k);
-        node = node->sub;
-        while (node && node->attr != a)
-            node = node->next;
-    }
+    FeatureNode *node = fs_get(static_cast<FeatureStruct *>(value), path_attr(arg, 0));
+    for (int k = 1; node && k < n; k++)
+        node = fs_list_find(node->sub, path_attr(arg, k));
     return node;
 }
 
