@@ -220,7 +220,15 @@ int lex_lookup_joined(const char *text, DicLookupState *state, DicHandle *dic)
     }
     if (words == 0)
         return 1;
+    // Every key found below begins with the first word and a blank: a
+    // dictionary with no such key has none to give.
     key[fill] = 0;
+    char after = key[first + 2];
+    key[first + 2] = 0;
+    int may = D_HasPrefix(dic, key);
+    key[first + 2] = after;
+    if (may == 0)
+        return 1;
     // A key that ends at a later word's end holds at least the next word.
     static unsigned char buf[LEX_KEYDATA_MAX];
     int matched = 0;

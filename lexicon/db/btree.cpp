@@ -918,6 +918,51 @@ int D_SearchLongestFrom(DicHandle *h, const char *text, int least, int *matched,
     return r;
 }
 
+// The lower bound of prefix among the keys begins with it when some key
+// does.  A leaf whose keys are all smaller (only a damaged tree has one)
+// answers 1: the caller's search then decides.
+static int has_prefix(DicHandle *h, const char *prefix)
+{
+    static unsigned char buf[bt_page_size];
+    uint32_t off = root_of(h);
+    int want = -1;
+    for (int d = 0; d < bt_max_levels; d++) {
+        const unsigned char *page;
+        if (view_page(h, off, buf, want, &page) < 0)
+            return -1;
+        int pos, cmp;
+        if (search_page(prefix, page, &pos, &cmp) < 0)
+            return -1;
+        int lvl = level_of(page);
+        if (lvl == 0) {
+            if (cmp > 0)
+                return 1;
+            const char *k = entry_key(page, pos);
+            if (!k)
+                return fail(-3019);
+            return std::strncmp(k, prefix, std::strlen(prefix)) == 0 ? 1 : 0;
+        }
+        off = child_of(page, pos);
+        want = lvl - 1;
+    }
+    return fail(-3022);
+}
+
+int D_HasPrefix(DicHandle *h, const char *prefix)
+{
+    if (!h || !prefix || !prefix[0])
+        return -1;
+    int r;
+    if (prefix_cache_find(h, prefix, &r))
+        return r;
+    r = has_prefix(h, prefix);
+    if (r < 0 && torn_page_failure(h))
+        r = has_prefix(h, prefix);
+    if (r >= 0)
+        prefix_cache_keep(h, prefix, r);
+    return r;
+}
+
 int D_SearchLongest(DicHandle *h, const char *text, int *matched, void *buf, int size)
 {
     int r;

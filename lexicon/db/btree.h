@@ -29,6 +29,10 @@ int D_SearchLongest(DicHandle *h, const char *text, int *matched, void *buf, int
 // D_SearchLongest over the keys of at least `least` bytes; -1 with -3018
 // when there is none.
 int D_SearchLongestFrom(DicHandle *h, const char *text, int least, int *matched, void *buf, int size);
+// Whether a stored key begins with prefix (one not empty): 1 when one may, 0
+// when none does, -1 on failure.  A fixed dictionary's reader keeps its
+// answers as D_SearchLongest does.
+int D_HasPrefix(DicHandle *h, const char *prefix);
 
 // Search of one page: the comparison of key with the entry at *pos (the lower
 // bound, or the last entry with a positive result when every key is

@@ -17,15 +17,25 @@ struct Answer {
     unsigned char data[match_cache_data];
 };
 
+struct PrefixAnswer {
+    uint32_t gen;
+    int32_t slot;
+    int32_t answer;
+    char text[match_cache_text];
+};
+
 Answer answers[match_cache_slots];
+PrefixAnswer prefix_answers[match_cache_slots];
 uint32_t seen_gen;
 
 // The current generation; when it wrapped round, old answers are forgotten.
 uint32_t generation()
 {
     uint32_t g = dic_cache_generation();
-    if (g < seen_gen)
+    if (g < seen_gen) {
         std::memset(answers, 0, sizeof answers);
+        std::memset(prefix_answers, 0, sizeof prefix_answers);
+    }
     seen_gen = g;
     return g;
 }
@@ -38,11 +48,13 @@ bool cacheable(const DicHandle *h, const char *text, size_t *len)
     return *len < static_cast<size_t>(match_cache_text);
 }
 
-Answer &slot_of(const DicHandle *h, const char *text, size_t len)
+int slot_index(const DicHandle *h, const char *text, size_t len)
 {
     uint32_t x = fnv1a(text, len, 2166136261u ^ static_cast<uint32_t>(h->slot));
-    return answers[(x ^ (x >> 15)) & (match_cache_slots - 1)];
+    return static_cast<int>((x ^ (x >> 15)) & (match_cache_slots - 1));
 }
+
+Answer &slot_of(const DicHandle *h, const char *text, size_t len) { return answers[slot_index(h, text, len)]; }
 
 }  // namespace
 
@@ -81,4 +93,28 @@ void match_cache_keep(const DicHandle *h, const char *text, int result, int matc
     std::memcpy(a.text, text, len + 1);
     if (result > 0)
         std::memcpy(a.data, data, static_cast<size_t>(result));
+}
+
+int prefix_cache_find(const DicHandle *h, const char *text, int *answer)
+{
+    size_t len;
+    if (!cacheable(h, text, &len))
+        return 0;
+    const PrefixAnswer &a = prefix_answers[slot_index(h, text, len)];
+    if (a.gen != generation() || a.slot != h->slot || std::memcmp(a.text, text, len + 1) != 0)
+        return 0;
+    *answer = a.answer;
+    return 1;
+}
+
+void prefix_cache_keep(const DicHandle *h, const char *text, int answer)
+{
+    size_t len;
+    if (!cacheable(h, text, &len))
+        return;
+    PrefixAnswer &a = prefix_answers[slot_index(h, text, len)];
+    a.gen = generation();
+    a.slot = h->slot;
+    a.answer = answer;
+    std::memcpy(a.text, text, len + 1);
 }

@@ -1,6 +1,6 @@
-// The answers of plain longest-match searches on the readers of the fixed
-// dictionaries (management and basic), so that the words a text repeats are
-// searched in the index once.  Answers live as long as the data-file cache's
+// The answers of plain longest-match searches and of prefix tests on the
+// readers of the fixed dictionaries (management and basic), so that the words
+// a text repeats are searched in the index once.  Answers live as long as the data-file cache's
 // lines: every write this process makes to any dictionary, and every open and
 // close, forgets them.
 #pragma once
@@ -20,3 +20,9 @@ int match_cache_find(const DicHandle *h, const char *text, int *matched, void *b
 // the key's length matched, or result -1 for no key.  Other answers, long
 // texts and long data are not kept.
 void match_cache_keep(const DicHandle *h, const char *text, int result, int matched, const void *data);
+
+// The kept answer of a prefix test of text on h: 1 with *answer (1 or 0), or
+// 0 when none is kept.
+int prefix_cache_find(const DicHandle *h, const char *text, int *answer);
+// Keeps answer (1 or 0) of a prefix test of text on h; long texts are not kept.
+void prefix_cache_keep(const DicHandle *h, const char *text, int answer);

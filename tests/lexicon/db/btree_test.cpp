@@ -187,6 +187,12 @@ TEST_F(Btree, LongestPrefixMatchesBruteForce)
                     ASSERT_EQ(std::string(buf, static_cast<size_t>(r)), stored[best]);
                 }
             }
+            // The prefix test, asked twice (a fixed reader answers the second
+            // time from what it kept).
+            auto low = stored.lower_bound(t);
+            int begins = low != stored.end() && low->first.compare(0, t.size(), t) == 0;
+            ASSERT_EQ(D_HasPrefix(h, t.c_str()), begins) << t;
+            ASSERT_EQ(D_HasPrefix(h, t.c_str()), begins) << t;
         }
         EXPECT_EQ(D_Close(h), 1);
     };
@@ -198,9 +204,9 @@ TEST_F(Btree, LongestPrefixMatchesBruteForce)
     }
 }
 
-// A fixed dictionary's reader answers a repeated search as the first time,
-// a buffer too small included, and sees the keys written since it was opened
-// again.
+// A fixed dictionary's reader answers a repeated search or prefix test as
+// the first time, a buffer too small included, and sees the keys written
+// since it was opened again.
 TEST_F(Btree, RepeatedLongestMatchOfAFixedDictionary)
 {
     ASSERT_EQ(create_dictionary(base.c_str(), "EJ", 'S', dic_fixed_revision), 1);
@@ -235,10 +241,22 @@ TEST_F(Btree, RepeatedLongestMatchOfAFixedDictionary)
             }
         ASSERT_EQ(D_Close(r), 1);
     };
+    auto prefixes = [this](int dog, int cats) {
+        DicHandle *r = D_Open(base.c_str(), "r", "EJ");
+        ASSERT_NE(r, nullptr);
+        for (int round = 0; round < 2; ++round) {
+            EXPECT_EQ(D_HasPrefix(r, "edo"), dog);
+            EXPECT_EQ(D_HasPrefix(r, "ecats"), cats);
+            EXPECT_EQ(D_HasPrefix(r, "eca"), 1);
+        }
+        ASSERT_EQ(D_Close(r), 1);
+    };
     write({{"ecat", "cat"}});
     expect({{"ecats", 3, 4, "cat"}, {"edog", -1, 0, ""}});
+    prefixes(0, 0);
     write({{"ecats", "cats"}, {"edog", "dog"}});
     expect({{"ecats", 4, 5, "cats"}, {"edog", 3, 4, "dog"}});
+    prefixes(1, 1);
 }
 
 TEST_F(Btree, LongestPrefixExamples)
