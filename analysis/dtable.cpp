@@ -126,6 +126,27 @@ static int read_rows(DecisionTable *t, std::FILE *f, int16_t *work, int *rows)
     }
 }
 
+// The first letter of a wildcard symbol ("N*"), else 0.
+static char wildcard_letter(SymbolId sym)
+{
+    const char *name = sym_name(sym);
+    return name && name[0] && name[1] == '*' ? name[0] : 0;
+}
+
+// Every term's symbol classed once.
+static int mark_wildcards(DecisionTable *t)
+{
+    t->wild = static_cast<char *>(load_alloc(t->value_count > 0 ? t->value_count : 1));
+    if (!t->wild)
+        return -100;
+    std::memset(t->wild, 0, t->value_count > 0 ? t->value_count : 1);
+    for (int i = 0; i < t->test_count; ++i)
+        if (int16_t c = t->tests[i]; c >= 0 && c + 1 < t->value_count)
+            t->wild[c + 1] = wildcard_letter(t->values[c + 1]);
+    t->wild_gen = sym_table.generation;
+    return 1;
+}
+
 static int dtable_read_body(DecisionTable *t, std::FILE *f, int16_t *work)
 {
     frame_counter_reset();
@@ -157,7 +178,9 @@ static int dtable_read_body(DecisionTable *t, std::FILE *f, int16_t *work)
     if (read_pool(f, DT_MAX_TESTS, &t->tests, &t->test_count) < 0 ||
         read_pool(f, DT_MAX_VALUES, &t->values, &t->value_count) < 0)
         return -100;
-    return cells_ok(t) ? 1 : -100;
+    if (!cells_ok(t))
+        return -100;
+    return mark_wildcards(t);
 }
 
 int dtable_read(DecisionTable *t, std::FILE *file)
@@ -259,12 +282,11 @@ static bool term_holds(const DecisionTable *t, const FeatureNode *node, int at)
     bool negated = t->values[at] == 1;
     SymbolId sym = t->values[at + 1];
     bool hit = false;
-    const char *name = sym_name(sym);
-    bool wildcard = name && name[0] && name[1] == '*';
+    char letter = t->wild && t->wild_gen == sym_table.generation ? t->wild[at + 1] : wildcard_letter(sym);
     for (const SymbolId *v = node->values; v && *v >= 0 && !hit; ++v) {
-        if (wildcard) {
+        if (letter) {
             const char *vn = sym_name(*v);
-            hit = vn && vn[0] == name[0];
+            hit = vn && vn[0] == letter;
         } else {
             hit = *v == sym;
         }

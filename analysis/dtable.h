@@ -34,6 +34,11 @@ struct DecisionTable {
     int16_t test_count;
     int16_t *values;        // result lists and expression terms
     int16_t value_count;
+    // Per value cell: where a term's symbol is a wildcard ("N*": any value
+    // whose name begins with N) its first letter, else 0; made when the
+    // table is read, for the symbol table of generation wild_gen.
+    char *wild;
+    int32_t wild_gen;
 };
 
 // The analysis tables by their file slot (AM_F_AECC1 ... AM_F_AFOD); none
