@@ -2,7 +2,7 @@
 # Installs what the build needs from Debian's packages.
 set -euo pipefail
 pkgs=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev python3
-      edict dict-freedict-eng-jpn dict-freedict-jpn-eng wordnet-base
+      edict enamdict dict-freedict-eng-jpn dict-freedict-jpn-eng wordnet-base
       qt6-base-dev fonts-noto-cjk poppler-utils)
 missing=()
 for p in "${pkgs[@]}"; do

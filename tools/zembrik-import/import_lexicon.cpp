@@ -1,6 +1,7 @@
 #include "tools/zembrik-import/import_lexicon.h"
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <sstream>
 #include <map>
@@ -801,6 +802,43 @@ std::vector<std::pair<std::string, std::string>> import_degree_forms(
   return forms;
 }
 
+namespace {
+
+// Proper nouns for the WordNet names the name list writes in katakana; the
+// entries stay sorted by headword (bytewise: capitals first).
+void add_names(const NameList &names, const std::vector<std::pair<std::string, const WnWord *>> &wn_names,
+               const std::map<std::string, int> &heads, const std::set<std::string> *hand_written,
+               std::vector<ImportEntry> &out) {
+  size_t before = out.size();
+  for (const auto &[lemma, w] : wn_names) {
+    std::string name = lemma;
+    name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+    auto other = heads.find(lemma);
+    if ((other != heads.end() && other->second != 0) ||
+        (hand_written && (hand_written->count(name) || hand_written->count(lemma))))
+      continue;
+    std::string kana = names_katakana(names, name);
+    if (kana.empty() || !codec_fits_sjis(kana)) continue;
+    ImportSense s;
+    s.pos = EPOS_NOUN;
+    s.proper = true;
+    s.lexfile = w->lexfile;
+    Rendering r;
+    r.form.text = kana;
+    r.form.cls = JCLASS_MEISHI;
+    s.renderings.push_back(std::move(r));
+    ImportEntry e;
+    e.headword = name;
+    e.senses.push_back(std::move(s));
+    out.push_back(std::move(e));
+  }
+  if (out.size() == before) return;
+  std::stable_sort(out.begin(), out.end(),
+                   [](const ImportEntry &a, const ImportEntry &b) { return a.headword < b.headword; });
+}
+
+}  // namespace
+
 void import_build(const ImportSources &src, std::vector<ImportEntry> &out) {
   static const std::vector<EdictEntry> no_edict;
   static const std::vector<FreedictEntry> no_freedict;
@@ -817,12 +855,15 @@ void import_build(const ImportSources &src, std::vector<ImportEntry> &out) {
   // WordNet decides the parts of speech of the words it knows; freedict adds
   // the words it does not know.
   std::map<std::string, int> heads, freedict_heads;
+  std::vector<std::pair<std::string, const WnWord *>> wn_names;
   index_freedict(freedict, forms, src.priority, from_freedict, freedict_heads);
   if (wn) {
     static const EPos epos[WN_POS_COUNT] = {EPOS_NOUN, EPOS_VERB, EPOS_ADJ, EPOS_ADV};
     for (int p = 0; p < WN_POS_COUNT; p++)
       for (const auto &[lemma, w] : wn->words[p]) {
         if (import_is_headword(lemma)) heads[lemma] |= wordnet_is_name(w) ? 0 : 1 << epos[p];
+        if (p == WN_NOUN && wordnet_is_name(w) && import_is_headword(lemma))
+          wn_names.emplace_back(lemma, &w);
         // A phrase becomes an entry where edict has it as a gloss.
         std::string phrase = import_phrase_of_lemma(lemma);
         if (!phrase.empty() && !wordnet_is_name(w)) heads[phrase] |= 1 << epos[p];
@@ -885,4 +926,5 @@ void import_build(const ImportSources &src, std::vector<ImportEntry> &out) {
                      });
     out.push_back(std::move(entry));
   }
+  if (src.names) add_names(*src.names, wn_names, heads, src.hand_written, out);
 }

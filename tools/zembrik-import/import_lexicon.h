@@ -12,6 +12,7 @@
 #include "tools/zembrik-import/freedict_reader.h"
 #include "tools/zembrik-import/jclass_map.h"
 #include "tools/zembrik-import/jmdict_priority.h"
+#include "tools/zembrik-import/name_list.h"
 #include "tools/zembrik-import/wordnet_reader.h"
 
 // Renderings kept per sense; the word-choice list shows them in this order.
@@ -39,6 +40,7 @@ struct ImportSense {
   std::string esubinfl;          // "SP", "S", "ALL", "MORE", "SURF"
   std::string cnt;               // nouns: "C", "U" or "C/U"
   int lexfile = -1;              // nouns: WordNet's lexicographer file, -1 unknown
+  bool proper = false;           // nouns: a name (Hawaii ハワイ)
   bool participle = false;       // adjectives: a participle said by a verb in ている
                                  // (crowded 混んでいる), read as the adjective after be
   std::vector<std::pair<std::string, std::string>> forms;  // irregular forms: "M:PL" "children"
@@ -74,6 +76,9 @@ struct ImportSources {
   const std::vector<Choice> *choices = nullptr;
   // Headwords of the hand-written sources (core and closed-class files).
   const std::set<std::string> *hand_written = nullptr;
+  // Names in katakana: a WordNet name of one word that no hand-written file
+  // has, and that is no other headword, becomes a proper noun.
+  const NameList *names = nullptr;
 };
 
 // Builds the entries, sorted by headword (bytewise).  Any source may be empty.

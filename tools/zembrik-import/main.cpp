@@ -15,7 +15,7 @@
 namespace {
 
 struct Options {
-  std::string edict, fd_index, fd_dict, wordnet, out, jm_index, jm_dict;
+  std::string edict, fd_index, fd_dict, wordnet, out, jm_index, jm_dict, names;
   std::vector<std::string> core;      // hand-written sources, merged first
   std::vector<std::string> closed;    // closed-class sources, for their headwords
   std::vector<std::string> counters;  // noun counter lists
@@ -24,14 +24,14 @@ struct Options {
 
 enum OptionIndex {
   OPT_EDICT, OPT_FD_INDEX, OPT_FD_DICT, OPT_WORDNET, OPT_JM_INDEX, OPT_JM_DICT, OPT_CORE, OPT_CLOSED, OPT_COUNTERS,
-  OPT_CHOICES, OPT_OUT
+  OPT_CHOICES, OPT_NAMES, OPT_OUT
 };
 
 const CliUsage usage = {
     "zembrik-import",
     "--edict=FILE --freedict-index=FILE --freedict-dict=FILE --wordnet=DIR\n"
     "    [--jmdict-index=FILE --jmdict-dict=FILE] [--core=FILE]... [--closed=FILE]...\n"
-    "    [--counters=FILE]... [--choices=FILE]... --out=FILE",
+    "    [--counters=FILE]... [--choices=FILE]... [--names=FILE] --out=FILE",
     "Reads the installed edict, freedict eng-jpn and WordNet data (and the frequency\n"
     "marks of freedict jpn-eng) and writes the entry source of the basic dictionary.",
     {
@@ -45,6 +45,7 @@ const CliUsage usage = {
         {"closed", 0, "FILE", "a closed-class entry source: its headwords are hand-written ones (repeatable)"},
         {"counters", 0, "FILE", "a noun counter list (repeatable)"},
         {"choices", 0, "FILE", "a list of hand-checked first renderings (repeatable)"},
+        {"names", 0, "FILE", "the proper-name lexicon enamdict (names in katakana)"},
         {"out", 0, "FILE", "the entry source to write"},
     },
     nullptr,
@@ -71,6 +72,7 @@ int main(int argc, char **argv) {
       case OPT_CLOSED: o.closed.push_back(g.value); break;
       case OPT_COUNTERS: o.counters.push_back(g.value); break;
       case OPT_CHOICES: o.choices.push_back(g.value); break;
+      case OPT_NAMES: o.names = g.value; break;
       case OPT_OUT: o.out = g.value; break;
     }
   }
@@ -128,7 +130,13 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "zembrik-import: %s\n", err.c_str());
     return 1;
   }
+  NameList names;
+  if (!o.names.empty() && names_read(o.names, names, err) != 1) {
+    std::fprintf(stderr, "zembrik-import: %s\n", err.c_str());
+    return 1;
+  }
   ImportSources src;
+  src.names = o.names.empty() ? nullptr : &names;
   src.priority = o.jm_index.empty() ? nullptr : &priority;
   src.choices = &choices;
   src.hand_written = &hand_written;

@@ -48,7 +48,7 @@ void write_s(std::ostream &out, const ImportSense &s) {
   out << "  s ";
   switch (s.pos) {
     case EPOS_NOUN:
-      out << (s.cnt == "U" ? "+NU" : s.cnt == "C/U" ? "+NCU" : "+NC");
+      out << (s.proper ? "+NP" : s.cnt == "U" ? "+NU" : s.cnt == "C/U" ? "+NCU" : "+NC");
       break;
     case EPOS_VERB:
       if (s.transitive)
