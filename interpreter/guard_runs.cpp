@@ -5,7 +5,6 @@
 #include "core/fstruct.h"
 
 GuardRun guard_runs[GUARD_RUNS];
-GuardRunPlace guard_run_places[RULE_GUARD_NODES];
 
 namespace {
 
@@ -115,7 +114,7 @@ void link_guard_runs(ModuleImage* image)
 {
     for (int i = 0; i < image->node_count; ++i) {
         int g = guard_index(&image->nodes[i]);
-        if (g >= 0 && g < RULE_GUARD_NODES) guard_run_places[g] = {nullptr, 0};
+        if (g >= 0) rule_guards[g].place = {nullptr, 0};
     }
     int id = image->image_id;
     if (ranges.runs[id] == 0) {
@@ -142,6 +141,7 @@ void link_guard_runs(ModuleImage* image)
     each_run(image, [&](RuleNode* first, int count) {
         GuardRun& run = guard_runs[r++];
         run.var = run_var(first);
+        run.path = first->guard->tests[0].path;
         run.members = &run_members[m];
         run.triggers = &run_triggers[t];
         run.count = static_cast<std::uint16_t>(count);
@@ -150,7 +150,7 @@ void link_guard_runs(ModuleImage* image)
         RuleNode* x = first;
         for (int k = 0; k < count; ++k, x = x->next_sibling) {
             run_members[m++] = x;
-            guard_run_places[guard_index(x)] = {&run, static_cast<std::uint16_t>(k)};
+            rule_guards[guard_index(x)].place = {&run, static_cast<std::uint16_t>(k)};
             for (int i = 0; i < x->guard->count; ++i)
                 for (const std::int16_t* v = x->guard->tests[i].konst->values; *v >= 0; ++v)
                     run_triggers[t + n++] = {*v, static_cast<std::uint16_t>(k)};
@@ -159,13 +159,6 @@ void link_guard_runs(ModuleImage* image)
         run.trigger_count = static_cast<std::uint16_t>(n);
         t += n;
     });
-}
-
-const GuardRunPlace* guard_run_place(const RuleNode* node)
-{
-    int g = guard_index(node);
-    if (g < 0 || g >= RULE_GUARD_NODES || guard_run_places[g].run == nullptr) return nullptr;
-    return &guard_run_places[g];
 }
 
 int guard_run_next(const GuardRun* run, int after, const std::int16_t* values)

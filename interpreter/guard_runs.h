@@ -20,6 +20,7 @@ constexpr int GUARD_RUN_MIN = 3;    // members of the shortest run kept
 
 struct GuardRun {
     const RuleArg* var;               // the path all the members' tests share
+    std::uint16_t path;               // its path number (GuardTest::path)
     RuleNode* const* members;         // in sibling order
     const GuardRunTrigger* triggers;  // by value, then member
     std::uint16_t count;
@@ -28,18 +29,10 @@ struct GuardRun {
     std::uint8_t slot_count;
 };
 
-// Where a guarded node stands: its run (none) and its place in it, by the
-// index of its guard in rule_guards.
-struct GuardRunPlace {
-    const GuardRun* run;
-    std::uint16_t member;
-};
-
 constexpr int GUARD_RUNS = 2048;
 constexpr int GUARD_RUN_MEMBERS = RULE_GUARD_NODES;
 constexpr int GUARD_RUN_TRIGGERS = 16384;
 extern GuardRun guard_runs[GUARD_RUNS];
-extern GuardRunPlace guard_run_places[RULE_GUARD_NODES];
 
 // Finds the runs of a linked image's sibling chains, after its guards are
 // made, in the image's own range of the tables (given at its first link; an
@@ -49,7 +42,11 @@ void link_guard_runs(ModuleImage* image);
 void guard_runs_reset();
 
 // The run and place of a node's guard, or none.
-const GuardRunPlace* guard_run_place(const RuleNode* node);
+inline const GuardRunPlace* guard_run_place(const RuleNode* node)
+{
+    const RuleGuard* g = node->guard;
+    return g != nullptr && g->place.run != nullptr ? &g->place : nullptr;
+}
 // The place of the first member after `after` with a constant value among
 // `values` (-1-ended own values; none: no value), or the run's count.
 int guard_run_next(const GuardRun* run, int after, const std::int16_t* values);

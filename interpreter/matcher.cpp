@@ -212,65 +212,74 @@ int rule_eval_conditions(MatchEntry* entry, int mode)
     }
 }
 
-// The nodes at the last guard paths looked up: valid while no condition has
-// been evaluated since, so a run of guard tests on one path reads it once.
+// The nodes at the guard paths looked up since the last condition was
+// evaluated, by path number, so a run of guard tests on one path reads it
+// once: a node is valid while its stamp is the current one.
 struct GuardLookups {
-    const RuleArg* var[2];
-    const FeatureNode* node[2];
-    int next;
+    std::uint32_t now;
+    std::uint32_t stamp[GUARD_PATH_IDS];
+    const FeatureNode* node[GUARD_PATH_IDS];
 };
+static GuardLookups seen;
 
-static void forget_lookups(GuardLookups* seen)
+static void forget_lookups()
 {
-    seen->var[0] = seen->var[1] = nullptr;
+    if (++seen.now != 0) return;
+    std::memset(seen.stamp, 0, sizeof seen.stamp);
+    seen.now = 1;
 }
 
-static const FeatureNode* guard_node(const RuleArg* var, GuardLookups* seen)
+static const FeatureNode* guard_node(const RuleArg* var, std::uint16_t path)
 {
-    for (int i = 0; i < 2; ++i)
-        if (seen->var[i] == var) return seen->node[i];
+    if (path != GUARD_NO_PATH && seen.stamp[path] == seen.now) return seen.node[path];
     const FeatureNode* n = fs_get_path(register_value(var[0]), var, nullptr);
-    int i = seen->next;
-    seen->next ^= 1;
-    seen->var[i] = var;
-    seen->node[i] = n;
+    if (path != GUARD_NO_PATH) {
+        seen.stamp[path] = seen.now;
+        seen.node[path] = n;
+    }
     return n;
 }
 
 // Whether a guard test may hold: false only when its routine, still the one
 // screened, would fail on the variable's node as it stands.
-static bool test_may_hold(const GuardTest& t, GuardLookups* seen)
+static bool test_may_hold(const GuardTest& t)
 {
     const BuiltinSlot& s = builtin_table[t.slot];
     if (s.screen == 0 || s.routine != s.screened || s.routine == nullptr) return true;
     if (!screen_fits(s.screen, t.konst != nullptr)) return true;
-    return screen_passes(s.screen, guard_node(t.var, seen), t.konst);
+    return screen_passes(s.screen, guard_node(t.var, t.path), t.konst);
+}
+
+// Whether none of a guarded node's first tests can hold.
+static bool guard_cannot_hold(const RuleGuard* g)
+{
+    for (int i = 0; i < g->count; ++i)
+        if (test_may_hold(g->tests[i])) return false;
+    return true;
 }
 
 // A fresh node whose guard shows that no section can hold fails as its
-// evaluation would, leaving the match state as that evaluation leaves it.
-static bool guard_fails(const RuleNode* node, MatchEntry* entry, GuardLookups* seen)
+// evaluation would, leaving the match state as that evaluation leaves it
+// (its entry's section is set by the caller).
+static bool guard_fails(const RuleNode* node)
 {
     const RuleGuard* g = node->guard;
     if (g == nullptr || ms.position_top >= MATCH_POSITION_SLOTS || ms.frame_top >= MATCH_NODE_FRAMES ||
-        ms.choice_top >= MATCH_CHOICE_POINTS)
+        ms.choice_top >= MATCH_CHOICE_POINTS || !guard_cannot_hold(g))
         return false;
-    for (int i = 0; i < g->count; ++i)
-        if (test_may_hold(g->tests[i], seen)) return false;
     ChoicePoint& cp = ms.choices[ms.choice_top];
     cp.retry_a = cp.retry_b = MATCH_NO_REGISTER;
     ms.retry_slot = &cp.retry_a;
     ms.retry_call = 0;
-    entry->section_index = static_cast<std::uint8_t>(g->count - 1);
     return true;
 }
 
 // After a fresh node's guard failed: the member of its run from which the
 // walk goes on as if every member up to it had failed its guard too (the one
 // before the next member whose constants hold a value at the run's path, or
-// the run's last), its entry left as that guard leaves it; the node itself
-// when there is none to pass over or a member's routine is not screened.
-static RuleNode* last_failing_member(RuleNode* node, MatchEntry* entry, GuardLookups* seen)
+// the run's last); the node itself when there is none to pass over or a
+// member's routine is not screened.
+static RuleNode* last_failing_member(RuleNode* node)
 {
     const GuardRunPlace* at = guard_run_place(node);
     if (at == nullptr || at->member + 1 >= at->run->count) return node;
@@ -281,13 +290,47 @@ static RuleNode* last_failing_member(RuleNode* node, MatchEntry* entry, GuardLoo
             s.routine == nullptr)
             return node;
     }
-    const FeatureNode* n = guard_node(run->var, seen);
+    const FeatureNode* n = guard_node(run->var, run->path);
     int next = guard_run_next(run, at->member, n ? n->values : nullptr);
     if (next - 1 <= at->member) return node;
-    RuleNode* last = run->members[next - 1];
-    entry->node = last;
-    entry->section_index = static_cast<std::uint8_t>(last->guard->count - 1);
-    return last;
+    return run->members[next - 1];
+}
+
+// Whether, after a node without a control block failed, the walk goes on to
+// its next sibling (when it has one) at the present depth.
+static bool failure_goes_to_sibling()
+{
+    if (ms.top == ms.base) return false;
+    const MatchEntry& above = ms.stack[ms.top - 1];
+    if (!above.skipped) return true;
+    const RuleControl* c = above.node->control;
+    return c == nullptr || (c->else_jump_mode & 1) == 0;
+}
+
+// After a fresh node failed its guard: passes over the siblings the walk
+// would go on to while their guards fail too, as their evaluations would.
+// Answers the first sibling whose guard may hold, entered fresh, with *failed
+// false; or the last node that failed, its entry left as its guard leaves
+// it, with *failed true.
+static RuleNode* pass_failing_siblings(RuleNode* node, MatchEntry* entry, bool* failed)
+{
+    bool onward = failure_goes_to_sibling();
+    for (;;) {
+        node = last_failing_member(node);
+        RuleNode* next = node->next_sibling;
+        if (!onward || node->control != nullptr || next == nullptr) break;
+        if (next->guard == nullptr || !guard_cannot_hold(next->guard)) {
+            entry->node = next;
+            entry->section_index = 0;
+            *failed = false;
+            return next;
+        }
+        node = next;
+    }
+    entry->node = node;
+    entry->section_index = static_cast<std::uint8_t>(node->guard->count - 1);
+    *failed = true;
+    return node;
 }
 
 static void place(RuleNode* node, bool fresh)
@@ -382,20 +425,17 @@ RuleNode* rule_match(RuleNode* start, RuleNode* entry, int mode)
     int retry = 0;
     RuleNode* node = rule_match_start(start, entry, &retry);
     if (node == nullptr) return nullptr;
-    GuardLookups seen;
-    seen.next = 0;
-    forget_lookups(&seen);
+    forget_lookups();
     for (;;) {
         if (ms.top >= MATCH_STACK_SIZE) return nullptr;
         // A retried node keeps its entry and the section it reached.
         place(node, retry == 0);
         MatchEntry* entry = &ms.stack[ms.top];
-        int r;
-        if (retry == 0 && guard_fails(node, entry, &seen)) {
-            r = -1;
-            node = last_failing_member(node, entry, &seen);
-        } else {
-            forget_lookups(&seen);
+        int r = -1;
+        bool failed = false;
+        if (retry == 0 && guard_fails(node)) node = pass_failing_siblings(node, entry, &failed);
+        if (!failed) {
+            forget_lookups();
             r = rule_eval_conditions(entry, retry);
         }
         if (r == -100) {

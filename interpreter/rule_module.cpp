@@ -127,25 +127,32 @@ static bool guard_test(const SectionEntry& e, GuardTest* t)
         if (konst == nullptr || konst->sub != nullptr || konst->values == nullptr || konst->values[0] < 0)
             return false;
     }
-    *t = {var, konst, static_cast<std::uint16_t>(instr_slot(instr))};
+    *t = {var, konst, static_cast<std::uint16_t>(instr_slot(instr)), GUARD_NO_PATH};
     return t->slot < BUILTIN_SLOTS;
 }
 
 // Variable arguments of guard tests already seen in the image being linked,
-// one per register and path.
+// one per register and path; the first of them has path number `base`
+// (-1: the image has none).
 struct GuardPaths {
     const RuleArg* seen[RULE_GUARD_PATHS];
     int count;
+    int base;
 };
 
-// The first guard variable with the same register and path bytes as `var`.
-static const RuleArg* shared_path(GuardPaths* paths, const RuleArg* var)
+// Points the test at the first guard variable with the same register and
+// path bytes as its own, and gives it that variable's path number.
+static void share_path(GuardPaths* paths, GuardTest* t)
 {
-    int size = rule_arg_size(var);
-    for (int i = 0; i < paths->count; ++i)
-        if (std::memcmp(paths->seen[i], var, static_cast<std::size_t>(size)) == 0) return paths->seen[i];
-    if (paths->count < RULE_GUARD_PATHS) paths->seen[paths->count++] = var;
-    return var;
+    int size = rule_arg_size(t->var);
+    int i = 0;
+    while (i < paths->count && std::memcmp(paths->seen[i], t->var, static_cast<std::size_t>(size)) != 0) ++i;
+    if (i == paths->count) {
+        if (paths->count == RULE_GUARD_PATHS) return;
+        paths->seen[paths->count++] = t->var;
+    }
+    t->var = paths->seen[i];
+    if (paths->base >= 0) t->path = static_cast<std::uint16_t>(paths->base + i);
 }
 
 static const RuleGuard* node_guard(const RuleNode& node, RuleGuard* g, GuardPaths* paths)
@@ -155,7 +162,7 @@ static const RuleGuard* node_guard(const RuleNode& node, RuleGuard* g, GuardPath
     if (e == nullptr || e->section == nullptr) return nullptr;
     for (; e->section; ++e)
         if (g->count >= RULE_GUARD_SECTIONS || !guard_test(*e, &g->tests[g->count++])) return nullptr;
-    for (int i = 0; i < g->count; ++i) g->tests[i].var = shared_path(paths, g->tests[i].var);
+    for (int i = 0; i < g->count; ++i) share_path(paths, &g->tests[i]);
     return g;
 }
 
@@ -171,8 +178,18 @@ static void link_guards(ModuleImage* image)
             rule_modules.guard_fill += image->node_count;
         }
     }
+    int& path_base = rule_modules.guard_path_base[image->image_id];
+    if (path_base == 0) {
+        if (rule_modules.guard_path_fill + RULE_GUARD_PATHS > GUARD_PATH_IDS) {
+            path_base = -1;
+        } else {
+            path_base = rule_modules.guard_path_fill + 1;
+            rule_modules.guard_path_fill += RULE_GUARD_PATHS;
+        }
+    }
     GuardPaths paths;
     paths.count = 0;
+    paths.base = path_base - 1;
     for (int i = 0; i < image->node_count; ++i)
         image->nodes[i].guard =
             base > 0 ? node_guard(image->nodes[i], &rule_guards[base - 1 + i], &paths) : nullptr;

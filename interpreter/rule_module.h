@@ -102,6 +102,22 @@ struct GuardTest {
     const RuleArg* var;
     const FeatureNode* konst;  // the constant argument; none for a test of one
     std::uint16_t slot;        // the built-in slot; its screen says how it tests
+    // The number of the shared path among those of all linked images, by
+    // which the matcher keeps the node it looked up; GUARD_NO_PATH none.
+    std::uint16_t path;
+};
+
+// Path numbers of guard tests: each image has RULE_GUARD_PATHS of them from
+// its first link on, while they last.
+constexpr int GUARD_PATH_IDS = 4096;
+constexpr std::uint16_t GUARD_NO_PATH = 0xFFFF;
+
+// Where a guarded node stands in a run of guarded siblings (see
+// guard_runs.h): the run (none) and the node's place in it.
+struct GuardRun;
+struct GuardRunPlace {
+    const GuardRun* run;
+    std::uint16_t member;
 };
 
 // The first tests of every section of a node, made when the module is
@@ -109,6 +125,7 @@ struct GuardTest {
 struct RuleGuard {
     std::uint8_t count;
     GuardTest tests[RULE_GUARD_SECTIONS];
+    GuardRunPlace place;  // set when the image's runs are found
 };
 
 struct RuleNode {
@@ -194,6 +211,9 @@ struct RuleModuleState {
     // (its nodes have none); guard_fill entries are in use.
     int guard_base[RULE_IMAGE_IDS + 1];
     int guard_fill;
+    // The same for the path numbers of each image's guard tests.
+    int guard_path_base[RULE_IMAGE_IDS + 1];
+    int guard_path_fill;
     // The same for the decoded lists in rule_decoded and their arguments in
     // rule_decoded_args: each image's range, given at its first link.
     int decoded_base[RULE_IMAGE_IDS + 1];

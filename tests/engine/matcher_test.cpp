@@ -312,4 +312,81 @@ TEST_F(Matcher, RunsOfGuardedSiblingsArePassedOver)
     }
 }
 
+std::int32_t t_set_again(BuiltinArgs* a) { return t_set(a); }
+
+// A structure whose attributes hold the values, none for an empty list.
+FeatureStruct* structure_of(std::initializer_list<std::pair<const char*, std::initializer_list<SymbolId>>> attrs)
+{
+    FeatureStruct* fs = fs_new();
+    for (const auto& [name, values] : attrs) {
+        if (values.size() == 0) continue;
+        SymbolId attr = -1;
+        EXPECT_GE(sym_intern(name, &attr), 0);
+        ValueWriter w;
+        vp_begin(&w);
+        for (SymbolId v : values) vp_add(&w, v);
+        fs_put_values(attr, vp_end(&w), fs, 0);
+    }
+    return fs;
+}
+
+// Siblings whose guards read different paths, passed over one after another
+// while they cannot hold (across an else-jump and into children): the match
+// ends as it does when every node is tried (no routine screened), with the
+// same entries on the stack, and calls no more tests.
+TEST_F(Matcher, SiblingsFailingGuardsOnOtherPathsArePassedOver)
+{
+    struct Case {
+        std::initializer_list<SymbolId> cat, num, other;
+        const char* fired;
+    } cases[] = {
+        {{1}, {}, {}, "a"},       {{}, {2}, {}, "b"},   {{}, {}, {5}, "b"},   {{4}, {}, {3}, "c1"},
+        {{}, {2}, {3}, "b"},      {{}, {}, {3}, "far"}, {{4}, {}, {}, "e"},   {{}, {7}, {}, "h"},
+        {{}, {}, {}, ""},         {{9}, {}, {6}, ""},   {{4, 1}, {}, {}, "a"},
+    };
+    int calls[2] = {0, 0};
+    for (const Case& c : cases) {
+        struct Outcome {
+            std::string fired;
+            int top, frame_top, choice_top, calls;
+            std::string stack;
+        } seen[2];
+        for (int screened = 0; screened < 2; ++screened) {
+            rule_env_reset();
+            var_registers[0].fs = structure_of({{"CAT", c.cat}, {"NUM", c.num}});
+            var_registers[1].fs = structure_of({{"CAT", c.other}});
+            builtin_table[20].routine = t_has;
+            builtin_table[21].routine = t_set;
+            define_screen(20, RULE_SCREEN_ALL);
+            define_screen(21, RULE_SCREEN_SET);
+            if (!screened) {
+                builtin_table[20].routine = t_has_again;
+                builtin_table[21].routine = t_set_again;
+            }
+            has_calls = set_calls = 0;
+            Outcome& o = seen[screened];
+            o.fired = match(&zr_image_guard_mixed);
+            o.top = match_state.top;
+            o.frame_top = match_state.frame_top;
+            o.choice_top = match_state.choice_top;
+            o.calls = has_calls + set_calls;
+            for (int i = 0; i < match_state.top; ++i) {
+                const MatchEntry& e = match_state.stack[i];
+                o.stack += std::string(e.node->rule_name ? e.node->rule_name : "?") + "/" +
+                           std::to_string(e.section_index) + "/" + std::to_string(e.skipped) + " ";
+            }
+        }
+        EXPECT_EQ(seen[1].fired, c.fired);
+        EXPECT_EQ(seen[0].fired, seen[1].fired);
+        EXPECT_EQ(seen[0].stack, seen[1].stack) << c.fired;
+        EXPECT_EQ(seen[0].top, seen[1].top);
+        EXPECT_EQ(seen[0].frame_top, seen[1].frame_top);
+        EXPECT_EQ(seen[0].choice_top, seen[1].choice_top);
+        EXPECT_LE(seen[1].calls, seen[0].calls);
+        calls[0] += seen[0].calls;
+        calls[1] += seen[1].calls;
+    }
+    EXPECT_LT(calls[1], calls[0]);
+}
+
 }  // namespace
