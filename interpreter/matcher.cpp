@@ -79,6 +79,41 @@ static bool screen_passes(std::uint8_t screen, const FeatureNode* n, const Featu
     return false;
 }
 
+// The nodes at the paths of guards and of the tests the matcher decides
+// itself, looked up since the matcher last called a routine (which may bind
+// registers or change structures), by path number: a node is valid while
+// its stamp is the current one.  The entry of GUARD_NO_PATH is never valid.
+struct PathLookup {
+    const FeatureNode* node;
+    std::uint32_t stamp;
+};
+struct PathLookups {
+    std::uint32_t now;
+    PathLookup at[GUARD_PATH_IDS + 1];
+};
+static PathLookups seen = {1, {}};
+
+static void forget_paths()
+{
+    if (++seen.now != 0) return;
+    std::memset(seen.at, 0, sizeof seen.at);
+    seen.now = 1;
+}
+
+// Out of line, so that the kept case of path_node stays a compare.
+[[gnu::noinline]] static const FeatureNode* look_path_up(const RuleArg* var, std::uint16_t path)
+{
+    const FeatureNode* n = fs_get_path(register_value(var[0]), var, nullptr);
+    if (path != GUARD_NO_PATH) seen.at[path] = {n, seen.now};
+    return n;
+}
+
+static const FeatureNode* path_node(const RuleArg* var, std::uint16_t path)
+{
+    const PathLookup& e = seen.at[path];
+    return e.stamp == seen.now ? e.node : look_path_up(var, path);
+}
+
 // Whether a screen applies to a test of this form: a screen of one argument
 // to a test of a variable alone, the others to a variable and a constant.
 static bool screen_fits(std::uint8_t screen, bool with_constant)
@@ -95,20 +130,22 @@ static std::int32_t call_condition(const DecodedInstr* d)
         const BuiltinSlot& s = builtin_table[d->slot];
         if (s.exact && s.screen != 0 && s.routine == s.screened && s.routine != nullptr &&
             screen_fits(s.screen, d->test_form == 2)) {
-            const DecodedArg& var = d->args[0];
-            const FeatureNode* n = fs_get_path(register_value(var.reg), var.raw, nullptr);
+            const FeatureNode* n = path_node(d->args[0].raw, d->path);
             return screen_passes(s.screen, n, d->test_form == 2 ? d->args[1].konst : nullptr) ? 1 : -1;
         }
     }
+    forget_paths();
     return call_decoded(d);
 }
 
 static void unbind_retry(std::uint8_t reg)
 {
-    if (reg != MATCH_NO_REGISTER && reg < VAR_REGISTERS) unbind_register(reg);
+    if (reg == MATCH_NO_REGISTER || reg >= VAR_REGISTERS) return;
+    unbind_register(reg);
+    forget_paths();
 }
 
-int rule_eval_list(int mode, int* called)
+static int eval_list(int mode, int* called)
 {
     ListPosition p = ms.positions[ms.position_top - 1];
     *called = 0;
@@ -129,7 +166,13 @@ int rule_eval_list(int mode, int* called)
         ms.retry_slot = &cp.retry_a;
         ms.retry_call = static_cast<std::int16_t>(mode);
         const RuleInstr* instr = *p.at;
-        std::int32_t r = p.decoded ? call_condition(p.decoded) : call_builtin(instr_slot(instr), instr_args(instr));
+        std::int32_t r;
+        if (p.decoded) {
+            r = call_condition(p.decoded);
+        } else {
+            forget_paths();
+            r = call_builtin(instr_slot(instr), instr_args(instr));
+        }
         if (r == -100) return -100;
         if (instr_polarity(instr) == 2) {
             if (r == 1) r = -1;
@@ -152,7 +195,7 @@ int rule_eval_list(int mode, int* called)
     }
 }
 
-int rule_eval_conditions(MatchEntry* entry, int mode)
+static int eval_conditions(MatchEntry* entry, int mode)
 {
     RuleNode* node = entry->node;
     SectionEntry* cur;
@@ -169,7 +212,7 @@ int rule_eval_conditions(MatchEntry* entry, int mode)
         int slot = ms.position_top++;
         ms.positions[slot] = section_list(cur);
         ms.frames[ms.frame_top++] = {slot, cur + 1};
-        r = rule_eval_list(0, &called);
+        r = eval_list(0, &called);
     } else {
         if (ms.frame_top == 0) return -100;
         NodeFrame f = ms.frames[--ms.frame_top];
@@ -182,7 +225,7 @@ int rule_eval_conditions(MatchEntry* entry, int mode)
             return -1;
         }
         ++ms.frame_top;
-        r = rule_eval_list(1, &called);
+        r = eval_list(1, &called);
     }
     for (;;) {
         NodeFrame& f = ms.frames[ms.frame_top - 1];
@@ -208,36 +251,8 @@ int rule_eval_conditions(MatchEntry* entry, int mode)
         f.next_section = next + 1;
         ++entry->section_index;
         cur = next;
-        r = rule_eval_list(0, &called);
+        r = eval_list(0, &called);
     }
-}
-
-// The nodes at the guard paths looked up since the last condition was
-// evaluated, by path number, so a run of guard tests on one path reads it
-// once: a node is valid while its stamp is the current one.
-struct GuardLookups {
-    std::uint32_t now;
-    std::uint32_t stamp[GUARD_PATH_IDS];
-    const FeatureNode* node[GUARD_PATH_IDS];
-};
-static GuardLookups seen;
-
-static void forget_lookups()
-{
-    if (++seen.now != 0) return;
-    std::memset(seen.stamp, 0, sizeof seen.stamp);
-    seen.now = 1;
-}
-
-static const FeatureNode* guard_node(const RuleArg* var, std::uint16_t path)
-{
-    if (path != GUARD_NO_PATH && seen.stamp[path] == seen.now) return seen.node[path];
-    const FeatureNode* n = fs_get_path(register_value(var[0]), var, nullptr);
-    if (path != GUARD_NO_PATH) {
-        seen.stamp[path] = seen.now;
-        seen.node[path] = n;
-    }
-    return n;
 }
 
 // Whether a guard test may hold: false only when its routine, still the one
@@ -247,7 +262,7 @@ static bool test_may_hold(const GuardTest& t)
     const BuiltinSlot& s = builtin_table[t.slot];
     if (s.screen == 0 || s.routine != s.screened || s.routine == nullptr) return true;
     if (!screen_fits(s.screen, t.konst != nullptr)) return true;
-    return screen_passes(s.screen, guard_node(t.var, t.path), t.konst);
+    return screen_passes(s.screen, path_node(t.var, t.path), t.konst);
 }
 
 // Whether none of a guarded node's first tests can hold.
@@ -290,7 +305,7 @@ static RuleNode* last_failing_member(RuleNode* node)
             s.routine == nullptr)
             return node;
     }
-    const FeatureNode* n = guard_node(run->var, run->path);
+    const FeatureNode* n = path_node(run->var, run->path);
     int next = guard_run_next(run, at->member, n ? n->values : nullptr);
     if (next - 1 <= at->member) return node;
     return run->members[next - 1];
@@ -333,6 +348,20 @@ static RuleNode* pass_failing_siblings(RuleNode* node, MatchEntry* entry, bool* 
     return node;
 }
 
+// Evaluations from outside a match: what the kept nodes were read from may
+// have changed since.
+int rule_eval_list(int mode, int* called)
+{
+    forget_paths();
+    return eval_list(mode, called);
+}
+
+int rule_eval_conditions(MatchEntry* entry, int mode)
+{
+    forget_paths();
+    return eval_conditions(entry, mode);
+}
+
 static void place(RuleNode* node, bool fresh)
 {
     MatchEntry& e = ms.stack[ms.top];
@@ -343,6 +372,7 @@ static void place(RuleNode* node, bool fresh)
 
 RuleNode* rule_match_descend(RuleNode* start, RuleNode* entry, int* retry)
 {
+    forget_paths();
     RuleNode* path[MATCH_STACK_SIZE];
     int n = 0;
     for (RuleNode* p = entry; p != start; p = p->parent) {
@@ -357,7 +387,7 @@ RuleNode* rule_match_descend(RuleNode* start, RuleNode* entry, int* retry)
         RuleNode* node = path[i];
         if (ms.top >= MATCH_STACK_SIZE) return nullptr;
         place(node, true);
-        int r = rule_eval_conditions(&ms.stack[ms.top], 0);
+        int r = eval_conditions(&ms.stack[ms.top], 0);
         if (r == -100) {
             ms.result = -100;
             return nullptr;
@@ -381,11 +411,12 @@ RuleNode* rule_match_descend(RuleNode* start, RuleNode* entry, int* retry)
 
 RuleNode* rule_match_resume(int* retry)
 {
+    forget_paths();
     for (int i = ms.base; i <= ms.mark && i < MATCH_STACK_SIZE; ++i) {
         MatchEntry& e = ms.stack[i];
         ms.top = i;
         if (!e.skipped) {
-            int r = rule_eval_conditions(&e, 0);
+            int r = eval_conditions(&e, 0);
             if (r == -100) {
                 ms.result = -100;
                 return nullptr;
@@ -419,13 +450,14 @@ RuleNode* rule_match_start(RuleNode* start, RuleNode* entry, int* retry)
 
 RuleNode* rule_match(RuleNode* start, RuleNode* entry, int mode)
 {
+    // Actions may have run since the last match.
+    forget_paths();
     ms.mode = static_cast<std::int16_t>(mode);
     ms.result = -1;
     ms.phase = 1;
     int retry = 0;
     RuleNode* node = rule_match_start(start, entry, &retry);
     if (node == nullptr) return nullptr;
-    forget_lookups();
     for (;;) {
         if (ms.top >= MATCH_STACK_SIZE) return nullptr;
         // A retried node keeps its entry and the section it reached.
@@ -434,10 +466,7 @@ RuleNode* rule_match(RuleNode* start, RuleNode* entry, int mode)
         int r = -1;
         bool failed = false;
         if (retry == 0 && guard_fails(node)) node = pass_failing_siblings(node, entry, &failed);
-        if (!failed) {
-            forget_lookups();
-            r = rule_eval_conditions(entry, retry);
-        }
+        if (!failed) r = eval_conditions(entry, retry);
         if (r == -100) {
             ms.result = -100;
             return nullptr;

@@ -140,19 +140,33 @@ struct GuardPaths {
     int base;
 };
 
+// The place among the paths seen of the first variable with the same
+// register and path bytes as `var`, which is entered when it is the first;
+// -1 when there is no room.
+static int path_place(GuardPaths* paths, const RuleArg* var)
+{
+    int size = rule_arg_size(var);
+    int i = 0;
+    while (i < paths->count && std::memcmp(paths->seen[i], var, static_cast<std::size_t>(size)) != 0) ++i;
+    if (i < paths->count) return i;
+    if (paths->count == RULE_GUARD_PATHS) return -1;
+    paths->seen[paths->count++] = var;
+    return i;
+}
+
+static std::uint16_t path_number(const GuardPaths* paths, int place)
+{
+    return place >= 0 && paths->base >= 0 ? static_cast<std::uint16_t>(paths->base + place) : GUARD_NO_PATH;
+}
+
 // Points the test at the first guard variable with the same register and
 // path bytes as its own, and gives it that variable's path number.
 static void share_path(GuardPaths* paths, GuardTest* t)
 {
-    int size = rule_arg_size(t->var);
-    int i = 0;
-    while (i < paths->count && std::memcmp(paths->seen[i], t->var, static_cast<std::size_t>(size)) != 0) ++i;
-    if (i == paths->count) {
-        if (paths->count == RULE_GUARD_PATHS) return;
-        paths->seen[paths->count++] = t->var;
-    }
+    int i = path_place(paths, t->var);
+    if (i < 0) return;
     t->var = paths->seen[i];
-    if (paths->base >= 0) t->path = static_cast<std::uint16_t>(paths->base + i);
+    t->path = path_number(paths, i);
 }
 
 static const RuleGuard* node_guard(const RuleNode& node, RuleGuard* g, GuardPaths* paths)
@@ -166,8 +180,9 @@ static const RuleGuard* node_guard(const RuleNode& node, RuleGuard* g, GuardPath
     return g;
 }
 
-// Guards for the image's nodes, in the image's own range of the table.
-static void link_guards(ModuleImage* image)
+// Guards for the image's nodes, in the image's own range of the table; the
+// paths of their tests are entered in `paths`.
+static void link_guards(ModuleImage* image, GuardPaths* paths)
 {
     int& base = rule_modules.guard_base[image->image_id];
     if (base == 0) {
@@ -187,12 +202,11 @@ static void link_guards(ModuleImage* image)
             rule_modules.guard_path_fill += RULE_GUARD_PATHS;
         }
     }
-    GuardPaths paths;
-    paths.count = 0;
-    paths.base = path_base - 1;
+    paths->count = 0;
+    paths->base = path_base - 1;
     for (int i = 0; i < image->node_count; ++i)
         image->nodes[i].guard =
-            base > 0 ? node_guard(image->nodes[i], &rule_guards[base - 1 + i], &paths) : nullptr;
+            base > 0 ? node_guard(image->nodes[i], &rule_guards[base - 1 + i], paths) : nullptr;
 }
 
 // The decoded form of a list: its records and arguments from out and args;
@@ -212,7 +226,7 @@ static std::uint8_t test_form(const DecodedInstr& d)
     return 2;
 }
 
-static bool decode_list(RuleInstr* const* list, DecodedInstr* out, DecodedArg* args)
+static bool decode_list(RuleInstr* const* list, DecodedInstr* out, DecodedArg* args, GuardPaths* paths)
 {
     for (; *list; ++list, ++out) {
         const RuleInstr* p = *list;
@@ -220,7 +234,7 @@ static bool decode_list(RuleInstr* const* list, DecodedInstr* out, DecodedArg* a
         int slot = instr_slot(p);
         if (count >= RULE_MAX_ARGS || slot >= BUILTIN_SLOTS) return false;
         *out = {p, args, static_cast<std::uint16_t>(slot), static_cast<std::uint8_t>(count),
-                static_cast<std::uint8_t>(instr_inputs(p)), 0};
+                static_cast<std::uint8_t>(instr_inputs(p)), 0, GUARD_NO_PATH};
         const RuleArg* a = instr_args(p) + 2;
         for (int i = 0; i < count; ++i, ++args) {
             if (a[0] == RULE_CONST_KIND) {
@@ -235,8 +249,9 @@ static bool decode_list(RuleInstr* const* list, DecodedInstr* out, DecodedArg* a
             a += rule_arg_size(a);
         }
         out->test_form = test_form(*out);
+        if (out->test_form != 0) out->path = path_number(paths, path_place(paths, out->args[0].raw));
     }
-    *out = {nullptr, nullptr, 0, 0, 0, 0};
+    *out = {nullptr, nullptr, 0, 0, 0, 0, GUARD_NO_PATH};
     return true;
 }
 
@@ -263,8 +278,9 @@ static void each_list(ModuleImage* image, Visit visit)
 }
 
 // Decodes the image's lists into its own range of the decoded tables; the
-// marks tell a shared list already sized or decoded by this link.
-static void link_decoded(ModuleImage* image)
+// marks tell a shared list already sized or decoded by this link.  The
+// paths of the tests the matcher decides itself are entered in `paths`.
+static void link_decoded(ModuleImage* image, GuardPaths* paths)
 {
     static const DecodedInstr unsized = {}, sized = {};
     each_list(image, [](RuleInstr** list, const DecodedInstr** d) { *d = list ? &unsized : nullptr; });
@@ -295,7 +311,7 @@ static void link_decoded(ModuleImage* image)
         if (out == nullptr) return;
         int n = 0, a = 0;
         list_size(list, &n, &a);
-        if (decode_list(list, out, arg_out)) *d = out;
+        if (decode_list(list, out, arg_out, paths)) *d = out;
         out += n;
         arg_out += a;
     });
@@ -325,9 +341,10 @@ int link_rule_module(ModuleImage* image, RuleModule* module)
         if (i == 0) module->first_child = top;
         top->parent = module;
     }
-    link_guards(image);
+    GuardPaths paths;
+    link_guards(image, &paths);
     link_guard_runs(image);
-    link_decoded(image);
+    link_decoded(image, &paths);
     for (int i = 0; i < image->fixup_count; ++i) {
         RuleControl& c = image->controls[image->fixups[i].block];
         switch (image->fixups[i].letter) {

@@ -48,6 +48,8 @@ struct DecodedInstr {
     // define_screen): 1 a variable with a path, 2 such a variable and a
     // constant of own values without sub-nodes, all inputs; 0 other forms.
     std::uint8_t test_form;
+    // For such a test, the path number of its variable (GuardTest::path).
+    std::uint16_t path;
 };
 
 // A named condition list; shared by several nodes.  The list is ended by a
@@ -107,10 +109,11 @@ struct GuardTest {
     std::uint16_t path;
 };
 
-// Path numbers of guard tests: each image has RULE_GUARD_PATHS of them from
-// its first link on, while they last.
+// Path numbers of guard tests and of the tests the matcher decides itself:
+// each image has RULE_GUARD_PATHS of them from its first link on, while they
+// last.
 constexpr int GUARD_PATH_IDS = 4096;
-constexpr std::uint16_t GUARD_NO_PATH = 0xFFFF;
+constexpr std::uint16_t GUARD_NO_PATH = GUARD_PATH_IDS;
 
 // Where a guarded node stands in a run of guarded siblings (see
 // guard_runs.h): the run (none) and the node's place in it.

@@ -389,4 +389,16 @@ TEST_F(Matcher, SiblingsFailingGuardsOnOtherPathsArePassedOver)
     EXPECT_LT(calls[1], calls[0]);
 }
 
+// The matcher keeps the nodes it found at tests' paths only while nothing
+// can have changed them: a register unbound by a negated section is read
+// again by the next section's test.
+TEST_F(Matcher, TestsReadAPathAgainAfterItsRegisterIsUnbound)
+{
+    builtin_table[21].routine = t_set;
+    define_exact_screen(21, RULE_SCREEN_SET);
+    var_registers[5].fs = structure_of({{"NID", {1}}});
+    EXPECT_EQ(match(&zr_image_unbound_path), "other");
+    EXPECT_EQ(var_registers[5].fs, nullptr);
+}
+
 }  // namespace
