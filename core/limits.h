@@ -71,6 +71,7 @@ constexpr int SYM_NAME_POOL = 80000;      // bytes of name text, NULs included
 constexpr int SYM_SEQ_POOL = 10000;       // cells of compound part lists, end marks included
 constexpr int SYM_PERM_HASH = 8000;       // slots of the permanent hash
 constexpr int SYM_TEMP_HASH = 5000;       // slots of the temporary hash
+constexpr int SYM_TEMP_TOUCHED = 512;     // temporary-hash slots a sentence fills before its reset copies them all
 constexpr int SYM_MAX_TEXT = 1501;        // longest name or compound text
 constexpr int SYM_HASH_TEXT = 1500;       // bytes of a name that the hash reads
 constexpr int SYM_HASH_SEQ = 101;         // codes of a part list that the hash reads

@@ -179,6 +179,11 @@ int create(int16_t *table, int slot, uint8_t kind, const void *key, bool permane
     if (permanent || code < T.snap_mark)
         T.snap_valid = 0;
     table[slot] = static_cast<int16_t>(code);
+    if (table == T.temp_hash && T.touched_count <= SYM_TEMP_TOUCHED) {
+        if (T.touched_count < SYM_TEMP_TOUCHED)
+            T.touched[T.touched_count] = static_cast<int16_t>(slot);
+        T.touched_count++;
+    }
     T.next_id++;
     if (permanent)
         T.perm_count++;
@@ -548,7 +553,12 @@ int sym_reset_temp(int mark)
     if (mark > SYM_MAX)
         return -100;
     if (T.snap_valid && T.snap_mark == mark) {
-        memcpy(T.temp_hash, T.temp_snapshot, sizeof T.temp_hash);
+        if (T.touched_count > SYM_TEMP_TOUCHED)
+            memcpy(T.temp_hash, T.temp_snapshot, sizeof T.temp_hash);
+        else
+            for (int i = 0; i < T.touched_count; i++)
+                T.temp_hash[T.touched[i]] = T.temp_snapshot[T.touched[i]];
+        T.touched_count = 0;
         T.next_id = T.snap_next_id;
         return 1;
     }
@@ -570,6 +580,7 @@ int sym_reset_temp(int mark)
         T.next_id++;
     }
     memcpy(T.temp_snapshot, T.temp_hash, sizeof T.temp_hash);
+    T.touched_count = 0;
     T.snap_mark = static_cast<int16_t>(mark);
     T.snap_next_id = T.next_id;
     T.snap_valid = 1;

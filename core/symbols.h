@@ -42,6 +42,11 @@ struct SymbolTable {
     int16_t snap_mark;
     int16_t snap_next_id;
     int16_t temp_snapshot[SYM_TEMP_HASH];
+    // The temporary-hash slots filled since the snapshot was put back, so
+    // that only those are put back; more than SYM_TEMP_TOUCHED puts the
+    // whole snapshot back.
+    int16_t touched_count;
+    int16_t touched[SYM_TEMP_TOUCHED];
 };
 
 extern SymbolTable sym_table;

@@ -129,15 +129,23 @@ TEST_F(Symbols, ResetDropsSentenceTemporaries)
     int mark = sym_table.next_id;
     int name_mark = sym_table.name_fill;
     int seq_mark = sym_table.seq_fill;
-    for (int round = 0; round < 3; round++) {
-        std::string name = "SENTENCE" + std::to_string(round);
-        ASSERT_EQ(sym_intern(name.c_str(), &sentence), 1);
-        EXPECT_EQ(sentence, mark) << "the first new name takes the code above the start-up temporaries";
+    // Sentences of few new names, and of more than the reset puts back one
+    // by one (it then copies the whole hash back).
+    const int counts[] = {1, 3, SYM_TEMP_TOUCHED, SYM_TEMP_TOUCHED + 1, 1, 2};
+    for (int round = 0; round < 6; round++) {
+        std::string prefix = "SENTENCE" + std::to_string(round) + "_";
+        for (int k = 0; k < counts[round]; k++) {
+            ASSERT_EQ(sym_intern((prefix + std::to_string(k)).c_str(), &sentence), 1);
+            if (k == 0) {
+                EXPECT_EQ(sentence, mark) << "the first new name takes the code above the start-up temporaries";
+            }
+        }
         sym_table.name_fill = name_mark;
         sym_table.seq_fill = seq_mark;
         ASSERT_EQ(sym_reset_temp(mark), 1);
         SymbolId id;
-        EXPECT_EQ(sym_lookup(name.c_str(), &id), -100);
+        for (int k = 0; k < counts[round]; k++)
+            EXPECT_EQ(sym_lookup((prefix + std::to_string(k)).c_str(), &id), -100) << round << " " << k;
         EXPECT_EQ(sym_lookup("STARTUPNAME", &id), 1);
         EXPECT_EQ(id, startup);
         EXPECT_EQ(sym_lookup("STARTUPNAME=S", &id), 3);
