@@ -62,49 +62,6 @@ FeatureNode *stored_form(FeatureNode *node, int copy)
 
 }  // namespace
 
-FeatureNode *fs_get(const FeatureStruct *fs, SymbolId attr)
-{
-    if (!fs || attr < 0)
-        return nullptr;
-    FeatureNode *n = fs->heads[static_cast<uint16_t>(attr) % FS_BUCKETS];
-    while (n && n->attr != attr)
-        n = n->next;
-    return n;
-}
-
-FeatureNode *fs_list_find(FeatureNode *list, SymbolId attr)
-{
-    while (list && list->attr != attr)
-        list = list->next;
-    return list;
-}
-
-FeatureNode *fs_get_path(void *value, const uint8_t *arg, SymbolId *last_attr)
-{
-    if (!arg)
-        return nullptr;
-    if (arg[0] == RULE_CONST_KIND) {
-        FeatureNode *node = static_cast<FeatureNode *>(value);
-        if (node && last_attr)
-            *last_attr = node->attr;
-        return node;
-    }
-    if (!value)
-        return nullptr;
-    int n = path_length(arg);
-    if (n == 0) {
-        if (last_attr)
-            *last_attr = -1;
-        return nullptr;
-    }
-    if (last_attr)
-        *last_attr = path_attr(arg, n - 1);
-    FeatureNode *node = fs_get(static_cast<FeatureStruct *>(value), path_attr(arg, 0));
-    for (int k = 1; node && k < n; k++)
-        node = fs_list_find(node->sub, path_attr(arg, k));
-    return node;
-}
-
 int rule_arg_last_attr(const uint8_t *arg)
 {
     if (!arg || arg[0] == RULE_CONST_KIND || path_length(arg) == 0)

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 
+#include "core/bytes.h"
 #include "core/fstruct.h"
 #include "core/limits.h"
 
@@ -21,10 +22,50 @@
 // n big-endian SymbolIds}.
 
 // Reading.  value is the variable's FeatureStruct, or the constant
-// FeatureNode when arg is a constant.
-FeatureNode *fs_get(const FeatureStruct *fs, SymbolId attr);
-FeatureNode *fs_list_find(FeatureNode *list, SymbolId attr);
-FeatureNode *fs_get_path(void *value, const uint8_t *arg, SymbolId *last_attr);
+// FeatureNode when arg is a constant.  Inline: the matcher and the routines
+// follow paths more often than anything else.
+inline FeatureNode *fs_get(const FeatureStruct *fs, SymbolId attr)
+{
+    if (!fs || attr < 0)
+        return nullptr;
+    FeatureNode *n = fs->heads[static_cast<uint16_t>(attr) % FS_BUCKETS];
+    while (n && n->attr != attr)
+        n = n->next;
+    return n;
+}
+
+inline FeatureNode *fs_list_find(FeatureNode *list, SymbolId attr)
+{
+    while (list && list->attr != attr)
+        list = list->next;
+    return list;
+}
+
+inline FeatureNode *fs_get_path(void *value, const uint8_t *arg, SymbolId *last_attr)
+{
+    if (!arg)
+        return nullptr;
+    if (arg[0] == RULE_CONST_KIND) {
+        FeatureNode *node = static_cast<FeatureNode *>(value);
+        if (node && last_attr)
+            *last_attr = node->attr;
+        return node;
+    }
+    if (!value)
+        return nullptr;
+    int n = arg[1];
+    if (n == 0) {
+        if (last_attr)
+            *last_attr = -1;
+        return nullptr;
+    }
+    if (last_attr)
+        *last_attr = static_cast<SymbolId>(get_be16(arg + 2 * n));
+    FeatureNode *node = fs_get(static_cast<FeatureStruct *>(value), static_cast<SymbolId>(get_be16(arg + 2)));
+    for (int k = 1; node && k < n; k++)
+        node = fs_list_find(node->sub, static_cast<SymbolId>(get_be16(arg + 2 + 2 * k)));
+    return node;
+}
 int rule_arg_last_attr(const uint8_t *arg);
 int fs_node_has_value(const FeatureNode *node);
 
