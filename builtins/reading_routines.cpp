@@ -278,6 +278,46 @@ static bool other_reading_holds(const std::int16_t* list, int except, SymbolId a
     return false;
 }
 
+// The structures of the other readings of a list (other than one) or of
+// their idiom parts (other than one), gathered once for a choice of the best
+// reading: the choice writes only its new structure, so what they hold stays
+// as it is while the choice asks.  More than fit: none gathered (ok false),
+// and the choice asks other_reading_holds and other_part_holds instead.
+struct Holders {
+    static constexpr int cap = 128;
+    const FeatureStruct* fs[cap];
+    int n = 0;
+    bool ok = true;
+    void add(const FeatureStruct* s)
+    {
+        if (!s) return;
+        if (n == cap) ok = false;
+        else fs[n++] = s;
+    }
+    bool hold(SymbolId attr) const
+    {
+        for (int i = 0; i < n; ++i)
+            if (holds_attr(fs[i], attr)) return true;
+        return false;
+    }
+};
+
+static void gather_other_readings(const std::int16_t* list, int except, Holders* h)
+{
+    for (int r = 0; list[r] >= 0; ++r)
+        if (list[r] != except && reading_valid(list[r])) h->add(chart.lexnodes[list[r]].structure);
+}
+
+static void gather_other_parts(const std::int16_t* list, int except, Holders* h)
+{
+    for (int r = 0; list[r] >= 0; ++r) {
+        if (!reading_valid(list[r])) continue;
+        const std::int16_t* pl = pool_list(chart.lexnodes[list[r]].parts);
+        for (int p = 0; pl && pl[p] >= 0; ++p)
+            if (pl[p] != except && pl[p] < chart.part_count) h->add(chart.parts[pl[p]].structure);
+    }
+}
+
 // The first attribute of argument i's path (a constant's own attribute).
 static SymbolId first_path_attr(const BuiltinArgs* a, int i)
 {
@@ -339,10 +379,19 @@ std::int32_t bi_lex_select_best_reading(BuiltinArgs* a)
     if (chosen_part >= 0 && chart.parts[chosen_part].structure &&
         fs_copy(built, chart.parts[chosen_part].structure) != 1)
         return -100;
+    Holders parts, readings;
+    gather_other_parts(list, chosen_part, &parts);
+    gather_other_readings(list, chosen, &readings);
+    auto part_holds = [&](SymbolId attr) {
+        return parts.ok ? parts.hold(attr) : other_part_holds(list, chosen_part, attr);
+    };
+    auto reading_holds = [&](SymbolId attr) {
+        return readings.ok ? readings.hold(attr) : other_reading_holds(list, chosen, attr);
+    };
     LexNode& cl = chart.lexnodes[chosen];
     for (int b = 0; cl.structure && b < FS_BUCKETS; ++b)
         for (FeatureNode* n = cl.structure->heads[b]; n; n = n->next) {
-            if (holds_attr(built, n->attr) || other_part_holds(list, chosen_part, n->attr)) continue;
+            if (holds_attr(built, n->attr) || part_holds(n->attr)) continue;
             if (fs_put_node(n->attr, n, built, 1) == -100) return -100;
         }
     FeatureStruct* old = chart.items[k].structure;
@@ -351,9 +400,7 @@ std::int32_t bi_lex_select_best_reading(BuiltinArgs* a)
             if (holds_attr(built, n->attr)) continue;
             bool left = false;
             for (int i = 0; i < n_leave && !left; ++i) left = leave_out[i] == n->attr;
-            if (left || other_reading_holds(list, chosen, n->attr) ||
-                other_part_holds(list, chosen_part, n->attr))
-                continue;
+            if (left || reading_holds(n->attr) || part_holds(n->attr)) continue;
             if (fs_put_node(n->attr, n, built, 1) == -100) return -100;
         }
     list[0] = static_cast<std::int16_t>(chosen);
