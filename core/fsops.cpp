@@ -327,14 +327,11 @@ bool adds_values(const SymbolId *list, const SymbolId *more)
 
 }  // namespace
 
-int fs_merge_node(FeatureNode *list, const FeatureNode *node)
+namespace {
+
+// Merges node into target, the node of its attribute: 1, or -100.
+int merge_into(FeatureNode *target, const FeatureNode *node)
 {
-    pool_error = 0;
-    if (!node)
-        return 1;
-    FeatureNode *target = fs_list_find(list, node->attr);
-    if (!target)
-        return -1;
     // A list that would come out as it stands (every value of node already
     // in it) is kept; otherwise the union is written as a new list.
     if (!target->values || adds_values(target->values, node->values)) {
@@ -372,13 +369,26 @@ int fs_merge_node(FeatureNode *list, const FeatureNode *node)
     return 1;
 }
 
+}  // namespace
+
+int fs_merge_node(FeatureNode *list, const FeatureNode *node)
+{
+    pool_error = 0;
+    if (!node)
+        return 1;
+    FeatureNode *target = fs_list_find(list, node->attr);
+    return target ? merge_into(target, node) : -1;
+}
+
 FeatureNode *fs_merge_list(FeatureNode *list, const FeatureNode *other)
 {
     if (!list)
         return fs_list_copy(other);
     FeatureNode *head = list;
     for (; other; other = other->next) {
-        int r = fs_merge_node(list, other);
+        FeatureNode *target = fs_list_find(list, other->attr);
+        pool_error = 0;
+        int r = target ? merge_into(target, other) : -1;
         if (r == -100)
             return nullptr;
         if (r == -1) {
