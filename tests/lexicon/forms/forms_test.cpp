@@ -110,6 +110,8 @@ const GroupCase group_cases[] = {
     {true, "KEIYOUSHI", "KEI", "頭がいい", "M:RENYOU2", "頭がよかっ"},
     {true, "KEIYOUSHI", "KEI", "かっこいい", "M:RENYOU1", "かっこよく"},
     {true, "KEIYOUSHI", "KEI", "かわいい", "M:RENYOU1", "かわいく"},
+    {true, "KEIYOUSHI", "KEI", "一番いい", "M:RENYOU2", "一番よかっ"},
+    {true, "KEIYOUSHI", "KEI", "かわいい", "M:RENYOU2", "かわいかっ"},
     {true, "KEIYOUDOSHI", "KEIDO1", "静か", "M:RENTAI", "静かな"},
     {true, "KEIYOUDOSHI", "KEIDO1", "静かだ", "M:RENYOU1", "静かに"},
 };
