@@ -135,6 +135,25 @@ static int lookup_key(const char *key, int start, DicLookupState *s, DicHandle *
     return lex_unpack_entries(buf, n, s, key + 1, toklen) < 0 ? -100 : 1;
 }
 
+static bool is_letter(int pos)
+{
+    return pos < lex.length && (lex.cls[pos] == LEX_LOWER || lex.cls[pos] == LEX_UPPER);
+}
+
+// A capitalised word that no key covers whole is a name (Tottori,
+// Wakayama), not words run together (tot + tori): a key of fewer than five
+// letters that ends inside the word's letters does not count, and the word
+// is read as one unknown word.  A longer key is a word the rest adds to
+// (Sunday|s, English|man, Europe|ans); a key before n't (Do|n't, Ca|n't)
+// ends where the word does.
+static bool runs_into_name(const char *text, int match_start, int match_end)
+{
+    int at = match_end + 1;
+    if (!is_letter(at) || match_end - match_start + 1 >= 5)
+        return false;
+    return !(text[at] == 'n' && text[at + 1] == '\'' && !is_letter(at + 1));
+}
+
 int lex_lookup(const char *text, DicLookupState *state, DicHandle *dic, int slot)
 {
     (void)slot;
@@ -171,12 +190,10 @@ int lex_lookup(const char *text, DicLookupState *state, DicHandle *dic, int slot
     variant[len + 1] = 0;
     if (std::strcmp(variant, key) != 0 && lookup_key(variant, start, state, dic) == -100)
         return -100;
+    if (c == LEX_UPPER && state->start >= 0 && (start == 0 || !is_letter(start - 1)) &&
+        runs_into_name(text, start, state->end))
+        empty_state(state);
     return 1;
-}
-
-static bool is_letter(int pos)
-{
-    return pos < lex.length && (lex.cls[pos] == LEX_LOWER || lex.cls[pos] == LEX_UPPER);
 }
 
 int lex_lookup_joined(const char *text, DicLookupState *state, DicHandle *dic)
