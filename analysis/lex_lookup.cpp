@@ -151,7 +151,7 @@ static bool runs_into_name(const char *text, int match_start, int match_end)
     int at = match_end + 1;
     if (!is_letter(at) || match_end - match_start + 1 >= 5)
         return false;
-    return !(text[at] == 'n' && text[at + 1] == '\'' && !is_letter(at + 1));
+    return !(text[at] == 'n' && text[at + 1] == '\'');
 }
 
 int lex_lookup(const char *text, DicLookupState *state, DicHandle *dic, int slot)

@@ -9,10 +9,6 @@ inline FeatureNode **bucket(FeatureStruct *fs, SymbolId attr) { return &fs->head
 
 inline bool has_own_values(const FeatureNode *n) { return n->values && n->values[0] >= 0; }
 
-inline int path_length(const uint8_t *arg) { return arg[1]; }
-
-inline SymbolId path_attr(const uint8_t *arg, int k) { return static_cast<SymbolId>(get_be16(arg + 2 + 2 * k)); }
-
 // The link that points at the node of attr in a chain, or the chain's end.
 FeatureNode **find_link(FeatureNode **link, SymbolId attr)
 {
@@ -23,7 +19,7 @@ FeatureNode **find_link(FeatureNode **link, SymbolId attr)
 
 void delete_at(FeatureNode **chain, const uint8_t *arg, int k, int n)
 {
-    FeatureNode **pp = find_link(chain, path_attr(arg, k));
+    FeatureNode **pp = find_link(chain, fs_path_attr(arg, k));
     FeatureNode *found = *pp;
     if (!found)
         return;
@@ -64,9 +60,9 @@ FeatureNode *stored_form(FeatureNode *node, int copy)
 
 int rule_arg_last_attr(const uint8_t *arg)
 {
-    if (!arg || arg[0] == RULE_CONST_KIND || path_length(arg) == 0)
+    if (!arg || arg[0] == RULE_CONST_KIND || fs_path_length(arg) == 0)
         return -1;
-    return path_attr(arg, path_length(arg) - 1);
+    return fs_path_attr(arg, fs_path_length(arg) - 1);
 }
 
 int fs_node_has_value(const FeatureNode *node)
@@ -85,10 +81,10 @@ int fs_set_path(FeatureNode *node, FeatureStruct *fs, const uint8_t *arg, int co
 {
     if (!fs || !arg || arg[0] == RULE_CONST_KIND)
         return -100;
-    int n = path_length(arg);
+    int n = fs_path_length(arg);
     if (fs_node_has_value(node) != 1) {
-        if (n > 0 && path_attr(arg, 0) >= 0)
-            delete_at(bucket(fs, path_attr(arg, 0)), arg, 0, n);
+        if (n > 0 && fs_path_attr(arg, 0) >= 0)
+            delete_at(bucket(fs, fs_path_attr(arg, 0)), arg, 0, n);
         return 1;
     }
     node = stored_form(node, copy);
@@ -96,11 +92,11 @@ int fs_set_path(FeatureNode *node, FeatureStruct *fs, const uint8_t *arg, int co
         return -100;
     if (n == 0)
         return 1;
-    if (path_attr(arg, 0) < 0)
+    if (fs_path_attr(arg, 0) < 0)
         return -100;
-    FeatureNode **chain = bucket(fs, path_attr(arg, 0));
+    FeatureNode **chain = bucket(fs, fs_path_attr(arg, 0));
     for (int k = 0; k < n; k++) {
-        SymbolId a = path_attr(arg, k);
+        SymbolId a = fs_path_attr(arg, k);
         FeatureNode **pp = find_link(chain, a);
         if (*pp && k == n - 1) {
             node->next = (*pp)->next;
@@ -114,13 +110,13 @@ int fs_set_path(FeatureNode *node, FeatureStruct *fs, const uint8_t *arg, int co
         }
         // Missing from level k on: one new node per intermediate level.
         for (; k < n - 1; k++) {
-            FeatureNode *mid = fs_node_make(path_attr(arg, k), nullptr);
+            FeatureNode *mid = fs_node_make(fs_path_attr(arg, k), nullptr);
             if (!mid)
                 return -100;
             *pp = mid;
             pp = &mid->sub;
         }
-        node->attr = path_attr(arg, n - 1);
+        node->attr = fs_path_attr(arg, n - 1);
         *pp = node;
         return 1;
     }
@@ -227,9 +223,9 @@ int fs_list_delete(FeatureNode **link, SymbolId attr)
 
 int fs_delete_path(FeatureStruct *fs, const uint8_t *arg)
 {
-    if (!fs || !arg || arg[0] == RULE_CONST_KIND || path_length(arg) == 0 || path_attr(arg, 0) < 0)
+    if (!fs || !arg || arg[0] == RULE_CONST_KIND || fs_path_length(arg) == 0 || fs_path_attr(arg, 0) < 0)
         return 1;
-    delete_at(bucket(fs, path_attr(arg, 0)), arg, 0, path_length(arg));
+    delete_at(bucket(fs, fs_path_attr(arg, 0)), arg, 0, fs_path_length(arg));
     return 1;
 }
 

@@ -24,6 +24,9 @@
 // Reading.  value is the variable's FeatureStruct, or the constant
 // FeatureNode when arg is a constant.  Inline: the matcher and the routines
 // follow paths more often than anything else.
+inline int fs_path_length(const uint8_t *arg) { return arg[1]; }
+inline SymbolId fs_path_attr(const uint8_t *arg, int k) { return static_cast<SymbolId>(get_be16(arg + 2 + 2 * k)); }
+
 inline FeatureNode *fs_get(const FeatureStruct *fs, SymbolId attr)
 {
     if (!fs || attr < 0)
@@ -53,17 +56,17 @@ inline FeatureNode *fs_get_path(void *value, const uint8_t *arg, SymbolId *last_
     }
     if (!value)
         return nullptr;
-    int n = arg[1];
+    int n = fs_path_length(arg);
     if (n == 0) {
         if (last_attr)
             *last_attr = -1;
         return nullptr;
     }
     if (last_attr)
-        *last_attr = static_cast<SymbolId>(get_be16(arg + 2 * n));
-    FeatureNode *node = fs_get(static_cast<FeatureStruct *>(value), static_cast<SymbolId>(get_be16(arg + 2)));
+        *last_attr = fs_path_attr(arg, n - 1);
+    FeatureNode *node = fs_get(static_cast<FeatureStruct *>(value), fs_path_attr(arg, 0));
     for (int k = 1; node && k < n; k++)
-        node = fs_list_find(node->sub, static_cast<SymbolId>(get_be16(arg + 2 + 2 * k)));
+        node = fs_list_find(node->sub, fs_path_attr(arg, k));
     return node;
 }
 int rule_arg_last_attr(const uint8_t *arg);
