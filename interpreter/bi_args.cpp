@@ -4,17 +4,6 @@
 
 #include <cstring>
 
-FeatureNode *arg_node(BuiltinArgs *a, int i, SymbolId *last)
-{
-    SymbolId ignored = -1;
-    if (!last)
-        last = &ignored;
-    *last = -1;
-    if (i < 0 || i >= a->count)
-        return nullptr;
-    return fs_get_path(a->value[i], a->raw[i], last);
-}
-
 SymbolId arg_last_attr(BuiltinArgs *a, int i)
 {
     if (i < 0 || i >= a->count)

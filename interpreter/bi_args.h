@@ -11,8 +11,16 @@
 #include "interpreter/builtin_dispatch.h"
 
 // The node of argument i (none when i is not below count or nothing is at
-// the path); last receives the path's last attribute when given.
-FeatureNode *arg_node(BuiltinArgs *a, int i, SymbolId *last = nullptr);
+// the path); last receives the path's last attribute when given.  Inline:
+// most routines start with it.
+inline FeatureNode *arg_node(BuiltinArgs *a, int i, SymbolId *last = nullptr)
+{
+    if (last)
+        *last = -1;
+    if (i < 0 || i >= a->count)
+        return nullptr;
+    return fs_get_path(a->value[i], a->raw[i], last);
+}
 // The path's last attribute of argument i (the constant's own attribute),
 // or -1.
 SymbolId arg_last_attr(BuiltinArgs *a, int i);

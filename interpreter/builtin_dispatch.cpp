@@ -109,16 +109,14 @@ std::int32_t call_builtin(int slot, const std::uint8_t* p)
 std::int32_t call_decoded(const DecodedInstr* d)
 {
     BuiltinArgs& a = builtin_args;
-    a.count = d->count;
+    // The count is read once: a byte may alias the stores of the loop.
+    const int count = d->count;
+    a.count = static_cast<std::uint8_t>(count);
     a.n_in = d->n_in;
-    for (int i = 0; i < d->count; ++i) {
-        const DecodedArg& g = d->args[i];
-        a.raw[i] = g.raw;
-        if (g.reg == RULE_CONST_KIND) {
-            a.value[i] = g.konst;
-            continue;
-        }
-        a.value[i] = register_value(g.reg);
+    const DecodedArg* g = d->args;
+    for (int i = 0; i < count; ++i, ++g) {
+        a.raw[i] = g->raw;
+        a.value[i] = g->reg == RULE_CONST_KIND ? g->konst : register_value(g->reg);
     }
     BuiltinRoutine routine = builtin_table[d->slot].routine;
     return routine ? routine(&a) : missing_routine(d->slot);
@@ -144,12 +142,13 @@ int rule_exec_action(const RuleInstr* instr)
 int rule_exec_node_actions(RuleNode* node)
 {
     if (node->actions == nullptr) return 1;
+    // Only the matcher moves the retry slot, and no action runs the matcher:
+    // one store serves every action of the node.
+    match_state.retry_slot = dispatch_state.scratch_retry;
     for (RuleAction** act = node->actions; *act; ++act) {
         if (const DecodedInstr* d = (*act)->decoded) {
-            for (; d->instr; ++d) {
-                match_state.retry_slot = dispatch_state.scratch_retry;
+            for (; d->instr; ++d)
                 if (action_result(d->instr, call_decoded(d)) == -100) return -100;
-            }
             continue;
         }
         RuleInstr** list = (*act)->list;

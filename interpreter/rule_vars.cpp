@@ -21,12 +21,17 @@ void pending_edit_clear()
     std::memset(&pe, 0xFF, sizeof pe);
 }
 
-void unbind_register(int n)
+// fs none, both items -1, iteration 0; bound is kept.
+static inline void unbind(VarRegister& r)
 {
-    VarRegister& r = var_registers[n];
     r.fs = nullptr;
     r.item_a = r.item_b = -1;
     r.iteration = 0;
+}
+
+void unbind_register(int n)
+{
+    unbind(var_registers[n]);
 }
 
 void rule_vars_reset()
@@ -44,11 +49,12 @@ static bool valid_cell(int c)
     return c >= 0 && c < chart.cell_count;
 }
 
-void bind_register_to_cell(int n, int cell)
+// Inline, so that loading the five position registers makes no calls.
+static inline void bind_cell(int n, int cell)
 {
     VarRegister& r = var_registers[n];
-    if (cell <= 0 || !valid_cell(cell)) {
-        unbind_register(n);
+    if (cell <= 0 || cell >= chart.cell_count) {
+        unbind(r);
         r.bound = 0;
         register_cell[n] = -1;
         return;
@@ -61,6 +67,11 @@ void bind_register_to_cell(int n, int cell)
     register_cell[n] = static_cast<std::int16_t>(cell);
 }
 
+void bind_register_to_cell(int n, int cell)
+{
+    bind_cell(n, cell);
+}
+
 int rule_var_index(int byte)
 {
     return byte >= 90 && byte <= 99 ? -1 : byte;
@@ -68,7 +79,16 @@ int rule_var_index(int byte)
 
 static void unbind_range(int from, int to)
 {
-    for (int i = from; i <= to; ++i) unbind_register(i);
+    for (int i = from; i <= to; ++i) unbind(var_registers[i]);
+}
+
+// The ten local registers from `first` on (50 or 80), the block every rule
+// cycle unbinds; a fixed count, so that the loop is unrolled.
+static inline void unbind_ten(int first)
+{
+    VarRegister* r = &var_registers[first];
+#pragma GCC unroll 10
+    for (int i = 0; i < 10; ++i) unbind(r[i]);
 }
 
 void reset_registers(int mode)
@@ -81,8 +101,8 @@ void reset_registers(int mode)
 
 void reset_local_registers(int mode)
 {
-    unbind_range(50, 59);
-    if (mode != 2) unbind_range(80, 89);
+    unbind_ten(50);
+    if (mode != 2) unbind_ten(80);
     match_choice_reset();
 }
 
@@ -90,16 +110,19 @@ int load_position_registers()
 {
     RuleSetDriver& d = ruleset_driver;
     int p = d.current_position;
-    reset_local_registers(2);
+    unbind_ten(50);
+    match_choice_reset();
     if (!valid_cell(p) || chart.cells[p].item == -1) return -100;
-    bind_register_to_cell(0, p);
+    bind_cell(0, p);
     int n = chart.cells[p].next;
-    bind_register_to_cell(10, n);
-    bind_register_to_cell(40, n > 0 && valid_cell(n) ? chart.cells[n].next : -1);
+    bind_cell(10, n);
+    bind_cell(40, n > 0 && valid_cell(n) ? chart.cells[n].next : -1);
     int b = chart.cells[p].previous;
-    bind_register_to_cell(20, b);
-    bind_register_to_cell(30, b > 0 && valid_cell(b) ? chart.cells[b].previous : -1);
-    for (int i = 0; i < 10; ++i) var_registers[90 + i].fs = d.frames[d.call_depth].saved[i];
+    bind_cell(20, b);
+    bind_cell(30, b > 0 && valid_cell(b) ? chart.cells[b].previous : -1);
+    FeatureStruct* const* saved = d.frames[d.call_depth].saved;
+#pragma GCC unroll 10
+    for (int i = 0; i < 10; ++i) var_registers[90 + i].fs = saved[i];
     return 1;
 }
 

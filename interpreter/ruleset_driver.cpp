@@ -305,14 +305,20 @@ int run_rule_sets()
         d.current_position = value_pool.cells[head.children];
     for (int i = 0; i < RULESET_SLOTS && d.list.offsets[i] != -1; ++i) {
         if (i < d.first_slot || i > d.last_slot || d.list.not_executed[i] == -1) continue;
+#pragma GCC unroll 9
         for (int r = 101; r < VAR_REGISTERS; ++r) var_registers[r].item_b = -1;
         d.current_position = static_cast<std::int16_t>(chart_first_cell(d.current_position));
         d.call_depth = 0;
         std::memset(d.frames[0].saved, 0, sizeof d.frames[0].saved);
-        if (load_position_registers() != 1) return -100;
         d.slot_of_depth[0] = static_cast<std::int16_t>(i);
-        if (d.trace_slot[i]) hook_rule_step();
-        else d.trace_marker = 0;
+        // run_rule_set loads the position registers before its first match;
+        // a trace sees them loaded here already.
+        if (d.trace_slot[i]) {
+            if (load_position_registers() != 1) return -100;
+            hook_rule_step();
+        } else {
+            d.trace_marker = 0;
+        }
         d.frame_kind[0] = 0;
         if (run_rule_set(i) != 1) return -100;
     }

@@ -115,6 +115,21 @@ TEST_F(Driver, RuleListMarksAndRuns)
     EXPECT_EQ(rule_test.log, (std::vector<int>{7, 7}));
 }
 
+// The rule sets load the position registers at their first match, traced
+// or not: a first cell without its item fails the sentence either way.
+TEST_F(Driver, ARuleSetStartingAtACellWithoutItsItemFails)
+{
+    rule_modules.images[module_name_index("C1B01.X")] = &zr_image_single;
+    ASSERT_EQ(load_rule_list(rule_list("C1B01.X\n").c_str()), 1);
+    chart.cells[1].item = -1;
+    for (int traced = 0; traced < 2; ++traced) {
+        ruleset_driver.trace_slot[0] = static_cast<std::uint8_t>(traced);
+        rule_test.log.clear();
+        EXPECT_EQ(run_rule_sets(), -100) << traced;
+        EXPECT_TRUE(rule_test.log.empty()) << traced;
+    }
+}
+
 TEST_F(Driver, RuleListLimitsAndErrors)
 {
     rule_modules.images[module_name_index("C1B01.X")] = &zr_image_single;
