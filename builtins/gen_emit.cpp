@@ -102,14 +102,27 @@ int extreme_value(int item, SymbolId attr, bool lowest)
     return best;
 }
 
-void note_output_end()
+// The start of the output's last character, -1 for an empty output; a lead
+// byte and the byte after it are one character.  The scan resumes at
+// scan_from, a character start before the end: text is only appended or
+// taken back from the end, so the bytes before it stay as they were (a new
+// sentence sets it to 0).
+int last_char_start()
 {
+    int i = G.scan_from > 0 && G.scan_from < G.output_length ? G.scan_from : 0;
     int last = -1;
-    int i = 0;
     while (i < G.output_length) {
         last = i;
         i += is_lead(static_cast<unsigned char>(G.output_sentence[i])) && i + 1 < G.output_length ? 2 : 1;
     }
+    if (last > 0)
+        G.scan_from = last;
+    return last;
+}
+
+void note_output_end()
+{
+    int last = last_char_start();
     G.ends_alnum = last >= 0 && last == G.output_length - 1 &&
                            is_alnum(static_cast<unsigned char>(G.output_sentence[last]))
                        ? 1
@@ -171,11 +184,7 @@ bool starts_with_mark(const char *t, int len, const char *mark)
 
 bool output_ends_with_comma()
 {
-    int last = -1;
-    for (int i = 0; i < G.output_length;) {
-        last = i;
-        i += is_lead(static_cast<unsigned char>(G.output_sentence[i])) && i + 1 < G.output_length ? 2 : 1;
-    }
+    int last = last_char_start();
     return last >= 0 && last == G.output_length - 2 && starts_with_mark(G.output_sentence + last, 2, COMMA);
 }
 

@@ -8,6 +8,7 @@ void gen_output_reset_sentence()
 {
     gen_output.output_sentence[0] = 0;
     gen_output.output_length = 0;
+    gen_output.scan_from = 0;
     gen_output.align_count = 0;
     gen_output.align_link_fill = 0;
     gen_output.align_text_fill = 0;

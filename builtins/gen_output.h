@@ -38,6 +38,9 @@ struct AlignmentRecord {
 struct GenOutput {
     char output_sentence[GEN_OUTPUT_SIZE];
     std::int32_t output_length;
+    // A character start before output_length where the emitter's scan for
+    // the last character may resume; 0 is always one.
+    std::int32_t scan_from;
     // Spacing state of the emitter.
     std::int16_t prev_verbatim;
     std::int16_t prev_title;

@@ -1,7 +1,5 @@
 #include "builtins/gen_state.h"
 
-#include <cstring>
-
 #include "core/fsops.h"
 #include "interpreter/rule_vars.h"
 
@@ -30,10 +28,29 @@ void unbind_pair_register(int r, int mode)
     }
 }
 
+// Registers first .. first + 8 unbound; the mode is tested once, not per
+// register (most constituents have no PAIR before the pairing group).
+void unbind_pair_registers(int first, int mode)
+{
+    VarRegister *v = &var_registers[first];
+    if (mode == 'f')
+        for (int k = 0; k < 9; ++k) {
+            v[k].fs = nullptr;
+            v[k].item_a = v[k].item_b = -1;
+            v[k].bound = 0;
+        }
+    else
+        for (int k = 0; k < 9; ++k) {
+            v[k].fs = nullptr;
+            v[k].item_b = -1;
+        }
+}
+
+// Names are interned once, so the name "-1" is the code gen_vocab_init
+// found for it; comparing codes spares reading the name.
 bool is_minus_one(SymbolId id)
 {
-    const char *name = id >= SYM_FIRST_NAME ? sym_name(id) : nullptr;
-    return name && std::strcmp(name, "-1") == 0;
+    return id >= SYM_FIRST_NAME && id == gen_vocab.minus_one;
 }
 
 } // namespace
@@ -45,8 +62,7 @@ void bind_pair_vars(int b, int item, int mode)
         return;
     FeatureNode *pair = fs_get(chart.items[item].structure, gen_vocab.pair);
     if (pair == nullptr || pair->values == nullptr) {
-        for (int k = 1; k <= 9; ++k)
-            unbind_pair_register(base + k, mode);
+        unbind_pair_registers(base + 1, mode);
         return;
     }
     for (int k = 1; k <= 9 && pair->values[k - 1] >= 0; ++k) {
@@ -73,12 +89,7 @@ void clear_pair_vars(int b, int mode)
     int base = pair_base(b, mode);
     if (base < 0 || base + 9 >= VAR_REGISTERS)
         return;
-    for (int k = 1; k <= 9; ++k) {
-        VarRegister &r = var_registers[base + k];
-        r.fs = nullptr;
-        r.item_a = r.item_b = -1;
-        r.bound = 0;
-    }
+    unbind_pair_registers(base + 1, 'f');
 }
 
 void bind_item_register(int n, int item)

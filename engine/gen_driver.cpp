@@ -177,45 +177,83 @@ int walk_fire(RuleNode *start, RuleNode *entry, RuleNode **leaf)
     return WALK_FIRED;
 }
 
+namespace {
+
+// The length of a list ended by a value of at most `end`; -1 when it reaches
+// the chart's capacity without an end.
+int link_count(const std::int16_t *list, int end)
+{
+    int n = 0;
+    for (; list && list[n] > end; ++n)
+        if (n >= CHART_MAX_ITEMS)
+            return -1;
+    return n;
+}
+
+// How many of the first `n` values are `v`.
+int count_of(const std::int16_t *list, int n, int v)
+{
+    int seen = 0;
+    for (int i = 0; i < n; ++i)
+        seen += list[i] == v;
+    return seen;
+}
+
+// The length of a list ended by a negative value that holds, in order, the
+// values of a list ended by 0 or less (none of them 0); -1 when it does not.
+int same_in_order(const std::int16_t *list, const std::int16_t *ended_by_zero)
+{
+    if (list == nullptr || ended_by_zero == nullptr)
+        return link_count(list, -1) == 0 && link_count(ended_by_zero, 0) == 0 ? 0 : -1;
+    int n = 0;
+    while (n < CHART_MAX_ITEMS && list[n] > 0 && list[n] == ended_by_zero[n])
+        ++n;
+    return list[n] < 0 && ended_by_zero[n] <= 0 ? n : -1;
+}
+
+// No value of the first n is among those before it.
+bool all_different(const std::int16_t *list, int n)
+{
+    for (int i = 1; i < n; ++i)
+        if (count_of(list, i, list[i]) != 0)
+            return false;
+    return true;
+}
+
+} // namespace
+
 int check_item_links(int a)
 {
     ChartItem *it = item_at(a);
     if (it == nullptr)
         return -100;
-    static std::int16_t one[2 * CHART_MAX_ITEMS], two[2 * CHART_MAX_ITEMS];
-    int n1 = 0, n2 = 0;
-    for (const std::int16_t *l : {it->dependents, it->heads})
-        for (; l && *l >= 0; ++l) {
-            if (n1 >= CHART_MAX_ITEMS)
+    // The dependents and heads (ended by a negative value) must be the
+    // daughters and mothers (ended by 0 or less) as sets, each value once
+    // on each side.  Usually the dependents are the daughters and the heads
+    // the mothers, in the same order: then only a value twice is a fault.
+    int nd = same_in_order(it->dependents, it->daughters);
+    int nh = nd < 0 ? -1 : same_in_order(it->heads, it->mothers);
+    if (nd >= 0 && nh >= 0 && nd + nh <= CHART_MAX_ITEMS) {
+        if (!all_different(it->dependents, nd) || !all_different(it->heads, nh))
+            return -100;
+        for (int i = 0; i < nh; ++i)
+            if (count_of(it->dependents, nd, it->heads[i]) != 0)
                 return -100;
-            one[n1++] = *l;
-        }
-    for (const std::int16_t *d = it->daughters; d && *d > 0; ++d) {
-        if (n2 >= CHART_MAX_ITEMS)
-            return -100;
-        two[n2++] = *d;
+        return 1;
     }
-    for (const std::int16_t *m = it->mothers; m && *m > 0; ++m) {
-        if (n2 >= CHART_MAX_ITEMS)
-            return -100;
-        two[n2++] = *m;
-    }
-    if (n1 != n2 || sort_unique_ids(one, n1) != 1 || sort_unique_ids(two, n2) != 1)
+    // Otherwise, with both sides of one length, every value of the first
+    // once on each side makes them the same set.  The lists are a handful
+    // long, so counting pairwise beats copying and sorting them.
+    nd = link_count(it->dependents, -1);
+    nh = link_count(it->heads, -1);
+    int ng = link_count(it->daughters, 0), nm = link_count(it->mothers, 0);
+    if (nd < 0 || nh < 0 || ng < 0 || nm < 0 || nd + nh != ng + nm ||
+        nd + nh > CHART_MAX_ITEMS)
         return -100;
-    return std::memcmp(one, two, n1 * sizeof one[0]) == 0 ? 1 : -100;
-}
-
-int sort_unique_ids(std::int16_t *list, int count)
-{
-    for (int i = 0; i < count; ++i) {
-        int min = i;
-        for (int j = i + 1; j < count; ++j)
-            if (list[j] < list[min])
-                min = j;
-        std::int16_t t = list[i];
-        list[i] = list[min];
-        list[min] = t;
-        if (i > 0 && list[i] == list[i - 1])
+    for (int i = 0; i < nd + nh; ++i) {
+        int v = i < nd ? it->dependents[i] : it->heads[i - nd];
+        if (count_of(it->dependents, nd, v) + count_of(it->heads, nh, v) != 1 ||
+            count_of(it->daughters, ng, v) + count_of(it->mothers, nm, v) != 1)
             return -100;
     }
     return 1;
@@ -300,10 +338,11 @@ void push_unvisited_neighbours()
             for (; l && *l >= 0 && found < 0; ++l) {
                 int b = *l;
                 ChartItem *bi = item_at(b);
-                if (bi == nullptr || on_walk_stack(b) || item_is_mother(b, a))
+                if (bi == nullptr)
                     continue;
+                // The cheap tests of the neighbour's own marks come first.
                 bool twice = bi->mothers && bi->mothers[0] != 0 && bi->mothers[1] != 0;
-                if (bi->visited == 0 || twice)
+                if ((bi->visited == 0 || twice) && !on_walk_stack(b) && !item_is_mother(b, a))
                     found = b;
             }
             if (found >= 0)

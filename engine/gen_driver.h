@@ -41,7 +41,6 @@ int df_next_neighbour();
 void df_unmark_subtree(int item);
 void reset_visit_marks();
 int check_item_links(int item);
-int sort_unique_ids(std::int16_t *list, int count);
 int order_generation_units();
 int order_generation_subtree(int item);
 int number_generation_units();

@@ -232,6 +232,40 @@ TEST_F(GenDriverTest, ConstituentWithMismatchedLinksStopsTheWalk)
     }
 }
 
+// A constituent's dependents and heads must be its daughters and mothers as
+// sets, each value once; the lists in the same order take a shorter path
+// than lists in another order, so both are covered.
+TEST_F(GenDriverTest, LinkCheckComparesTheListsAsSets)
+{
+    struct Case {
+        std::vector<int> dependents, heads, daughters, mothers;
+        int result;
+    } cases[] = {
+        {{}, {}, {}, {}, 1},
+        {{2, 3}, {1}, {2, 3}, {1}, 1},           // the same order
+        {{3, 2}, {1}, {2, 3}, {1}, 1},           // another order
+        {{2}, {1, 3}, {2, 3}, {1}, 1},           // split otherwise
+        {{2, 3}, {}, {2}, {}, -100},             // one more on the first side
+        {{2}, {}, {2, 3}, {}, -100},             // one more on the second side
+        {{2, 4}, {1}, {2, 3}, {1}, -100},        // another value
+        {{2, 2}, {}, {2, 2}, {}, -100},          // twice on both sides, same order
+        {{2, 2, 3}, {}, {2, 3, 3}, {}, -100},    // twice, lengths equal
+        {{2}, {2}, {2}, {2}, -100},              // a daughter also a mother
+        {{2}, {1}, {2}, {1, 1}, -100},
+        {{0}, {}, {}, {}, -100},                 // 0 ends the second side's lists
+    };
+    for (const Case &c : cases) {
+        ChartItem &it = chart.items[1];
+        it.dependents = pool_list(c.dependents, -1);
+        it.heads = pool_list(c.heads, -1);
+        it.daughters = pool_list(c.daughters, 0);
+        it.mothers = pool_list(c.mothers, 0);
+        EXPECT_EQ(check_item_links(1), c.result)
+            << testing::PrintToString(c.dependents) << testing::PrintToString(c.heads)
+            << testing::PrintToString(c.daughters) << testing::PrintToString(c.mothers);
+    }
+}
+
 TEST_F(GenDriverTest, PhaseSelectsGroups)
 {
     group(10, 'b', {&zr_image_gen_end});

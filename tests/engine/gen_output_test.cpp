@@ -206,6 +206,24 @@ TEST_F(GenOutputTest, SpacingRules)
     }
 }
 
+// The emitter finds the last character of the output by pairing a lead
+// byte with the byte after it, resuming where its last scan ended; a new
+// sentence scans its own text from the start.  ぁ is 82 9F in the output
+// code, so "ぁa" ends in the letter a and b takes a blank before it; a scan
+// resumed at byte 1, where "ab" ended, would pair 9F with a.
+TEST_F(GenOutputTest, ANewSentenceScansItsOwnText)
+{
+    build_graph({{1, {}, "#JORGSPL.{ab}"}});
+    ASSERT_EQ(emit_at_one(), 1);
+    gen_output_reset_sentence();
+    gen_output_clear_spacing();
+    for (const char *word : {"#JORGSPL.{ぁa}", "#JORGSPL.{b}"}) {
+        build_graph({{1, {}, word}});
+        ASSERT_EQ(emit_at_one(), 1) << word;
+    }
+    EXPECT_EQ(output(), "\x82\x9F" "a b");
+}
+
 // A comma never opens the text, follows a comma or stays before an end
 // mark; taking one back shortens the record of the word that wrote it.
 TEST_F(GenOutputTest, CommasInPlace)
