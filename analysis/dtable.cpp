@@ -198,6 +198,36 @@ int dtable_read(DecisionTable *t, std::FILE *file)
     return r;
 }
 
+// A term {negation flag, SymbolId} against a node.
+static bool term_holds(const DecisionTable *t, const FeatureNode *node, int at)
+{
+    if (!node)
+        return false;   // with no node the term is false, negated or not
+    bool negated = t->values[at] == 1;
+    SymbolId sym = t->values[at + 1];
+    bool hit = false;
+    char letter = t->wild && t->wild_gen == sym_table.generation ? t->wild[at + 1] : wildcard_letter(sym);
+    for (const SymbolId *v = node->values; v && *v >= 0 && !hit; ++v) {
+        if (letter) {
+            const char *vn = sym_name(*v);
+            hit = vn && vn[0] == letter;
+        } else {
+            hit = *v == sym;
+        }
+    }
+    return hit != negated;
+}
+
+// A cell that is one term (the common cell: a value the node must hold or
+// lack) is decided by the term alone, as dtable_match_cell decides it.
+static int match_cell_fast(const DecisionTable *t, const FeatureNode *node, int16_t cell, int row, int column)
+{
+    if (cell >= 0 && cell + 1 < t->test_count && t->tests[cell] >= 0 && t->tests[cell + 1] == DT_END &&
+        t->tests[cell] + 1 < t->value_count)
+        return term_holds(t, node, t->tests[cell]) ? 1 : -1;
+    return dtable_match_cell(t, node, row, column);
+}
+
 const SymbolId *dtable_first_match(const FeatureStruct *fs, const DecisionTable *t, int16_t *row)
 {
     const FeatureNode *node[DT_MAX_COLUMNS];
@@ -214,7 +244,7 @@ const SymbolId *dtable_first_match(const FeatureStruct *fs, const DecisionTable 
                 pass = outcome[c] == 1;
                 continue;
             }
-            outcome[c] = dtable_match_cell(t, node[c], *row, c);
+            outcome[c] = match_cell_fast(t, node[c], cells[c], *row, c);
             pass = outcome[c] == 1;
         }
         if (pass) {
@@ -272,26 +302,6 @@ int sort_id_list(const SymbolId *src, SymbolId *dst)
                 dst[i + 1] = x;
             }
     return 1;
-}
-
-// A term {negation flag, SymbolId} against a node.
-static bool term_holds(const DecisionTable *t, const FeatureNode *node, int at)
-{
-    if (!node)
-        return false;   // with no node the term is false, negated or not
-    bool negated = t->values[at] == 1;
-    SymbolId sym = t->values[at + 1];
-    bool hit = false;
-    char letter = t->wild && t->wild_gen == sym_table.generation ? t->wild[at + 1] : wildcard_letter(sym);
-    for (const SymbolId *v = node->values; v && *v >= 0 && !hit; ++v) {
-        if (letter) {
-            const char *vn = sym_name(*v);
-            hit = vn && vn[0] == letter;
-        } else {
-            hit = *v == sym;
-        }
-    }
-    return hit != negated;
 }
 
 int dtable_match_cell(const DecisionTable *t, const FeatureNode *node, int row, int column)

@@ -263,7 +263,9 @@ int lat_add_key(const char *text, int word)
         std::printf("メモリの確保に失敗しました。\n");
         return -100;
     }
-    std::snprintf(k->text, sizeof k->text, "%s", text);
+    size_t len = strnlen(text, sizeof k->text - 1);
+    std::memcpy(k->text, text, len);
+    k->text[len] = 0;
     k->word = word;
     k->next = nullptr;
     last->next = k;

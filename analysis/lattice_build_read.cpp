@@ -28,10 +28,11 @@ void lat_clear_pair_senses(int word)
 int lat_store_pair_senses(int word)
 {
     const LatticeWord &w = lat.words[word];
-    for (int j = 0; j < LEX_MAX_PAIRS; ++j) {
-        latb.pair_lists[word][j] = -1;
-        if (j > w.last_pair)
-            continue;
+    int32_t *lists = latb.pair_lists[word];
+    for (int j = w.last_pair + 1 < 0 ? 0 : w.last_pair + 1; j < LEX_MAX_PAIRS; ++j)
+        lists[j] = -1;
+    for (int j = 0; j <= w.last_pair && j < LEX_MAX_PAIRS; ++j) {
+        lists[j] = -1;
         ValueWriter vw;
         vp_begin(&vw);
         for (int i = 0; i < latb.pair_sense_count[j]; ++i)
@@ -39,7 +40,7 @@ int lat_store_pair_senses(int word)
                 return -100;
         if (!vp_end(&vw))
             return -100;
-        latb.pair_lists[word][j] = vw.start;
+        lists[j] = vw.start;
     }
     return 1;
 }

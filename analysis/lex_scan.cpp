@@ -213,8 +213,7 @@ static void prune_and_compact(int first, int last)
     for (int k = first; k <= last; ++k) {
         LatticeWord &w = lat.words[k];
         int n = 0;
-        for (int i = 0; i < LEX_MAX_PAIRS; ++i)
-            map[k][i] = -1;
+        std::memset(map[k], 0xFF, sizeof map[k]);   // every entry -1
         for (int i = 0; i <= w.last_pair; ++i) {
             if (w.pairs[i][0] == 0)
                 continue;
@@ -224,10 +223,8 @@ static void prune_and_compact(int first, int last)
             w.pair_dic[n] = w.pair_dic[i];
             ++n;
         }
-        for (int i = n; i < LEX_MAX_PAIRS; ++i) {
-            w.pairs[i][0] = w.pairs[i][1] = 0;
-            w.pair_dic[i] = 0xFF;
-        }
+        std::memset(&w.pairs[0][0] + n * sizeof w.pairs[0], 0, sizeof w.pairs - n * sizeof w.pairs[0]);
+        std::memset(w.pair_dic + n, 0xFF, sizeof w.pair_dic - n * sizeof w.pair_dic[0]);
         int old_last = w.last_pair;
         w.last_pair = static_cast<int16_t>(n > 0 ? n - 1 : 0);
         if (k == first)

@@ -17,6 +17,7 @@
 #include "lexicon/dic_fields.h"
 #include "lexicon/dic_object.h"
 #include "lexicon/forms/conj.h"
+#include "lexicon/forms/form_tables.h"
 #include "lexicon/record_block.h"
 
 namespace {
@@ -190,6 +191,57 @@ int value_text(const SymbolId *values, char *out)
     return symbols_to_text(out, values, INFLECT_ARG_TEXT) == 1 ? 1 : -100;
 }
 
+// The word-form engines answer from tables compiled into the program, so
+// while the tables stay set up their text is a function of the engine and
+// its three inputs alone: the answers to recent inputs are kept, one per
+// slot of a table hashed by the inputs, a new input taking the place of the
+// one in its slot.
+struct KeptForms {
+    WordFormEngine engine;  // none: an empty slot
+    uint32_t tables;        // form_tables_serial when the engine answered
+    int answer;             // the engine's return value
+    char args[3][INFLECT_ARG_TEXT + 2];
+    char out[INFLECT_OUTPUT];
+};
+
+KeptForms kept_forms[INFLECT_KEPT_SLOTS];
+
+KeptForms *forms_slot(WordFormEngine engine, const char (*args)[INFLECT_ARG_TEXT + 2])
+{
+    uint32_t h = fnv1a(&engine, sizeof engine);
+    for (int i = 0; i < 3; ++i)
+        h = fnv1a(args[i], std::strlen(args[i]) + 1, h);
+    return &kept_forms[(h ^ (h >> 15)) % INFLECT_KEPT_SLOTS];
+}
+
+bool same_args(const KeptForms &k, const char (*args)[INFLECT_ARG_TEXT + 2])
+{
+    for (int i = 0; i < 3; ++i)
+        if (std::strcmp(k.args[i], args[i]) != 0)
+            return false;
+    return true;
+}
+
+// The engine's text for the inputs into out (INFLECT_OUTPUT bytes), from the
+// kept answers when it was asked the same before; the engine's answer.
+int engine_text(WordFormEngine engine, const char (*args)[INFLECT_ARG_TEXT + 2], char *out)
+{
+    KeptForms &k = *forms_slot(engine, args);
+    if (k.engine == engine && k.tables == form_tables_serial && same_args(k, args)) {
+        std::memcpy(out, k.out, std::strlen(k.out) + 1);
+        return k.answer;
+    }
+    out[0] = 0;
+    int answer = engine(args[0], args[1], args[2], out, INFLECT_OUTPUT);
+    out[INFLECT_OUTPUT - 1] = 0;
+    k.engine = engine;
+    k.tables = form_tables_serial;
+    k.answer = answer;
+    std::memcpy(k.args, args, sizeof k.args);
+    std::memcpy(k.out, out, std::strlen(out) + 1);
+    return answer;
+}
+
 // The engine's word-form text of class, type and written form parsed into
 // nodes; 1 with the nodes (none when the engine gave nothing), or -100.
 int word_forms(WordFormEngine engine, const char (*args)[INFLECT_ARG_TEXT + 2], FeatureNode **nodes, int *ids_used,
@@ -198,8 +250,7 @@ int word_forms(WordFormEngine engine, const char (*args)[INFLECT_ARG_TEXT + 2], 
     *nodes = nullptr;
     *ids_used = 0;
     static char out[INFLECT_OUTPUT];
-    out[0] = 0;
-    if (engine(args[0], args[1], args[2], out, INFLECT_OUTPUT) <= 0)
+    if (engine_text(engine, args, out) <= 0)
         return 1;
     if (report)
         std::printf(" out = %s\n", out);

@@ -15,6 +15,10 @@
 
 #include <cstdint>
 
+// Raised whenever a word-form engine's tables are set up or forgotten, so
+// that answers its callers keep can tell the tables they came from.
+extern uint32_t form_tables_serial;
+
 struct SubinflClass {
     const char *pos;              // part of speech, "" for any
     const char *classes;          // sorted comma list, "" for any

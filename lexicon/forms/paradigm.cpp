@@ -250,6 +250,7 @@ int sjis_reverse(const char *text, char *out)
 
 int eparadigm_init()
 {
+    ++form_tables_serial;
     paradigm_mod.e = {eparadigm_table.rows, eparadigm_table.count, eparadigm_table.rules};
     return 1;
 }
@@ -269,6 +270,7 @@ int eparadigm_forms(const char *pos, const char *classes, const char *word, Form
 
 int jparadigm_init()
 {
+    ++form_tables_serial;
     paradigm_mod.j = {jparadigm_table.rows, jparadigm_table.count, jparadigm_table.rules};
     return 1;
 }
@@ -286,7 +288,11 @@ int jparadigm_forms(const char *pos, const char *classes, const char *word, Form
     return forms(paradigm_mod.j, pos, classes, word, records, buf, cap, count, pairs);
 }
 
-void paradigm_reset() { paradigm_mod = {}; }
+void paradigm_reset()
+{
+    paradigm_mod = {};
+    ++form_tables_serial;
+}
 
 int jparadigm_generate_from_form(const char *pos, const char *classes, const char *form, const char *word, char *out,
                                  int cap)

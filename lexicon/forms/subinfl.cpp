@@ -5,6 +5,8 @@
 
 #include "lexicon/forms/form_text.h"
 
+uint32_t form_tables_serial;
+
 namespace {
 
 struct SubinflState {
@@ -241,6 +243,7 @@ int subinfl_sorted_classes(const char *classes, char *out)
 
 int esubinfl_init()
 {
+    ++form_tables_serial;
     subinfl_mod.e = {esubinfl_table.entries, esubinfl_table.count};
     return 1;
 }
@@ -262,6 +265,7 @@ int esubinfl_forms(const char *pos, const char *classes, const char *word, FormR
 
 int jsubinfl_init()
 {
+    ++form_tables_serial;
     subinfl_mod.j = {jsubinfl_table.entries, jsubinfl_table.count};
     return 1;
 }
@@ -308,4 +312,8 @@ int jsubinfl_find_base(const char *form, const char *classes, char *base, FormRe
     return 0;
 }
 
-void subinfl_reset() { subinfl_mod = {}; }
+void subinfl_reset()
+{
+    subinfl_mod = {};
+    ++form_tables_serial;
+}

@@ -168,6 +168,11 @@ TEST_F(Dtable, CellsAgainstNodes)
         if (c.values)
             fs_put_values(ecat, c.values, fs, 1);
         EXPECT_EQ(dtable_match_cell(&t, fs_get(fs, ecat), c.row, 0), c.pass) << "row " << c.row;
+        // A row search decides the row's cell as the cell test does (it
+        // takes a one-term cell by the term alone).
+        int16_t row = static_cast<int16_t>(c.row);
+        const SymbolId *list = dtable_first_match(fs, &t, &row);
+        EXPECT_EQ(list != nullptr && row == c.row, c.pass == 1) << "search from row " << c.row;
     }
 }
 

@@ -201,4 +201,35 @@ TEST_F(DictionaryLookup, InflectWord)
     EXPECT_EQ(call_slot(312, arg_bytes({{60, {"C"}}, {60, {"T"}}}, {{71, {"FORMS"}}})), -100);
 }
 
+// The engines' answers are kept per input: an input asked again gets its own
+// forms back, never another input's, and none once the tables are forgotten.
+TEST_F(DictionaryLookup, KeptWordFormsStayTrue)
+{
+    auto forms_of = [](const char* word) {
+        hold_text(60, (std::string("#C.{DOSHI}#T.{GODAN}#W.{") + word + "}").c_str());
+        hold_text(70, "#OLD.{x}");
+        EXPECT_EQ(call_slot(312, arg_bytes({{60, {"C"}}, {60, {"T"}}, {60, {"W"}}}, {{70, {"A", "FORMS"}}})), 1);
+        return attr_text(var_registers[70].fs, "FORMS");
+    };
+    std::string kaku, yomu;
+    {
+        FormTables tables;
+        reading_env_reset();
+        kaku = forms_of("書く");
+        yomu = forms_of("読む");
+        EXPECT_NE(kaku.find("M:MIZEN1.{書か}"), std::string::npos) << kaku;
+        EXPECT_NE(yomu.find("M:MIZEN1.{読ま}"), std::string::npos) << yomu;
+        for (int round = 0; round < 3; ++round) {
+            EXPECT_EQ(forms_of("書く"), kaku);
+            EXPECT_EQ(forms_of("読む"), yomu);
+        }
+    }
+    // Without the tables the engine has no forms to give.
+    reading_env_reset();
+    EXPECT_EQ(forms_of("書く"), "-");
+    FormTables again;
+    reading_env_reset();
+    EXPECT_EQ(forms_of("書く"), kaku);
+}
+
 }  // namespace
