@@ -251,9 +251,13 @@ std::int32_t bi_lex_score_parts_by_prefix_rev(BuiltinArgs* a) { return score_rea
 // ---------------------------------------------------------------------------
 // Choosing the best reading
 
-static bool holds_attr(const FeatureStruct* fs, SymbolId attr)
+// A node with values of its own holds one without a walk of its sub-nodes.
+static inline bool holds_attr(const FeatureStruct* fs, SymbolId attr)
 {
-    return fs && fs_node_has_value(fs_get(fs, attr)) == 1;
+    const FeatureNode* n = fs ? fs_get(fs, attr) : nullptr;
+    if (n == nullptr) return false;
+    if (n->values && n->values[0] >= 0) return true;
+    return fs_node_has_value(n) == 1;
 }
 
 // Some idiom part of a reading of the list, other than `except`, holds a
