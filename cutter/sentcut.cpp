@@ -1,6 +1,9 @@
 // The cutter's entry, dictionaries, half buffers, ring and line reader.
 #include "cutter/sentcut.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -9,6 +12,7 @@
 #include "cutter/sentence_search.h"
 #include "lexicon/db/dic_file.h"
 #include "lexicon/db/limits.h"
+#include "platform/folders.h"
 #include "platform/message_box.h"
 #include "platform/profile.h"
 
@@ -34,6 +38,62 @@ void free_lists(LineRecord &r)
     std::free(r.columns);
     std::free(r.table_columns);
     r.word_starts = r.columns = r.table_columns = nullptr;
+}
+
+// The settings file's KEJ value as the last read found it, with the
+// identity of the file then (or its absence): a cut reads the file again
+// only when its path, inode, size or times differ.
+struct KejValue {
+    bool kept;
+    bool exists;
+    char path[folder_path_capacity];
+    dev_t dev;
+    ino_t ino;
+    off_t size;
+    timespec mtime, ctime;
+    int len;  // as profile_get_string gives it
+    char value[SC_KEJ_SIZE];
+};
+KejValue kej;
+
+bool same_file(const KejValue &k, const char *path, bool exists, const struct stat &st)
+{
+    if (!k.kept || k.exists != exists || std::strcmp(k.path, path) != 0)
+        return false;
+    return !exists || (k.dev == st.st_dev && k.ino == st.st_ino && k.size == st.st_size &&
+                       k.mtime.tv_sec == st.st_mtim.tv_sec && k.mtime.tv_nsec == st.st_mtim.tv_nsec &&
+                       k.ctime.tv_sec == st.st_ctim.tv_sec && k.ctime.tv_nsec == st.st_ctim.tv_nsec);
+}
+
+// The KEJ value of zembrej.ini into value (SC_KEJ_SIZE bytes); the result
+// of profile_get_string.
+int read_kej(char *value)
+{
+    static const char file[] = "zembrej.ini";
+    char path[folder_path_capacity];
+    struct stat st{};
+    bool known = config_file_path(file, path, sizeof path) == 1;
+    bool exists = known && stat(path, &st) == 0;
+    if (known && !exists && errno != ENOENT)
+        known = false;
+    if (known && same_file(kej, path, exists, st)) {
+        std::memcpy(value, kej.value, sizeof kej.value);
+        return kej.len;
+    }
+    int len = profile_get_string("ZEMBRIK/EJ", "KEJ", "DEFAULT", value, SC_KEJ_SIZE, file);
+    kej.kept = known;
+    if (known) {
+        kej.exists = exists;
+        std::strcpy(kej.path, path);
+        kej.dev = st.st_dev;
+        kej.ino = st.st_ino;
+        kej.size = st.st_size;
+        kej.mtime = st.st_mtim;
+        kej.ctime = st.st_ctim;
+        kej.len = len;
+        std::memcpy(kej.value, value, sizeof kej.value);
+    }
+    return len;
 }
 
 // Bytes of 0x80 or more that code page 932 knows neither as a lead byte nor
@@ -187,15 +247,34 @@ int read_line(int h, std::FILE *f, int32_t *indent)
 
 void clear_record(int p)
 {
-    free_lists(sc.lines[p]);
-    std::memset(&sc.lines[p], 0, sizeof sc.lines[p]);
+    LineRecord &r = sc.lines[p];
+    if (r.word_starts || r.columns || r.table_columns)
+        free_lists(r);
+    r = LineRecord{};
     line_seq[p] = -1;
 }
 
-void open_profile_dic(const char *name, DicHandle **slot)
+// Records of each half given a text since the half was last cleared; the
+// reader fills a half from its first record on.  Only a record given a text
+// is ever written (the readers and the analyses reach a line through its
+// text), so the records past these are clear already.
+int half_filled[2];
+
+void clear_half(int h)
 {
-    char value[SC_KEJ_SIZE];
-    int len = profile_get_string("ZEMBRIK/EJ", "KEJ", "DEFAULT", value, sizeof value, "zembrej.ini");
+    for (int i = 0; i < half_filled[h]; ++i)
+        clear_record(h * SC_HALF_LINES + i);
+    half_filled[h] = 0;
+}
+
+void clear_ring()
+{
+    clear_half(0);
+    clear_half(1);
+}
+
+void open_profile_dic(const char *value, int len, const char *name, DicHandle **slot)
+{
     // A value too long for its buffer, or for a base path with the name
     // appended, opens nothing.
     if (len <= 0 || len >= SC_KEJ_SIZE || std::strcmp(value, "DEFAULT") == 0)
@@ -209,8 +288,10 @@ void open_profile_dic(const char *name, DicHandle **slot)
 
 void open_dictionaries()
 {
-    open_profile_dic("JEKDIC", &sc.dics[SC_DIC_JEK]);
-    open_profile_dic("JEIDIC", &sc.dics[SC_DIC_JEI]);
+    char value[SC_KEJ_SIZE];
+    int len = read_kej(value);
+    open_profile_dic(value, len, "JEKDIC", &sc.dics[SC_DIC_JEK]);
+    open_profile_dic(value, len, "JEIDIC", &sc.dics[SC_DIC_JEI]);
     for (int i = 0; i < 3; ++i)
         if (user_dic_paths[i][0])
             sc.dics[SC_DIC_USER1 + i] = D_Open(user_dic_paths[i], "r", "EJ");
@@ -227,8 +308,7 @@ void close_dictionaries()
 
 void reset_run(int first_index, int short_line_width)
 {
-    for (int p = 0; p < SC_RING_LINES; ++p)
-        clear_record(p);
+    clear_ring();
     next_seq = 0;
     sc.fill_end = sc.input_end = -1;
     sc.short_width = short_line_width;
@@ -240,6 +320,17 @@ void reset_run(int first_index, int short_line_width)
     sc.eof_half = sc.eof_line = 0;
     for (DicHandle *&h : sc.dics)
         h = nullptr;
+}
+
+// The half buffers stay from one cut to the next at their first room; a
+// half that grew for a long line is given back at the end of its cut.
+void release_halves(bool all)
+{
+    for (int h = 0; h < 2; ++h)
+        if (all || sc.half_cap[h] > SC_HALF_BYTES) {
+            std::free(sc.half[h]);
+            sc.half[h] = nullptr;
+        }
 }
 
 int cut_all(std::FILE *f)
@@ -292,27 +383,23 @@ int sentcut_hand_over(int number, int breaks, int blanks, const char *text)
 int sentcut_file(std::FILE *stream, int first_index, int short_line_width)
 {
     for (int h = 0; h < 2; ++h) {
-        sc.half[h] = static_cast<char *>(std::malloc(SC_HALF_BYTES + 1));
+        if (!sc.half[h])
+            sc.half[h] = static_cast<char *>(std::malloc(SC_HALF_BYTES + 1));
         sc.half_cap[h] = SC_HALF_BYTES;
         sc.half_used[h] = 0;
     }
     if (!sc.half[0] || !sc.half[1]) {
         warn_box(no_memory_text);
-        std::free(sc.half[0]);
-        std::free(sc.half[1]);
-        sc.half[0] = sc.half[1] = nullptr;
+        release_halves(true);
         return -2;
     }
     sc.half[0][0] = sc.half[1][0] = 0;
     reset_run(first_index, short_line_width);
     open_dictionaries();
     int result = cut_all(stream);
-    for (int p = 0; p < SC_RING_LINES; ++p)
-        clear_record(p);
+    clear_ring();
     close_dictionaries();
-    std::free(sc.half[0]);
-    std::free(sc.half[1]);
-    sc.half[0] = sc.half[1] = nullptr;
+    release_halves(false);
     return result;
 }
 
@@ -382,8 +469,7 @@ int sentcut_read_lines(int base, std::FILE *stream)
         sc.eof_half = 0;
         return -1;
     }
-    for (int i = 0; i < SC_HALF_LINES; ++i)
-        clear_record(base + i);
+    clear_half(h);
     sc.half[h][0] = 0;
     sc.half_used[h] = 0;
     for (int i = 0; i < SC_HALF_LINES; ++i) {
@@ -395,6 +481,7 @@ int sentcut_read_lines(int base, std::FILE *stream)
             return -2;
         LineRecord &r = sc.lines[p];
         r.text = sc.half[h] + 1 + at;
+        half_filled[h] = i + 1;
         line_seq[p] = next_seq++;
         if (n == -1) {
             sc.eof_half = 1;

@@ -7,12 +7,21 @@
 
 namespace {
 
+// The lines form sets of dic_cache_ways; a line may sit in any way of the
+// set its number and file choose, and a miss replaces the way used longest
+// ago.  Most reads are a block of a hundred bytes or so, and the blocks of a
+// text's words meet in the same sets far more often than a set's ways fill.
+constexpr int dic_cache_ways = 8;
+constexpr int dic_cache_sets = dic_cache_lines / dic_cache_ways;
+static_assert((dic_cache_sets & (dic_cache_sets - 1)) == 0, "a power of two");
+
 // A line is valid while its generation is the cache's.
 struct LineTag {
     uint32_t line;   // line number in its file
     uint32_t gen;    // 0: never filled
     int32_t slot;    // handle slot of the file
     int32_t valid;   // bytes the file holds in the line
+    uint32_t used;   // the use count when the line was last read
 };
 
 struct LineCache {
@@ -22,6 +31,7 @@ struct LineCache {
 
 LineCache cache;
 uint32_t cache_gen = 1;
+uint32_t use_count;
 
 bool cacheable(const DicHandle *h, int fd)
 {
@@ -31,16 +41,32 @@ bool cacheable(const DicHandle *h, int fd)
 // The line's bytes, read from the file on a miss; none when it cannot be read.
 const LineTag *line_of(const DicHandle *h, int fd, uint32_t line, const unsigned char **bytes)
 {
-    uint32_t i = (line ^ (static_cast<uint32_t>(h->slot) * 0x9E3779B1u)) & (dic_cache_lines - 1);
-    LineTag &t = cache.tags[i];
-    *bytes = cache.data[i];
-    if (t.gen == cache_gen && t.line == line && t.slot == h->slot)
-        return &t;
+    uint32_t set = (line ^ (static_cast<uint32_t>(h->slot) * 0x9E3779B1u)) & (dic_cache_sets - 1);
+    int first = static_cast<int>(set) * dic_cache_ways, victim = first;
+    ++use_count;
+    for (int i = first; i < first + dic_cache_ways; ++i) {
+        LineTag &t = cache.tags[i];
+        if (t.gen != cache_gen) {
+            if (cache.tags[victim].gen == cache_gen)
+                victim = i;
+            continue;
+        }
+        if (t.line == line && t.slot == h->slot) {
+            t.used = use_count;
+            *bytes = cache.data[i];
+            return &t;
+        }
+        // Ages as differences, so that the count may wrap round.
+        if (cache.tags[victim].gen == cache_gen && use_count - t.used > use_count - cache.tags[victim].used)
+            victim = i;
+    }
+    LineTag &t = cache.tags[victim];
+    *bytes = cache.data[victim];
     t.gen = 0;
-    ssize_t r = pread(fd, cache.data[i], dic_cache_line, static_cast<off_t>(line) * dic_cache_line);
+    ssize_t r = pread(fd, cache.data[victim], dic_cache_line, static_cast<off_t>(line) * dic_cache_line);
     if (r <= 0)
         return nullptr;
-    t = {line, cache_gen, h->slot, static_cast<int32_t>(r)};
+    t = {line, cache_gen, h->slot, static_cast<int32_t>(r), use_count};
     return &t;
 }
 

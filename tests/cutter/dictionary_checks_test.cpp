@@ -3,11 +3,13 @@
 // file's KEJ) and user dictionaries with a phrase and an abbreviation.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 
 #include "cut_support.h"
 #include "core/fstruct.h"
 #include "core/symbols.h"
+#include "platform/folders.h"
 #include "platform/profile.h"
 
 namespace {
@@ -126,6 +128,32 @@ TEST(DictionaryChecks, PoolsAreResetOnlyForACandidate)
     EXPECT_EQ(value_pool.fill, marked + 5);
     dic_texts("John F. Kennedy spoke.");
     EXPECT_EQ(value_pool.fill, marked);
+}
+
+// The cutter keeps the settings file's KEJ between cuts: a replaced file, a
+// file changed in place and a removed file are each seen by the next cut.
+TEST(DictionaryChecks, EachCutSeesTheSettingsFileAsItIsNow)
+{
+    const char *const kennedy = "John F. Kennedy spoke.";
+    const std::vector<std::string> one{kennedy}, two{"John F.", "Kennedy spoke."};
+    use_dictionaries(JEI, "");
+    EXPECT_EQ(dic_texts(kennedy), one);
+    char path[folder_path_capacity];
+    ASSERT_EQ(config_file_path("zembrej.ini", path, sizeof path), 1);
+    {
+        std::ofstream f(path);  // the same file, cut to nothing and written again
+        f << "[ZEMBRIK/EJ]\nKEJ=DEFAULT\n";
+        f.flush();
+        ASSERT_TRUE(f.good());
+    }
+    ASSERT_EQ(profile_get_string("ZEMBRIK/EJ", "KEJ", "", nullptr, 0, "zembrej.ini"), 7);
+    EXPECT_EQ(dic_texts(kennedy), two) << "changed in place";
+    use_dictionaries(JEI, "");
+    EXPECT_EQ(dic_texts(kennedy), one) << "replaced";
+    ASSERT_EQ(std::remove(path), 0);
+    EXPECT_EQ(dic_texts(kennedy), two) << "removed";
+    use_dictionaries(JEI, "");
+    EXPECT_EQ(dic_texts(kennedy), one) << "written again";
 }
 
 }  // namespace

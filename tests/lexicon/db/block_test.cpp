@@ -3,6 +3,7 @@
 
 #include "core/bytes.h"
 #include "db_fixture.h"
+#include "lexicon/db/dic_cache.h"
 #include "platform/message_box.h"
 
 using Blocks = DicTest;
@@ -187,4 +188,39 @@ TEST_F(Blocks, FixedDictionaryReadsSeeWrites)
     EXPECT_EQ(buf[10], 0x77);
     EXPECT_EQ(D_Close(w), 1);
     EXPECT_EQ(D_Close(r), 1);
+}
+
+// Two fixed dictionaries whose blocks together pass the line cache's room,
+// read in turn twice: every line that another line put out of the cache is
+// read again, and lines at the same offsets of the two files never mix.
+TEST_F(Blocks, FixedDictionaryReadsPastTheCacheRoom)
+{
+    constexpr int count = 40, size = 30000;
+    static_assert(2L * count * size > long{dic_cache_lines} * dic_cache_line, "more than the cache holds");
+    const std::string bases[2] = {base + "a", base + "b"};
+    std::vector<long> at[2];
+    for (int d = 0; d < 2; d++) {
+        ASSERT_EQ(create_dictionary(bases[d].c_str(), "EJ", 'S', dic_fixed_revision), 1);
+        DicHandle *w = D_Open(bases[d].c_str(), "e", "EJ");
+        ASSERT_NE(w, nullptr);
+        for (int i = 0; i < count; i++) {
+            auto b = block('A', size, static_cast<unsigned char>(2 * i + d));
+            at[d].push_back(D_AppendBlock(w, b.data(), size));
+            ASSERT_GT(at[d].back(), 0);
+        }
+        ASSERT_EQ(D_Close(w), 1);
+    }
+    DicHandle *r[2] = {D_Open(bases[0].c_str(), "r", "EJ"), D_Open(bases[1].c_str(), "r", "EJ")};
+    ASSERT_NE(r[0], nullptr);
+    ASSERT_NE(r[1], nullptr);
+    std::vector<unsigned char> buf(size);
+    for (int pass = 0; pass < 2; pass++)
+        for (int i = 0; i < count; i++)
+            for (int d = 0; d < 2; d++) {
+                int k = pass == 0 ? i : count - 1 - i;
+                ASSERT_EQ(D_ReadBlock(r[d], static_cast<uint32_t>(at[d][k]), buf.data(), size), size);
+                EXPECT_EQ(buf, block('A', size, static_cast<unsigned char>(2 * k + d))) << pass << " " << d << " " << k;
+            }
+    EXPECT_EQ(D_Close(r[0]), 1);
+    EXPECT_EQ(D_Close(r[1]), 1);
 }
