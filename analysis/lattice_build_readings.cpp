@@ -76,13 +76,15 @@ int esp_test(FeatureStruct *fs)
 {
     const SymbolId attrs[4] = {vocab.ESP1, vocab.ESP2, vocab.ESP3, vocab.ESP4};
     bool failed = false;
-    int keys = lat_key_count();
+    int keys = -1;   // counted when a partner attribute asks
     for (SymbolId a : attrs) {
         FeatureNode *n = a >= 0 ? fs_get(fs, a) : nullptr;
         if (!n || !fs_node_has_value(n))
             continue;
         if (first_value_is(fs_list_find(n->sub, vocab.NUMBER), vocab.PL))
             continue;
+        if (keys < 0)
+            keys = lat_key_count();
         if (keys == 1) {
             failed = true;
             continue;

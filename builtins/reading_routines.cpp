@@ -18,26 +18,6 @@
 // ---------------------------------------------------------------------------
 // Shared accessors
 
-int reading_arg_register(const BuiltinArgs* a, int i)
-{
-    if (i < 0 || i >= a->count) return -1;
-    int kind = a->raw[i][0];
-    if (kind == RULE_CONST_KIND) return -1;
-    return rule_var_index(kind);
-}
-
-int register_item(int reg)
-{
-    if (reg < 0 || reg >= VAR_REGISTERS) return -1;
-    int k = var_registers[reg].item_b;
-    return (k >= 0 && k < chart.item_count) ? k : -1;
-}
-
-int arg_item(const BuiltinArgs* a, int i)
-{
-    return register_item(reading_arg_register(a, i));
-}
-
 std::int16_t* pool_list(std::int32_t index)
 {
     if (index <= 0 || index >= VALUE_POOL_CELLS) return nullptr;

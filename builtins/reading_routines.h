@@ -5,19 +5,36 @@
 #pragma once
 #include <cstdint>
 
+#include "core/chart.h"
+#include "core/limits.h"
 #include "core/symbols.h"
 #include "interpreter/builtin_dispatch.h"
+#include "interpreter/rule_vars.h"
 
 struct FeatureStruct;
 struct FeatureNode;
 
 // The register of argument i's variable (rule_var_index of its kind byte),
 // -1 for a constant, a global variable or i beyond the count.
-int reading_arg_register(const BuiltinArgs* a, int i);
+inline int reading_arg_register(const BuiltinArgs* a, int i)
+{
+    if (i < 0 || i >= a->count) return -1;
+    int kind = a->raw[i][0];
+    if (kind == RULE_CONST_KIND) return -1;
+    return rule_var_index(kind);
+}
 // The constituent the register holds (its second item number), -1 none.
-int register_item(int reg);
+inline int register_item(int reg)
+{
+    if (reg < 0 || reg >= VAR_REGISTERS) return -1;
+    int k = var_registers[reg].item_b;
+    return (k >= 0 && k < chart.item_count) ? k : -1;
+}
 // The constituent of argument i's variable, -1 none.
-int arg_item(const BuiltinArgs* a, int i);
+inline int arg_item(const BuiltinArgs* a, int i)
+{
+    return register_item(reading_arg_register(a, i));
+}
 // The reading list of constituent k: a pointer to its first cell, or none
 // (no list, an index of 0 or below, or a first entry below 0).
 std::int16_t* item_reading_list(int k);
