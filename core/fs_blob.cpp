@@ -167,7 +167,7 @@ int fs_from_blob(const uint8_t *blob, const SymbolId *local_ids, FeatureStruct *
         FeatureNode *n = decode_field(&d, k, &status);
         if (!n)
             return -100;
-        FeatureNode **pp = &fs->heads[n->attr % FS_BUCKETS];
+        FeatureNode **pp = fs_bucket_to_fill(fs, n->attr);
         while (*pp && (*pp)->attr < n->attr)
             pp = &(*pp)->next;
         n->next = *pp;

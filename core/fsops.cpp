@@ -5,7 +5,7 @@
 
 namespace {
 
-inline FeatureNode **bucket(FeatureStruct *fs, SymbolId attr) { return &fs->heads[attr % FS_BUCKETS]; }
+inline FeatureNode **bucket(FeatureStruct *fs, SymbolId attr) { return fs_bucket_to_fill(fs, attr); }
 
 inline bool has_own_values(const FeatureNode *n) { return n->values && n->values[0] >= 0; }
 
@@ -35,13 +35,14 @@ void delete_at(FeatureNode **chain, const uint8_t *arg, int k, int n)
 // the ValuePool is shared (such lists are never changed once written and
 // live as long as the nodes built beside them); any other list, one held
 // elsewhere or ended by another negative cell than -1, is copied into it.
-SymbolId *copied_values(SymbolId *values)
+inline SymbolId *copied_values(SymbolId *values)
 {
-    if (values >= value_pool.cells && values < value_pool.cells + value_pool.fill) {
+    const SymbolId *top = value_pool.cells + value_pool.fill;
+    if (values >= value_pool.cells && values < top) {
         const SymbolId *end = values;
         while (*end >= 0)
             end++;
-        if (*end == -1 && end < value_pool.cells + value_pool.fill)
+        if (*end == -1 && end < top)
             return values;
     }
     return vp_copy_list(values);
@@ -65,12 +66,8 @@ int rule_arg_last_attr(const uint8_t *arg)
     return fs_path_attr(arg, fs_path_length(arg) - 1);
 }
 
-int fs_node_has_value(const FeatureNode *node)
+int fs_sub_has_value(const FeatureNode *node)
 {
-    if (!node)
-        return -1;
-    if (has_own_values(node))
-        return 1;
     for (const FeatureNode *s = node->sub; s; s = s->next)
         if (fs_node_has_value(s) == 1)
             return 1;
@@ -236,11 +233,11 @@ int fs_sublist_delete(FeatureNode *node, SymbolId attr)
     return 1;
 }
 
-FeatureNode *fs_node_copy(const FeatureNode *node)
+namespace {
+
+// fs_node_copy of a node that is there, pool_error left as it is on success.
+FeatureNode *copy_node(const FeatureNode *node)
 {
-    pool_error = 0;
-    if (!node)
-        return nullptr;
     FeatureNode *copy = fs_node_make(node->attr, nullptr);
     if (!copy) {
         pool_error = -100;
@@ -254,7 +251,7 @@ FeatureNode *fs_node_copy(const FeatureNode *node)
     for (const FeatureNode *s = node->sub; s; s = s->next) {
         if (fs_node_has_value(s) != 1)
             continue;
-        FeatureNode *c = fs_node_copy(s);
+        FeatureNode *c = copy_node(s);
         if (!c)
             return nullptr;
         *tail = c;
@@ -263,13 +260,21 @@ FeatureNode *fs_node_copy(const FeatureNode *node)
     return copy;
 }
 
+}  // namespace
+
+FeatureNode *fs_node_copy(const FeatureNode *node)
+{
+    pool_error = 0;
+    return node ? copy_node(node) : nullptr;
+}
+
 FeatureNode *fs_list_copy(const FeatureNode *list)
 {
     pool_error = 0;
     FeatureNode *head = nullptr;
     FeatureNode **tail = &head;
     for (; list; list = list->next) {
-        FeatureNode *c = fs_node_copy(list);
+        FeatureNode *c = copy_node(list);
         if (!c)
             return nullptr;
         *tail = c;
@@ -283,11 +288,15 @@ int fs_copy(FeatureStruct *dst, const FeatureStruct *src)
     if (!dst)
         return -100;
     pool_error = 0;
+    uint64_t m = src ? src->filled : 0;
+    // Until the copy is done the buckets not yet reached keep their nodes.
+    dst->filled |= m;
     for (int b = 0; b < FS_BUCKETS; b++) {
-        dst->heads[b] = src ? fs_list_copy(src->heads[b]) : nullptr;
+        dst->heads[b] = m >> b & 1 ? fs_list_copy(src->heads[b]) : nullptr;
         if (pool_error == -100)
             return -100;
     }
+    dst->filled = m;
     return 1;
 }
 
@@ -329,8 +338,9 @@ namespace {
 int merge_into(FeatureNode *target, const FeatureNode *node)
 {
     // A list that would come out as it stands (every value of node already
-    // in it) is kept; otherwise the union is written as a new list.
-    if (!target->values || adds_values(target->values, node->values)) {
+    // in it, as when both share it) is kept; otherwise the union is written
+    // as a new list.
+    if (!target->values || (target->values != node->values && adds_values(target->values, node->values))) {
         ValueWriter w;
         vp_begin(&w);
         for (const SymbolId *v = target->values; v && *v >= 0; v++)
@@ -376,7 +386,10 @@ int fs_merge_node(FeatureNode *list, const FeatureNode *node)
     return target ? merge_into(target, node) : -1;
 }
 
-FeatureNode *fs_merge_list(FeatureNode *list, const FeatureNode *other)
+namespace {
+
+// fs_merge_list, inline in fs_merge's walk over the buckets.
+inline FeatureNode *merge_chain(FeatureNode *list, const FeatureNode *other)
 {
     if (!list)
         return fs_list_copy(other);
@@ -398,6 +411,10 @@ FeatureNode *fs_merge_list(FeatureNode *list, const FeatureNode *other)
     return head;
 }
 
+}  // namespace
+
+FeatureNode *fs_merge_list(FeatureNode *list, const FeatureNode *other) { return merge_chain(list, other); }
+
 FeatureStruct *fs_merge(FeatureStruct *fs1, const FeatureStruct *fs2)
 {
     if (!fs1)
@@ -405,10 +422,12 @@ FeatureStruct *fs_merge(FeatureStruct *fs1, const FeatureStruct *fs2)
     if (!fs2)
         return fs1;
     pool_error = 0;
-    for (int b = 0; b < FS_BUCKETS; b++) {
+    for (uint64_t m = fs2->filled; m; m &= m - 1) {
+        int b = fs_first_bucket(m);
         if (!fs2->heads[b])
             continue;
-        fs1->heads[b] = fs_merge_list(fs1->heads[b], fs2->heads[b]);
+        fs1->heads[b] = merge_chain(fs1->heads[b], fs2->heads[b]);
+        fs1->filled |= uint64_t{1} << b;
         if (pool_error == -100)
             return nullptr;
     }

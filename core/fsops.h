@@ -70,7 +70,18 @@ inline FeatureNode *fs_get_path(void *value, const uint8_t *arg, SymbolId *last_
     return node;
 }
 int rule_arg_last_attr(const uint8_t *arg);
-int fs_node_has_value(const FeatureNode *node);
+// 1 when a node of sub-list of node has a value, else -1.
+int fs_sub_has_value(const FeatureNode *node);
+// 1 when node has a value, else -1 (none: -1).  Inline: most nodes asked
+// have own values.
+inline int fs_node_has_value(const FeatureNode *node)
+{
+    if (!node)
+        return -1;
+    if (node->values && node->values[0] >= 0)
+        return 1;
+    return node->sub ? fs_sub_has_value(node) : -1;
+}
 
 // Writing; copy 1 stores a deep copy, else the node itself (its next cut).
 int fs_set_path(FeatureNode *node, FeatureStruct *fs, const uint8_t *arg, int copy);

@@ -78,14 +78,6 @@ FeatureStruct *fs_new()
 
 void fs_pool_reset() { fs_struct_pool.fill = 0; }
 
-int fs_clear(FeatureStruct *fs)
-{
-    if (fs)
-        for (FeatureNode *&h : fs->heads)
-            h = nullptr;
-    return 1;
-}
-
 FeatureNode *fs_node_alloc() { return take_nodes(1, "メモリの取得に失敗します。"); }
 
 FeatureNode *fs_node_alloc_n(int n)
@@ -109,12 +101,18 @@ void fs_node_blocks_free()
 
 SymbolId *vp_copy_list(const SymbolId *src)
 {
-    ValueWriter w;
-    vp_begin(&w);
-    for (; src && *src >= 0; src++)
-        if (vp_add(&w, *src) < 0)
+    // vp_begin, vp_add and vp_end in one loop.
+    int32_t start = value_pool.fill, pos = start;
+    for (; src && *src >= 0; src++) {
+        if (pos >= VALUE_POOL_LAST)
             return nullptr;
-    return vp_end(&w);
+        value_pool.cells[pos++] = *src;
+    }
+    if (pos >= VALUE_POOL_CELLS)
+        return nullptr;
+    value_pool.cells[pos++] = -1;
+    value_pool.fill = pos;
+    return value_pool.cells + start;
 }
 
 void pool_marks_save(PoolMarks *m)

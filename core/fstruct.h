@@ -1,7 +1,9 @@
 // Feature structures, value lists and the engine's pools.
 //
 // A FeatureStruct is 50 bucket heads of FeatureNode chains; the node of
-// attribute a lives in bucket a mod 50.  A node carries a ValueList (SymbolIds
+// attribute a lives in bucket a mod 50, and bit b of filled is set whenever
+// bucket b may hold a node (a bucket emptied again may keep its bit), so that
+// walks over a structure visit only those buckets.  A node carries a ValueList (SymbolIds
 // ended by the first negative cell, written -1) and a plain linked list of
 // sub-attribute nodes.  Everything built for a sentence comes from fixed
 // pools that are put back to their start-up marks before the next sentence;
@@ -10,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "core/limits.h"
 #include "core/symbols.h"
@@ -23,7 +26,20 @@ struct FeatureNode {
 
 struct FeatureStruct {
     FeatureNode *heads[FS_BUCKETS];
+    uint64_t filled;  // bit b: heads[b] may be non-empty
 };
+static_assert(FS_BUCKETS <= 64, "one bit of FeatureStruct::filled per bucket");
+
+// The bucket of attr (0 or more) for a writer that may put a node in it.
+inline FeatureNode **fs_bucket_to_fill(FeatureStruct *fs, SymbolId attr)
+{
+    int b = static_cast<uint16_t>(attr) % FS_BUCKETS;
+    fs->filled |= uint64_t{1} << b;
+    return &fs->heads[b];
+}
+
+// Lowest bucket of a non-zero filled mask; m &= m - 1 steps to the next.
+inline int fs_first_bucket(uint64_t m) { return __builtin_ctzll(m); }
 
 // The ValuePool: value lists built at run time and the chart's index lists.
 // A writer starts its list at fill, checks before every value that the value
@@ -69,7 +85,13 @@ extern PoolMarks pool_marks; // the engine's start-up marks
 
 FeatureStruct *fs_new();     // a new empty structure, none when the pool is full
 void fs_pool_reset();        // empties the FeatureStruct pool
-int fs_clear(FeatureStruct *fs);
+// Empties a structure (none allowed); 1.
+inline int fs_clear(FeatureStruct *fs)
+{
+    if (fs)
+        memset(fs, 0, sizeof *fs);
+    return 1;
+}
 FeatureNode *fs_node_alloc();            // contents undefined; none on failure
 FeatureNode *fs_node_alloc_n(int n);     // n consecutive nodes
 void fs_node_blocks_free();              // gives the heap blocks back

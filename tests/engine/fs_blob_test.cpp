@@ -48,6 +48,7 @@ std::string decoded(const std::vector<uint8_t> &blob, const SymbolId *local_ids,
 {
     FeatureStruct *fs = fs_new();
     *result = fs_from_blob(blob.data(), local_ids, fs);
+    EXPECT_TRUE(fs_filled_covers(fs));
     return fs_text(fs);
 }
 

@@ -72,6 +72,16 @@ inline std::string fs_text(const FeatureStruct *fs)
     return s;
 }
 
+// Whether every bucket that holds a node has its bit in filled (the walks
+// of merges and copies skip the others).
+inline bool fs_filled_covers(const FeatureStruct *fs)
+{
+    for (int b = 0; b < FS_BUCKETS; b++)
+        if (fs->heads[b] && !(fs->filled >> b & 1))
+            return false;
+    return true;
+}
+
 // A variable argument (register 1) with the path "A.B.C".
 struct PathArg {
     std::vector<uint8_t> bytes;

@@ -324,6 +324,57 @@ TEST_F(FsOps, ArgumentLists)
     EXPECT_EQ(fs_args_subsumed(sub, fs, 2, attrs), -1);
 }
 
+// Every writer marks the buckets it fills, so that a merge or a copy of the
+// structure, which walk only marked buckets, carries all of it.
+TEST_F(FsOps, WritersMarkFilledBuckets)
+{
+    SymbolId a = sym("A"), far = static_cast<SymbolId>(a + 7), v[] = {sym("v"), -1};
+    struct Case {
+        const char *name;
+        void (*write)(FeatureStruct *fs, SymbolId a, SymbolId far, SymbolId *v);
+    } cases[] = {
+        {"put_node", [](FeatureStruct *fs, SymbolId, SymbolId far, SymbolId *) {
+             fs_put_node(far, parse_nodes("#E.{w}"), fs, 1);
+         }},
+        {"put_values", [](FeatureStruct *fs, SymbolId, SymbolId far, SymbolId *v) { fs_put_values(far, v, fs, 0); }},
+        {"set_path", [](FeatureStruct *fs, SymbolId, SymbolId, SymbolId *) {
+             fs_set_path(parse_nodes("#E.{w}"), fs, PathArg("T.U").data(), 1);
+         }},
+        {"from_list", [](FeatureStruct *fs, SymbolId, SymbolId, SymbolId *) {
+             fs_from_list(fs, parse_nodes("#A.{1}#T.{2}"));
+         }},
+        {"copy", [](FeatureStruct *fs, SymbolId, SymbolId, SymbolId *) { fs_copy(fs, parse_fs("#S.{1}#T.{2}")); }},
+        {"merge", [](FeatureStruct *fs, SymbolId, SymbolId, SymbolId *) { fs_merge(fs, parse_fs("#S.{1}#T.{2}")); }},
+        // A bucket emptied and filled again.
+        {"refill", [](FeatureStruct *fs, SymbolId a, SymbolId, SymbolId *v) {
+             fs_put_values(a, v, fs, 0);
+             fs_delete(fs, a);
+             fs_put_values(a, v, fs, 1);
+         }},
+    };
+    for (const Case &c : cases) {
+        FeatureStruct *fs = fs_new();
+        c.write(fs, a, far, v);
+        ASSERT_NE(fs_text(fs), "") << c.name;
+        EXPECT_TRUE(fs_filled_covers(fs)) << c.name;
+        FeatureStruct *merged = fs_new(), *copied = fs_new();
+        ASSERT_EQ(fs_merge(merged, fs), merged) << c.name;
+        ASSERT_EQ(fs_copy(copied, fs), 1) << c.name;
+        EXPECT_EQ(fs_text(merged), fs_text(fs)) << c.name;
+        EXPECT_EQ(fs_text(copied), fs_text(fs)) << c.name;
+        EXPECT_TRUE(fs_filled_covers(merged) && fs_filled_covers(copied)) << c.name;
+    }
+    // A copy over a fuller structure empties the buckets the source lacks,
+    // and a cleared structure has none marked.
+    FeatureStruct *dst = parse_fs("#A.{1}#S.{2}#T.{3}");
+    ASSERT_EQ(fs_copy(dst, parse_fs("#S.{4}")), 1);
+    EXPECT_EQ(fs_text(dst), "#S.{4}");
+    ASSERT_EQ(fs_copy(dst, dst), 1);  // onto itself
+    EXPECT_EQ(fs_text(dst), "#S.{4}");
+    fs_clear(dst);
+    EXPECT_EQ(dst->filled, 0u);
+}
+
 TEST_F(FsOps, FromListAndDelete)
 {
     FeatureNode *list = parse_nodes("#A.{1}#S.{2}");
