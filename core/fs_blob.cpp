@@ -161,7 +161,7 @@ int fs_from_blob(const uint8_t *blob, const SymbolId *local_ids, FeatureStruct *
     BlobDecode d;
     d.blob = blob;
     d.local_ids = local_ids;
-    memset(d.seen, 0, sizeof d.seen);
+    memset(d.seen, 0, static_cast<size_t>(ix.count));  // decode_field reaches no other field
     int status = 1;
     for (int k = 0;;) {
         FeatureNode *n = decode_field(&d, k, &status);

@@ -156,8 +156,26 @@ int fs_put_values(SymbolId attr, SymbolId *values, FeatureStruct *fs, int copy)
 {
     if (!fs)
         return -1;
-    FeatureNode *node = values_node(attr, values, copy);
-    return node ? fs_put_node(attr, node, fs, 0) : -100;
+    if (copy == 1 && values && !(values = copied_values(values)))
+        return -100;
+    if (attr < 0)
+        return -100;
+    // fs_put_node of a new node of the list, the node made only where the
+    // attribute is new and the list has a value.
+    FeatureNode **chain = bucket(fs, attr);
+    if (!values || values[0] < 0)
+        return fs_list_delete(chain, attr);
+    FeatureNode **pp = find_link(chain, attr);
+    if (*pp) {
+        (*pp)->sub = nullptr;
+        (*pp)->values = values;
+        return 1;
+    }
+    FeatureNode *node = fs_node_make(attr, values);
+    if (!node)
+        return -100;
+    *pp = node;
+    return 1;
 }
 
 int fs_list_put_node(SymbolId attr, FeatureNode *node, FeatureNode *list, int copy)
@@ -235,8 +253,8 @@ int fs_sublist_delete(FeatureNode *node, SymbolId attr)
 
 namespace {
 
-// fs_node_copy of a node that is there, pool_error left as it is on success.
-FeatureNode *copy_node(const FeatureNode *node)
+// The copy of a node without its sub-list; pool_error -100 on failure.
+inline FeatureNode *copy_head(const FeatureNode *node)
 {
     FeatureNode *copy = fs_node_make(node->attr, nullptr);
     if (!copy) {
@@ -247,6 +265,20 @@ FeatureNode *copy_node(const FeatureNode *node)
         pool_error = -100;
         return nullptr;
     }
+    return copy;
+}
+
+FeatureNode *copy_tree(const FeatureNode *node);
+
+// fs_node_copy of a node that is there, pool_error left as it is on success.
+// Inline: most nodes copied have no sub-nodes.
+inline FeatureNode *copy_node(const FeatureNode *node) { return node->sub ? copy_tree(node) : copy_head(node); }
+
+FeatureNode *copy_tree(const FeatureNode *node)
+{
+    FeatureNode *copy = copy_head(node);
+    if (!copy)
+        return nullptr;
     FeatureNode **tail = &copy->sub;
     for (const FeatureNode *s = node->sub; s; s = s->next) {
         if (fs_node_has_value(s) != 1)
@@ -318,7 +350,7 @@ int fs_from_list(FeatureStruct *fs, FeatureNode *list)
 namespace {
 
 // Whether some value of more is missing from list.
-bool adds_values(const SymbolId *list, const SymbolId *more)
+inline bool adds_values(const SymbolId *list, const SymbolId *more)
 {
     for (; more && *more >= 0; ++more) {
         const SymbolId *v = list;
@@ -334,28 +366,30 @@ bool adds_values(const SymbolId *list, const SymbolId *more)
 
 namespace {
 
-// Merges node into target, the node of its attribute: 1, or -100.
-int merge_into(FeatureNode *target, const FeatureNode *node)
+// Writes the union of target's and node's lists as target's new list: 1,
+// or -100.
+int write_union(FeatureNode *target, const FeatureNode *node)
 {
-    // A list that would come out as it stands (every value of node already
-    // in it, as when both share it) is kept; otherwise the union is written
-    // as a new list.
-    if (!target->values || (target->values != node->values && adds_values(target->values, node->values))) {
-        ValueWriter w;
-        vp_begin(&w);
-        for (const SymbolId *v = target->values; v && *v >= 0; v++)
-            if (vp_add(&w, *v) < 0)
-                return pool_error = -100;
-        for (const SymbolId *v = node->values; v && *v >= 0; v++) {
-            bool present = false;
-            for (int32_t i = w.start; i < w.pos && !present; i++)
-                present = value_pool.cells[i] == *v;
-            if (!present && vp_add(&w, *v) < 0)
-                return pool_error = -100;
-        }
-        if (!(target->values = vp_end(&w)))
+    ValueWriter w;
+    vp_begin(&w);
+    for (const SymbolId *v = target->values; v && *v >= 0; v++)
+        if (vp_add(&w, *v) < 0)
+            return pool_error = -100;
+    for (const SymbolId *v = node->values; v && *v >= 0; v++) {
+        bool present = false;
+        for (int32_t i = w.start; i < w.pos && !present; i++)
+            present = value_pool.cells[i] == *v;
+        if (!present && vp_add(&w, *v) < 0)
             return pool_error = -100;
     }
+    if (!(target->values = vp_end(&w)))
+        return pool_error = -100;
+    return 1;
+}
+
+// Merges the sub-nodes of node into target's sub-list: 1, or -100.
+int merge_subs(FeatureNode *target, const FeatureNode *node)
+{
     for (const FeatureNode *s = node->sub; s; s = s->next) {
         if (!target->sub) {
             if (!(target->sub = fs_node_copy(s)))
@@ -373,6 +407,19 @@ int merge_into(FeatureNode *target, const FeatureNode *node)
         }
     }
     return 1;
+}
+
+// Merges node into target, the node of its attribute: 1, or -100.  Inline:
+// most nodes merged add no value and have no sub-nodes.
+inline int merge_into(FeatureNode *target, const FeatureNode *node)
+{
+    // A list that would come out as it stands (every value of node already
+    // in it, as when both share it) is kept; otherwise the union is written
+    // as a new list.
+    if (!target->values || (target->values != node->values && adds_values(target->values, node->values)))
+        if (write_union(target, node) < 0)
+            return -100;
+    return node->sub ? merge_subs(target, node) : 1;
 }
 
 }  // namespace

@@ -97,6 +97,11 @@ TEST_F(FsOps, PutNodeKeepsPlace)
     SymbolId none[] = {-1};
     ASSERT_EQ(fs_put_values(a, none, fs, 1), 1);  // a list without a value deletes
     EXPECT_EQ(fs_get(fs, a), nullptr);
+    // Values put over a node with sub-nodes replace them.
+    ASSERT_EQ(fs_put_node(a, parse_nodes("#E.{w,S.{s}}"), fs, 0), 1);
+    ASSERT_EQ(fs_put_values(a, y, fs, 0), 1);
+    EXPECT_EQ(node_text(fs_get(fs, a)), "A.{y}");
+    EXPECT_EQ(fs_put_values(-1, y, fs, 0), -100);
     EXPECT_EQ(fs_put_values(a, x, nullptr, 1), -1);
     EXPECT_EQ(fs_put_node(a, parse_nodes("#E.{v}"), nullptr, 1), -100);
 }
