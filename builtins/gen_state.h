@@ -97,6 +97,11 @@ struct GenSetup {
     DecisionTable afuk;
     char text_pool[GEN_TEXT_POOL];            // module paths and KKTABLE texts
     int text_fill;
+    // By walk register base 0, 10, 20, 30: 1 when a linked rule names one of
+    // the base's PAIR registers (base + 1 .. base + 9), so the walks bind
+    // them; 0 when none does and no rule can read them.  1 until the rules
+    // are read.
+    std::uint8_t pair_registers_named[4];
 };
 extern GenSetup gen_setup;
 

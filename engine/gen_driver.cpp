@@ -308,18 +308,21 @@ int follow_walk_control(RuleModule *module, RuleNode *leaf, RuleNode **start, Ru
 void bind_walk_registers()
 {
     reset_local_registers(3);
+    // The PAIR registers are bound only where a rule names them.
+    const std::uint8_t *named = gen_setup.pair_registers_named;
     bool pairs = engine_state.generation_mode == 1;
     bind_item_register(0, walk_top());
-    if (pairs)
+    if (pairs && named[0])
         bind_pair_vars(0, walk_top(), 'f');
     int below = walk_top(1);
     if (below >= 0) {
         bind_item_register(20, below);
-        if (pairs)
+        if (pairs && named[2])
             bind_pair_vars(20, below, 'f');
     } else {
         unbind_item_register(20);
-        clear_pair_vars(20, 'f');
+        if (named[2])
+            clear_pair_vars(20, 'f');
     }
     const RuleCallFrame &f = ruleset_driver.frames[ruleset_driver.call_depth];
     for (int i = 0; i < 10; ++i)

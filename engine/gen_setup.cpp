@@ -109,6 +109,8 @@ bool in_group_range(int n)
 void gen_setup_reset()
 {
     std::memset(&gen_setup, 0, sizeof gen_setup);
+    for (std::uint8_t &named : gen_setup.pair_registers_named)
+        named = 1;
     for (RuleGroup &g : gen_setup.groups)
         g.kind = ' ';
     for (auto &m : gen_setup.group_map)
@@ -494,7 +496,49 @@ int load_generation_files()
         read_eggif(f);
         std::fclose(f);
     }
+    note_pair_registers_named();
     return 1;
+}
+
+int rules_name_registers(std::uint8_t *named)
+{
+    for (int r = 0; r < VAR_REGISTERS; ++r)
+        named[r] = 0;
+    // Each image's code is its instructions back to back: six bytes, then
+    // the arguments.
+    for (int id = 1; id <= rule_modules.id_count && id <= RULE_IMAGE_IDS; ++id) {
+        const ModuleImage *image = rule_modules.by_id[id];
+        if (image == nullptr || image->code == nullptr)
+            continue;
+        const std::uint8_t *p = image->code, *end = image->code + image->code_size;
+        while (p < end) {
+            if (end - p < 6 || instr_argc(p) >= RULE_MAX_ARGS)
+                return -1;
+            const RuleArg *a = instr_args(p) + 2;
+            for (int i = 0, n = instr_argc(p); i < n; ++i, a += rule_arg_size(a)) {
+                if (a >= end || (a[0] != RULE_CONST_KIND && (a + 1 >= end || a[0] >= VAR_REGISTERS)))
+                    return -1;
+                if (a[0] != RULE_CONST_KIND)
+                    named[a[0]] = 1;
+            }
+            p = a;
+        }
+    }
+    return 1;
+}
+
+void note_pair_registers_named()
+{
+    // Besides rule arguments, the built-ins read registers 0, 10, 20, 30,
+    // 61 and 62 of their own accord, never a PAIR register.
+    std::uint8_t named[VAR_REGISTERS];
+    bool known = rules_name_registers(named) == 1;
+    for (int b = 0; b < 4; ++b) {
+        std::uint8_t any = known ? 0 : 1;
+        for (int r = b * 10 + 1; r <= b * 10 + 9; ++r)
+            any |= named[r];
+        gen_setup.pair_registers_named[b] = any;
+    }
 }
 
 int id_list_pos(const SymbolId *list, SymbolId id)

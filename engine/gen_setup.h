@@ -39,6 +39,14 @@ int read_eggif(std::FILE *file);
 
 int id_list_pos(const SymbolId *list, SymbolId id);
 
+// named[r] (VAR_REGISTERS entries) := 1 when an instruction of a linked
+// rule module names register r as an argument, else 0; 1, or -1 when an
+// image's code cannot be read through (then nothing is known).
+int rules_name_registers(std::uint8_t *named);
+// Sets gen_setup.pair_registers_named from the linked modules; called once
+// every module is linked.
+void note_pair_registers_named();
+
 // Token reader of the debug settings: blanks dropped, a delimiter ends a
 // token and is returned, nested comments skipped; -1 at the end of the file.
 int rule_read_token(char *buffer, int size, std::FILE *file, const char *delimiters);

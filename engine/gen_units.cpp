@@ -108,8 +108,10 @@ int order_generation_subtree(int a)
     if (it == nullptr)
         return -100;
     // The before and after lists are fixed work areas on the stack of this
-    // call, so no heap failure can occur here.
-    KeyedList before{}, after{};
+    // call, so no heap failure can occur here; only their counts start
+    // cleared, the entries below a count are written before they are read.
+    KeyedList before, after;
+    before.count = after.count = 0;
     it->visited = 1;
     for (const std::int16_t *d = it->daughters; d && *d > 0; ++d) {
         if (item_at(*d) == nullptr)

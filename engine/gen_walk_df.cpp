@@ -41,15 +41,17 @@ void set_visited(int item, int v)
         it->visited = static_cast<std::int16_t>(v);
 }
 
+// The PAIR registers are bound only where a rule names them.
 void bind_or_clear(int n, int item)
 {
+    bool pairs = engine_state.generation_mode == 1 && gen_setup.pair_registers_named[n / 10];
     if (item >= 0) {
         bind_item_register(n, item);
-        if (engine_state.generation_mode == 1)
+        if (pairs)
             bind_pair_vars(n, item, 'f');
     } else {
         unbind_item_register(n);
-        if (engine_state.generation_mode == 1)
+        if (pairs)
             clear_pair_vars(n, 'f');
     }
 }

@@ -20,7 +20,8 @@
 #include "tests/engine/rule_test_env.h"
 
 extern ModuleImage zr_image_gen_log_next, zr_image_gen_log_stay, zr_image_gen_restart,
-    zr_image_gen_none, zr_image_gen_down, zr_image_gen_up, zr_image_gen_end;
+    zr_image_gen_none, zr_image_gen_down, zr_image_gen_up, zr_image_gen_end, zr_image_gen_pair_below,
+    zr_image_guard_mixed;
 
 namespace {
 
@@ -41,6 +42,13 @@ int first_const(BuiltinArgs *a)
 std::int32_t t_log_item(BuiltinArgs *a)
 {
     rule_test.log.push_back(first_const(a) + var_registers[0].item_b);
+    return 1;
+}
+
+// @41($21): logs the constituent of register 21.
+std::int32_t t_log_register_21(BuiltinArgs *)
+{
+    rule_test.log.push_back(var_registers[21].item_b);
     return 1;
 }
 
@@ -264,6 +272,30 @@ TEST_F(GenDriverTest, LinkCheckComparesTheListsAsSets)
             << testing::PrintToString(c.dependents) << testing::PrintToString(c.heads)
             << testing::PrintToString(c.daughters) << testing::PrintToString(c.mothers);
     }
+}
+
+// The walks bind the PAIR registers of a base only when a linked rule names
+// one of them; a rule that does sees them bound.
+TEST_F(GenDriverTest, PairRegistersAreBoundWhereARuleNamesThem)
+{
+    EXPECT_EQ(gen_setup.pair_registers_named[2], 1);  // before the rules are read
+    group(10, 'b', {&zr_image_gen_log_next});        // names $0 alone
+    note_pair_registers_named();
+    for (int b = 0; b < 4; ++b)
+        EXPECT_EQ(gen_setup.pair_registers_named[b], 0) << b;
+    static RuleModule mixed;
+    link_rule_module(&zr_image_guard_mixed, &mixed);  // names $1
+    group(20, 'b', {&zr_image_gen_pair_below});       // names $21
+    note_pair_registers_named();
+    const int named[4] = {1, 0, 1, 0};
+    for (int b = 0; b < 4; ++b)
+        EXPECT_EQ(gen_setup.pair_registers_named[b], named[b]) << b;
+
+    builtin_table[41].routine = t_log_register_21;
+    EXPECT_EQ(run_rule_phases(), 1);
+    // Group 10 logs 4, 2, 3, 1; group 20 the partner of the one below
+    // each: 2 below 4, 1 below 2 and 3, none below the root.
+    EXPECT_EQ(log(), (std::vector<int>{4, 2, 3, 1, 2, 1, 1, -1}));
 }
 
 TEST_F(GenDriverTest, PhaseSelectsGroups)
