@@ -383,4 +383,6 @@ void register_value_set_builtins()
     builtin_register(207, bi_val_relate_ops);
     builtin_register(217, bi_val_union_all);
     builtin_register(362, bi_val_is_single);
+    for (int slot : {1, 2, 4, 6, 7, 59, 362})
+        define_reader(slot);
 }

@@ -225,4 +225,5 @@ void register_var_control_builtins()
     builtin_register(342, bi_var_new_global);
     builtin_register(357, bi_var_bind_item);
     builtin_register(358, bi_var_get_item);
+    define_reader(137);
 }

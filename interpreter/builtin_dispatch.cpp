@@ -21,7 +21,7 @@ void dispatch_reset()
 void init_builtin_table(void (*fill)())
 {
     for (BuiltinSlot& s : builtin_table) {
-        s.routine = s.screened = nullptr;
+        s.routine = s.screened = s.reader = nullptr;
         s.screen = s.exact = 0;
     }
     if (fill) fill();
@@ -52,6 +52,11 @@ void define_exact_screen(int slot, std::uint8_t kind)
 {
     define_screen(slot, kind);
     if (slot >= 0 && slot < BUILTIN_SLOTS) builtin_table[slot].exact = 1;
+}
+
+void define_reader(int slot)
+{
+    if (slot >= 0 && slot < BUILTIN_SLOTS) builtin_table[slot].reader = builtin_table[slot].routine;
 }
 
 std::int32_t builtin_nop(BuiltinArgs*)

@@ -39,6 +39,9 @@ struct BuiltinSlot {
     std::uint8_t screen;
     std::uint8_t exact;
     BuiltinRoutine screened;
+    // A routine that, called without outputs (all its arguments inputs),
+    // only reads: no structure, register or chart cell changes (define_reader).
+    BuiltinRoutine reader;
 };
 
 extern BuiltinSlot builtin_table[BUILTIN_SLOTS];
@@ -60,6 +63,16 @@ void define_screen(int slot, std::uint8_t kind);
 // The same for a routine that, in those forms, holds exactly when the screen
 // lets it: the matcher then decides the test from the node and calls nothing.
 void define_exact_screen(int slot, std::uint8_t kind);
+// Declares the slot's routine, as registered now, a reader: called with
+// every argument an input it changes nothing, so the nodes a caller found
+// before the call stand after it.
+void define_reader(int slot);
+// Whether a call of the decoded instruction only reads (see define_reader).
+inline bool call_only_reads(const DecodedInstr* d)
+{
+    const BuiltinSlot& s = builtin_table[d->slot];
+    return d->n_in == d->count && s.reader == s.routine && s.routine != nullptr;
+}
 // The empty routine of slots 0 and 244: answers 0, which fails a condition.
 std::int32_t builtin_nop(BuiltinArgs* args);
 

@@ -80,8 +80,8 @@ static bool screen_passes(std::uint8_t screen, const FeatureNode* n, const Featu
 }
 
 // The nodes at the paths of guards and of the tests the matcher decides
-// itself, looked up since the matcher last called a routine (which may bind
-// registers or change structures), by path number: a node is valid while
+// itself, looked up since the matcher last called a routine other than a
+// reader (which may bind registers or change structures), by path number: a node is valid while
 // its stamp is the current one.  The entry of GUARD_NO_PATH is never valid.
 struct PathLookup {
     const FeatureNode* node;
@@ -123,7 +123,8 @@ static bool screen_fits(std::uint8_t screen, bool with_constant)
 }
 
 // A decoded instruction: a test the matcher decides itself when its routine
-// is still the exactly screened one, else the routine's call.
+// is still the exactly screened one, else the routine's call (the kept
+// nodes stand after a reader's).
 static std::int32_t call_condition(const DecodedInstr* d)
 {
     if (d->test_form != 0) {
@@ -134,7 +135,7 @@ static std::int32_t call_condition(const DecodedInstr* d)
             return screen_passes(s.screen, n, d->test_form == 2 ? d->args[1].konst : nullptr) ? 1 : -1;
         }
     }
-    forget_paths();
+    if (!call_only_reads(d)) forget_paths();
     return call_decoded(d);
 }
 

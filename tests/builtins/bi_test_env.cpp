@@ -187,6 +187,28 @@ BiCall bi_call(const BiRow &row)
     return c;
 }
 
+// A routine declared a reader (define_reader), called with inputs only,
+// leaves the structure and every register as they were: the matcher keeps
+// the nodes it found across such a call.
+static void expect_reader_changes_nothing(const BiRow &row)
+{
+    const BuiltinSlot &s = builtin_table[row.slot];
+    if (s.reader == nullptr || s.reader != s.routine || row.inputs != (int)row.args.size())
+        return;
+    bi_env_reset();
+    bi_set(1, row.before);
+    std::string text = bi_text(1);
+    std::vector<VarRegister> regs(var_registers, var_registers + VAR_REGISTERS);
+    std::vector<std::int16_t> cells(register_cell, register_cell + VAR_REGISTERS);
+    bi_raw(bi_call(row));
+    EXPECT_EQ(bi_text(1), text) << "a reader changed the structure";
+    for (int r = 0; r < VAR_REGISTERS; ++r) {
+        EXPECT_EQ(var_registers[r].fs, regs[r].fs) << "register " << r;
+        EXPECT_EQ(var_registers[r].item_b, regs[r].item_b) << "register " << r;
+        EXPECT_EQ(register_cell[r], cells[r]) << "register " << r;
+    }
+}
+
 void bi_run_rows(const BiRow *rows, size_t n)
 {
     for (size_t i = 0; i < n; ++i) {
@@ -196,6 +218,7 @@ void bi_run_rows(const BiRow *rows, size_t n)
             bi_env_reset();
             bi_set(1, row.before);
             EXPECT_EQ(bi_condition(bi_call(row)), row.cond) << "as a condition";
+            expect_reader_changes_nothing(row);
         }
         if (row.act != bi_skip) {
             bi_env_reset();

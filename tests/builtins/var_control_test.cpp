@@ -1,6 +1,7 @@
 #include "bi_test_env.h"
 
 #include "builtins/var_control.h"
+#include "interpreter/builtin_dispatch.h"
 #include "interpreter/rule_vars.h"
 #include "interpreter/ruleset_driver.h"
 
@@ -40,6 +41,11 @@ TEST_F(VarControl, BindingTests)
     };
     for (const Case &c : cases)
         EXPECT_EQ(bi_condition(c.call), c.cond) << c.what;
+    // All bound is declared a reader: it leaves the bindings as they were.
+    ASSERT_EQ(builtin_table[137].reader, builtin_table[137].routine);
+    EXPECT_EQ(bi_raw({137, {{1, ""}, {120, ""}}, 2}), -1);
+    EXPECT_EQ(var_registers[1].item_b, 5);
+    EXPECT_EQ(var_registers[120].item_b, -1);
     BiCall fail{172, {}, 0};
     fail.negated = true;
     EXPECT_EQ(bi_condition(fail), 1) << "a negated failure holds";

@@ -1,0 +1,33 @@
+// The built-in table's declarations that let callers skip work: a reader
+// stays one only for the routine it was declared with and for calls whose
+// arguments are all inputs.
+#include <gtest/gtest.h>
+
+#include "interpreter/builtin_dispatch.h"
+
+namespace {
+
+std::int32_t t_reads(BuiltinArgs*) { return 1; }
+std::int32_t t_writes(BuiltinArgs*) { return 1; }
+
+TEST(BuiltinDispatch, AReaderIsKnownByItsRoutineAndTheCallsForm)
+{
+    init_builtin_table(nullptr);
+    builtin_table[30].routine = t_reads;
+    DecodedArg args[2] = {};
+    const DecodedInstr test = {nullptr, args, 30, 2, 2, 0, GUARD_NO_PATH};
+    const DecodedInstr with_output = {nullptr, args, 30, 2, 1, 0, GUARD_NO_PATH};
+    EXPECT_FALSE(call_only_reads(&test)) << "not declared";
+    define_reader(30);
+    EXPECT_TRUE(call_only_reads(&test));
+    EXPECT_FALSE(call_only_reads(&with_output)) << "a call with an output writes it";
+    builtin_table[30].routine = t_writes;
+    EXPECT_FALSE(call_only_reads(&test)) << "another routine in the slot";
+    builtin_table[30].routine = t_reads;
+    init_builtin_table(nullptr);
+    builtin_table[30].routine = t_reads;
+    EXPECT_FALSE(call_only_reads(&test)) << "a fresh table declares nothing";
+    define_reader(BUILTIN_SLOTS);  // beyond the table: ignored
+}
+
+}  // namespace
