@@ -160,10 +160,22 @@ int number_generation_units()
     return 1;
 }
 
+namespace {
+
+// Register n + 1 is a PAIR register of n: bound only where a rule names
+// one of them.
+bool pair_register_named(int n)
+{
+    return n < 0 || n >= 40 || gen_setup.pair_registers_named[n / 10] != 0;
+}
+
+} // namespace
+
 void clear_register_pair(int n)
 {
     unbind_item_register(n);
-    unbind_item_register(n + 1);
+    if (pair_register_named(n))
+        unbind_item_register(n + 1);
 }
 
 int bind_register_pair(int n, int item)
@@ -176,7 +188,8 @@ int bind_register_pair(int n, int item)
     int p = pair && pair->values && pair->values[0] >= 0 ? sym_to_number(pair->values[0]) : -1;
     if (p < 0 || item_at(p) == nullptr)
         return -100;
-    bind_item_register(n + 1, p);
+    if (pair_register_named(n))
+        bind_item_register(n + 1, p);
     return 1;
 }
 

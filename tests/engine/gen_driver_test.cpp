@@ -296,6 +296,15 @@ TEST_F(GenDriverTest, PairRegistersAreBoundWhereARuleNamesThem)
     // Group 10 logs 4, 2, 3, 1; group 20 the partner of the one below
     // each: 2 below 4, 1 below 2 and 3, none below the root.
     EXPECT_EQ(log(), (std::vector<int>{4, 2, 3, 1, 2, 1, 1, -1}));
+
+    // The ordered walk over the units 4, 2, 3, 1 binds register 21 to the
+    // partner of the next unit.
+    gen_setup_reset();
+    group(10, 't', {&zr_image_gen_pair_below});
+    note_pair_registers_named();
+    log().clear();
+    EXPECT_EQ(run_rule_phases(), 1);
+    EXPECT_EQ(log(), (std::vector<int>{2, 3, 1, -1}));
 }
 
 TEST_F(GenDriverTest, PhaseSelectsGroups)
