@@ -240,6 +240,65 @@ FeatureNode *fs_from_record(const uint8_t *blob, const SymbolId *local_ids, Feat
 
 int fs_record_status() { return record_status; }
 
+namespace {
+
+// Name lists met again (the same dictionary records come back sentence
+// after sentence) keep their codes: a direct-mapped table keyed by a hash of
+// the list's bytes, each entry holding a copy of the bytes to compare and
+// the codes with the stamp they were read under.  A hit gives exactly the
+// codes interning would give (and interning would create none of them).
+constexpr int NAME_LISTS = 128;            // entries of the table
+constexpr unsigned NAME_LIST_BYTES = 480;  // longest list kept, size field included
+constexpr int NAME_LIST_CODES = 120;       // most names of a list kept
+
+struct NameList {
+    uint32_t hash;
+    uint16_t size;  // 0: empty entry
+    int16_t count;
+    int16_t highest;
+    SymbolStamp stamp;
+    uint8_t bytes[NAME_LIST_BYTES];
+    SymbolId codes[NAME_LIST_CODES];
+};
+
+NameList name_lists[NAME_LISTS];
+
+uint32_t list_hash(const uint8_t *p, unsigned n)
+{
+    uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
+    for (; n >= 8; p += 8, n -= 8) {
+        uint64_t w;
+        memcpy(&w, p, 8);
+        h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+        h ^= h >> 32;
+    }
+    for (unsigned i = 0; i < n; i++)
+        h = (h ^ p[i]) * 0x100000001B3ull;
+    h *= 0xC4CEB9FE1A85EC53ull;
+    return static_cast<uint32_t>(h >> 32);
+}
+
+// Interns the names of a list; their count, or -100.
+int intern_names(const uint8_t *block, unsigned size, SymbolId *out, int cap)
+{
+    int n = 0;
+    for (unsigned pos = 2; pos < size;) {
+        const void *nul = memchr(block + pos, '\0', size - pos);
+        if (!nul || n >= cap - 1)
+            return -100;
+        SymbolId id;
+        unsigned len = static_cast<unsigned>(static_cast<const uint8_t *>(nul) - block) - pos;
+        if (sym_intern_text(reinterpret_cast<const char *>(block + pos), len, &id) < 0)
+            return -100;
+        out[n++] = id;
+        out[n] = -1;
+        pos += len + 1;
+    }
+    return n;
+}
+
+}  // namespace
+
 int sym_list_from_names(const uint8_t *block, SymbolId *out, int cap)
 {
     if (!out || cap < 1)
@@ -250,17 +309,31 @@ int sym_list_from_names(const uint8_t *block, SymbolId *out, int cap)
     unsigned size = get_len16(block);
     if (size < 2)
         return -100;
-    int n = 0;
-    for (unsigned pos = 2; pos < size;) {
-        const void *nul = memchr(block + pos, '\0', size - pos);
-        if (!nul || n >= cap - 1)
-            return -100;
-        SymbolId id;
-        if (sym_intern(reinterpret_cast<const char *>(block + pos), &id) < 0)
-            return -100;
-        out[n++] = id;
-        out[n] = -1;
-        pos = static_cast<unsigned>(static_cast<const uint8_t *>(nul) - block) + 1;
+    if (size > NAME_LIST_BYTES)
+        return intern_names(block, size, out, cap) < 0 ? -100 : 1;
+    uint32_t h = list_hash(block, size);
+    NameList &e = name_lists[h % NAME_LISTS];
+    if (e.size == size && e.hash == h && e.count < cap && sym_stamp_holds(e.stamp, e.highest) &&
+        memcmp(e.bytes, block, size) == 0) {
+        memcpy(out, e.codes, sizeof(SymbolId) * static_cast<size_t>(e.count));
+        out[e.count] = -1;
+        return 1;
     }
+    int n = intern_names(block, size, out, cap);
+    if (n < 0)
+        return -100;
+    if (n > NAME_LIST_CODES)
+        return 1;
+    SymbolId highest = -1;
+    for (int i = 0; i < n; i++)
+        if (out[i] > highest)
+            highest = out[i];
+    e.hash = h;
+    e.size = static_cast<uint16_t>(size);
+    e.count = static_cast<int16_t>(n);
+    e.highest = highest;
+    e.stamp = sym_stamp();
+    memcpy(e.bytes, block, size);
+    memcpy(e.codes, out, sizeof(SymbolId) * static_cast<size_t>(n));
     return 1;
 }

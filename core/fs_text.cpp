@@ -74,12 +74,8 @@ FeatureNode *take_node()
 
 int find_symbol(const unsigned char *s, size_t len, int create, SymbolId *id)
 {
-    char buf[SYM_MAX_TEXT + 1];
-    if (len > static_cast<size_t>(SYM_MAX_TEXT))
-        return -100;
-    memcpy(buf, s, len);
-    buf[len] = '\0';
-    return create ? sym_intern(buf, id) : sym_lookup(buf, id);
+    const char *text = reinterpret_cast<const char *>(s);
+    return create ? sym_intern_text(text, len, id) : sym_lookup_text(text, len, id);
 }
 
 // Ends the values of a body that stops: the last stored value becomes the

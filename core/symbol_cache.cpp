@@ -5,7 +5,11 @@
 
 namespace {
 
-constexpr int CACHE_SLOTS = 256;
+// Slots chosen by a multiplicative hash of the name's address: string
+// literals lie a few bytes apart, so the address bits alone would crowd them
+// into few slots.
+constexpr int CACHE_BITS = 10;
+constexpr int CACHE_SLOTS = 1 << CACHE_BITS;
 
 struct CachedName {
     const char *name;
@@ -26,7 +30,8 @@ bool permanent_name(SymbolId id, const char *name)
 
 SymbolId sym_fixed(const char *name)
 {
-    CachedName &c = cache[(reinterpret_cast<std::uintptr_t>(name) >> 3) % CACHE_SLOTS];
+    uint64_t key = static_cast<uint64_t>(reinterpret_cast<std::uintptr_t>(name));
+    CachedName &c = cache[(key * 0x9E3779B97F4A7C15ull) >> (64 - CACHE_BITS)];
     if (c.name == name && permanent_name(c.id, name))
         return c.id;
     SymbolId id = -1;

@@ -1,5 +1,5 @@
-// The symbol table: two open-addressing hashes (permanent and temporary)
-// over one entry array, with bump pools for names and part lists.
+// The symbol table: one index of every code in use over an entry array, with
+// bump pools for names and part lists, and the permanent hash of the preset.
 #include "core/symbols.h"
 
 #include <cstring>
@@ -24,14 +24,14 @@ const SymbolId *entry_parts(int code)
     return e.kind == SYM_KIND_COMPOUND ? static_cast<const SymbolId *>(e.data) : nullptr;
 }
 
-// Open addressing with a growing step.  Returns the slot holding the key, or
-// the empty slot where it belongs; *found tells which; -100 when the table
-// is full.
-int probe(int16_t *table, int size, int slot, const char *name, const SymbolId *parts, int *found)
+// The permanent hash: open addressing with a growing step.  Returns the slot
+// holding the key, or the empty slot where it belongs; *found tells which;
+// -100 when the hash is full.
+int probe_perm(int slot, const char *name, const SymbolId *parts, int *found)
 {
     *found = 0;
-    for (int step = 1; step < size; step++) {
-        int code = table[slot];
+    for (int step = 1; step < SYM_PERM_HASH; step++) {
+        int code = T.perm_hash[slot];
         if (code < 0 || T.entries[code].data == nullptr)
             return slot;
         if (name) {
@@ -48,168 +48,268 @@ int probe(int16_t *table, int size, int slot, const char *name, const SymbolId *
             }
         }
         slot += step;
-        if (slot >= size)
-            slot -= size;
+        if (slot >= SYM_PERM_HASH)
+            slot -= SYM_PERM_HASH;
     }
     return -100;
 }
 
-int probe_perm_name(const char *name, int *found)
+// The index of every code in use, permanent and temporary: linear probing
+// over SYM_INDEX_SLOTS slots, each holding a code in its low half and 16 bits
+// of the key's hash in its high half (all ones: empty), so that a probe
+// compares texts only when the hashes agree.  It holds at most SYM_MAX of
+// its slots, so a probe always meets an empty one.  The permanent codes
+// entered it before any temporary, so clearing the slots of temporaries
+// leaves it as the permanent codes alone made it.
+static_assert(SYM_INDEX_SLOTS > SYM_MAX && (SYM_INDEX_SLOTS & (SYM_INDEX_SLOTS - 1)) == 0);
+constexpr uint32_t INDEX_MASK = SYM_INDEX_SLOTS - 1;
+constexpr uint32_t INDEX_EMPTY = 0xFFFFFFFFu;
+uint32_t index_slots[SYM_INDEX_SLOTS];
+int index_built = 0;
+
+// A key: the bytes of a name, or the codes of a part list (without the end
+// mark), and its hash.
+struct Key {
+    uint8_t kind;
+    const void *data;
+    size_t len;  // bytes of a name, codes of a part list
+    uint32_t hash;
+};
+
+inline uint64_t load8(const unsigned char *p)
 {
-    return probe(T.perm_hash, SYM_PERM_HASH, sym_hash_name(name, SYM_PERM_HASH), name, nullptr, found);
+    uint64_t w;
+    memcpy(&w, p, 8);
+    return w;
 }
 
-int probe_temp_name(const char *name, int *found)
+inline uint64_t load4(const unsigned char *p)
 {
-    return probe(T.temp_hash, SYM_TEMP_HASH, sym_hash_name(name, SYM_TEMP_HASH), name, nullptr, found);
+    uint32_t w;
+    memcpy(&w, p, 4);
+    return w;
 }
 
-int probe_perm_seq(const SymbolId *parts, int *found)
+// True when a byte of the word is "=".
+inline bool has_equals(uint64_t w)
 {
-    return probe(T.perm_hash, SYM_PERM_HASH, sym_hash_seq(parts, SYM_PERM_HASH), nullptr, parts, found);
+    uint64_t x = w ^ 0x3D3D3D3D3D3D3D3Dull;
+    return ((x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull) != 0;
 }
 
-int probe_temp_seq(const SymbolId *parts, int *found)
+// The hash of n bytes, read in words; a last part shorter than a word is
+// read as words that overlap (the length is part of the hash).  *equals
+// tells whether a byte is "=".
+uint32_t hash_bytes(const unsigned char *p, size_t n, uint64_t seed, bool *equals)
 {
-    return probe(T.temp_hash, SYM_TEMP_HASH, sym_hash_seq(parts, SYM_TEMP_HASH), nullptr, parts, found);
+    uint64_t h = seed ^ (static_cast<uint64_t>(n) * 0x9E3779B97F4A7C15ull);
+    uint64_t w;
+    bool eq = false;
+    if (n >= 8) {
+        const unsigned char *last = p + n - 8;
+        for (; p < last; p += 8) {
+            uint64_t v = load8(p);
+            eq |= has_equals(v);
+            h = (h ^ v) * 0xFF51AFD7ED558CCDull;
+            h ^= h >> 32;
+        }
+        w = load8(last);
+        eq |= has_equals(w);
+    } else if (n >= 4) {
+        w = load4(p) | load4(p + n - 4) << 32;
+        eq = has_equals(w);
+    } else if (n > 0) {
+        w = p[0] | static_cast<uint64_t>(p[n / 2]) << 8 | static_cast<uint64_t>(p[n - 1]) << 16;
+        eq = has_equals(w);
+    } else {
+        w = 0;
+    }
+    *equals = eq;
+    h = (h ^ w) * 0xC4CEB9FE1A85EC53ull;
+    h ^= h >> 29;
+    h *= 0xFF51AFD7ED558CCDull;
+    return static_cast<uint32_t>(h >> 32);
 }
 
-// A second index of the permanent codes, four times as large as their
-// most, so that looking up a name that is not permanent (every dictionary
-// text of a sentence) ends after a probe or two: the permanent hash keeps
-// the grammar's layout and is nearly full.
-constexpr int FAST_SLOTS = 1 << 15;
-int16_t fast_perm[FAST_SLOTS];
-int fast_built = 0;
-
-uint32_t fast_hash_name(const char *text)
+// The key of a name; *equals tells whether it holds "=".
+Key name_key(const char *text, size_t len, bool *equals)
 {
-    uint32_t h = 2166136261u;
-    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(text); *p; ++p)
-        h = (h ^ *p) * 16777619u;
-    return h & (FAST_SLOTS - 1);
+    return Key{SYM_KIND_NAME, text, len, hash_bytes(reinterpret_cast<const unsigned char *>(text), len, 0x51u, equals)};
 }
 
-uint32_t fast_hash_seq(const SymbolId *list)
+Key name_key(const char *text, size_t len)
 {
-    uint32_t h = 2166136261u ^ 0x5Au;
-    for (int i = 0; i <= SYM_MAX_SEQ && list[i] != -1; ++i)
-        h = (h ^ static_cast<uint16_t>(list[i])) * 16777619u;
-    return h & (FAST_SLOTS - 1);
+    bool equals;
+    return name_key(text, len, &equals);
 }
 
-bool same_key(int code, uint8_t kind, const void *key)
+Key seq_key(const SymbolId *parts, size_t n)
+{
+    bool equals;
+    return Key{SYM_KIND_COMPOUND, parts, n,
+               hash_bytes(reinterpret_cast<const unsigned char *>(parts), n * sizeof(SymbolId), 0xA7u, &equals)};
+}
+
+bool same_key(int code, const Key &k)
 {
     const SymbolEntry &e = T.entries[code];
-    if (e.kind != kind || !e.data)
+    if (e.kind != k.kind || !e.data)
         return false;
-    if (kind == SYM_KIND_NAME)
-        return strcmp(static_cast<const char *>(e.data), static_cast<const char *>(key)) == 0;
-    return idseq_compare(static_cast<const SymbolId *>(e.data), static_cast<const SymbolId *>(key)) == 0;
+    if (k.kind == SYM_KIND_NAME) {
+        const char *s = static_cast<const char *>(e.data);
+        return strncmp(s, static_cast<const char *>(k.data), k.len) == 0 && s[k.len] == '\0';
+    }
+    const SymbolId *a = static_cast<const SymbolId *>(e.data);
+    const SymbolId *b = static_cast<const SymbolId *>(k.data);
+    for (size_t i = 0; i < k.len; i++)
+        if (a[i] != b[i])
+            return false;
+    return a[k.len] == -1;
 }
 
-uint32_t fast_hash(uint8_t kind, const void *key)
+// The slot holding the key (>= 0), or -1 - the empty slot where it belongs.
+inline int index_find(const Key &k)
 {
-    return kind == SYM_KIND_NAME ? fast_hash_name(static_cast<const char *>(key))
-                                 : fast_hash_seq(static_cast<const SymbolId *>(key));
-}
-
-void fast_insert(int code)
-{
-    const SymbolEntry &e = T.entries[code];
-    if (!e.data)
-        return;
-    uint32_t h = fast_hash(e.kind, e.data);
-    while (fast_perm[h] >= 0)
-        h = (h + 1) & (FAST_SLOTS - 1);
-    fast_perm[h] = static_cast<int16_t>(code);
-}
-
-void fast_rebuild()
-{
-    memset(fast_perm, 0xFF, sizeof fast_perm);
-    for (int i = 0; i < T.perm_count; i++)
-        fast_insert(i);
-    fast_built = 1;
-}
-
-// The permanent code of a key, or -1.
-int fast_find(uint8_t kind, const void *key)
-{
-    if (!fast_built)
-        fast_rebuild();
-    for (uint32_t h = fast_hash(kind, key);; h = (h + 1) & (FAST_SLOTS - 1)) {
-        int code = fast_perm[h];
-        if (code < 0)
-            return -1;
-        if (same_key(code, kind, key))
-            return code;
+    uint32_t tag = k.hash >> 16;
+    for (uint32_t i = k.hash & INDEX_MASK;; i = (i + 1) & INDEX_MASK) {
+        uint32_t s = index_slots[i];
+        if (s == INDEX_EMPTY)
+            return -1 - static_cast<int>(i);
+        if ((s >> 16) == tag && same_key(static_cast<int>(s & 0xFFFFu), k))
+            return static_cast<int>(i);
     }
 }
 
-const char *store_name(const char *text)
+inline int slot_code(int slot) { return static_cast<int>(index_slots[slot] & 0xFFFFu); }
+
+// The key of an entry in use; false for an empty entry.
+bool entry_key(int code, Key *k)
 {
-    if (!text)
-        return nullptr;
-    size_t len = strlen(text);
+    const SymbolEntry &e = T.entries[code];
+    if (!e.data)
+        return false;
+    if (e.kind == SYM_KIND_NAME) {
+        const char *s = static_cast<const char *>(e.data);
+        *k = name_key(s, strlen(s));
+    } else {
+        int n = idseq_length(static_cast<const SymbolId *>(e.data));
+        if (n < 0)
+            return false;
+        *k = seq_key(static_cast<const SymbolId *>(e.data), static_cast<size_t>(n));
+    }
+    return true;
+}
+
+// Puts code into the empty slot where its key belongs; codes from keep_base
+// up are listed as touched.
+void index_put(int empty_slot, int code, uint32_t hash)
+{
+    index_slots[empty_slot] = (hash & 0xFFFF0000u) | static_cast<uint32_t>(code);
+    if (code >= T.keep_base) {
+        if (T.touched_count < SYM_TEMP_TOUCHED)
+            T.touched[T.touched_count] = static_cast<int16_t>(empty_slot);
+        if (T.touched_count <= SYM_TEMP_TOUCHED)
+            T.touched_count++;
+    }
+}
+
+// Enters a code in use; 1, 0 for an empty entry, -100 when its key is there
+// already.
+int index_enter(int code)
+{
+    Key k;
+    if (!entry_key(code, &k))
+        return 0;
+    int slot = index_find(k);
+    if (slot >= 0)
+        return -100;
+    index_put(-1 - slot, code, k.hash);
+    return 1;
+}
+
+// Builds the index of codes 0 .. next_id - 1 in code order; all of them are
+// then kept by the next reset to next_id.
+void index_rebuild()
+{
+    memset(index_slots, 0xFF, sizeof index_slots);
+    T.keep_base = T.next_id;
+    T.touched_count = 0;
+    T.keeps++;
+    for (int i = 0; i < T.next_id; i++)
+        index_enter(i);
+    index_built = 1;
+}
+
+inline void index_ready()
+{
+    if (!index_built)
+        index_rebuild();
+}
+
+const char *store_name(const char *text, size_t len)
+{
     if (len > static_cast<size_t>(SYM_MAX_TEXT) || T.name_fill + static_cast<int32_t>(len) + 1 > SYM_NAME_POOL)
         return nullptr;
     char *dst = T.name_pool + T.name_fill;
-    memcpy(dst, text, len + 1);
+    memcpy(dst, text, len);
+    dst[len] = '\0';
     T.name_fill += static_cast<int32_t>(len) + 1;
     return dst;
 }
 
-const SymbolId *store_seq(const SymbolId *list)
+const SymbolId *store_seq(const SymbolId *list, size_t len)
 {
-    int len = idseq_length(list);
-    if (len <= 0 || T.seq_fill + len + 1 > SYM_SEQ_POOL)
+    if (len == 0 || T.seq_fill + static_cast<int32_t>(len) + 1 > SYM_SEQ_POOL)
         return nullptr;
     SymbolId *dst = T.seq_pool + T.seq_fill;
-    memcpy(dst, list, sizeof(SymbolId) * static_cast<size_t>(len + 1));
-    T.seq_fill += len + 1;
+    memcpy(dst, list, sizeof(SymbolId) * len);
+    dst[len] = -1;
+    T.seq_fill += static_cast<int32_t>(len) + 1;
     return dst;
 }
 
-// Gives code next_id to a key whose empty slot was probed.  The code is used
-// even when the pool is full (the sentence is then abandoned).
-int create(int16_t *table, int slot, uint8_t kind, const void *key, bool permanent)
+// Gives code next_id to a key.  The code is used even when the pool is full
+// (the sentence is then abandoned); it then enters no index.
+int create(const Key &k, bool permanent)
 {
     int code = T.next_id;
-    if (permanent || code < T.snap_mark)
-        T.snap_valid = 0;
-    table[slot] = static_cast<int16_t>(code);
-    if (table == T.temp_hash && T.touched_count <= SYM_TEMP_TOUCHED) {
-        if (T.touched_count < SYM_TEMP_TOUCHED)
-            T.touched[T.touched_count] = static_cast<int16_t>(slot);
-        T.touched_count++;
+    if (code < T.keep_base) {
+        // A code that a reset kept is given again: caches must not trust it.
+        T.keeps++;
+        T.resets++;
+        T.touched_count = SYM_TEMP_TOUCHED + 1;
     }
     T.next_id++;
     if (permanent)
         T.perm_count++;
     SymbolEntry &e = T.entries[code];
-    e.kind = kind;
-    e.data = kind == SYM_KIND_NAME ? static_cast<const void *>(store_name(static_cast<const char *>(key)))
-                                   : static_cast<const void *>(store_seq(static_cast<const SymbolId *>(key)));
-    if (permanent && fast_built)
-        fast_insert(code);
+    e.kind = k.kind;
+    e.data = k.kind == SYM_KIND_NAME ? static_cast<const void *>(store_name(static_cast<const char *>(k.data), k.len))
+                                     : static_cast<const void *>(store_seq(static_cast<const SymbolId *>(k.data), k.len));
     return e.data ? code : -100;
 }
 
-// One part of a compound text: permanent name, else temporary (created when
-// create is 1).
-int resolve_part(const char *part, int create_missing)
+// The code of a key in the index, created as a temporary when absent and
+// create_missing is 1; -100 when absent (or not creatable).
+inline int find_or_add_temp(const Key &k, int create_missing)
 {
-    int code = fast_find(SYM_KIND_NAME, part);
-    if (code >= 0)
-        return code;
-    int found, slot;
-    if (create_missing)
-        return sym_add_temp_name(part);
-    slot = probe_temp_name(part, &found);
-    if (slot < 0 || !found)
+    index_ready();
+    int slot = index_find(k);
+    if (slot >= 0)
+        return slot_code(slot);
+    if (!create_missing || T.next_id + 1 > SYM_MAX)
         return -100;
-    return T.temp_hash[slot];
+    int code = create(k, false);
+    if (code >= 0)
+        index_put(-1 - slot, code, k.hash);
+    return code;
+}
+
+// One part of a compound text: its code, created as a temporary when absent
+// and create is 1.
+inline int resolve_part(const char *part, size_t len, int create_missing)
+{
+    return find_or_add_temp(name_key(part, len), create_missing);
 }
 
 int int_to_text(long n, char *buf)
@@ -276,152 +376,151 @@ int idseq_copy(SymbolId *dst, const SymbolId *src)
 
 namespace {
 
-int probe_key(bool permanent, uint8_t kind, const void *key, int *found)
+// A permanent key: found in the permanent hash, else created.
+int add_permanent(const Key &k)
 {
-    if (kind == SYM_KIND_NAME)
-        return permanent ? probe_perm_name(static_cast<const char *>(key), found)
-                         : probe_temp_name(static_cast<const char *>(key), found);
-    return permanent ? probe_perm_seq(static_cast<const SymbolId *>(key), found)
-                     : probe_temp_seq(static_cast<const SymbolId *>(key), found);
-}
-
-// The code of a key, created when absent.  Temporary names consult only the
-// temporary hash (their callers looked in the permanent one); temporary
-// compounds consult both.
-int add_symbol(uint8_t kind, const void *key, bool permanent)
-{
-    if (!key)
+    if (!k.data)
         return -100;
     int found;
-    int slot = -100;
-    if (!permanent && kind == SYM_KIND_COMPOUND) {
-        int code = fast_find(kind, key);
-        if (code >= 0)
-            return code;
-    } else if (permanent) {
-        slot = probe_key(true, kind, key, &found);
-        if (slot < 0)
-            return -100;
-        if (found)
-            return T.perm_hash[slot];
-    }
-    if (!permanent) {
-        slot = probe_key(false, kind, key, &found);
-        if (slot < 0)
-            return -100;
-        if (found)
-            return T.temp_hash[slot];
-    }
-    if ((permanent ? T.perm_count : T.next_id) + 1 > SYM_MAX)
+    int slot = k.kind == SYM_KIND_NAME
+                   ? probe_perm(sym_hash_name(static_cast<const char *>(k.data), SYM_PERM_HASH),
+                                static_cast<const char *>(k.data), nullptr, &found)
+                   : probe_perm(sym_hash_seq(static_cast<const SymbolId *>(k.data), SYM_PERM_HASH), nullptr,
+                                static_cast<const SymbolId *>(k.data), &found);
+    if (slot < 0)
         return -100;
-    return create(permanent ? T.perm_hash : T.temp_hash, slot, kind, key, permanent);
+    if (found)
+        return T.perm_hash[slot];
+    if (T.perm_count + 1 > SYM_MAX)
+        return -100;
+    bool temporaries = T.next_id > T.perm_count;
+    int code = create(k, true);
+    T.perm_hash[slot] = static_cast<int16_t>(code);
+    if (code >= 0 && index_built) {
+        // The index keeps the permanent codes ahead of the temporaries.
+        if (temporaries)
+            index_built = 0;
+        else
+            index_enter(code);
+    }
+    return code;
 }
 
-}  // namespace
-
-int sym_add_name(const char *name) { return add_symbol(SYM_KIND_NAME, name, true); }
-
-int sym_add_seq(const SymbolId *parts) { return add_symbol(SYM_KIND_COMPOUND, parts, true); }
-
-int sym_add_temp_name(const char *name) { return add_symbol(SYM_KIND_NAME, name, false); }
-
-int sym_add_temp_seq(const SymbolId *parts) { return add_symbol(SYM_KIND_COMPOUND, parts, false); }
-
-int sym_split_compound(const char *name, SymbolId *out, int max_parts, int create_missing)
+// Splits a text of len bytes at "=" into at most max_parts part codes
+// (SYM_EMPTY_PART for an empty part) ended by -1; the count, -1 for bad
+// arguments, -100 when a part is missing or the text too long.
+int split(const char *name, size_t len, SymbolId *out, int max_parts, int create_missing)
 {
     if (!name || !out || max_parts < 1)
         return -1;
-    if (name[0] == '\0') {
+    if (len == 0) {
         out[0] = SYM_EMPTY_NAME;
         out[1] = -1;
         return 1;
     }
-    // A name without "=" is its own single part, resolved in place.
-    size_t len = strnlen(name, SYM_MAX_TEXT + 1);
-    if (len <= static_cast<size_t>(SYM_MAX_TEXT) && !memchr(name, '=', len)) {
-        int code = resolve_part(name, create_missing);
+    if (len > static_cast<size_t>(SYM_MAX_TEXT))
+        return -100;
+    // A name without "=" (the common case) is its own single part: its key
+    // is read once for the test and the hash.
+    bool equals;
+    Key whole = name_key(name, len, &equals);
+    if (!equals) {
+        int code = find_or_add_temp(whole, create_missing);
         if (code < 0)
             return -100;
         out[0] = static_cast<SymbolId>(code);
         out[1] = -1;
         return 1;
     }
-    char part[SYM_MAX_TEXT + 1];
-    int plen = 0;
+    const char *end = name + len;
+    const char *eq = static_cast<const char *>(memchr(name, '=', len));
+    // Every "=" ends a part, and the text after the last one is a part too
+    // (empty after a final "=").
     int count = 0;
-    for (int i = 0;; i++) {
-        if (i > SYM_MAX_TEXT)
-            return -100;
-        char c = name[i];
-        if (c != '=' && c != '\0') {
-            part[plen++] = c;
-            continue;
-        }
-        // c ends a part; the end of the text ends a part only when it is
-        // not empty or when a "=" came just before.
-        if (c == '\0' && plen == 0 && count == 0)
-            break;
+    const char *s = name;
+    for (;;) {
         if (count >= max_parts)
             return -100;
-        int code;
-        if (plen == 0) {
-            code = SYM_EMPTY_PART;
-        } else {
-            part[plen] = '\0';
-            code = resolve_part(part, create_missing);
+        int code = SYM_EMPTY_PART;
+        if (eq > s) {
+            code = resolve_part(s, static_cast<size_t>(eq - s), create_missing);
             if (code < 0)
                 return -100;
         }
         out[count++] = static_cast<SymbolId>(code);
         out[count] = -1;
-        plen = 0;
-        if (c == '\0')
+        if (eq == end)
             break;
+        s = eq + 1;
+        eq = static_cast<const char *>(memchr(s, '=', static_cast<size_t>(end - s)));
+        if (!eq)
+            eq = end;
     }
     return count;
 }
 
-namespace {
-
-int find_or_make(const char *name, SymbolId *out, int create_missing)
+int find_or_make(const char *name, size_t len, SymbolId *out, int create_missing)
 {
     SymbolId parts[SYM_LOOKUP_PARTS + 1];
-    int n = sym_split_compound(name, parts, SYM_LOOKUP_PARTS, create_missing);
+    int n = split(name, len, parts, SYM_LOOKUP_PARTS, create_missing);
     if (n < 1)
         return -100;
     if (n == 1) {
         *out = parts[0];
         return parts[0] >= T.perm_count ? 1 : 0;
     }
-    if (create_missing) {
-        int code = sym_add_temp_seq(parts);
-        if (code < 0)
+    int code = find_or_add_temp(seq_key(parts, static_cast<size_t>(n)), create_missing);
+    if (code < 0) {
+        if (create_missing)
             return -100;
-        *out = static_cast<SymbolId>(code);
-        return code >= T.perm_count ? 3 : 2;
+        *out = -1;
+        return -1;
     }
-    int code = fast_find(SYM_KIND_COMPOUND, parts);
-    if (code >= 0) {
-        *out = static_cast<SymbolId>(code);
-        return 2;
-    }
-    int found;
-    int slot = probe_key(false, SYM_KIND_COMPOUND, parts, &found);
-    if (slot < 0)
-        return -100;
-    if (found) {
-        *out = T.temp_hash[slot];
-        return 3;
-    }
-    *out = -1;
-    return -1;
+    *out = static_cast<SymbolId>(code);
+    return code >= T.perm_count ? 3 : 2;
+}
+
+size_t text_length(const char *name)
+{
+    return name ? strnlen(name, SYM_MAX_TEXT + 1) : 0;
 }
 
 }  // namespace
 
-int sym_lookup(const char *name, SymbolId *out) { return find_or_make(name, out, 0); }
+int sym_add_name(const char *name) { return add_permanent(name_key(name, text_length(name))); }
 
-int sym_intern(const char *name, SymbolId *out) { return find_or_make(name, out, 1); }
+int sym_add_seq(const SymbolId *parts)
+{
+    int n = idseq_length(parts);
+    return n > 0 ? add_permanent(seq_key(parts, static_cast<size_t>(n))) : -100;
+}
+
+int sym_add_temp_name(const char *name)
+{
+    size_t len = text_length(name);
+    if (!name || len > static_cast<size_t>(SYM_MAX_TEXT))
+        return -100;
+    return find_or_add_temp(name_key(name, len), 1);
+}
+
+int sym_add_temp_seq(const SymbolId *parts)
+{
+    int n = idseq_length(parts);
+    return n > 0 ? find_or_add_temp(seq_key(parts, static_cast<size_t>(n)), 1) : -100;
+}
+
+int sym_split_compound(const char *name, SymbolId *out, int max_parts, int create_missing)
+{
+    return split(name, text_length(name), out, max_parts, create_missing);
+}
+
+int sym_lookup(const char *name, SymbolId *out) { return find_or_make(name, text_length(name), out, 0); }
+
+int sym_intern(const char *name, SymbolId *out) { return find_or_make(name, text_length(name), out, 1); }
+
+int sym_lookup_text(const char *text, size_t len, SymbolId *out) { return find_or_make(text, len, out, 0); }
+
+int sym_intern_text(const char *text, size_t len, SymbolId *out) { return find_or_make(text, len, out, 1); }
 
 const char *sym_name(SymbolId id)
 {
@@ -552,38 +651,37 @@ int sym_reset_temp(int mark)
 {
     if (mark > SYM_MAX)
         return -100;
-    if (T.snap_valid && T.snap_mark == mark) {
-        if (T.touched_count > SYM_TEMP_TOUCHED)
-            memcpy(T.temp_hash, T.temp_snapshot, sizeof T.temp_hash);
-        else
-            for (int i = 0; i < T.touched_count; i++)
-                T.temp_hash[T.touched[i]] = T.temp_snapshot[T.touched[i]];
+    T.resets++;
+    if (index_built && mark == T.keep_base && T.touched_count <= SYM_TEMP_TOUCHED) {
+        for (int i = 0; i < T.touched_count; i++)
+            index_slots[T.touched[i]] = INDEX_EMPTY;
         T.touched_count = 0;
-        T.next_id = T.snap_next_id;
+        T.next_id = static_cast<int16_t>(mark);
         return 1;
     }
-    T.snap_valid = 0;
-    memset(T.temp_hash, 0xFF, sizeof T.temp_hash);
+    // Every temporary leaves the index.  The start-up ones keep their keys
+    // below the pool marks, so they are entered again in code order without
+    // copying them; each gets its old code back.
+    T.keeps++;
+    if (index_built) {
+        for (uint32_t &slot : index_slots)
+            if (slot != INDEX_EMPTY && static_cast<int>(slot & 0xFFFFu) >= T.perm_count)
+                slot = INDEX_EMPTY;
+    } else {
+        T.next_id = T.perm_count;
+        index_rebuild();
+    }
     T.next_id = T.perm_count;
-    // The start-up temporaries keep their keys below the pool marks, so they
-    // are re-entered into the hash in code order without copying them again;
-    // each gets its old code back.
+    T.keep_base = static_cast<int16_t>(mark > T.perm_count ? mark : T.perm_count);
+    T.touched_count = 0;
     for (int i = T.perm_count; i < mark; i++) {
         SymbolEntry &e = T.entries[i];
-        if (!e.data || e.kind > SYM_KIND_COMPOUND)
+        if (!e.data || e.kind > SYM_KIND_COMPOUND || index_enter(i) != 1) {
+            T.touched_count = SYM_TEMP_TOUCHED + 1;
             return -100;
-        int found;
-        int slot = probe_key(false, e.kind, e.data, &found);
-        if (slot < 0 || found)
-            return -100;
-        T.temp_hash[slot] = static_cast<int16_t>(i);
+        }
         T.next_id++;
     }
-    memcpy(T.temp_snapshot, T.temp_hash, sizeof T.temp_hash);
-    T.touched_count = 0;
-    T.snap_mark = static_cast<int16_t>(mark);
-    T.snap_next_id = T.next_id;
-    T.snap_valid = 1;
     return 1;
 }
 
@@ -594,10 +692,11 @@ int sym_load_map(FILE *file)
     T.name_fill = 0;
     T.seq_fill = 0;
     T.generation++;
-    T.snap_valid = 0;
-    fast_built = 0;
+    T.resets++;
+    T.keeps++;
+    T.keep_base = 0;
+    index_built = 0;
     memset(T.perm_hash, 0xFF, sizeof T.perm_hash);
-    memset(T.temp_hash, 0xFF, sizeof T.temp_hash);
     for (SymbolEntry &e : T.entries)
         e = SymbolEntry{0, nullptr};
     char buf[SYM_MAP_TOKEN];
@@ -629,8 +728,6 @@ int sym_adopt(const SymbolPreset *p)
     memcpy(T.name_pool, p->names, static_cast<size_t>(p->name_fill));
     memcpy(T.seq_pool, p->seqs, sizeof(SymbolId) * static_cast<size_t>(p->seq_fill));
     memcpy(T.perm_hash, p->perm_hash, sizeof T.perm_hash);
-    memset(T.temp_hash, 0xFF, sizeof T.temp_hash);
-    T.snap_valid = 0;
     for (int i = 0; i < SYM_MAX; i++) {
         SymbolEntry &e = T.entries[i];
         if (i >= p->count) {
@@ -651,6 +748,9 @@ int sym_adopt(const SymbolPreset *p)
     T.name_fill = p->name_fill;
     T.seq_fill = p->seq_fill;
     T.generation++;
-    fast_built = 0;
+    T.resets++;
+    T.keeps++;
+    T.keep_base = 0;
+    index_built = 0;
     return 1;
 }

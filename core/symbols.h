@@ -9,6 +9,7 @@
 // negative value ends a list of codes; the end mark written is -1.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -31,22 +32,21 @@ struct SymbolTable {
     int16_t next_id;
     int32_t name_fill;
     int32_t seq_fill;
-    int16_t temp_hash[SYM_TEMP_HASH];
     char name_pool[SYM_NAME_POOL];
     SymbolId seq_pool[SYM_SEQ_POOL];
-    int16_t perm_hash[SYM_PERM_HASH];
+    int16_t perm_hash[SYM_PERM_HASH];  // the preset's layout; serves permanent additions
     int32_t generation;  // raised whenever the table is rebuilt, so caches of codes can tell
-    // The temporary hash as sym_reset_temp last rebuilt it for snap_mark, put
-    // back as it stands while no code below snap_mark was given again.
-    uint8_t snap_valid;
-    int16_t snap_mark;
-    int16_t snap_next_id;
-    int16_t temp_snapshot[SYM_TEMP_HASH];
-    // The temporary-hash slots filled since the snapshot was put back, so
-    // that only those are put back; more than SYM_TEMP_TOUCHED puts the
-    // whole snapshot back.
+    // Every code in use is found through one index (symbols.cpp).  The codes
+    // from keep_base up entered it since the last full reset; their slots are
+    // listed in touched, so that the reset to keep_base clears only those.
+    // More than SYM_TEMP_TOUCHED of them clear every temporary instead.
+    int16_t keep_base;
     int16_t touched_count;
     int16_t touched[SYM_TEMP_TOUCHED];
+    // Raised by every reset (resets) and whenever a code below keep_base may
+    // change its meaning (keeps): see SymbolStamp.
+    int32_t resets;
+    int32_t keeps;
 };
 
 extern SymbolTable sym_table;
@@ -79,6 +79,9 @@ int sym_init_preset();
 // for a compound whose parts exist but which does not; -100 otherwise.
 int sym_lookup(const char *name, SymbolId *out);
 int sym_intern(const char *name, SymbolId *out);
+// The same for the len bytes at text (no NUL needed).
+int sym_lookup_text(const char *text, size_t len, SymbolId *out);
+int sym_intern_text(const char *text, size_t len, SymbolId *out);
 int sym_split_compound(const char *name, SymbolId *out, int max_parts, int create);
 // The name text of a plain name; none for a compound or a negative code.
 const char *sym_name(SymbolId id);
@@ -107,6 +110,22 @@ int sym_reset_temp(int mark);
 // Builds the table from a symbol map file (none: the numbers and the empty
 // name only); 1 or -100.
 int sym_load_map(FILE *file);
+
+// A cache of codes takes a stamp when it stores them; the codes still mean
+// what they meant then while sym_stamp_holds gives true for the highest of
+// them: always within one sentence (no reset since), and across resets for
+// the codes that the resets keep (permanent and start-up codes).
+struct SymbolStamp {
+    int32_t resets;
+    int32_t keeps;
+};
+
+inline SymbolStamp sym_stamp() { return SymbolStamp{sym_table.resets, sym_table.keeps}; }
+
+inline bool sym_stamp_holds(SymbolStamp s, int highest_code)
+{
+    return s.resets == sym_table.resets || (s.keeps == sym_table.keeps && highest_code < sym_table.keep_base);
+}
 
 // Hashes, for the preset generator and tests.
 int sym_hash_name(const char *text, int size);

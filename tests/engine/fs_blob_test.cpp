@@ -175,4 +175,37 @@ TEST_F(FsBlob, LocalStringMaps)
     EXPECT_EQ(sym_list_from_names(unended, out, 4), -100);
 }
 
+// A list read again gives the codes interning gives: the same within a
+// sentence, its permanent names across sentences, and its temporary names
+// interned anew after the reset (never a code the reset dropped).
+TEST_F(FsBlob, LocalStringMapsReadAgain)
+{
+    const int mark = sym_table.next_id;
+    std::vector<uint8_t> block = {0, 16, 'S', 'U', 'B', 0, 'N', 'E', 'W', 'O', 'N', 'E', 0, 'X', 'Y', 0};
+    SymbolId first[4], again[4];
+    ASSERT_EQ(sym_list_from_names(block.data(), first, 4), 1);
+    ASSERT_EQ(sym_list_from_names(block.data(), again, 4), 1);
+    for (int i = 0; i < 4; i++)
+        EXPECT_EQ(again[i], first[i]) << i;
+    EXPECT_EQ(sym_list_from_names(block.data(), again, 3), -100);  // room for two names only
+
+    ASSERT_EQ(sym_reset_temp(mark), 1);
+    SymbolId other = sym("OTHERNAME");
+    EXPECT_EQ(other, first[1]);  // the dropped code is given again
+    ASSERT_EQ(sym_list_from_names(block.data(), again, 4), 1);
+    EXPECT_EQ(again[0], sym("SUB"));
+    EXPECT_EQ(again[1], sym("NEWONE"));
+    EXPECT_EQ(again[2], sym("XY"));
+    EXPECT_NE(again[1], other);
+
+    // The same bytes at another place, and other bytes at the same place.
+    std::vector<uint8_t> copy = block;
+    ASSERT_EQ(sym_list_from_names(copy.data(), first, 4), 1);
+    EXPECT_EQ(first[1], again[1]);
+    block[13] = 'Z';
+    ASSERT_EQ(sym_list_from_names(block.data(), first, 4), 1);
+    EXPECT_EQ(first[2], sym("ZY"));
+    EXPECT_NE(first[2], again[2]);
+}
+
 }  // namespace

@@ -121,6 +121,83 @@ TEST_F(Symbols, PartLimits)
     EXPECT_EQ(sym_split_compound("A", out, 0, 0), -1);
 }
 
+// A name is looked at a word at a time: "=" is found wherever it stands,
+// and a name without one is a single part, whatever its length.
+TEST_F(Symbols, EqualsFoundAtEveryPlace)
+{
+    for (int len = 1; len <= 20; len++) {
+        for (int at = -1; at < len; at++) {
+            std::string name;
+            for (int i = 0; i < len; i++)
+                name += i == at ? '=' : static_cast<char>('a' + (i * 7 + len) % 26);
+            SymbolId out[4];
+            int parts = sym_split_compound(name.c_str(), out, 3, 1);
+            EXPECT_EQ(parts, at < 0 ? 1 : 2) << name;
+            SymbolId id;
+            ASSERT_GE(sym_intern(name.c_str(), &id), 0) << name;
+            EXPECT_EQ(render(id), name);
+            if (at > 0 && at < len - 1) {
+                EXPECT_EQ(out[0], sym(name.substr(0, static_cast<size_t>(at)).c_str())) << name;
+                EXPECT_EQ(out[1], sym(name.substr(static_cast<size_t>(at) + 1).c_str())) << name;
+            }
+        }
+    }
+}
+
+TEST_F(Symbols, TextSlices)
+{
+    const char *text = "SUB=COMP=S,USECATX";
+    struct Case {
+        size_t at, len;
+        const char *same_as;  // the NUL-ended name the slice names
+        int result;
+    } cases[] = {
+        {0, 3, "SUB", 0},
+        {0, 10, "SUB=COMP=S", 2},
+        {4, 4, "COMP", 0},
+        {11, 6, "USECAT", 0},
+        {11, 0, "", 0},
+        {11, 7, "USECATX", -100},  // no such name
+    };
+    for (const Case &c : cases) {
+        SymbolId id = -3, want = -3;
+        EXPECT_EQ(sym_lookup_text(text + c.at, c.len, &id), c.result) << c.same_as;
+        EXPECT_EQ(sym_lookup(c.same_as, &want), c.result) << c.same_as;
+        if (c.result >= 0) {
+            EXPECT_EQ(id, want) << c.same_as;
+        }
+    }
+    SymbolId made, found;
+    EXPECT_EQ(sym_intern_text("FRESHSLICE,REST", 10, &made), 1);
+    EXPECT_EQ(sym_lookup("FRESHSLICE", &found), 1);
+    EXPECT_EQ(made, found);
+    EXPECT_EQ(sym_intern_text(text, static_cast<size_t>(SYM_MAX_TEXT) + 1, &made), -100);
+}
+
+// Stamps: codes read in a sentence hold until the reset; across resets only
+// the codes the resets keep hold, and nothing holds across a new table.
+TEST_F(Symbols, StampsTellWhichCodesStillHold)
+{
+    SymbolId usecat = sym("USECAT");
+    ASSERT_EQ(sym_reset_temp(sym_table.perm_count), 1);
+    SymbolId startup = sym("STAMPSTARTUP");
+    int mark = sym_table.next_id;
+    ASSERT_EQ(sym_reset_temp(mark), 1);
+    SymbolStamp stamp = sym_stamp();
+    SymbolId sentence = sym("STAMPSENTENCE");
+    EXPECT_TRUE(sym_stamp_holds(stamp, sentence));
+    ASSERT_EQ(sym_reset_temp(mark), 1);
+    EXPECT_FALSE(sym_stamp_holds(stamp, sentence));
+    EXPECT_TRUE(sym_stamp_holds(stamp, startup));
+    EXPECT_TRUE(sym_stamp_holds(stamp, usecat));
+    // A reset to a lower mark gives the start-up code again.
+    ASSERT_EQ(sym_reset_temp(sym_table.perm_count), 1);
+    EXPECT_FALSE(sym_stamp_holds(stamp, startup));
+    stamp = sym_stamp();
+    ASSERT_EQ(sym_load_map(nullptr), 1);
+    EXPECT_FALSE(sym_stamp_holds(stamp, SYM_EMPTY_NAME));
+}
+
 TEST_F(Symbols, ResetDropsSentenceTemporaries)
 {
     SymbolId startup, startup_seq, sentence;
