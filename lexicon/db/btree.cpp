@@ -39,12 +39,30 @@ int fail(int code)
     return -1;
 }
 
+// A checked page read for its keys: level and used bytes taken once, and
+// whether an internal page's last used byte is a NUL, so that every key
+// that starts inside the used bytes ends inside them too.
+struct PageKeys {
+    const unsigned char *p;
+    int level;
+    unsigned used;
+    bool ends_in_nul;
+};
+
+PageKeys keys_of(const unsigned char *p)
+{
+    unsigned used = used_of(p);
+    int level = level_of(p);
+    return {p, level, used, level != 0 && used > 0 && used <= bt_page_size && p[used - 1] == 0};
+}
+
 // The key of entry pos, checked to lie inside the used bytes; none when the
 // entry is damaged.  For a leaf *klen gets the stored key length.
-const char *entry_key(const unsigned char *p, int pos, int *klen = nullptr)
+inline const char *key_at(const PageKeys &k, int pos, int *klen = nullptr)
 {
-    unsigned used = used_of(p), off = slot_of(p, pos);
-    if (level_of(p) == 0) {
+    const unsigned char *p = k.p;
+    unsigned used = k.used, off = slot_of(p, pos);
+    if (k.level == 0) {
         if (off < bt_leaf_entries || off + 4 > used)
             return nullptr;
         unsigned elen = get_len16(p + off), kl = p[off + 2];
@@ -54,10 +72,12 @@ const char *entry_key(const unsigned char *p, int pos, int *klen = nullptr)
             *klen = static_cast<int>(kl);
         return reinterpret_cast<const char *>(p + off + 3);
     }
-    if (off < bt_node_entries || off + 5 > used || !std::memchr(p + off + 4, 0, used - off - 4))
+    if (off < bt_node_entries || off + 5 > used || (!k.ends_in_nul && !std::memchr(p + off + 4, 0, used - off - 4)))
         return nullptr;
     return reinterpret_cast<const char *>(p + off + 4);
 }
+
+const char *entry_key(const unsigned char *p, int pos, int *klen = nullptr) { return key_at(keys_of(p), pos, klen); }
 
 // Length of entry pos (checked by entry_key before).
 unsigned entry_len(const unsigned char *p, int pos)
@@ -137,10 +157,11 @@ int write_page(DicHandle *h, uint32_t off, const unsigned char *p)
 // comparison of key with the entry there (positive: every key is smaller).
 int search_page(const char *key, const unsigned char *p, int *pos, int *cmp)
 {
+    const PageKeys keys = keys_of(p);
     int n = count_of(p), lo = 0, hi = n;
     while (lo < hi) {
         int mid = (lo + hi) / 2;
-        const char *k = entry_key(p, mid);
+        const char *k = key_at(keys, mid);
         if (!k)
             return fail(-3019);
         if (std::strcmp(k, key) < 0)
@@ -154,7 +175,7 @@ int search_page(const char *key, const unsigned char *p, int *pos, int *cmp)
         return 1;
     }
     *pos = lo;
-    int c = std::strcmp(key, entry_key(p, lo));
+    int c = std::strcmp(key, key_at(keys, lo));
     *cmp = c < 0 ? -1 : c > 0 ? 1 : 0;
     return 1;
 }
@@ -713,6 +734,28 @@ static long pseudo_key_address(const char *key)
     return v > 0 ? v : 0;
 }
 
+// Descends along key to its leaf, each page in place in the index file's
+// mapping where the handle allows it (view_page), else read into buf: *leaf
+// is the leaf, *pos and *cmp the lower bound of key in it (search_page).
+static int view_leaf(DicHandle *h, const char *key, unsigned char *buf, const unsigned char **leaf, int *pos, int *cmp)
+{
+    uint32_t off = root_of(h);
+    int want = -1;
+    for (int d = 0; d < bt_max_levels; d++) {
+        const unsigned char *page;
+        if (view_page(h, off, buf, want, &page) < 0 || search_page(key, page, pos, cmp) < 0)
+            return -1;
+        int lvl = level_of(page);
+        if (lvl == 0) {
+            *leaf = page;
+            return 1;
+        }
+        off = child_of(page, *pos);
+        want = lvl - 1;
+    }
+    return fail(-3022);
+}
+
 static int search_key(DicHandle *h, const char *key, void *buf, int size)
 {
     if (long addr = pseudo_key_address(key)) {
@@ -724,14 +767,14 @@ static int search_key(DicHandle *h, const char *key, void *buf, int size)
     if (!h)
         return fail(-3013);
     unsigned char p[bt_page_size];
-    PathStep path[bt_max_levels];
-    int depth, pos, cmp;
-    if (locate(h, key, 0, path, &depth, p, &pos, &cmp) < 0)
+    const unsigned char *leaf;
+    int pos, cmp;
+    if (view_leaf(h, key, p, &leaf, &pos, &cmp) < 0)
         return -1;
     if (cmp != 0)
         return 0;
     const unsigned char *data;
-    int len = leaf_data(p, pos, &data);
+    int len = leaf_data(leaf, pos, &data);
     if (len > size)
         return fail(-3015);
     std::memcpy(buf, data, static_cast<size_t>(len));
@@ -754,10 +797,11 @@ static bool may_hold_prefix(const char *low, const char *high, const char *text,
 // -2 with -3019 when an entry is damaged.
 static int last_not_above(const unsigned char *p, int before, const char *text, int n)
 {
+    const PageKeys keys = keys_of(p);
     int lo = 0, hi = before;
     while (lo < hi) {
         int mid = (lo + hi) / 2;
-        const char *k = entry_key(p, mid);
+        const char *k = key_at(keys, mid);
         if (!k) {
             fail(-3019);
             return -2;
@@ -924,28 +968,16 @@ int D_SearchLongestFrom(DicHandle *h, const char *text, int least, int *matched,
 static int has_prefix(DicHandle *h, const char *prefix)
 {
     static unsigned char buf[bt_page_size];
-    uint32_t off = root_of(h);
-    int want = -1;
-    for (int d = 0; d < bt_max_levels; d++) {
-        const unsigned char *page;
-        if (view_page(h, off, buf, want, &page) < 0)
-            return -1;
-        int pos, cmp;
-        if (search_page(prefix, page, &pos, &cmp) < 0)
-            return -1;
-        int lvl = level_of(page);
-        if (lvl == 0) {
-            if (cmp > 0)
-                return 1;
-            const char *k = entry_key(page, pos);
-            if (!k)
-                return fail(-3019);
-            return std::strncmp(k, prefix, std::strlen(prefix)) == 0 ? 1 : 0;
-        }
-        off = child_of(page, pos);
-        want = lvl - 1;
-    }
-    return fail(-3022);
+    const unsigned char *leaf;
+    int pos, cmp;
+    if (view_leaf(h, prefix, buf, &leaf, &pos, &cmp) < 0)
+        return -1;
+    if (cmp > 0)
+        return 1;
+    const char *k = entry_key(leaf, pos);
+    if (!k)
+        return fail(-3019);
+    return std::strncmp(k, prefix, std::strlen(prefix)) == 0 ? 1 : 0;
 }
 
 int D_HasPrefix(DicHandle *h, const char *prefix)

@@ -110,6 +110,8 @@ TEST_F(Corruption, EachDamageGivesItsCode)
              set16(bt, leaf + get_u16be(bt.data() + leaf + 10), 2000); }, at_check, -3019},
         {"key length byte too large", [](Bytes &bt, Bytes &, uint32_t, uint32_t leaf) {
              bt[leaf + get_u16be(bt.data() + leaf + 10) + 2] = 7; }, at_check, -3019},
+        {"internal key without its NUL", [](Bytes &bt, Bytes &, uint32_t root, uint32_t) {
+             bt[root + get_u16be(bt.data() + root + 4) - 1] = 'x'; }, at_check, -3019},
         {"leaf of a wrong level", [](Bytes &bt, Bytes &, uint32_t, uint32_t leaf) { set16(bt, leaf + 6, 1); }, at_check, -3022},
         {"negative level", [](Bytes &bt, Bytes &, uint32_t root, uint32_t) { set16(bt, root + 6, -1); }, at_check, -3022},
         {"leaf marked freed", [](Bytes &bt, Bytes &, uint32_t, uint32_t leaf) { bt[leaf] |= 0xC0; }, at_check, -3022},
