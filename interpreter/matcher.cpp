@@ -56,33 +56,57 @@ static bool choice_belongs(const NodeFrame& f)
 // Whether the node at a screened test's path passes the screen: holds every
 // (RULE_SCREEN_ALL) or one (RULE_SCREEN_ANY) of the constant's values among
 // its own values, holds a value (RULE_SCREEN_SET) or none (RULE_SCREEN_UNSET).
-static bool own_value(const FeatureNode* n, std::int16_t v)
+// `single` is the constant's value when it has only one (either screen then
+// asks for it among the own values), else -1.  Inline: guards and decided
+// tests run it more often than anything else.
+static bool own_value(const std::int16_t* values, std::int16_t v)
 {
-    for (const std::int16_t* p = n->values; *p >= 0; ++p)
+    for (const std::int16_t* p = values; *p >= 0; ++p)
         if (*p == v) return true;
     return false;
 }
 
-static bool screen_passes(std::uint8_t screen, const FeatureNode* n, const FeatureNode* konst)
+// A value own or below, as fs_node_has_value answers; own values without a call.
+static bool holds_value(const FeatureNode* n)
 {
-    if (screen == RULE_SCREEN_SET || screen == RULE_SCREEN_UNSET)
-        return (n != nullptr && fs_node_has_value(n) == 1) == (screen == RULE_SCREEN_SET);
+    if (n == nullptr) return false;
+    if (n->values != nullptr && n->values[0] >= 0) return true;
+    return n->sub != nullptr && fs_node_has_value(n) == 1;
+}
+
+[[gnu::always_inline]] static inline bool screen_passes(std::uint8_t screen, const FeatureNode* n,
+                                                        const FeatureNode* konst, std::int16_t single)
+{
+    if (screen >= RULE_SCREEN_SET) return holds_value(n) == (screen == RULE_SCREEN_SET);
     if (n == nullptr || n->values == nullptr) return false;
+    const std::int16_t* own = n->values;
+    if (single >= 0) return own_value(own, single);
     const std::int16_t* k = konst->values;
     if (screen == RULE_SCREEN_ALL) {
         for (; *k >= 0; ++k)
-            if (!own_value(n, *k)) return false;
+            if (!own_value(own, *k)) return false;
         return true;
     }
-    for (const std::int16_t* p = n->values; *p >= 0; ++p)
-        if (own_value(konst, *p)) return true;
+    for (const std::int16_t* p = own; *p >= 0; ++p)
+        if (own_value(k, *p)) return true;
     return false;
+}
+
+// The screen of a slot whose routine is still the one screened, when it is
+// one of `screens` (bits of RULE_SCREEN_*), else 0.
+[[gnu::always_inline]] static inline std::uint8_t live_screen(const BuiltinSlot& s, std::uint8_t screens)
+{
+    std::uint8_t screen = s.screen;
+    if (screen > RULE_SCREEN_UNSET || (screens & screen_bit(screen)) == 0 || s.routine != s.screened ||
+        s.routine == nullptr)
+        return 0;
+    return screen;
 }
 
 // The nodes at the paths of guards and of the tests the matcher decides
 // itself, looked up since the matcher last called a routine other than a
-// reader (which may bind registers or change structures), by path number: a node is valid while
-// its stamp is the current one.  The entry of GUARD_NO_PATH is never valid.
+// reader (which may bind registers or change structures), by path number: a
+// node is valid while its stamp is the current one.  The entry of GUARD_NO_PATH is never valid.
 struct PathLookup {
     const FeatureNode* node;
     std::uint32_t stamp;
@@ -114,29 +138,32 @@ static const FeatureNode* path_node(const RuleArg* var, std::uint16_t path)
     return e.stamp == seen.now ? e.node : look_path_up(var, path);
 }
 
-// Whether a screen applies to a test of this form: a screen of one argument
-// to a test of a variable alone, the others to a variable and a constant.
-static bool screen_fits(std::uint8_t screen, bool with_constant)
+// A decoded test the matcher decides itself, when its routine is still the
+// exactly screened one: 1 when it holds under its polarity, -1 when it
+// fails; 0 when the routine has to be called.
+[[gnu::always_inline]] static inline int decided_result(const DecodedInstr* d)
 {
-    bool one = screen == RULE_SCREEN_SET || screen == RULE_SCREEN_UNSET;
-    return one != with_constant;
+    if (d->test_form == 0) return 0;
+    const BuiltinSlot& s = builtin_table[d->slot];
+    std::uint8_t screen = live_screen(s, d->test_form == 2 ? RULE_SCREENS_OF_TWO : RULE_SCREENS_OF_ONE);
+    if (screen == 0 || !s.exact) return 0;
+    const FeatureNode* n = path_node(d->args[0].raw, d->path);
+    const FeatureNode* konst = d->test_form == 2 ? d->args[1].konst : nullptr;
+    std::int16_t single = konst != nullptr && konst->values[1] < 0 ? konst->values[0] : -1;
+    return screen_passes(screen, n, konst, single) != (d->negated != 0) ? 1 : -1;
 }
 
-// A decoded instruction: a test the matcher decides itself when its routine
-// is still the exactly screened one, else the routine's call (the kept
-// nodes stand after a reader's).
-static std::int32_t call_condition(const DecodedInstr* d)
+// A decoded instruction's routine called, under its polarity; the kept
+// nodes are read again after it unless it only reads.
+static std::int32_t call_routine(const DecodedInstr* d)
 {
-    if (d->test_form != 0) {
-        const BuiltinSlot& s = builtin_table[d->slot];
-        if (s.exact && s.screen != 0 && s.routine == s.screened && s.routine != nullptr &&
-            screen_fits(s.screen, d->test_form == 2)) {
-            const FeatureNode* n = path_node(d->args[0].raw, d->path);
-            return screen_passes(s.screen, n, d->test_form == 2 ? d->args[1].konst : nullptr) ? 1 : -1;
-        }
-    }
     if (!call_only_reads(d)) forget_paths();
-    return call_decoded(d);
+    std::int32_t r = call_decoded(d);
+    if (d->negated) {
+        if (r == 1) r = -1;
+        else if (r == -1) r = 1;
+    }
+    return r;
 }
 
 static void unbind_retry(std::uint8_t reg)
@@ -146,10 +173,36 @@ static void unbind_retry(std::uint8_t reg)
     forget_paths();
 }
 
+// The decided tests at the head of a fresh decoded list, in a loop of their
+// own: they call nothing and leave no choice point, so the list goes on
+// after those that hold, or backs up from the first that fails (mode 1), and
+// the retry fields are left as the last one leaves them.  Answers the record
+// it stopped at when that one has to be called, else none.
+static const DecodedInstr* run_decided_head(ListPosition* p, int* mode, int* called)
+{
+    const DecodedInstr* d = p->decoded;
+    int r = 0;
+    while (d->instr != nullptr && (r = decided_result(d)) == 1) ++d;
+    if (d != p->decoded || r == -1) {
+        *called = 1;
+        ChoicePoint& cp = ms.choices[ms.choice_top];
+        cp.retry_a = cp.retry_b = MATCH_NO_REGISTER;
+        ms.retry_slot = &cp.retry_a;
+        ms.retry_call = 0;
+        p->at += d - p->decoded;
+        p->decoded = d;
+    }
+    if (r == -1) *mode = 1;
+    return r == 0 && d->instr != nullptr ? d : nullptr;
+}
+
 static int eval_list(int mode, int* called)
 {
     ListPosition p = ms.positions[ms.position_top - 1];
     *called = 0;
+    const DecodedInstr* undecided = nullptr;
+    if (mode == 0 && p.decoded != nullptr && ms.choice_top < MATCH_CHOICE_POINTS)
+        undecided = run_decided_head(&p, &mode, called);
     for (;;) {
         if (mode == 1) {
             const NodeFrame& tf = ms.frames[ms.frame_top - 1];
@@ -169,16 +222,17 @@ static int eval_list(int mode, int* called)
         const RuleInstr* instr = *p.at;
         std::int32_t r;
         if (p.decoded) {
-            r = call_condition(p.decoded);
+            r = p.decoded == undecided ? 0 : decided_result(p.decoded);
+            if (r == 0) r = call_routine(p.decoded);
         } else {
             forget_paths();
             r = call_builtin(instr_slot(instr), instr_args(instr));
+            if (instr_polarity(instr) == 2) {
+                if (r == 1) r = -1;
+                else if (r == -1) r = 1;
+            }
         }
         if (r == -100) return -100;
-        if (instr_polarity(instr) == 2) {
-            if (r == 1) r = -1;
-            else if (r == -1) r = 1;
-        }
         *called = 1;
         if (r == 1) {
             if (cp.retry_a != MATCH_NO_REGISTER) {
@@ -258,16 +312,14 @@ static int eval_conditions(MatchEntry* entry, int mode)
 
 // Whether a guard test may hold: false only when its routine, still the one
 // screened, would fail on the variable's node as it stands.
-static bool test_may_hold(const GuardTest& t)
+[[gnu::always_inline]] static inline bool test_may_hold(const GuardTest& t)
 {
-    const BuiltinSlot& s = builtin_table[t.slot];
-    if (s.screen == 0 || s.routine != s.screened || s.routine == nullptr) return true;
-    if (!screen_fits(s.screen, t.konst != nullptr)) return true;
-    return screen_passes(s.screen, path_node(t.var, t.path), t.konst);
+    std::uint8_t screen = live_screen(builtin_table[t.slot], t.screens);
+    return screen == 0 || screen_passes(screen, path_node(t.var, t.path), t.konst, t.single);
 }
 
 // Whether none of a guarded node's first tests can hold.
-static bool guard_cannot_hold(const RuleGuard* g)
+[[gnu::always_inline]] static inline bool guard_cannot_hold(const RuleGuard* g)
 {
     for (int i = 0; i < g->count; ++i)
         if (test_may_hold(g->tests[i])) return false;

@@ -127,7 +127,9 @@ static bool guard_test(const SectionEntry& e, GuardTest* t)
         if (konst == nullptr || konst->sub != nullptr || konst->values == nullptr || konst->values[0] < 0)
             return false;
     }
-    *t = {var, konst, static_cast<std::uint16_t>(instr_slot(instr)), GUARD_NO_PATH};
+    std::int16_t single = konst != nullptr && konst->values[1] < 0 ? konst->values[0] : -1;
+    std::uint8_t screens = konst != nullptr ? RULE_SCREENS_OF_TWO : RULE_SCREENS_OF_ONE;
+    *t = {var, konst, static_cast<std::uint16_t>(instr_slot(instr)), GUARD_NO_PATH, single, screens};
     return t->slot < BUILTIN_SLOTS;
 }
 
@@ -234,7 +236,8 @@ static bool decode_list(RuleInstr* const* list, DecodedInstr* out, DecodedArg* a
         int slot = instr_slot(p);
         if (count >= RULE_MAX_ARGS || slot >= BUILTIN_SLOTS) return false;
         *out = {p, args, static_cast<std::uint16_t>(slot), static_cast<std::uint8_t>(count),
-                static_cast<std::uint8_t>(instr_inputs(p)), 0, GUARD_NO_PATH};
+                static_cast<std::uint8_t>(instr_inputs(p)), 0,
+                static_cast<std::uint8_t>(instr_polarity(p) == 2), GUARD_NO_PATH};
         const RuleArg* a = instr_args(p) + 2;
         for (int i = 0; i < count; ++i, ++args) {
             if (a[0] == RULE_CONST_KIND) {
@@ -251,7 +254,7 @@ static bool decode_list(RuleInstr* const* list, DecodedInstr* out, DecodedArg* a
         out->test_form = test_form(*out);
         if (out->test_form != 0) out->path = path_number(paths, path_place(paths, out->args[0].raw));
     }
-    *out = {nullptr, nullptr, 0, 0, 0, 0, GUARD_NO_PATH};
+    *out = {nullptr, nullptr, 0, 0, 0, 0, 0, GUARD_NO_PATH};
     return true;
 }
 

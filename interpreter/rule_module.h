@@ -48,6 +48,7 @@ struct DecodedInstr {
     // define_screen): 1 a variable with a path, 2 such a variable and a
     // constant of own values without sub-nodes, all inputs; 0 other forms.
     std::uint8_t test_form;
+    std::uint8_t negated;  // 1: polarity 2, the result is turned round
     // For such a test, the path number of its variable (GuardTest::path).
     std::uint16_t path;
 };
@@ -107,7 +108,17 @@ struct GuardTest {
     // The number of the shared path among those of all linked images, by
     // which the matcher keeps the node it looked up; GUARD_NO_PATH none.
     std::uint16_t path;
+    // The constant's value when it has only one (either screen of two
+    // arguments then asks for that value among the node's own), else -1.
+    std::int16_t single;
+    // The screens that apply to the test's form, by bit: RULE_SCREEN_ALL
+    // and _ANY with a constant, _SET and _UNSET without.
+    std::uint8_t screens;
 };
+
+constexpr std::uint8_t screen_bit(std::uint8_t screen) { return static_cast<std::uint8_t>(1u << screen); }
+constexpr std::uint8_t RULE_SCREENS_OF_TWO = screen_bit(RULE_SCREEN_ALL) | screen_bit(RULE_SCREEN_ANY);
+constexpr std::uint8_t RULE_SCREENS_OF_ONE = screen_bit(RULE_SCREEN_SET) | screen_bit(RULE_SCREEN_UNSET);
 
 // Path numbers of guard tests and of the tests the matcher decides itself:
 // each image has RULE_GUARD_PATHS of them from its first link on, while they

@@ -270,6 +270,21 @@ TEST_F(Matcher, ExactTestsAreDecidedWithoutACall)
     EXPECT_GT(has_calls + set_calls, 0);
 }
 
+// Decided tests before and after a choice point of the same list: a failing
+// one backs up into the iterator, one that holds lets it go on.
+TEST_F(Matcher, DecidedTestsAroundAChoicePoint)
+{
+    put_cat({7});
+    builtin_table[20].routine = t_has;
+    define_exact_screen(20, RULE_SCREEN_ALL);
+    has_calls = 0;
+    EXPECT_EQ(match(&zr_image_decided_choice), "head");
+    EXPECT_EQ(has_calls, 0);
+    EXPECT_EQ(rule_test.iterator_calls, 6);
+    EXPECT_EQ(var_registers[5].item_b, 3);
+    EXPECT_EQ(match_state.choice_top, 0);
+}
+
 // The members of a run that cannot hold are passed over: the match ends as
 // it does when every node is tried (slot 20 not screened), with the same
 // calls of the tests that are tried.
