@@ -117,10 +117,19 @@ struct PathLookups {
 };
 static PathLookups seen = {1, {}};
 
+// A decided test found holding (see note_held): the first record of a
+// decoded list, valid while the stamp is the current one.
+struct HeldTest {
+    const DecodedInstr* instr;
+    std::uint32_t stamp;
+};
+static HeldTest held = {nullptr, 0};
+
 static void forget_paths()
 {
     if (++seen.now != 0) return;
     std::memset(seen.at, 0, sizeof seen.at);
+    held = {nullptr, 0};
     seen.now = 1;
 }
 
@@ -176,12 +185,17 @@ static void unbind_retry(std::uint8_t reg)
 // The decided tests at the head of a fresh decoded list, in a loop of their
 // own: they call nothing and leave no choice point, so the list goes on
 // after those that hold, or backs up from the first that fails (mode 1), and
-// the retry fields are left as the last one leaves them.  Answers the record
-// it stopped at when that one has to be called, else none.
+// the retry fields are left as the last one leaves them; the first holds
+// without a look when a guard found it holding.  Answers the record it
+// stopped at when that one has to be called, else none.
 static const DecodedInstr* run_decided_head(ListPosition* p, int* mode, int* called)
 {
     const DecodedInstr* d = p->decoded;
     int r = 0;
+    if (d == held.instr && held.stamp == seen.now) {
+        r = 1;
+        ++d;
+    }
     while (d->instr != nullptr && (r = decided_result(d)) == 1) ++d;
     if (d != p->decoded || r == -1) {
         *called = 1;
@@ -310,31 +324,47 @@ static int eval_conditions(MatchEntry* entry, int mode)
     }
 }
 
-// Whether a guard test may hold: false only when its routine, still the one
-// screened, would fail on the variable's node as it stands.
-[[gnu::always_inline]] static inline bool test_may_hold(const GuardTest& t)
+// The first of a guard's tests that may hold, as twice its place, plus one
+// when its routine is still the one screened and the node passes the
+// screen; twice the count when none can hold (every routine, still the one
+// screened, would fail on the variable's node as it stands).
+[[gnu::always_inline]] static inline int guard_first_may_hold(const RuleGuard* g)
 {
-    std::uint8_t screen = live_screen(builtin_table[t.slot], t.screens);
-    return screen == 0 || screen_passes(screen, path_node(t.var, t.path), t.konst, t.single);
+    for (int i = 0; i < g->count; ++i) {
+        const GuardTest& t = g->tests[i];
+        std::uint8_t screen = live_screen(builtin_table[t.slot], t.screens);
+        if (screen == 0) return 2 * i;
+        if (screen_passes(screen, path_node(t.var, t.path), t.konst, t.single)) return 2 * i + 1;
+    }
+    return 2 * g->count;
 }
 
-// Whether none of a guarded node's first tests can hold.
-[[gnu::always_inline]] static inline bool guard_cannot_hold(const RuleGuard* g)
+// After a guard found the first test of a node's section holding under an
+// exact screen (guard_first_may_hold), the section's evaluation takes that
+// result instead of deciding the test again, while the kept nodes stay.
+static void note_held(const RuleNode* node, int found)
 {
-    for (int i = 0; i < g->count; ++i)
-        if (test_may_hold(g->tests[i])) return false;
-    return true;
+    if ((found & 1) == 0) return;
+    int i = found / 2;
+    if (!builtin_table[node->guard->tests[i].slot].exact) return;
+    const DecodedInstr* d = node->sections[i].section->decoded;
+    if (d != nullptr && d->test_form != 0 && d->negated == 0) held = {d, seen.now};
 }
 
-// A fresh node whose guard shows that no section can hold fails as its
-// evaluation would, leaving the match state as that evaluation leaves it
-// (its entry's section is set by the caller).
+// Whether a fresh node's guard shows that no section can hold: the node
+// then fails as its evaluation would, leaving the match state as that
+// evaluation leaves it (its entry's section is set by the caller).
 static bool guard_fails(const RuleNode* node)
 {
     const RuleGuard* g = node->guard;
     if (g == nullptr || ms.position_top >= MATCH_POSITION_SLOTS || ms.frame_top >= MATCH_NODE_FRAMES ||
-        ms.choice_top >= MATCH_CHOICE_POINTS || !guard_cannot_hold(g))
+        ms.choice_top >= MATCH_CHOICE_POINTS)
         return false;
+    int found = guard_first_may_hold(g);
+    if (found < 2 * g->count) {
+        note_held(node, found);
+        return false;
+    }
     ChoicePoint& cp = ms.choices[ms.choice_top];
     cp.retry_a = cp.retry_b = MATCH_NO_REGISTER;
     ms.retry_slot = &cp.retry_a;
@@ -387,7 +417,9 @@ static RuleNode* pass_failing_siblings(RuleNode* node, MatchEntry* entry, bool* 
         node = last_failing_member(node);
         RuleNode* next = node->next_sibling;
         if (!onward || node->control != nullptr || next == nullptr) break;
-        if (next->guard == nullptr || !guard_cannot_hold(next->guard)) {
+        int found = next->guard ? guard_first_may_hold(next->guard) : 0;
+        if (next->guard == nullptr || found < 2 * next->guard->count) {
+            if (next->guard) note_held(next, found);
             entry->node = next;
             entry->section_index = 0;
             *failed = false;

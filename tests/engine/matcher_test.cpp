@@ -416,4 +416,17 @@ TEST_F(Matcher, TestsReadAPathAgainAfterItsRegisterIsUnbound)
     EXPECT_EQ(var_registers[5].fs, nullptr);
 }
 
+// A first test that a guard found holding is decided again once a routine
+// has run, here after its register was unbound.
+TEST_F(Matcher, AHeldFirstTestIsDecidedAgainAfterACall)
+{
+    builtin_table[21].routine = t_set;
+    define_exact_screen(21, RULE_SCREEN_SET);
+    var_registers[5].fs = structure_of({{"NID", {1}}});
+    EXPECT_EQ(match(&zr_image_held_test), "c");
+    EXPECT_EQ(var_registers[5].fs, nullptr);
+    ASSERT_EQ(match_state.top, 2);
+    EXPECT_EQ(match_state.stack[1].section_index, 1);
+}
+
 }  // namespace
