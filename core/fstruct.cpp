@@ -99,22 +99,6 @@ void fs_node_blocks_free()
     N.current_block = -1;
 }
 
-SymbolId *vp_copy_list(const SymbolId *src)
-{
-    // vp_begin, vp_add and vp_end in one loop.
-    int32_t start = value_pool.fill, pos = start;
-    for (; src && *src >= 0; src++) {
-        if (pos >= VALUE_POOL_LAST)
-            return nullptr;
-        value_pool.cells[pos++] = *src;
-    }
-    if (pos >= VALUE_POOL_CELLS)
-        return nullptr;
-    value_pool.cells[pos++] = -1;
-    value_pool.fill = pos;
-    return value_pool.cells + start;
-}
-
 void pool_marks_save(PoolMarks *m)
 {
     m->value_fill = value_pool.fill;

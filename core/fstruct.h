@@ -138,8 +138,23 @@ inline SymbolId *vp_end(ValueWriter *w)
     return value_pool.cells + w->start;
 }
 // Copies a list up to its first negative cell into the pool with an end
-// mark; none when it does not fit.
-SymbolId *vp_copy_list(const SymbolId *src);
+// mark; none when it does not fit.  Inline: copies of short lists are
+// frequent.
+inline SymbolId *vp_copy_list(const SymbolId *src)
+{
+    // vp_begin, vp_add and vp_end in one loop.
+    int32_t start = value_pool.fill, pos = start;
+    for (; src && *src >= 0; src++) {
+        if (pos >= VALUE_POOL_LAST)
+            return nullptr;
+        value_pool.cells[pos++] = *src;
+    }
+    if (pos >= VALUE_POOL_CELLS)
+        return nullptr;
+    value_pool.cells[pos++] = -1;
+    value_pool.fill = pos;
+    return value_pool.cells + start;
+}
 
 // Marks.
 void pool_marks_save(PoolMarks *m);
