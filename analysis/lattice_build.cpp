@@ -296,9 +296,11 @@ int lat_read_key(int32_t address, int entry_no, int word, int slot)
 
 int lat_collect_keys(int word)
 {
+    // A slot's entries fill its table from the first place on (as the
+    // records are read), so the first empty place ends them.
     const LatticeWord &w = lat.words[word];
     for (int slot = 0; slot < AM_DIC_SLOTS; ++slot)
-        for (int e = 0; e < LEX_MAX_ENTRIES; ++e)
+        for (int e = 0; e < LEX_MAX_ENTRIES && w.entry_addr[slot][e] >= 0; ++e)
             if (w.entry_addr[slot][e] > 0 &&
                 lat_read_key(w.entry_addr[slot][e], w.entry_no[slot][e] & 0x7F, word, slot) < 0)
                 return -100;

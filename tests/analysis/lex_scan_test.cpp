@@ -239,10 +239,13 @@ TEST_F(LexScan, UnknownWordByItsEnding)
 TEST_F(LexScan, CapitalisedWordTakesBothSpellings)
 {
     ASSERT_EQ(lex_scan_sentence("He saw Apple."), 1);
-    // "Apple" as written and lower-cased: two entries in the basic slot.
+    // "Apple" as written and lower-cased: two entries in the basic slot,
+    // filled from its first place on (the entry-key collection stops at the
+    // first empty place).
     EXPECT_GE(lat.words[2].entry_addr[AM_DIC_BASIC][0], 0);
     EXPECT_GE(lat.words[2].entry_addr[AM_DIC_BASIC][1], 0);
-    EXPECT_EQ(lat.words[2].entry_addr[AM_DIC_BASIC][2], -1);
+    for (int e = 2; e < LEX_MAX_ENTRIES; ++e)
+        EXPECT_EQ(lat.words[2].entry_addr[AM_DIC_BASIC][e], -1) << e;
 }
 
 TEST_F(LexScan, RunsOfSymbols)
