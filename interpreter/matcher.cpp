@@ -162,17 +162,20 @@ static const FeatureNode* path_node(const RuleArg* var, std::uint16_t path)
     return screen_passes(screen, n, konst, single) != (d->negated != 0) ? 1 : -1;
 }
 
+// A routine's answer under a test's polarity: a negated test swaps holding
+// and failing, and passes other answers through.
+static std::int32_t under_polarity(std::int32_t r, bool negated)
+{
+    if (negated && (r == 1 || r == -1)) return -r;
+    return r;
+}
+
 // A decoded instruction's routine called, under its polarity; the kept
 // nodes are read again after it unless it only reads.
 static std::int32_t call_routine(const DecodedInstr* d)
 {
     if (!call_only_reads(d)) forget_paths();
-    std::int32_t r = call_decoded(d);
-    if (d->negated) {
-        if (r == 1) r = -1;
-        else if (r == -1) r = 1;
-    }
-    return r;
+    return under_polarity(call_decoded(d), d->negated != 0);
 }
 
 static void unbind_retry(std::uint8_t reg)
@@ -240,11 +243,7 @@ static int eval_list(int mode, int* called)
             if (r == 0) r = call_routine(p.decoded);
         } else {
             forget_paths();
-            r = call_builtin(instr_slot(instr), instr_args(instr));
-            if (instr_polarity(instr) == 2) {
-                if (r == 1) r = -1;
-                else if (r == -1) r = 1;
-            }
+            r = under_polarity(call_builtin(instr_slot(instr), instr_args(instr)), instr_polarity(instr) == 2);
         }
         if (r == -100) return -100;
         *called = 1;
