@@ -300,19 +300,29 @@ FeatureNode *fs_node_copy(const FeatureNode *node)
     return node ? copy_node(node) : nullptr;
 }
 
+namespace {
+
+// Copies the nodes of list to *tail on; false (pool_error -100) when the
+// pool is full.
+inline bool copy_chain(FeatureNode **tail, const FeatureNode *list)
+{
+    for (; list; list = list->next) {
+        FeatureNode *c = copy_node(list);
+        if (!c)
+            return false;
+        *tail = c;
+        tail = &c->next;
+    }
+    return true;
+}
+
+}  // namespace
+
 FeatureNode *fs_list_copy(const FeatureNode *list)
 {
     pool_error = 0;
     FeatureNode *head = nullptr;
-    FeatureNode **tail = &head;
-    for (; list; list = list->next) {
-        FeatureNode *c = copy_node(list);
-        if (!c)
-            return nullptr;
-        *tail = c;
-        tail = &c->next;
-    }
-    return head;
+    return copy_chain(&head, list) ? head : nullptr;
 }
 
 int fs_copy(FeatureStruct *dst, const FeatureStruct *src)
@@ -435,32 +445,37 @@ int fs_merge_node(FeatureNode *list, const FeatureNode *node)
 
 namespace {
 
-// fs_merge_list, inline in fs_merge's walk over the buckets.
-inline FeatureNode *merge_chain(FeatureNode *list, const FeatureNode *other)
+// Merges the nodes of other into the non-empty chain at *head: a node of an
+// attribute the chain holds merges into it, any other is copied in front of
+// the chain.  1, or -100 (pool_error set).
+inline int merge_chain_into(FeatureNode **head, const FeatureNode *other)
 {
-    if (!list)
-        return fs_list_copy(other);
-    FeatureNode *head = list;
+    FeatureNode *list = *head;
     for (; other; other = other->next) {
         FeatureNode *target = fs_list_find(list, other->attr);
-        pool_error = 0;
-        int r = target ? merge_into(target, other) : -1;
-        if (r == -100)
-            return nullptr;
-        if (r == -1) {
-            FeatureNode *c = fs_node_copy(other);
-            if (!c)
-                return nullptr;
-            c->next = head;
-            head = c;
+        if (target) {
+            if (merge_into(target, other) < 0)
+                return -100;
+            continue;
         }
+        FeatureNode *c = copy_node(other);
+        if (!c)
+            return -100;
+        c->next = *head;
+        *head = c;
     }
-    return head;
+    return 1;
 }
 
 }  // namespace
 
-FeatureNode *fs_merge_list(FeatureNode *list, const FeatureNode *other) { return merge_chain(list, other); }
+FeatureNode *fs_merge_list(FeatureNode *list, const FeatureNode *other)
+{
+    pool_error = 0;
+    if (!list)
+        return copy_chain(&list, other) ? list : nullptr;
+    return merge_chain_into(&list, other) == 1 ? list : nullptr;
+}
 
 FeatureStruct *fs_merge(FeatureStruct *fs1, const FeatureStruct *fs2)
 {
@@ -468,15 +483,20 @@ FeatureStruct *fs_merge(FeatureStruct *fs1, const FeatureStruct *fs2)
         return nullptr;
     if (!fs2)
         return fs1;
+    // Every step below leaves pool_error 0 on success and stops at the
+    // first failure.
     pool_error = 0;
     for (uint64_t m = fs2->filled; m; m &= m - 1) {
         int b = fs_first_bucket(m);
-        if (!fs2->heads[b])
+        const FeatureNode *other = fs2->heads[b];
+        if (!other)
             continue;
-        fs1->heads[b] = merge_chain(fs1->heads[b], fs2->heads[b]);
         fs1->filled |= uint64_t{1} << b;
-        if (pool_error == -100)
+        FeatureNode **head = &fs1->heads[b];
+        if (*head ? merge_chain_into(head, other) < 0 : !copy_chain(head, other)) {
+            *head = nullptr;  // a bucket that failed is left empty
             return nullptr;
+        }
     }
     return fs1;
 }

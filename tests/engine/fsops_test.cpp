@@ -209,6 +209,45 @@ TEST_F(FsOps, Merge)
     EXPECT_EQ(pool_error, -100);
 }
 
+// Values of the node of attr as a text, "-" for none.
+std::string values_of(const FeatureStruct *fs, SymbolId attr)
+{
+    const FeatureNode *n = fs_get(fs, attr);
+    if (!n || !n->values)
+        return "-";
+    std::string out;
+    for (const SymbolId *v = n->values; *v >= 0; v++)
+        out += (out.empty() ? "" : ",") + std::to_string(*v);
+    return out;
+}
+
+TEST_F(FsOps, MergeWithinOneBucket)
+{
+    SymbolId a = sym("A");
+    SymbolId b = static_cast<SymbolId>(a + FS_BUCKETS);  // same bucket
+    SymbolId c = static_cast<SymbolId>(a + 2 * FS_BUCKETS);
+    SymbolId one[] = {1, -1}, two[] = {2, -1}, three[] = {3, -1};
+    FeatureStruct *fs1 = fs_new(), *fs2 = fs_new();
+    ASSERT_EQ(fs_put_values(a, one, fs1, 1), 1);
+    ASSERT_EQ(fs_put_values(c, two, fs1, 1), 1);
+    ASSERT_EQ(fs_put_values(b, two, fs2, 1), 1);
+    ASSERT_EQ(fs_put_values(a, three, fs2, 1), 1);
+    ASSERT_EQ(fs_put_values(c, two, fs2, 1), 1);
+    ASSERT_EQ(fs_merge(fs1, fs2), fs1);
+    EXPECT_EQ(values_of(fs1, a), "1,3");
+    EXPECT_EQ(values_of(fs1, b), "2");
+    EXPECT_EQ(values_of(fs1, c), "2");
+    // The node that was new is a copy: fs2 keeps its own.
+    EXPECT_NE(fs_get(fs1, b), fs_get(fs2, b));
+    EXPECT_EQ(fs_get(fs2, b)->next, fs_get(fs2, a));
+    // A union that does not fit fails the merge.
+    SymbolId four[] = {4, -1};
+    ASSERT_EQ(fs_put_values(a, four, fs2, 1), 1);
+    value_pool.fill = VALUE_POOL_LAST;
+    EXPECT_EQ(fs_merge(fs1, fs2), nullptr);
+    EXPECT_EQ(pool_error, -100);
+}
+
 TEST_F(FsOps, SetAlgebra)
 {
     struct Case {
