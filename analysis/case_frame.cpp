@@ -119,10 +119,17 @@ int cf_copy_frame(int t, int16_t owner)
 
 namespace {
 
-SymbolId sym(const char *name)
+SymbolId sym(FixedName &name)
 {
-    return cf_symbol(name);
+    return sym_fixed(&name);
 }
+
+// The names the frames read, each kept with the code it was last found
+// under (see FixedName).
+FixedName n_parg{"PARG"}, n_star{"*"}, n_voice{"VOICE"}, n_ltense{"LTENSE"}, n_emaps{"EMAPS"}, n_yn{"YN"},
+    n_yk{"YK"}, n_yd{"YD"}, n_pargs{"PARGS"}, n_jorgspl{"JORGSPL"}, n_ka{"KA"}, n_sf{"SF"}, n_1jmaps{"1JMAPS"},
+    n_gapcon{"GAPCON"}, n_csneg{"CSNEG"}, n_pos{"POS"}, n_neg{"NEG"}, n_jcat{"JCAT"}, n_dirob{"DIROB"}, n_nex{"NEX"},
+    n_td{"TD"};
 
 const SymbolId *values_of(const FeatureStruct *fs, SymbolId attr)
 {
@@ -147,17 +154,17 @@ int32_t pool_copy_one(SymbolId v)
 // Slot fields from the sub-attributes of an ESPj node.
 int fill_from_esp(CaseSlot *s, const FeatureNode *esp)
 {
-    static const struct {
-        const char *name;
+    static struct {
+        FixedName name;
         int32_t CaseSlot::*field;
     } lists[] = {
-        {"IAKO", &CaseSlot::ako}, {"GRMCASE", &CaseSlot::grmcase}, {"DSPL", &CaseSlot::dspl},
-        {"WASPL", &CaseSlot::waspl}, {"WAJF", &CaseSlot::wajf}, {"ASPL", &CaseSlot::aspl},
-        {"AJF", &CaseSlot::ajf}, {"AF", &CaseSlot::af}, {"SPL", &CaseSlot::spl},
-        {"NUMBER", &CaseSlot::number},
+        {{"IAKO"}, &CaseSlot::ako}, {{"GRMCASE"}, &CaseSlot::grmcase}, {{"DSPL"}, &CaseSlot::dspl},
+        {{"WASPL"}, &CaseSlot::waspl}, {{"WAJF"}, &CaseSlot::wajf}, {{"ASPL"}, &CaseSlot::aspl},
+        {{"AJF"}, &CaseSlot::ajf}, {{"AF"}, &CaseSlot::af}, {{"SPL"}, &CaseSlot::spl},
+        {{"NUMBER"}, &CaseSlot::number},
     };
-    SymbolId parg = sym("PARG");
-    SymbolId star = sym("*");
+    SymbolId parg = sym(n_parg);
+    SymbolId star = sym(n_star);
     for (const FeatureNode *n = esp->sub; n; n = n->next) {
         if (!n->values || n->values[0] < 0)
             continue;
@@ -165,7 +172,7 @@ int fill_from_esp(CaseSlot *s, const FeatureNode *esp)
             s->parg = n->values[0];
             continue;
         }
-        for (const auto &l : lists) {
+        for (auto &l : lists) {
             if (n->attr != sym(l.name))
                 continue;
             if (l.field == &CaseSlot::dspl && n->values[0] == star) {
@@ -188,8 +195,8 @@ int fill_from_esp(CaseSlot *s, const FeatureNode *esp)
 int english_copy(SymbolId key, int16_t r, const FeatureStruct *fs, int *made)
 {
     int first = cfm.frame_count;
-    const SymbolId *voice = values_of(fs, sym("VOICE"));
-    const SymbolId *tense = values_of(fs, sym("LTENSE"));
+    const SymbolId *voice = values_of(fs, sym(n_voice));
+    const SymbolId *tense = values_of(fs, sym(n_ltense));
     for (int t = cfm.first_english; t < cfm.frame_mark && cfm.frames[t].key != -1; ++t) {
         if (cfm.frames[t].key != key)
             continue;
@@ -223,7 +230,8 @@ int english_copy(SymbolId key, int16_t r, const FeatureStruct *fs, int *made)
         }
     }
     // The ADP1 / ADP2 references of the pspl fields.
-    for (const char *adp : {"ADP1", "ADP2"}) {
+    static FixedName adps[] = {{"ADP1"}, {"ADP2"}};
+    for (FixedName &adp : adps) {
         SymbolId a = sym(adp);
         if (a < 0)
             break;
@@ -252,7 +260,7 @@ int english_copy(SymbolId key, int16_t r, const FeatureStruct *fs, int *made)
 // The case marker of a wanted role symbol from the reading's EMAPS X=Y.
 int16_t emaps_marker(const FeatureStruct *fs, SymbolId wanted)
 {
-    const SymbolId *emaps = values_of(fs, sym("EMAPS"));
+    const SymbolId *emaps = values_of(fs, sym(n_emaps));
     for (int i = 0; emaps && emaps[i] >= 0 && i < LIST_READ_MAX; ++i) {
         const SymbolId *parts = sym_parts(emaps[i]);
         if (parts && parts[0] == wanted && parts[1] >= 0)
@@ -263,7 +271,7 @@ int16_t emaps_marker(const FeatureStruct *fs, SymbolId wanted)
 
 void english_roles(int entry, const FeatureStruct *fs)
 {
-    static const char *const role_names[CASE_ROLES] = {"SUB", "IOB", "DOB", nullptr, "COMP", nullptr};
+    static FixedName role_names[CASE_ROLES] = {{"SUB"}, {"IOB"}, {"DOB"}, {nullptr}, {"COMP"}, {nullptr}};
     for (int e = entry; e < cfm.list_count && cfm.list[e].frame >= 0; ++e) {
         CaseFrame &fr = cfm.frames[cfm.list[e].frame];
         for (int k = 0; k < CF_FRAME_SLOTS; ++k) {
@@ -282,7 +290,7 @@ void english_roles(int entry, const FeatureStruct *fs)
                 s.role = -1;
             } else {
                 s.role = case_nth_open_slot(fr.pattern, s.pos);
-                if (s.role >= 0 && role_names[s.role])
+                if (s.role >= 0 && role_names[s.role].name)
                     wanted = sym(role_names[s.role]);
             }
             s.case_marker = wanted >= 0 ? emaps_marker(fs, wanted) : -1;
@@ -347,7 +355,7 @@ int32_t pool_union(int32_t off, const SymbolId *more)
 int fill_jmaps(CaseFrame &f, const SymbolId *jmaps)
 {
     int count = cfm.japanese_slots < CF_FRAME_SLOTS ? cfm.japanese_slots : CF_FRAME_SLOTS;
-    bool new_slots = f.category == sym("YK") || f.category == sym("YD");
+    bool new_slots = f.category == sym(n_yk) || f.category == sym(n_yd);
     int i = 0;
     for (; jmaps[i] >= 0 && i < count; ++i) {
         const SymbolId *ab = sym_parts(jmaps[i]);
@@ -385,9 +393,9 @@ int fill_jmaps(CaseFrame &f, const SymbolId *jmaps)
 // Qxx values into the aspl list of the slot accepting xx (xx0: slot 3).
 int fill_particles(CaseFrame &f, const FeatureStruct *fs)
 {
-    static const char *const particles[] = {"GA0", "GA", "WO", "NI", "TO", "KARA", "DE"};
-    static const char *const marked[2][7] = {{"IGA0", "IGA", "IWO", "INI", "ITO", "IKARA", "IDE"},
-                                             {"QGA0", "QGA", "QWO", "QNI", "QTO", "QKARA", "QDE"}};
+    static FixedName particles[] = {{"GA0"}, {"GA"}, {"WO"}, {"NI"}, {"TO"}, {"KARA"}, {"DE"}};
+    static FixedName marked[2][7] = {{{"IGA0"}, {"IGA"}, {"IWO"}, {"INI"}, {"ITO"}, {"IKARA"}, {"IDE"}},
+                                     {{"QGA0"}, {"QGA"}, {"QWO"}, {"QNI"}, {"QTO"}, {"QKARA"}, {"QDE"}}};
     for (int q = 0; q < 2; ++q)
         for (int i = 0; i < 7; ++i) {
             const SymbolId *v = values_of(fs, sym(marked[q][i]));
@@ -411,10 +419,10 @@ int fill_particles(CaseFrame &f, const FeatureStruct *fs)
 // is SF gives that slot the grmcase list {SF}.
 int fill_pargs(CaseFrame &f, const FeatureStruct *fs)
 {
-    FeatureNode *pargs = fs ? fs_get(fs, sym("PARGS")) : nullptr;
+    FeatureNode *pargs = fs ? fs_get(fs, sym(n_pargs)) : nullptr;
     if (!pargs)
         return 1;
-    SymbolId jorgspl = sym("JORGSPL"), ka = sym("KA"), sf = sym("SF");
+    SymbolId jorgspl = sym(n_jorgspl), ka = sym(n_ka), sf = sym(n_sf);
     for (FeatureNode *e = pargs->sub; e; e = e->next) {
         FeatureNode *j = jorgspl >= 0 ? fs_list_find(e->sub, jorgspl) : nullptr;
         if (!j || !j->values || j->values[0] < 0)
@@ -449,10 +457,10 @@ int fill_pargs(CaseFrame &f, const FeatureStruct *fs)
 // relies on: 1JMAPS, GAPCON, case particles, CSNEG, PARGS.  1, or -100.
 int japanese_fill(CaseFrame &f, const FeatureStruct *fs)
 {
-    if (const SymbolId *jmaps = values_of(fs, sym("1JMAPS")))
+    if (const SymbolId *jmaps = values_of(fs, sym(n_1jmaps)))
         if (fill_jmaps(f, jmaps) < 0)
             return -100;
-    if (const SymbolId *gap = values_of(fs, sym("GAPCON")))
+    if (const SymbolId *gap = values_of(fs, sym(n_gapcon)))
         for (int k = 0; k < CF_FRAME_SLOTS; ++k) {
             if (f.slots[k] < 0)
                 continue;
@@ -464,11 +472,11 @@ int japanese_fill(CaseFrame &f, const FeatureStruct *fs)
         }
     if (fill_particles(f, fs) < 0)
         return -100;
-    if (const SymbolId *csneg = values_of(fs, sym("CSNEG")))
+    if (const SymbolId *csneg = values_of(fs, sym(n_csneg)))
         for (int i = 0; csneg[i] >= 0 && i < LIST_READ_MAX; ++i) {
-            if (csneg[i] == sym("POS"))
+            if (csneg[i] == sym(n_pos))
                 f.flags = static_cast<uint8_t>(f.flags & ~0x08);
-            else if (csneg[i] == sym("NEG"))
+            else if (csneg[i] == sym(n_neg))
                 f.flags = static_cast<uint8_t>(f.flags & ~0x04);
         }
     return fill_pargs(f, fs);
@@ -477,10 +485,10 @@ int japanese_fill(CaseFrame &f, const FeatureStruct *fs)
 // Japanese frames of one 0JMAPS value for each JCAT value of the reading.
 int japanese_copy(SymbolId key, int16_t r, FeatureStruct *fs)
 {
-    const SymbolId *jcat = values_of(fs, sym("JCAT"));
-    const SymbolId *dirob = values_of(fs, sym("DIROB"));
-    SymbolId nex = sym("NEX"), td = sym("TD");
-    SymbolId marked[] = {sym("YN"), sym("YK"), sym("YD")};
+    const SymbolId *jcat = values_of(fs, sym(n_jcat));
+    const SymbolId *dirob = values_of(fs, sym(n_dirob));
+    SymbolId nex = sym(n_nex), td = sym(n_td);
+    SymbolId marked[] = {sym(n_yn), sym(n_yk), sym(n_yd)};
     for (int j = 0; jcat && jcat[j] >= 0 && j < LIST_READ_MAX; ++j) {
         for (int t = cfm.first_japanese; t < cfm.first_verbmap && cfm.frames[t].key != -1; ++t) {
             const CaseFrame &tf = cfm.frames[t];

@@ -42,3 +42,14 @@ SymbolId sym_fixed(const char *name)
     }
     return id;
 }
+
+SymbolId sym_fixed_lookup(FixedName *f)
+{
+    SymbolId id = -1;
+    if (sym_lookup(f->name, &id) < 0)
+        id = -1;
+    f->id = id;
+    f->next_id = sym_table.next_id;
+    f->stamp = sym_stamp();
+    return id;
+}

@@ -100,7 +100,7 @@ inline bool has_equals(uint64_t w)
 // The hash of n bytes, read in words; a last part shorter than a word is
 // read as words that overlap (the length is part of the hash).  *equals
 // tells whether a byte is "=".
-uint32_t hash_bytes(const unsigned char *p, size_t n, uint64_t seed, bool *equals)
+[[gnu::always_inline]] inline uint32_t hash_bytes(const unsigned char *p, size_t n, uint64_t seed, bool *equals)
 {
     uint64_t h = seed ^ (static_cast<uint64_t>(n) * 0x9E3779B97F4A7C15ull);
     uint64_t w;
@@ -150,21 +150,34 @@ Key seq_key(const SymbolId *parts, size_t n)
                hash_bytes(reinterpret_cast<const unsigned char *>(parts), n * sizeof(SymbolId), 0xA7u, &equals)};
 }
 
-bool same_key(int code, const Key &k)
+// n bytes alike; up to 16 bytes are compared a word at a time, the last
+// word overlapping the first.
+inline bool same_bytes(const unsigned char *a, const unsigned char *b, size_t n)
+{
+    if (n > 16)
+        return memcmp(a, b, n) == 0;
+    if (n >= 8)
+        return load8(a) == load8(b) && load8(a + n - 8) == load8(b + n - 8);
+    if (n >= 4)
+        return load4(a) == load4(b) && load4(a + n - 4) == load4(b + n - 4);
+    return n == 0 || (a[0] == b[0] && a[n / 2] == b[n / 2] && a[n - 1] == b[n - 1]);
+}
+
+inline bool same_key(int code, const Key &k)
 {
     const SymbolEntry &e = T.entries[code];
     if (e.kind != k.kind || !e.data)
         return false;
+    // The stored key is read over the key's length and then for its end:
+    // every key lies in the table's pools, so the reads stay in the table.
     if (k.kind == SYM_KIND_NAME) {
-        const char *s = static_cast<const char *>(e.data);
-        return strncmp(s, static_cast<const char *>(k.data), k.len) == 0 && s[k.len] == '\0';
+        const unsigned char *s = static_cast<const unsigned char *>(e.data);
+        return same_bytes(s, static_cast<const unsigned char *>(k.data), k.len) && s[k.len] == '\0';
     }
     const SymbolId *a = static_cast<const SymbolId *>(e.data);
-    const SymbolId *b = static_cast<const SymbolId *>(k.data);
-    for (size_t i = 0; i < k.len; i++)
-        if (a[i] != b[i])
-            return false;
-    return a[k.len] == -1;
+    return same_bytes(reinterpret_cast<const unsigned char *>(a), static_cast<const unsigned char *>(k.data),
+                      k.len * sizeof(SymbolId)) &&
+           a[k.len] == -1;
 }
 
 // The slot holding the key (>= 0), or -1 - the empty slot where it belongs.
@@ -202,9 +215,9 @@ bool entry_key(int code, Key *k)
 
 // Puts code into the empty slot where its key belongs; codes from keep_base
 // up are listed as touched.
-void index_put(int empty_slot, int code, uint32_t hash)
+void index_put(int empty_slot, int code, const Key &k)
 {
-    index_slots[empty_slot] = (hash & 0xFFFF0000u) | static_cast<uint32_t>(code);
+    index_slots[empty_slot] = (k.hash & 0xFFFF0000u) | static_cast<uint32_t>(code);
     if (code >= T.keep_base) {
         if (T.touched_count < SYM_TEMP_TOUCHED)
             T.touched[T.touched_count] = static_cast<int16_t>(empty_slot);
@@ -223,7 +236,7 @@ int index_enter(int code)
     int slot = index_find(k);
     if (slot >= 0)
         return -100;
-    index_put(-1 - slot, code, k.hash);
+    index_put(-1 - slot, code, k);
     return 1;
 }
 
@@ -291,7 +304,7 @@ int create(const Key &k, bool permanent)
 
 // The code of a key in the index, created as a temporary when absent and
 // create_missing is 1; -100 when absent (or not creatable).
-inline int find_or_add_temp(const Key &k, int create_missing)
+[[gnu::always_inline]] inline int find_or_add_temp(const Key &k, int create_missing)
 {
     index_ready();
     int slot = index_find(k);
@@ -301,7 +314,7 @@ inline int find_or_add_temp(const Key &k, int create_missing)
         return -100;
     int code = create(k, false);
     if (code >= 0)
-        index_put(-1 - slot, code, k.hash);
+        index_put(-1 - slot, code, k);
     return code;
 }
 
@@ -406,36 +419,14 @@ int add_permanent(const Key &k)
     return code;
 }
 
-// Splits a text of len bytes at "=" into at most max_parts part codes
-// (SYM_EMPTY_PART for an empty part) ended by -1; the count, -1 for bad
-// arguments, -100 when a part is missing or the text too long.
-int split(const char *name, size_t len, SymbolId *out, int max_parts, int create_missing)
+// The parts of a text of len bytes holding "=": every "=" ends a part, and
+// the text after the last one is a part too (empty after a final "=").
+// Splits into at most max_parts part codes (SYM_EMPTY_PART for an empty
+// part) ended by -1; the count, or -100 when a part is missing.
+int split_parts(const char *name, size_t len, SymbolId *out, int max_parts, int create_missing)
 {
-    if (!name || !out || max_parts < 1)
-        return -1;
-    if (len == 0) {
-        out[0] = SYM_EMPTY_NAME;
-        out[1] = -1;
-        return 1;
-    }
-    if (len > static_cast<size_t>(SYM_MAX_TEXT))
-        return -100;
-    // A name without "=" (the common case) is its own single part: its key
-    // is read once for the test and the hash.
-    bool equals;
-    Key whole = name_key(name, len, &equals);
-    if (!equals) {
-        int code = find_or_add_temp(whole, create_missing);
-        if (code < 0)
-            return -100;
-        out[0] = static_cast<SymbolId>(code);
-        out[1] = -1;
-        return 1;
-    }
     const char *end = name + len;
     const char *eq = static_cast<const char *>(memchr(name, '=', len));
-    // Every "=" ends a part, and the text after the last one is a part too
-    // (empty after a final "=").
     int count = 0;
     const char *s = name;
     for (;;) {
@@ -459,10 +450,52 @@ int split(const char *name, size_t len, SymbolId *out, int max_parts, int create
     return count;
 }
 
+// Splits a text of len bytes at "=" into at most max_parts part codes ended
+// by -1; the count, -1 for bad arguments, -100 when a part is missing or the
+// text too long.
+int split(const char *name, size_t len, SymbolId *out, int max_parts, int create_missing)
+{
+    if (!name || !out || max_parts < 1)
+        return -1;
+    if (len == 0) {
+        out[0] = SYM_EMPTY_NAME;
+        out[1] = -1;
+        return 1;
+    }
+    if (len > static_cast<size_t>(SYM_MAX_TEXT))
+        return -100;
+    bool equals;
+    Key whole = name_key(name, len, &equals);
+    if (equals)
+        return split_parts(name, len, out, max_parts, create_missing);
+    int code = find_or_add_temp(whole, create_missing);
+    if (code < 0)
+        return -100;
+    out[0] = static_cast<SymbolId>(code);
+    out[1] = -1;
+    return 1;
+}
+
 int find_or_make(const char *name, size_t len, SymbolId *out, int create_missing)
 {
     SymbolId parts[SYM_LOOKUP_PARTS + 1];
-    int n = split(name, len, parts, SYM_LOOKUP_PARTS, create_missing);
+    int n;
+    if (name && len - 1 < static_cast<size_t>(SYM_MAX_TEXT)) {
+        // A name without "=" (the common case) is its own single part: its
+        // key is read once for the test and the hash.
+        bool equals;
+        Key whole = name_key(name, len, &equals);
+        if (!equals) {
+            int code = find_or_add_temp(whole, create_missing);
+            if (code < 0)
+                return -100;
+            *out = static_cast<SymbolId>(code);
+            return code >= T.perm_count ? 1 : 0;
+        }
+        n = split_parts(name, len, parts, SYM_LOOKUP_PARTS, create_missing);
+    } else {
+        n = split(name, len, parts, SYM_LOOKUP_PARTS, create_missing);
+    }
     if (n < 1)
         return -100;
     if (n == 1) {

@@ -75,6 +75,80 @@ TEST_F(Symbols, FixedNamesGiveWhatLookupGives)
     EXPECT_EQ(sym_fixed("USECAT"), usecat);
 }
 
+// A kept fixed name answers what a lookup answers at every step: found,
+// missing, made later in the sentence, dropped by the reset, and after the
+// table is built anew.
+TEST_F(Symbols, KeptFixedNamesFollowTheTable)
+{
+    static FixedName usecat{"USECAT"}, fresh{"NOSUCHFIXED"}, compound{"SUB=NOSUCHPART"};
+    FixedName *names[] = {&usecat, &fresh, &compound};
+    auto all_agree = [&](const char *step) {
+        for (FixedName *f : names) {
+            SymbolId want = -1;
+            if (sym_lookup(f->name, &want) < 0)
+                want = -1;
+            EXPECT_EQ(sym_fixed(f), want) << f->name << " " << step;
+            EXPECT_EQ(sym_fixed(f), want) << f->name << " " << step << " (kept)";
+        }
+    };
+    all_agree("preset");
+    SymbolId id;
+    ASSERT_EQ(sym_intern("OTHERNAME", &id), 1);
+    all_agree("another name made");
+    ASSERT_EQ(sym_intern("NOSUCHFIXED", &id), 1);
+    EXPECT_EQ(sym_fixed(&fresh), id);
+    all_agree("the missing name made");
+    ASSERT_EQ(sym_intern("SUB=NOSUCHPART", &id), 3);
+    all_agree("the compound made");
+    ASSERT_EQ(sym_reset_temp(sym_table.perm_count), 1);
+    EXPECT_EQ(sym_fixed(&fresh), -1);
+    all_agree("after the reset");
+    // A reset to a lower mark gives a kept start-up code to another name.
+    ASSERT_EQ(sym_intern("NOSUCHFIXED", &id), 1);
+    int mark = sym_table.next_id;
+    ASSERT_EQ(sym_reset_temp(mark), 1);
+    all_agree("start-up code");
+    ASSERT_EQ(sym_reset_temp(sym_table.perm_count), 1);
+    ASSERT_EQ(sym_intern("OTHERNAME", &id), 1);
+    all_agree("start-up code given again");
+    ASSERT_EQ(sym_load_map(nullptr), 1);
+    EXPECT_EQ(sym_fixed(&usecat), -1);
+    all_agree("a table without the names");
+    ASSERT_EQ(sym_init_preset(), 1);
+    all_agree("the preset again");
+}
+
+// Keys are compared a word at a time: a key that differs from a stored one
+// in any single byte, or is one byte shorter or longer, is another key.
+TEST_F(Symbols, KeysDifferingInOneByteOrInLength)
+{
+    for (size_t len = 1; len <= 24; len++) {
+        std::string base;
+        for (size_t i = 0; i < len; i++)
+            base += static_cast<char>('a' + (i * 5 + len) % 26);
+        SymbolId stored, id;
+        ASSERT_GE(sym_intern(base.c_str(), &stored), 0) << base;
+        // Short texts may be grammar names: found, another key is itself.
+        auto is_other = [&](const std::string &text) {
+            id = -1;
+            sym_lookup_text(text.data(), text.size(), &id);
+            EXPECT_NE(id, stored) << text;
+            if (id >= 0)
+                EXPECT_EQ(render(id), text.empty() ? "" : text);
+        };
+        for (size_t at = 0; at < len; at++) {
+            std::string other = base;
+            other[at] = other[at] == 'z' ? 'y' : static_cast<char>(other[at] + 1);
+            is_other(other);
+        }
+        is_other(base.substr(0, len - 1));
+        is_other(base + "q");
+        EXPECT_GE(sym_lookup(base.c_str(), &id), 0);
+        EXPECT_EQ(id, stored);
+        EXPECT_EQ(render(id), base);
+    }
+}
+
 TEST_F(Symbols, InternCreatesTemporaries)
 {
     SymbolId a, b, c;
