@@ -11,35 +11,6 @@ SymbolId arg_last_attr(BuiltinArgs *a, int i)
     return (SymbolId)rule_arg_last_attr(a->raw[i]);
 }
 
-int arg_register(BuiltinArgs *a, int i)
-{
-    if (i < 0 || i >= a->count || a->raw[i][0] == RULE_CONST_KIND)
-        return -1;
-    return rule_var_index(a->raw[i][0]);
-}
-
-FeatureStruct *arg_struct(BuiltinArgs *a, int i)
-{
-    if (i < 0 || i >= a->count || a->raw[i][0] == RULE_CONST_KIND)
-        return nullptr;
-    return static_cast<FeatureStruct *>(a->value[i]);
-}
-
-bool holds_value(const FeatureNode *n)
-{
-    return n && fs_node_has_value(n) == 1;
-}
-
-const SymbolId *own_values(const FeatureNode *n)
-{
-    return n ? n->values : nullptr;
-}
-
-SymbolId first_value(const FeatureNode *n)
-{
-    return n && n->values && n->values[0] >= 0 ? n->values[0] : -1;
-}
-
 bool is_compound(SymbolId id)
 {
     return id >= 0 && sym_valid(id) && sym_table.entries[id].kind == SYM_KIND_COMPOUND;

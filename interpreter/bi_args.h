@@ -9,6 +9,7 @@
 #include "core/fstruct.h"
 #include "core/symbols.h"
 #include "interpreter/builtin_dispatch.h"
+#include "interpreter/rule_vars.h"
 
 // The node of argument i (none when i is not below count or nothing is at
 // the path); last receives the path's last attribute when given.  Inline:
@@ -25,17 +26,37 @@ inline FeatureNode *arg_node(BuiltinArgs *a, int i, SymbolId *last = nullptr)
 // or -1.
 SymbolId arg_last_attr(BuiltinArgs *a, int i);
 // The register number of argument i's variable, or -1 for a constant, a
-// global variable (90 to 99) or an argument beyond the count.
-int arg_register(BuiltinArgs *a, int i);
+// global variable (90 to 99) or an argument beyond the count.  Inline, as
+// the readers below: the routines ask them on almost every call.
+inline int arg_register(BuiltinArgs *a, int i)
+{
+    if (i < 0 || i >= a->count || a->raw[i][0] == RULE_CONST_KIND)
+        return -1;
+    return rule_var_index(a->raw[i][0]);
+}
 // The structure of argument i's variable, or none (constant, unbound local).
-FeatureStruct *arg_struct(BuiltinArgs *a, int i);
+inline FeatureStruct *arg_struct(BuiltinArgs *a, int i)
+{
+    if (i < 0 || i >= a->count || a->raw[i][0] == RULE_CONST_KIND)
+        return nullptr;
+    return static_cast<FeatureStruct *>(a->value[i]);
+}
 
 // 1 when the node holds a value (own or in a sub-node at any depth).
-bool holds_value(const FeatureNode *n);
+inline bool holds_value(const FeatureNode *n)
+{
+    return fs_node_has_value(n) == 1;
+}
 // The node's own list, or none.
-const SymbolId *own_values(const FeatureNode *n);
+inline const SymbolId *own_values(const FeatureNode *n)
+{
+    return n ? n->values : nullptr;
+}
 // The first own value, or -1.
-SymbolId first_value(const FeatureNode *n);
+inline SymbolId first_value(const FeatureNode *n)
+{
+    return n && n->values && n->values[0] >= 0 ? n->values[0] : -1;
+}
 // A symbol is a compound (kind 1).
 bool is_compound(SymbolId id);
 // The name of a plain symbol, or none (compound, negative, unused).

@@ -111,7 +111,9 @@ std::int32_t call_builtin(int slot, const std::uint8_t* p)
     return builtin_table[slot].routine(&a);
 }
 
-std::int32_t call_decoded(const DecodedInstr* d)
+// Fills the argument block from a decoded instruction and calls its
+// routine; inline in the action loop, which runs most calls.
+[[gnu::always_inline]] static inline std::int32_t dispatch_decoded(const DecodedInstr* d)
 {
     BuiltinArgs& a = builtin_args;
     // The count is read once: a byte may alias the stores of the loop.
@@ -125,6 +127,11 @@ std::int32_t call_decoded(const DecodedInstr* d)
     }
     BuiltinRoutine routine = builtin_table[d->slot].routine;
     return routine ? routine(&a) : missing_routine(d->slot);
+}
+
+std::int32_t call_decoded(const DecodedInstr* d)
+{
+    return dispatch_decoded(d);
 }
 
 // An action's result under its polarity; -999 is a plain failure.
@@ -144,16 +151,15 @@ int rule_exec_action(const RuleInstr* instr)
     return action_result(instr, call_builtin(instr_slot(instr), instr_args(instr)));
 }
 
-int rule_exec_node_actions(RuleNode* node)
+// The actions of one node: 1, or -100 when one is fatal.  Polarity and
+// -999 turn only holding and failing round, never -100, so the decoded
+// calls are checked for -100 alone.
+[[gnu::always_inline]] static inline int exec_node_actions(RuleAction** act)
 {
-    if (node->actions == nullptr) return 1;
-    // Only the matcher moves the retry slot, and no action runs the matcher:
-    // one store serves every action of the node.
-    match_state.retry_slot = dispatch_state.scratch_retry;
-    for (RuleAction** act = node->actions; *act; ++act) {
+    for (; *act; ++act) {
         if (const DecodedInstr* d = (*act)->decoded) {
             for (; d->instr; ++d)
-                if (action_result(d->instr, call_decoded(d)) == -100) return -100;
+                if (dispatch_decoded(d) == -100) return -100;
             continue;
         }
         RuleInstr** list = (*act)->list;
@@ -164,15 +170,27 @@ int rule_exec_node_actions(RuleNode* node)
     return 1;
 }
 
+int rule_exec_node_actions(RuleNode* node)
+{
+    if (node->actions == nullptr) return 1;
+    // Only the matcher moves the retry slot, and no action runs the matcher:
+    // one store serves every action of the node.
+    match_state.retry_slot = dispatch_state.scratch_retry;
+    return exec_node_actions(node->actions);
+}
+
 int rule_exec_actions(int mode)
 {
     pump_pending(1);
     match_state.phase = 3;
     match_state.mode = static_cast<std::int16_t>(mode);
     for (int i = match_state.base; i < match_state.top; ++i) {
-        MatchEntry& e = match_state.stack[i];
-        if (e.skipped) continue;
-        if (rule_exec_node_actions(e.node) == -100) return -100;
+        const MatchEntry& e = match_state.stack[i];
+        if (e.skipped || e.node->actions == nullptr) continue;
+        // Only the matcher moves the retry slot, and no action runs the
+        // matcher: one store serves every action of the node.
+        match_state.retry_slot = dispatch_state.scratch_retry;
+        if (exec_node_actions(e.node->actions) == -100) return -100;
     }
     return 1;
 }

@@ -72,11 +72,6 @@ void bind_register_to_cell(int n, int cell)
     bind_cell(n, cell);
 }
 
-int rule_var_index(int byte)
-{
-    return byte >= 90 && byte <= 99 ? -1 : byte;
-}
-
 static void unbind_range(int from, int to)
 {
     for (int i = from; i <= to; ++i) unbind(var_registers[i]);

@@ -60,7 +60,10 @@ void unbind_register(int n);
 void bind_register_to_cell(int n, int cell);
 
 // The operand byte of a rule argument as a register number: -1 for 90..99.
-int rule_var_index(int byte);
+inline int rule_var_index(int byte)
+{
+    return byte >= 90 && byte <= 99 ? -1 : byte;
+}
 
 int load_position_registers();
 int next_position();

@@ -305,7 +305,8 @@ int run_rule_sets()
         d.current_position = value_pool.cells[head.children];
     for (int i = 0; i < RULESET_SLOTS && d.list.offsets[i] != -1; ++i) {
         if (i < d.first_slot || i > d.last_slot || d.list.not_executed[i] == -1) continue;
-#pragma GCC unroll 9
+        // One store a register, without a loop.
+#pragma GCC unroll 128
         for (int r = 101; r < VAR_REGISTERS; ++r) var_registers[r].item_b = -1;
         d.current_position = static_cast<std::int16_t>(chart_first_cell(d.current_position));
         d.call_depth = 0;
