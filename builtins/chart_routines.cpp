@@ -6,6 +6,7 @@
 #include "core/chart.h"
 #include "core/fsops.h"
 #include "core/fstruct.h"
+#include "core/symbol_cache.h"
 #include "core/vocab.h"
 #include "interpreter/bi_args.h"
 #include "interpreter/rule_vars.h"
@@ -77,9 +78,12 @@ void bind_register_item(int reg, int k)
 
 namespace {
 
+// The code of a fixed name, made when the table lacks it; a permanent
+// name is found through the fixed-name cache, without hashing its text.
 SymbolId symbol_of(const char* name)
 {
-    SymbolId id = -1;
+    SymbolId id = sym_fixed(name);
+    if (id >= 0) return id;
     return sym_intern(name, &id) < 0 ? -1 : id;
 }
 

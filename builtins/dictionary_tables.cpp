@@ -364,14 +364,23 @@ int freecase_table_named(SymbolId name)
 int build_query(int table, BuiltinArgs *a, const SymbolId **query, SymbolId *cells)
 {
     const FreeCaseTable &t = fcm.tables[table];
+    // Each input's path and node are read once, not once per column; an
+    // input beyond the argument count names no column.
+    const int inputs = a->n_in < a->count ? a->n_in : a->count;
+    SymbolId last[RULE_MAX_ARGS];
+    const FeatureNode *found[RULE_MAX_ARGS];
+    for (int i = 2; i < inputs; ++i) {
+        last[i] = arg_last_attr(a, i);
+        found[i] = arg_node(a, i);
+    }
     int pos = 0;
     int c = 0;
     for (; c < FC_COLUMNS - 1 && t.columns[c] >= 0; ++c) {
         int input = -1;
-        for (int i = 2; i < a->n_in && input < 0; ++i)
-            if (arg_last_attr(a, i) == t.columns[c] || (arg_node(a, i) && arg_node(a, i)->attr == t.columns[c]))
+        for (int i = 2; i < inputs && input < 0; ++i)
+            if (last[i] == t.columns[c] || (found[i] && found[i]->attr == t.columns[c]))
                 input = i;
-        const FeatureNode *node = input >= 0 ? arg_node(a, input) : nullptr;
+        const FeatureNode *node = input >= 0 ? found[input] : nullptr;
         int n = holds_value(node) ? own_count(node) : 1;
         if (pos + n + 2 > NTBL_QUERY_CELLS)
             return -100;

@@ -4,6 +4,7 @@
 #include "builtins/slot_table.h"
 #include "core/bytes.h"
 #include "core/cnv_lib.h"
+#include "core/symbol_cache.h"
 #include "core/vocab.h"
 #include "interpreter/bi_args.h"
 #include "interpreter/rule_vars.h"
@@ -253,8 +254,10 @@ std::int32_t bi_str_codes_under(BuiltinArgs *a)
     if (bt[0] == '*') {
         if (test)
             return 1;
-        SymbolId star;
-        return intern("*", &star) == 1 ? write_value(a, 2, star) : -100;
+        SymbolId star = sym_fixed("*");
+        if (star < 0 && intern("*", &star) != 1)
+            return -100;
+        return write_value(a, 2, star);
     }
     if (!is_digit(bt[0]))
         return -1;
@@ -861,4 +864,7 @@ void register_string_builtins()
     builtin_register(341, bi_str_cap_class);
     builtin_register(361, bi_str_substring);
     builtin_register(363, bi_str_char_classes);
+    // The text tests read their one input and write nothing.
+    for (int slot : {46, 57})
+        define_reader(slot);
 }
