@@ -7,6 +7,7 @@
 #include "analysis/am_init.h"
 #include "analysis/category.h"
 #include "analysis/dtable.h"
+#include "analysis/lattice_passes.h"
 #include "core/chart.h"
 #include "core/fsops.h"
 #include "core/fstruct.h"
@@ -92,7 +93,7 @@ int ectcat_assign()
     return 1;
 }
 
-int npos_assign()
+int npos_assign(bool by_routine)
 {
     SymbolId npos = vocab.NPOS;
     int16_t cells[CAT_MAX_CELLS + 1];
@@ -101,6 +102,9 @@ int npos_assign()
         ChartItem *it = cell_item(cells[i]);
         if (!it)
             return -100;
+        // Where the item holds its readings as the analysis merged them, a
+        // reading merged again adds only its new NPOS node.
+        bool merged = by_routine && lat_readings_merged(chart.cells[cells[i]].item, 1);
         for (int32_t k = it->readings; k >= 0 && k < value_pool.fill && value_pool.cells[k] >= 0; ++k) {
             int ln = value_pool.cells[k];
             if (ln >= chart.lexnode_count || !chart.lexnodes[ln].structure)
@@ -115,7 +119,9 @@ int npos_assign()
             dtable_add_unique(list, b);
             if (list[0] < 0)
                 continue;
-            if (fs_put_values(npos, list, fs, 1) != 1 || !fs_merge(it->structure, fs))
+            if (fs_put_values(npos, list, fs, 1) != 1)
+                return -100;
+            if (!(merged ? lat_merge_again(it->structure, fs, npos) : fs_merge(it->structure, fs)))
                 return -100;
         }
     }

@@ -18,7 +18,10 @@ void cat_reset_module();
 int cmat_load(std::FILE *file);
 int ectcat_assign();
 int ectcat_filter();
-int npos_assign();
+// NPOS on every reading of the chain's cells, each reading merged into its
+// item again; by_routine when the routine of the rules calls it (the only
+// call since the analysis, where lat_readings_merged tells so).  1, or -100.
+int npos_assign(bool by_routine = false);
 // The chart cells in sentence order from the first cell of the chain the
 // rules stand on, at most 100, -1 ended; answers the count.
 int cat_list_cells(int16_t *cells);

@@ -9,6 +9,7 @@
 #include "core/chart.h"
 #include "core/fsops.h"
 #include "core/vocab.h"
+#include "interpreter/builtin_dispatch.h"
 
 LatPassModule lpass;
 
@@ -324,15 +325,97 @@ int lat_copy_uscp()
 
 int lat_merge_readings()
 {
+    if (++lpass.merge_serial == 0) {
+        std::memset(lpass.merged, 0, sizeof lpass.merged);
+        lpass.merge_serial = 1;
+    }
+    lpass.merge_calls = dispatch_state.calls;
     for (CellWalk c; c.valid(); c.advance()) {
         SymbolId *readings = reading_list(c.cell);
         if (!readings)
             continue;
-        FeatureStruct *item = chart.items[chart.cells[c.cell].item].structure;
+        int k = chart.cells[c.cell].item;
+        FeatureStruct *item = chart.items[k].structure;
+        bool whole = item != nullptr;
         for (; item && *readings >= 0; ++readings)
-            fs_merge(item, reading_fs(*readings));  // a failed unification is passed over
+            whole = fs_merge(item, reading_fs(*readings)) && whole;  // a failed unification is passed over
+        if (whole)
+            lpass.merged[k] = {lpass.merge_serial, chart.items[k].readings, item};
     }
     return 1;
+}
+
+bool lat_readings_merged(int k, uint32_t calls)
+{
+    if (k < 0 || k >= chart.item_count || lpass.merge_serial == 0 ||
+        dispatch_state.calls - lpass.merge_calls != calls)
+        return false;
+    const MergedItem &m = lpass.merged[k];
+    return m.serial == lpass.merge_serial && m.readings == chart.items[k].readings &&
+           m.structure == chart.items[k].structure;
+}
+
+namespace {
+
+// A merge of a reading into the item it was merged into adds nothing when
+// the first merge put every node in whole, so that the node each finds
+// holds all its values and its sub-nodes.  That holds unless a node has no
+// value list (the merge writes an empty one), two nodes of a chain share an
+// attribute (the first merge put in a node for each, the second finds one
+// node for both), or a sub-node holds no value, own or below (a copy leaves
+// it out).
+
+bool shares_attr(const FeatureNode *chain, const FeatureNode *n)
+{
+    for (; chain != n; chain = chain->next)
+        if (chain->attr == n->attr)
+            return true;
+    return false;
+}
+
+// Whether a sub-list is put in whole; then each of its nodes holds a value.
+bool subs_whole(const FeatureNode *chain)
+{
+    for (const FeatureNode *n = chain; n; n = n->next) {
+        if (!n->values || shares_attr(chain, n))
+            return false;
+        if (n->sub ? !subs_whole(n->sub) : n->values[0] < 0)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+FeatureStruct *lat_merge_again(FeatureStruct *item, const FeatureStruct *fs, SymbolId attr)
+{
+    if (!item || !fs || attr < 0)
+        return fs_merge(item, fs);
+    // Most readings have short chains of nodes without sub-nodes: the walk
+    // is inline.
+    for (uint64_t m = fs->filled; m; m &= m - 1) {
+        const FeatureNode *chain = fs->heads[fs_first_bucket(m)];
+        for (const FeatureNode *n = chain; n; n = n->next)
+            if (!n->values || (n != chain && shares_attr(chain, n)) || (n->sub && !subs_whole(n->sub)))
+                return fs_merge(item, fs);
+    }
+    const FeatureNode *node = fs_get(fs, attr);
+    if (!node)
+        return item;
+    // As fs_merge merges it: into the item's first node of attr, or a copy
+    // at the head of its bucket.
+    FeatureNode **head = fs_bucket_to_fill(item, attr);
+    int r = fs_merge_node(*head, node);
+    if (r == -100)
+        return nullptr;
+    if (r == -1) {
+        FeatureNode *c = fs_node_copy(node);
+        if (!c)
+            return nullptr;
+        c->next = *head;
+        *head = c;
+    }
+    return item;
 }
 
 int lat_unescape_uvalue(FeatureStruct *fs, FeatureNode *node, SymbolId attr, int reading)

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "core/chart.h"
 #include "core/fstruct.h"
 
 // One record of the user-category word table.
@@ -22,9 +23,20 @@ struct UserCategoryRecord {
 
 constexpr int USER_CATEGORY_LISTS = 27;  // "A" to "Z" and all other first bytes
 
+// An item whose readings lat_merge_readings merged, every one of them: its
+// structure and reading list then, under the serial of that run.
+struct MergedItem {
+    uint32_t serial;
+    int32_t readings;
+    const FeatureStruct *structure;
+};
+
 struct LatPassModule {
     UserCategoryRecord *user_categories[USER_CATEGORY_LISTS];
     int16_t user_category_switch;        // nothing sets it; 0 keeps the pass off
+    uint32_t merge_serial;               // of the last lat_merge_readings, from 1
+    uint32_t merge_calls;                // dispatch_state.calls when it ran
+    MergedItem merged[CHART_MAX_ITEMS];
 };
 
 extern LatPassModule lpass;
@@ -51,6 +63,16 @@ int lat_copy_uscp();
 // Unifies every reading of a cell into its item's structure; failures are
 // passed over.  1.
 int lat_merge_readings();
+// Whether item k holds its readings as the last lat_merge_readings left it,
+// for a caller to whom `calls` routine calls have run since (its own among
+// them) and none more: between the analysis and the rules no code writes
+// to the chart, and the rules write only through routines.
+bool lat_readings_merged(int k, uint32_t calls);
+// fs_merge(item, fs) for a reading that a merge has put into the item,
+// where since then nothing has changed in the item but by merges and in the
+// reading but its node of attr: where the merge could only add that node,
+// only that node is merged.
+FeatureStruct *lat_merge_again(FeatureStruct *item, const FeatureStruct *fs, SymbolId attr);
 // When the first value of node has escaped periods ("．"), stores the name
 // with plain periods as the attribute's only value.  1, or -100 when a pool
 // is full.

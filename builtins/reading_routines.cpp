@@ -703,7 +703,7 @@ std::int32_t bi_lex_copy_reading_info(BuiltinArgs* a)
 
 std::int32_t bi_lex_assign_npos(BuiltinArgs*)
 {
-    return npos_assign() == -100 ? -100 : 1;
+    return npos_assign(true) == -100 ? -100 : 1;
 }
 
 std::int32_t bi_lex_redo_categories(BuiltinArgs*)

@@ -108,6 +108,7 @@ std::int32_t call_builtin(int slot, const std::uint8_t* p)
     }
     if (slot < 0 || slot >= BUILTIN_SLOTS || builtin_table[slot].routine == nullptr)
         return missing_routine(slot);
+    ++dispatch_state.calls;
     return builtin_table[slot].routine(&a);
 }
 
@@ -126,6 +127,7 @@ std::int32_t call_builtin(int slot, const std::uint8_t* p)
         a.value[i] = g->reg == RULE_CONST_KIND ? g->konst : register_value(g->reg);
     }
     BuiltinRoutine routine = builtin_table[d->slot].routine;
+    ++dispatch_state.calls;
     return routine ? routine(&a) : missing_routine(d->slot);
 }
 

@@ -101,6 +101,9 @@ struct DispatchState {
     bool reported[BUILTIN_SLOTS];
     int missing_calls;
     std::uint8_t scratch_retry[2];  // the retry bytes of actions
+    // Routines called so far (wrapping): a caller that marks the count can
+    // tell later whether any routine, able to change structures, ran since.
+    std::uint32_t calls;
 };
 extern DispatchState dispatch_state;
 void dispatch_reset();

@@ -10,11 +10,13 @@
 #include "analysis/am_init.h"
 #include "analysis/category.h"
 #include "analysis/dtable.h"
+#include "analysis/lattice_passes.h"
 #include "core/chart.h"
 #include "core/fsops.h"
 #include "core/fstruct.h"
 #include "core/symbols.h"
 #include "core/vocab.h"
+#include "interpreter/builtin_dispatch.h"
 
 namespace {
 
@@ -93,6 +95,22 @@ protected:
 
     FeatureStruct *item_fs(int cell) { return chart.items[chart.cells[cell].item].structure; }
 
+    // Reading 0, ECAT N and NUMBER PL, the only reading of item 0.
+    FeatureStruct *noun_plural_reading()
+    {
+        FeatureStruct *reading = fs_new();
+        SymbolId n[] = {sym("N"), -1}, pl[] = {sym("PL"), -1};
+        fs_put_values(ecat, n, reading, 1);
+        fs_put_values(sym("NUMBER"), pl, reading, 1);
+        chart.lexnodes[0] = {};
+        chart.lexnodes[0].structure = reading;
+        chart.lexnode_count = 1;
+        chart.items[0].readings = value_pool.fill;
+        value_pool.cells[value_pool.fill++] = 0;
+        value_pool.cells[value_pool.fill++] = -1;
+        return reading;
+    }
+
     SymbolId ectcat = -1, ecat = -1;
 };
 
@@ -138,21 +156,37 @@ TEST_F(Category, FilterNarrowsNeighbours)
 TEST_F(Category, NposOnReadingsMergedIntoTheConstituent)
 {
     chain(ecat, {{sym("N")}});
-    FeatureStruct *reading = fs_new();
-    SymbolId n[] = {sym("N"), -1}, pl[] = {sym("PL"), -1};
-    fs_put_values(ecat, n, reading, 1);
-    fs_put_values(sym("NUMBER"), pl, reading, 1);
-    chart.lexnodes[0] = {};
-    chart.lexnodes[0].structure = reading;
-    chart.lexnode_count = 1;
-    chart.items[0].readings = value_pool.fill;
-    value_pool.cells[value_pool.fill++] = 0;
-    value_pool.cells[value_pool.fill++] = -1;
+    FeatureStruct *reading = noun_plural_reading();
     EXPECT_EQ(npos_assign(), 1);
     EXPECT_EQ(values_of(reading, sym("NPOS")), (std::vector<SymbolId>{sym("N"), sym("PL")}));
     EXPECT_EQ(values_of(item_fs(1), sym("NPOS")), (std::vector<SymbolId>{sym("N"), sym("PL")}));
     chart.cells[1].item = -1;
     EXPECT_EQ(npos_assign(), -100);
+}
+
+TEST_F(Category, NposAfterOtherRoutinesMergesInFull)
+{
+    // The routine of the rules merges a reading again in full unless it is
+    // the only routine since the analysis merged the readings: here another
+    // one changed the reading's ECAT, which the item must take.
+    SymbolId v[] = {sym("V"), -1};
+    for (int others = 0; others < 2; ++others) {
+        SetUp();
+        chain(ecat, {{}});
+        chart.cells[0].next = 1;  // the analysis passes walk from the head on
+        FeatureStruct *reading = noun_plural_reading();
+        ASSERT_EQ(lat_merge_readings(), 1);
+        if (others) {
+            fs_put_values(ecat, v, reading, 1);
+            ++dispatch_state.calls;
+        }
+        ++dispatch_state.calls;  // the routine that assigns NPOS
+        EXPECT_EQ(npos_assign(true), 1);
+        EXPECT_EQ(values_of(item_fs(1), sym("NPOS")), values_of(reading, sym("NPOS"))) << others;
+        EXPECT_FALSE(values_of(reading, sym("NPOS")).empty()) << others;
+        EXPECT_EQ(values_of(item_fs(1), ecat), others ? (std::vector<SymbolId>{sym("N"), sym("V")})
+                                                      : (std::vector<SymbolId>{sym("N")}));
+    }
 }
 
 TEST(CategoryMatrix, Lines)

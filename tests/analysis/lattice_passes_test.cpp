@@ -14,6 +14,7 @@
 #include "analysis/unknown_words.h"
 #include "core/chart.h"
 #include "core/vocab.h"
+#include "interpreter/builtin_dispatch.h"
 
 namespace {
 
@@ -171,6 +172,113 @@ TEST_F(LatticePasses, MergeUnifiesReadingsIntoTheItem)
     EXPECT_EQ(node_text(fs_get(item, sym("A"))), "A.{x}");
     EXPECT_EQ(node_text(fs_get(item, sym("B"))), "B.{y}");
     EXPECT_NE(fs_get(item, vocab.ECAT), nullptr);
+}
+
+// A structure's exact form: buckets and chains in their order, a missing
+// value list "~", sub-nodes in brackets.
+std::string exact_text(const FeatureNode *chain)
+{
+    std::string s;
+    for (const FeatureNode *n = chain; n; n = n->next) {
+        s += sym_name(n->attr);
+        if (!n->values) {
+            s += "~";
+        } else {
+            s += "{";
+            for (const SymbolId *v = n->values; *v >= 0; ++v)
+                s += std::string(v == n->values ? "" : ",") + sym_name(*v);
+            s += "}";
+        }
+        if (n->sub)
+            s += "[" + exact_text(n->sub) + "]";
+        s += " ";
+    }
+    return s;
+}
+
+std::string exact_text(const FeatureStruct *fs)
+{
+    std::string s;
+    for (int b = 0; b < FS_BUCKETS; ++b)
+        if (fs->heads[b])
+            s += std::to_string(b) + ":" + exact_text(fs->heads[b]) + "| ";
+    return s;
+}
+
+TEST_F(LatticePasses, MergeAgainChangesWhatAFullMergeChanges)
+{
+    // Each reading is merged into the item, gets a new NPOS and is merged
+    // again, once in full and once by lat_merge_again: the items come out
+    // the same.  The shapes are those a merge again does not leave as they
+    // were.
+    static SymbolId empty_list[] = {-1};
+    struct Case {
+        const char *what;
+        const char *item;
+        std::vector<const char *> readings;
+        void (*shape)(FeatureStruct *reading);
+    } cases[] = {
+        {"readings in whole", "", {"#ECAT.{N}#A.{x}", "#ECAT.{V}#B.{y,S.{z}}"}, nullptr},
+        {"an item with NPOS and more", "#NPOS.{Q}#C.{w}", {"#ECAT.{N}#A.{x}", "#A.{v}"}, nullptr},
+        {"a reading with NPOS", "", {"#NPOS.{Q,R}#A.{x}", "#NPOS.{P}"}, nullptr},
+        {"a node without a value list", "", {"#A.{x}#B.{y}", "#B.{z}"},
+         [](FeatureStruct *r) { fs_get(r, sym("A"))->values = nullptr; }},
+        {"a sub-node without a value", "", {"#A.{x,S.{y}}", "#A.{w}"},
+         [](FeatureStruct *r) { fs_get(r, sym("A"))->sub->values = empty_list; }},
+        {"two nodes of one attribute", "", {"#A.{x}", "#A.{y}"},
+         [](FeatureStruct *r) {
+             FeatureNode *a = fs_get(r, sym("A"));
+             FeatureNode *twin = fs_node_make(a->attr, parse_nodes("#A.{t}")->values);
+             twin->next = a->next;
+             a->next = twin;
+         }},
+    };
+    for (const Case &c : cases) {
+        std::string out[2];
+        for (int way = 0; way < 2; ++way) {
+            FeatureStruct *item = parse_fs(c.item);
+            std::vector<FeatureStruct *> readings;
+            for (const char *text : c.readings) {
+                readings.push_back(parse_fs(text));
+                if (c.shape && readings.size() == 1)
+                    c.shape(readings.back());
+                ASSERT_TRUE(fs_merge(item, readings.back())) << c.what;
+            }
+            int i = 0;
+            for (FeatureStruct *r : readings) {
+                SymbolId npos[] = {sym(i++ ? "N2" : "N1"), sym("NX"), -1};
+                ASSERT_EQ(fs_put_values(vocab.NPOS, npos, r, 1), 1);
+                FeatureStruct *merged = way ? lat_merge_again(item, r, vocab.NPOS) : fs_merge(item, r);
+                ASSERT_EQ(merged, item) << c.what;
+            }
+            out[way] = exact_text(item);
+        }
+        EXPECT_EQ(out[1], out[0]) << c.what;
+    }
+}
+
+TEST_F(LatticePasses, MergedItemsAreKnownUntilARoutineRuns)
+{
+    build({{"#ECAT.{N}#A.{x}"}, {"#ECAT.{V}"}});
+    chart.items[1].structure = nullptr;  // the second item merges nothing
+    ASSERT_EQ(lat_merge_readings(), 1);
+    EXPECT_TRUE(lat_readings_merged(0, 0));
+    EXPECT_FALSE(lat_readings_merged(0, 1));  // no routine has run
+    EXPECT_FALSE(lat_readings_merged(1, 0));
+    ++dispatch_state.calls;                    // the asker's routine
+    EXPECT_TRUE(lat_readings_merged(0, 1));
+    ++dispatch_state.calls;                    // one more: it may have changed anything
+    EXPECT_FALSE(lat_readings_merged(0, 1));
+    // A new structure or reading list of the item is not the one merged.
+    for (int change = 0; change < 2; ++change) {
+        ASSERT_EQ(lat_merge_readings(), 1);
+        ASSERT_TRUE(lat_readings_merged(0, 0));
+        if (change)
+            chart.items[0].structure = fs_new();
+        else
+            ++chart.items[0].readings;
+        EXPECT_FALSE(lat_readings_merged(0, 0)) << change;
+    }
 }
 
 TEST_F(LatticePasses, WalkEndsAtTheChainEnd)
