@@ -52,6 +52,11 @@ struct GenDriverState {
     int repeat_item;
     int repeat_count;
     long steps;
+    // The link check of each constituent for the sentence being generated:
+    // 0 not made yet, 1 sound, 2 faulty.  Kept only while links_kept is set
+    // (the generation of one sentence whose rules cannot change links).
+    std::uint8_t links_kept;
+    std::uint8_t link_check[CHART_MAX_ITEMS];
 };
 extern GenDriverState gen_driver_state;
 
@@ -102,6 +107,11 @@ struct GenSetup {
     // them; 0 when none does and no rule can read them.  1 until the rules
     // are read.
     std::uint8_t pair_registers_named[4];
+    // 1 when every routine the groups' rules call leaves the constituents'
+    // links, their visit marks, the walk stack, the walk start and the unit
+    // list alone, so that a walk may keep what it found out about them for
+    // the whole sentence; 0 otherwise and until the rules are read.
+    std::uint8_t rules_keep_links;
 };
 extern GenSetup gen_setup;
 

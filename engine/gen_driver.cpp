@@ -259,6 +259,16 @@ int check_item_links(int a)
     return 1;
 }
 
+int walk_item_links(int a)
+{
+    if (!S.links_kept || a < 0 || a >= chart.item_count)
+        return check_item_links(a);
+    std::uint8_t &kept = S.link_check[a];
+    if (kept == 0)
+        kept = check_item_links(a) == 1 ? 1 : 2;
+    return kept == 1 ? 1 : -100;
+}
+
 int follow_walk_control(RuleModule *module, RuleNode *leaf, RuleNode **start, RuleNode **entry)
 {
     RuleControl *blk = leaf ? leaf->control : nullptr;
@@ -375,7 +385,7 @@ int run_rules_bottom_up(const RuleGroup &g)
     S.repeat_item = -1;
     for (;;) {
         int cur = walk_top();
-        if (check_item_links(cur) != 1 || walk_guard(cur) != 1)
+        if (walk_item_links(cur) != 1 || walk_guard(cur) != 1)
             return -100;
         match_stack_reset();
         chart.items[cur].visited = 1;
@@ -458,9 +468,10 @@ bool group_selected(int n)
 
 } // namespace
 
-int run_rule_phases()
+namespace {
+
+int run_groups()
 {
-    gen_output_reset_sentence();
     for (int i = 0; i < 200; ++i) {
         if (i >= 50 && i < 90)
             continue;
@@ -504,4 +515,19 @@ int run_rule_phases()
     }
     align_resolve_links();
     return 1;
+}
+
+} // namespace
+
+int run_rule_phases()
+{
+    gen_output_reset_sentence();
+    // The link checks of the last sentence are dropped; this sentence keeps
+    // its own only when no rule can change a link.
+    S.links_kept = gen_setup.rules_keep_links;
+    if (S.links_kept)
+        std::memset(S.link_check, 0, chart.item_count > 0 ? chart.item_count : 0);
+    int r = run_groups();
+    S.links_kept = 0;
+    return r;
 }

@@ -41,6 +41,10 @@ int df_next_neighbour();
 void df_unmark_subtree(int item);
 void reset_visit_marks();
 int check_item_links(int item);
+// check_item_links as the walks ask it: while the generation of a sentence
+// keeps links (gen_driver_state.links_kept), each constituent is checked
+// once and the answer kept.
+int walk_item_links(int item);
 int order_generation_units();
 int order_generation_subtree(int item);
 int number_generation_units();

@@ -16,6 +16,7 @@
 #include "engine/gen_driver.h"
 #include "engine/lifecycle.h"
 #include "interpreter/rule_vars.h"
+#include "interpreter/slot_names.h"
 #include "lexicon/forms/paradigm.h"
 #include "lexicon/forms/subinfl.h"
 #include "platform/message_box.h"
@@ -497,6 +498,7 @@ int load_generation_files()
         std::fclose(f);
     }
     note_pair_registers_named();
+    note_rules_keep_links();
     return 1;
 }
 
@@ -539,6 +541,78 @@ void note_pair_registers_named()
             any |= named[r];
         gen_setup.pair_registers_named[b] = any;
     }
+}
+
+namespace {
+
+// Routines that read and write feature values, the output text and the word
+// records, or set the walk command: none of them changes a constituent's
+// links or visit mark, the walk stack, the walk start or the unit list.
+constexpr const char *LINK_KEEPING_ROUTINES[] = {
+    "bi_val_subsumes", "bi_val_intersect", "bi_val_all_set", "bi_val_none_set",
+    "bi_val_copy_if_set", "bi_val_delete", "bi_str_concat", "bi_str_replace",
+    "bi_str_char_part", "bi_var_get_item", "bi_gen_set_walk_range", "bi_gen_emit_word",
+    "bi_gen_set_word_genkei", "bi_gen_set_word_cands", "bi_gen_set_word_text3",
+    "bi_gen_set_word_flag4", "bi_gen_set_word_flag20", "bi_lex_copy_reading_info",
+};
+
+bool keeps_links(int slot)
+{
+    const char *name = builtin_slot_name(slot);
+    if (name == nullptr)
+        return false;
+    for (const char *k : LINK_KEEPING_ROUTINES)
+        if (std::strcmp(name, k) == 0)
+            return true;
+    return false;
+}
+
+// The linked image whose nodes a module record heads, or none.
+const ModuleImage *image_of(const RuleModule &m)
+{
+    for (int id = 1; id <= rule_modules.id_count && id <= RULE_IMAGE_IDS; ++id) {
+        const ModuleImage *image = rule_modules.by_id[id];
+        if (image && m.first_child >= image->nodes && m.first_child < image->nodes + image->node_count)
+            return image;
+    }
+    return nullptr;
+}
+
+// 1 when every instruction of the image calls a link-keeping routine; 0
+// when one does not or the code cannot be read through.
+bool image_keeps_links(const ModuleImage &image)
+{
+    if (image.code == nullptr)
+        return image.code_size == 0;
+    const std::uint8_t *p = image.code, *end = image.code + image.code_size;
+    while (p < end) {
+        if (end - p < 6 || instr_argc(p) >= RULE_MAX_ARGS || !keeps_links(instr_slot(p)))
+            return false;
+        const RuleArg *a = instr_args(p) + 2;
+        for (int i = 0, n = instr_argc(p); i < n && a < end; ++i)
+            a += rule_arg_size(a);
+        if (a > end)
+            return false;
+        p = a;
+    }
+    return true;
+}
+
+} // namespace
+
+void note_rules_keep_links()
+{
+    GenSetup &g = gen_setup;
+    g.rules_keep_links = 0;
+    for (int i = 0; i < g.module_count; ++i) {
+        const RuleModule &m = g.modules[i];
+        if (m.first_child == nullptr)
+            continue;  // the empty record that ends a list
+        const ModuleImage *image = image_of(m);
+        if (image == nullptr || !image_keeps_links(*image))
+            return;
+    }
+    g.rules_keep_links = 1;
 }
 
 int id_list_pos(const SymbolId *list, SymbolId id)

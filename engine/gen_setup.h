@@ -46,6 +46,10 @@ int rules_name_registers(std::uint8_t *named);
 // Sets gen_setup.pair_registers_named from the linked modules; called once
 // every module is linked.
 void note_pair_registers_named();
+// Sets gen_setup.rules_keep_links from the code of the groups' modules:
+// 1 when each of their instructions calls a routine known to leave the
+// links and walk state alone, else 0.
+void note_rules_keep_links();
 
 // Token reader of the debug settings: blanks dropped, a delimiter ends a
 // token and is returned, nested comments skipped; -1 at the end of the file.

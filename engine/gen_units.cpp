@@ -91,7 +91,7 @@ int place_daughters(const KeyedList &l)
     for (int i = 0; i < l.count; ++i) {
         int d = l.item[i];
         ChartItem *it = item_at(d);
-        if (it->visited || check_item_links(d) != 1)
+        if (it->visited || walk_item_links(d) != 1)
             return -100;
         bool leaf = it->daughters == nullptr || it->daughters[0] <= 0;
         if ((leaf ? append_unit(d) : order_generation_subtree(d)) != 1)
@@ -128,7 +128,7 @@ int order_generation_subtree(int a)
     }
     sort_keyed(before);
     sort_keyed(after);
-    if (place_daughters(before) != 1 || check_item_links(a) != 1 || append_unit(a) != 1)
+    if (place_daughters(before) != 1 || walk_item_links(a) != 1 || append_unit(a) != 1)
         return -100;
     return place_daughters(after);
 }

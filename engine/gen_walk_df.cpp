@@ -268,7 +268,7 @@ int run_rules_depth_first(const RuleGroup &g)
             for (FeatureStruct *&f : ruleset_driver.frames[0].saved)
                 f = nullptr;
             for (;;) {
-                if (check_item_links(C.current) != 1 || walk_guard(C.current) != 1)
+                if (walk_item_links(C.current) != 1 || walk_guard(C.current) != 1)
                     return -100;
                 match_stack_reset();
                 S.walk_command = gen_vocab.cmd_a;

@@ -21,7 +21,7 @@
 
 extern ModuleImage zr_image_gen_log_next, zr_image_gen_log_stay, zr_image_gen_restart,
     zr_image_gen_none, zr_image_gen_down, zr_image_gen_up, zr_image_gen_end, zr_image_gen_pair_below,
-    zr_image_guard_mixed;
+    zr_image_guard_mixed, zr_image_gen_next;
 
 namespace {
 
@@ -237,6 +237,40 @@ TEST_F(GenDriverTest, ConstituentWithMismatchedLinksStopsTheWalk)
         gen_setup_reset();
         group(10, kind, {&zr_image_gen_log_next}, {&zr_image_gen_log_next});
         EXPECT_EQ(run_rule_phases(), -100) << kind;
+    }
+}
+
+// Rules whose routines all leave the links alone let the walks check each
+// constituent once a sentence; a rule calling any other routine does not.
+TEST_F(GenDriverTest, RulesKeepLinksOnlyWithKnownRoutines)
+{
+    note_rules_keep_links();
+    EXPECT_EQ(gen_setup.rules_keep_links, 1);  // no groups
+    group(10, 'b', {&zr_image_gen_next});
+    group(20, 't', {&zr_image_gen_next});
+    note_rules_keep_links();
+    EXPECT_EQ(gen_setup.rules_keep_links, 1);
+    group(30, 'd', {&zr_image_gen_next}, {&zr_image_gen_log_next});  // slot 40
+    note_rules_keep_links();
+    EXPECT_EQ(gen_setup.rules_keep_links, 0);
+}
+
+// A kept link check lasts one sentence: links changed before the next one
+// are checked again, by every kind of walk.
+TEST_F(GenDriverTest, KeptLinkChecksLastOneSentence)
+{
+    std::int16_t *sound = chart.items[2].heads;
+    for (char kind : {'b', 't', 'd'}) {
+        gen_setup_reset();
+        group(10, kind, {&zr_image_gen_next}, {&zr_image_gen_next});
+        note_rules_keep_links();
+        ASSERT_EQ(gen_setup.rules_keep_links, 1) << kind;
+        chart.items[2].heads = sound;
+        EXPECT_EQ(run_rule_phases(), 1) << kind;
+        chart.items[2].heads = pool_list({3}, -1);
+        EXPECT_EQ(run_rule_phases(), -100) << kind;
+        chart.items[2].heads = sound;
+        EXPECT_EQ(run_rule_phases(), 1) << kind;
     }
 }
 
