@@ -133,13 +133,26 @@ int adp_test(FeatureStruct *fs, int word)
 bool is_lower(char c) { return c >= 'a' && c <= 'z'; }
 bool is_upper(char c) { return c >= 'A' && c <= 'Z'; }
 
+// The bytes escape turns into two-byte characters, and those characters.
+constexpr char escaped_plain[] = "!#$%()*,.;<=>[\\]^{}";
+const char *const escaped_wide[] = {"！", "＃", "＄", "％", "（", "）", "＊", "，", "．", "；",
+                                    "＜", "＝", "＞", "［", "￥", "］", "＾", "｛", "｝"};
+
+// For each byte, 1 + its place in escaped_plain, or 0.
+struct EscapedPlace {
+    uint8_t of[256] = {};
+    constexpr EscapedPlace()
+    {
+        for (int i = 0; escaped_plain[i]; ++i)
+            of[static_cast<unsigned char>(escaped_plain[i])] = static_cast<uint8_t>(i + 1);
+    }
+};
+constexpr EscapedPlace escaped_place;
+
 // The escaped form of n source bytes; the length written (cap bytes with
 // the NUL).  A two-byte character is kept whole.
 int escape(const char *src, int n, char *dst, int cap)
 {
-    static const char plain[] = "!#$%()*,.;<=>[\\]^{}";
-    static const char *const wide[] = {"！", "＃", "＄", "％", "（", "）", "＊", "，", "．", "；",
-                                       "＜", "＝", "＞", "［", "￥", "］", "＾", "｛", "｝"};
     int out = 0;
     for (int i = 0; i < n && src[i]; ++i) {
         unsigned char c = static_cast<unsigned char>(src[i]);
@@ -150,9 +163,8 @@ int escape(const char *src, int n, char *dst, int cap)
             dst[out++] = src[++i];
             continue;
         }
-        const char *p = c ? std::strchr(plain, c) : nullptr;
-        if (p) {
-            const char *w = wide[p - plain];
+        if (int place = escaped_place.of[c]) {
+            const char *w = escaped_wide[place - 1];
             if (out + 2 >= cap)
                 break;
             dst[out++] = w[0];

@@ -373,14 +373,14 @@ std::int32_t bi_lex_select_best_reading(BuiltinArgs* a)
         return readings.ok ? readings.hold(attr) : other_reading_holds(list, chosen, attr);
     };
     LexNode& cl = chart.lexnodes[chosen];
-    for (int b = 0; cl.structure && b < FS_BUCKETS; ++b)
-        for (FeatureNode* n = cl.structure->heads[b]; n; n = n->next) {
+    for (std::uint64_t m = cl.structure ? cl.structure->filled : 0; m; m &= m - 1)
+        for (FeatureNode* n = cl.structure->heads[fs_first_bucket(m)]; n; n = n->next) {
             if (holds_attr(built, n->attr) || part_holds(n->attr)) continue;
             if (fs_put_node(n->attr, n, built, 1) == -100) return -100;
         }
     FeatureStruct* old = chart.items[k].structure;
-    for (int b = 0; old && b < FS_BUCKETS; ++b)
-        for (FeatureNode* n = old->heads[b]; n; n = n->next) {
+    for (std::uint64_t m = old ? old->filled : 0; m; m &= m - 1)
+        for (FeatureNode* n = old->heads[fs_first_bucket(m)]; n; n = n->next) {
             if (holds_attr(built, n->attr)) continue;
             bool left = false;
             for (int i = 0; i < n_leave && !left; ++i) left = leave_out[i] == n->attr;
