@@ -10,6 +10,7 @@
 #include "platform/message_queue.h"
 
 BuiltinSlot builtin_table[BUILTIN_SLOTS];
+std::uint32_t builtin_screens_serial = 1;
 BuiltinArgs builtin_args;
 DispatchState dispatch_state;
 
@@ -18,8 +19,14 @@ void dispatch_reset()
     std::memset(&dispatch_state, 0, sizeof dispatch_state);
 }
 
+static void screens_changed()
+{
+    if (++builtin_screens_serial == 0) builtin_screens_serial = 1;
+}
+
 void init_builtin_table(void (*fill)())
 {
+    screens_changed();
     for (BuiltinSlot& s : builtin_table) {
         s.routine = s.screened = s.reader = nullptr;
         s.screen = s.exact = 0;
@@ -46,12 +53,14 @@ void define_screen(int slot, std::uint8_t kind)
     builtin_table[slot].screen = kind;
     builtin_table[slot].exact = 0;
     builtin_table[slot].screened = builtin_table[slot].routine;
+    screens_changed();
 }
 
 void define_exact_screen(int slot, std::uint8_t kind)
 {
     define_screen(slot, kind);
     if (slot >= 0 && slot < BUILTIN_SLOTS) builtin_table[slot].exact = 1;
+    screens_changed();
 }
 
 void define_reader(int slot)

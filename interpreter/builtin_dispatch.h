@@ -21,9 +21,8 @@ struct BuiltinArgs {
     std::uint8_t count;  // arguments
 };
 
-// Results: 1 true/done, -1 false, -100 fatal (the sentence is abandoned),
-// -999 false whatever the polarity.
-using BuiltinRoutine = std::int32_t (*)(BuiltinArgs* args);
+// BuiltinRoutine (rule_module.h) results: 1 true/done, -1 false, -100 fatal
+// (the sentence is abandoned), -999 false whatever the polarity.
 
 struct BuiltinSlot {
     std::uint8_t kind;
@@ -45,6 +44,10 @@ struct BuiltinSlot {
 };
 
 extern BuiltinSlot builtin_table[BUILTIN_SLOTS];
+// Raised (never 0) whenever a slot's screen or screened routine may change:
+// by init_builtin_table, define_screen and define_exact_screen.  The matcher
+// keeps what it took of the screens while the serial stays.
+extern std::uint32_t builtin_screens_serial;
 extern BuiltinArgs builtin_args;
 
 // Empties the routines of the table, then lets `fill` register them (the

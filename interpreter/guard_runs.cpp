@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/fstruct.h"
+#include "interpreter/builtin_dispatch.h"
 
 GuardRun guard_runs[GUARD_RUNS];
 
@@ -159,6 +160,20 @@ void link_guard_runs(ModuleImage* image)
         run.trigger_count = static_cast<std::uint16_t>(n);
         t += n;
     });
+}
+
+void guard_runs_take_screens()
+{
+    for (int r = 0; r < ranges.run_fill; ++r) {
+        GuardRun& run = guard_runs[r];
+        run.screened = true;
+        for (int i = 0; i < run.slot_count; ++i) {
+            const BuiltinSlot& s = builtin_table[run.slots[i]];
+            run.routines[i] = s.screened;
+            if ((s.screen != RULE_SCREEN_ALL && s.screen != RULE_SCREEN_ANY) || s.screened == nullptr)
+                run.screened = false;
+        }
+    }
 }
 
 int guard_run_next(const GuardRun* run, int after, const std::int16_t* values)

@@ -27,6 +27,11 @@ struct GuardRun {
     std::uint16_t trigger_count;
     std::uint16_t slots[GUARD_RUN_SLOTS];
     std::uint8_t slot_count;
+    // Taken from the built-in table (see guard_runs_take_screens): whether
+    // every slot screens a test of two (RULE_SCREEN_ALL or _ANY), which holds
+    // while each slot's routine is still the one in `routines`.
+    bool screened;
+    BuiltinRoutine routines[GUARD_RUN_SLOTS];
 };
 
 constexpr int GUARD_RUNS = 2048;
@@ -40,6 +45,8 @@ extern GuardRun guard_runs[GUARD_RUNS];
 void link_guard_runs(ModuleImage* image);
 // Forgets every range (with rule_modules_reset).
 void guard_runs_reset();
+// Takes the screens of every run's slots from the built-in table.
+void guard_runs_take_screens();
 
 // The run and place of a node's guard, or none.
 inline const GuardRunPlace* guard_run_place(const RuleNode* node)

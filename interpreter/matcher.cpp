@@ -92,15 +92,67 @@ static bool holds_value(const FeatureNode* n)
     return false;
 }
 
-// The screen of a slot whose routine is still the one screened, when it is
-// one of `screens` (bits of RULE_SCREEN_*), else 0.
-[[gnu::always_inline]] static inline std::uint8_t live_screen(const BuiltinSlot& s, std::uint8_t screens)
+// Whether a slot's routine is still the one whose screen was taken.
+[[gnu::always_inline]] static inline bool screen_holds(std::uint16_t slot, BuiltinRoutine routine)
+{
+    return builtin_table[slot].routine == routine;
+}
+
+// The screen of a slot when it fits a test of the form (`screens`, bits of
+// RULE_SCREEN_*) and a routine is screened, else 0.
+static std::uint8_t fitting_screen(const BuiltinSlot& s, std::uint8_t screens)
 {
     std::uint8_t screen = s.screen;
-    if (screen > RULE_SCREEN_UNSET || (screens & screen_bit(screen)) == 0 || s.routine != s.screened ||
-        s.routine == nullptr)
+    if (screen == 0 || screen > RULE_SCREEN_UNSET || (screens & screen_bit(screen)) == 0 || s.screened == nullptr)
         return 0;
     return screen;
+}
+
+static void take_guard_screen(GuardTest* t)
+{
+    const BuiltinSlot& s = builtin_table[t->slot];
+    t->screen = fitting_screen(s, t->screens);
+    t->exact = t->screen != 0 && s.exact;
+    t->routine = t->screen != 0 ? s.screened : nullptr;
+}
+
+static void take_decided_screen(DecodedInstr* d)
+{
+    const FeatureNode* konst = d->test_form == 2 ? d->args[1].konst : nullptr;
+    d->single = konst != nullptr && konst->values[1] < 0 ? konst->values[0] : -1;
+    d->decide = 0;
+    d->decided_by = nullptr;
+    if (d->test_form == 0) return;
+    const BuiltinSlot& s = builtin_table[d->slot];
+    std::uint8_t screen = fitting_screen(s, d->test_form == 2 ? RULE_SCREENS_OF_TWO : RULE_SCREENS_OF_ONE);
+    if (screen == 0 || !s.exact) return;
+    d->decide = screen;
+    d->decided_by = s.screened;
+}
+
+// The screens of every linked image's guards and decoded conditions, and
+// of the guard runs, taken from the built-in table as it stands: a link or a
+// change of the table's screens (its serial) takes them again before the
+// next evaluation.
+static void take_screens()
+{
+    for (int id = 1; id <= rule_modules.id_count; ++id) {
+        ModuleImage* image = rule_modules.by_id[id];
+        if (image == nullptr) continue;
+        for (int i = 0; i < image->node_count; ++i) {
+            const RuleNode& n = image->nodes[i];
+            if (n.guard != nullptr) {
+                RuleGuard& g = rule_guards[n.guard - rule_guards];
+                for (int k = 0; k < g.count; ++k) take_guard_screen(&g.tests[k]);
+            }
+            for (const SectionEntry* e = n.sections; e && e->section; ++e)
+                if (e->section->decoded != nullptr)
+                    for (const DecodedInstr* d = e->section->decoded; d->instr != nullptr; ++d)
+                        take_decided_screen(const_cast<DecodedInstr*>(d));
+        }
+    }
+    guard_runs_take_screens();
+    rule_modules.screens_serial = builtin_screens_serial;
 }
 
 // The nodes at the paths of guards and of the tests the matcher decides
@@ -152,14 +204,10 @@ static const FeatureNode* path_node(const RuleArg* var, std::uint16_t path)
 // fails; 0 when the routine has to be called.
 [[gnu::always_inline]] static inline int decided_result(const DecodedInstr* d)
 {
-    if (d->test_form == 0) return 0;
-    const BuiltinSlot& s = builtin_table[d->slot];
-    std::uint8_t screen = live_screen(s, d->test_form == 2 ? RULE_SCREENS_OF_TWO : RULE_SCREENS_OF_ONE);
-    if (screen == 0 || !s.exact) return 0;
+    if (d->decide == 0 || !screen_holds(d->slot, d->decided_by)) return 0;
     const FeatureNode* n = path_node(d->args[0].raw, d->path);
     const FeatureNode* konst = d->test_form == 2 ? d->args[1].konst : nullptr;
-    std::int16_t single = konst != nullptr && konst->values[1] < 0 ? konst->values[0] : -1;
-    return screen_passes(screen, n, konst, single) != (d->negated != 0) ? 1 : -1;
+    return screen_passes(d->decide, n, konst, d->single) != (d->negated != 0) ? 1 : -1;
 }
 
 // A routine's answer under a test's polarity: a negated test swaps holding
@@ -176,6 +224,14 @@ static std::int32_t call_routine(const DecodedInstr* d)
 {
     if (!call_only_reads(d)) forget_paths();
     return under_polarity(call_decoded(d), d->negated != 0);
+}
+
+// At every evaluation from outside: the kept nodes are forgotten, and the
+// screens are taken again when a link or the built-in table changed them.
+static void enter_evaluation()
+{
+    forget_paths();
+    if (rule_modules.screens_serial != builtin_screens_serial) take_screens();
 }
 
 static void unbind_retry(std::uint8_t reg)
@@ -213,7 +269,7 @@ static const DecodedInstr* run_decided_head(ListPosition* p, int* mode, int* cal
     return r == 0 && d->instr != nullptr ? d : nullptr;
 }
 
-static int eval_list(int mode, int* called)
+[[gnu::always_inline]] static inline int eval_list(int mode, int* called)
 {
     ListPosition p = ms.positions[ms.position_top - 1];
     *called = 0;
@@ -267,7 +323,6 @@ static int eval_conditions(MatchEntry* entry, int mode)
 {
     RuleNode* node = entry->node;
     SectionEntry* cur;
-    int r;
     int called = 0;
     if (mode == 0) {
         cur = node->sections ? &node->sections[entry->section_index] : nullptr;
@@ -280,7 +335,6 @@ static int eval_conditions(MatchEntry* entry, int mode)
         int slot = ms.position_top++;
         ms.positions[slot] = section_list(cur);
         ms.frames[ms.frame_top++] = {slot, cur + 1};
-        r = eval_list(0, &called);
     } else {
         if (ms.frame_top == 0) return -100;
         NodeFrame f = ms.frames[--ms.frame_top];
@@ -293,9 +347,10 @@ static int eval_conditions(MatchEntry* entry, int mode)
             return -1;
         }
         ++ms.frame_top;
-        r = eval_list(1, &called);
     }
+    // One call of the list evaluation, so that it is inline here.
     for (;;) {
+        int r = eval_list(mode, &called);
         NodeFrame& f = ms.frames[ms.frame_top - 1];
         if (r == -100) return -100;
         if (cur->kind != SECTION_PLAIN && called == 1) {
@@ -319,7 +374,7 @@ static int eval_conditions(MatchEntry* entry, int mode)
         f.next_section = next + 1;
         ++entry->section_index;
         cur = next;
-        r = eval_list(0, &called);
+        mode = 0;
     }
 }
 
@@ -331,9 +386,8 @@ static int eval_conditions(MatchEntry* entry, int mode)
 {
     for (int i = 0; i < g->count; ++i) {
         const GuardTest& t = g->tests[i];
-        std::uint8_t screen = live_screen(builtin_table[t.slot], t.screens);
-        if (screen == 0) return 2 * i;
-        if (screen_passes(screen, path_node(t.var, t.path), t.konst, t.single)) return 2 * i + 1;
+        if (t.screen == 0 || !screen_holds(t.slot, t.routine)) return 2 * i;
+        if (screen_passes(t.screen, path_node(t.var, t.path), t.konst, t.single)) return 2 * i + 1;
     }
     return 2 * g->count;
 }
@@ -344,10 +398,8 @@ static int eval_conditions(MatchEntry* entry, int mode)
 static void note_held(const RuleNode* node, int found)
 {
     if ((found & 1) == 0) return;
-    int i = found / 2;
-    if (!builtin_table[node->guard->tests[i].slot].exact) return;
-    const DecodedInstr* d = node->sections[i].section->decoded;
-    if (d != nullptr && d->test_form != 0 && d->negated == 0) held = {d, seen.now};
+    const GuardTest& t = node->guard->tests[found / 2];
+    if (t.exact && t.first != nullptr) held = {t.first, seen.now};
 }
 
 // Whether a fresh node's guard shows that no section can hold: the node
@@ -381,12 +433,9 @@ static RuleNode* last_failing_member(RuleNode* node)
     const GuardRunPlace* at = guard_run_place(node);
     if (at == nullptr || at->member + 1 >= at->run->count) return node;
     const GuardRun* run = at->run;
-    for (int i = 0; i < run->slot_count; ++i) {
-        const BuiltinSlot& s = builtin_table[run->slots[i]];
-        if ((s.screen != RULE_SCREEN_ALL && s.screen != RULE_SCREEN_ANY) || s.routine != s.screened ||
-            s.routine == nullptr)
-            return node;
-    }
+    if (!run->screened) return node;
+    for (int i = 0; i < run->slot_count; ++i)
+        if (!screen_holds(run->slots[i], run->routines[i])) return node;
     const FeatureNode* n = path_node(run->var, run->path);
     int next = guard_run_next(run, at->member, n ? n->values : nullptr);
     if (next - 1 <= at->member) return node;
@@ -436,13 +485,13 @@ static RuleNode* pass_failing_siblings(RuleNode* node, MatchEntry* entry, bool* 
 // have changed since.
 int rule_eval_list(int mode, int* called)
 {
-    forget_paths();
+    enter_evaluation();
     return eval_list(mode, called);
 }
 
 int rule_eval_conditions(MatchEntry* entry, int mode)
 {
-    forget_paths();
+    enter_evaluation();
     return eval_conditions(entry, mode);
 }
 
@@ -456,7 +505,7 @@ static void place(RuleNode* node, bool fresh)
 
 RuleNode* rule_match_descend(RuleNode* start, RuleNode* entry, int* retry)
 {
-    forget_paths();
+    enter_evaluation();
     RuleNode* path[MATCH_STACK_SIZE];
     int n = 0;
     for (RuleNode* p = entry; p != start; p = p->parent) {
@@ -495,7 +544,7 @@ RuleNode* rule_match_descend(RuleNode* start, RuleNode* entry, int* retry)
 
 RuleNode* rule_match_resume(int* retry)
 {
-    forget_paths();
+    enter_evaluation();
     for (int i = ms.base; i <= ms.mark && i < MATCH_STACK_SIZE; ++i) {
         MatchEntry& e = ms.stack[i];
         ms.top = i;
@@ -535,7 +584,7 @@ RuleNode* rule_match_start(RuleNode* start, RuleNode* entry, int* retry)
 RuleNode* rule_match(RuleNode* start, RuleNode* entry, int mode)
 {
     // Actions may have run since the last match.
-    forget_paths();
+    enter_evaluation();
     ms.mode = static_cast<std::int16_t>(mode);
     ms.result = -1;
     ms.phase = 1;

@@ -129,7 +129,8 @@ static bool guard_test(const SectionEntry& e, GuardTest* t)
     }
     std::int16_t single = konst != nullptr && konst->values[1] < 0 ? konst->values[0] : -1;
     std::uint8_t screens = konst != nullptr ? RULE_SCREENS_OF_TWO : RULE_SCREENS_OF_ONE;
-    *t = {var, konst, static_cast<std::uint16_t>(instr_slot(instr)), GUARD_NO_PATH, single, screens};
+    *t = {var, konst, static_cast<std::uint16_t>(instr_slot(instr)), GUARD_NO_PATH, single, screens,
+          0, 0, nullptr, nullptr};
     return t->slot < BUILTIN_SLOTS;
 }
 
@@ -237,7 +238,7 @@ static bool decode_list(RuleInstr* const* list, DecodedInstr* out, DecodedArg* a
         if (count >= RULE_MAX_ARGS || slot >= BUILTIN_SLOTS) return false;
         *out = {p, args, static_cast<std::uint16_t>(slot), static_cast<std::uint8_t>(count),
                 static_cast<std::uint8_t>(instr_inputs(p)), 0,
-                static_cast<std::uint8_t>(instr_polarity(p) == 2), GUARD_NO_PATH};
+                static_cast<std::uint8_t>(instr_polarity(p) == 2), GUARD_NO_PATH, nullptr, -1, 0};
         const RuleArg* a = instr_args(p) + 2;
         for (int i = 0; i < count; ++i, ++args) {
             if (a[0] == RULE_CONST_KIND) {
@@ -254,7 +255,7 @@ static bool decode_list(RuleInstr* const* list, DecodedInstr* out, DecodedArg* a
         out->test_form = test_form(*out);
         if (out->test_form != 0) out->path = path_number(paths, path_place(paths, out->args[0].raw));
     }
-    *out = {nullptr, nullptr, 0, 0, 0, 0, 0, GUARD_NO_PATH};
+    *out = {nullptr, nullptr, 0, 0, 0, 0, 0, GUARD_NO_PATH, nullptr, -1, 0};
     return true;
 }
 
@@ -320,6 +321,21 @@ static void link_decoded(ModuleImage* image, GuardPaths* paths)
     });
 }
 
+// Points each guard test at its section's first instruction decoded, when
+// the matcher may take a guard finding it holding for that test's result.
+static void link_guard_firsts(ModuleImage* image)
+{
+    for (int i = 0; i < image->node_count; ++i) {
+        const RuleNode& n = image->nodes[i];
+        if (n.guard == nullptr) continue;
+        RuleGuard& g = rule_guards[n.guard - rule_guards];
+        for (int k = 0; k < g.count; ++k) {
+            const DecodedInstr* d = n.sections[k].section->decoded;
+            g.tests[k].first = d != nullptr && d->test_form != 0 && d->negated == 0 ? d : nullptr;
+        }
+    }
+}
+
 int link_rule_module(ModuleImage* image, RuleModule* module)
 {
     if (!rule_modules_ready) rule_modules_reset();
@@ -348,6 +364,8 @@ int link_rule_module(ModuleImage* image, RuleModule* module)
     link_guards(image, &paths);
     link_guard_runs(image);
     link_decoded(image, &paths);
+    link_guard_firsts(image);
+    rule_modules.screens_serial = 0;
     for (int i = 0; i < image->fixup_count; ++i) {
         RuleControl& c = image->controls[image->fixups[i].block];
         switch (image->fixups[i].letter) {

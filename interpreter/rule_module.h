@@ -22,6 +22,9 @@
 #include "core/limits.h"
 
 struct FeatureNode;
+// A built-in routine (see builtin_dispatch.h for its argument block and results).
+struct BuiltinArgs;
+using BuiltinRoutine = std::int32_t (*)(BuiltinArgs* args);
 
 using RuleInstr = std::uint8_t;  // a RuleInstr starts at its lead byte
 using RuleArg = std::uint8_t;    // a RuleArg starts at its kind byte
@@ -51,6 +54,12 @@ struct DecodedInstr {
     std::uint8_t negated;  // 1: polarity 2, the result is turned round
     // For such a test, the path number of its variable (GuardTest::path).
     std::uint16_t path;
+    // Taken from the built-in table by the matcher (rule_modules.screens_serial): the routine
+    // under which the matcher decides the test itself, and its screen (0:
+    // the test is called); the constant's value when it has only one, else -1.
+    BuiltinRoutine decided_by;
+    std::int16_t single;
+    std::uint8_t decide;
 };
 
 // A named condition list; shared by several nodes.  The list is ended by a
@@ -114,6 +123,16 @@ struct GuardTest {
     // The screens that apply to the test's form, by bit: RULE_SCREEN_ALL
     // and _ANY with a constant, _SET and _UNSET without.
     std::uint8_t screens;
+    // Taken from the built-in table by the matcher (rule_modules.screens_serial): the slot's
+    // screen when it fits the form (0 none) and whether it is exact, which
+    // hold while the slot's routine is still `routine`.
+    std::uint8_t screen;
+    std::uint8_t exact;
+    BuiltinRoutine routine;
+    // The section's first instruction decoded, when a guard that finds it
+    // holding under an exact screen stands for its result (a decided form,
+    // not negated); none.
+    const DecodedInstr* first;
 };
 
 constexpr std::uint8_t screen_bit(std::uint8_t screen) { return static_cast<std::uint8_t>(1u << screen); }
@@ -234,6 +253,9 @@ struct RuleModuleState {
     int decoded_arg_base[RULE_IMAGE_IDS + 1];
     int decoded_fill;
     int decoded_arg_fill;
+    // The value of builtin_screens_serial when the screens of the guards,
+    // runs and decoded tests were last taken; 0 after a link (none taken).
+    std::uint32_t screens_serial;
 };
 // Decoded instructions of all linked images (list end records included),
 // and their arguments; an image that does not fit keeps its lists undecoded.

@@ -429,4 +429,50 @@ TEST_F(Matcher, AHeldFirstTestIsDecidedAgainAfterACall)
     EXPECT_EQ(match_state.stack[1].section_index, 1);
 }
 
+// The matcher takes the screens of a linked module from the table once, and
+// again whenever the table's screens change after the link (another screen,
+// none, an exact one) or another routine stands in a slot: a module linked
+// once matches, step after step, as one linked again after every step.
+TEST_F(Matcher, ScreensFollowTheTableAfterTheLink)
+{
+    using Step = void (*)();
+    const Step steps[] = {
+        [] { define_exact_screen(20, RULE_SCREEN_ALL); },
+        [] { define_screen(20, RULE_SCREEN_ALL); },
+        [] { define_screen(20, 0); },
+        [] { define_exact_screen(20, RULE_SCREEN_ALL); },
+        [] { builtin_table[20].routine = t_has_again; },
+        [] { builtin_table[20].routine = t_has; },
+        [] { define_screen(21, 0); },
+        [] { define_exact_screen(21, RULE_SCREEN_SET); },
+    };
+    constexpr int step_count = static_cast<int>(sizeof steps / sizeof steps[0]);
+    for (ModuleImage* image : {&zr_image_exact_tests, &zr_image_guard, &zr_image_guard_run}) {
+        std::string seen[2][step_count];
+        for (int relink = 0; relink < 2; ++relink) {
+            rule_env_reset();
+            put_cat({7, 8});
+            builtin_table[20].routine = t_has;
+            builtin_table[21].routine = t_set;
+            define_exact_screen(21, RULE_SCREEN_SET);
+            ASSERT_EQ(link_rule_module(image, &module_), 1);
+            for (int i = 0; i < step_count; ++i) {
+                steps[i]();
+                if (relink) {
+                    ASSERT_EQ(link_rule_module(image, &module_), 1);
+                }
+                has_calls = set_calls = 0;
+                match_stack_reset();
+                match_choice_reset();
+                RuleNode* leaf = rule_match(&module_, &module_, 2);
+                seen[relink][i] = std::string(leaf && leaf->rule_name ? leaf->rule_name : "") + " calls " +
+                                  std::to_string(has_calls) + "/" + std::to_string(set_calls) + " top " +
+                                  std::to_string(match_state.top) + " choices " +
+                                  std::to_string(match_state.choice_top);
+            }
+        }
+        for (int i = 0; i < step_count; ++i) EXPECT_EQ(seen[0][i], seen[1][i]) << image->name << ", step " << i;
+    }
+}
+
 }  // namespace
