@@ -247,7 +247,7 @@ static void unbind_retry(std::uint8_t reg)
 // the retry fields are left as the last one leaves them; the first holds
 // without a look when a guard found it holding.  Answers the record it
 // stopped at when that one has to be called, else none.
-static const DecodedInstr* run_decided_head(ListPosition* p, int* mode, int* called)
+[[gnu::always_inline]] static inline const DecodedInstr* run_decided_head(ListPosition* p, int* mode, int* called)
 {
     const DecodedInstr* d = p->decoded;
     int r = 0;
