@@ -67,7 +67,7 @@ static bool own_value(const std::int16_t* values, std::int16_t v)
 }
 
 // A value own or below, as fs_node_has_value answers; own values without a call.
-static bool holds_value(const FeatureNode* n)
+[[gnu::always_inline]] static inline bool holds_value(const FeatureNode* n)
 {
     if (n == nullptr) return false;
     if (n->values != nullptr && n->values[0] >= 0) return true;
@@ -220,7 +220,7 @@ static std::int32_t under_polarity(std::int32_t r, bool negated)
 
 // A decoded instruction's routine called, under its polarity; the kept
 // nodes are read again after it unless it only reads.
-static std::int32_t call_routine(const DecodedInstr* d)
+[[gnu::always_inline]] static inline std::int32_t call_routine(const DecodedInstr* d)
 {
     if (!call_only_reads(d)) forget_paths();
     return under_polarity(call_decoded(d), d->negated != 0);
