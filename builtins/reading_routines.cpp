@@ -272,14 +272,20 @@ struct Holders {
     const FeatureStruct* fs[cap];
     int n = 0;
     bool ok = true;
+    std::uint64_t buckets = 0;  // the buckets any of them may fill
     void add(const FeatureStruct* s)
     {
         if (!s) return;
-        if (n == cap) ok = false;
-        else fs[n++] = s;
+        if (n == cap) {
+            ok = false;
+        } else {
+            fs[n++] = s;
+            buckets |= s->filled;
+        }
     }
     bool hold(SymbolId attr) const
     {
+        if (!(buckets >> (static_cast<std::uint16_t>(attr) % FS_BUCKETS) & 1)) return false;
         for (int i = 0; i < n; ++i)
             if (holds_attr(fs[i], attr)) return true;
         return false;
