@@ -173,24 +173,23 @@ int D_PackBase(const ObjTree *t, int base, int list_dnum, unsigned char *out, in
     return objb_emit(&build, out, cap) < 0 ? -1 : 1;
 }
 
+// The object without the field at (the template's name) and with the
+// template's fields after the rest, written as a build of them would be.
 int D_UnpackBase(const ObjTree *t, int at, int base, unsigned char *out, int cap)
 {
     const BaseTemplate &b = fields_mod.bases[base];
-    bool skip[obj_fields_max] = {};
-    skip[at] = true;
-    ObjBuild build;
-    objb_init(&build);
-    if (copy_root_except(&build, t, skip) < 0)
-        return -1;
-    for (int k = 0; k < b.nfields; ++k) {
-        int f = objb_add(&build, -1, b.fields[k].dnum);
-        if (f < 0)
+    ObjStream s;
+    objs_init(&s, out, cap);
+    int steps = 0;
+    for (int i = t->count > 0 ? 0 : -1; i >= 0 && i < t->count && steps++ <= t->count;) {
+        if (i != at && objs_add_tree(&s, t, i, false) < 0)
             return -1;
-        for (int v = 0; v < b.fields[k].nvalues; ++v)
-            if (objb_value(&build, f, b.fields[k].values[v]) < 0)
-                return -1;
+        i = t->fields[i].sibling > 0 ? t->fields[i].sibling : -1;
     }
-    return objb_emit(&build, out, cap) < 0 ? -1 : 1;
+    for (int k = 0; k < b.nfields; ++k)
+        if (objs_add(&s, b.fields[k].dnum, b.fields[k].values, b.fields[k].nvalues) < 0)
+            return -1;
+    return objs_finish(&s) < 0 ? -1 : 1;
 }
 
 int pack(const unsigned char *obj, unsigned char *out, int cap, bool s_list)

@@ -512,3 +512,94 @@ int objb_emit(const ObjBuild *b, unsigned char *out, int cap)
     put_be16(pos, out);
     return pos;
 }
+
+namespace {
+
+int stream_fail(ObjStream *s)
+{
+    s->ok = false;
+    return -1;
+}
+
+// Writes the head and end marker of a field with room for its values
+// between them, and points the sibling link at *link (the field before it
+// on its level, -1: none) at it; *link becomes its own link.  A field with
+// children has them right after it, so its child link is its own index + 1.
+// The room for the values, or none when the field breaks a limit.
+unsigned char *stream_field(ObjStream *s, int dnum, bool has_child, int nvalues, int *link)
+{
+    int need = 2 + (has_child ? 1 : 0) + 1 + 2 * nvalues + 2;
+    if (!s->ok || s->count >= obj_fields_max || s->nvalues_total + nvalues > obj_values_max ||
+        s->pos + need > s->cap) {
+        stream_fail(s);
+        return nullptr;
+    }
+    int index = s->count++;
+    s->nvalues_total += nvalues;
+    if (*link >= 0)
+        s->out[*link] = static_cast<unsigned char>(index);
+    unsigned char *p = s->out + s->pos;
+    put_be16(dnum, p);
+    p += 2;
+    if (has_child)
+        *p++ = static_cast<unsigned char>(-(index + 1) & 0xFF);
+    *link = static_cast<int>(p - s->out);
+    *p++ = 0;
+    put_be16(0xFFFF, p + 2 * nvalues);
+    s->pos += need;
+    return p;
+}
+
+// objb_add_tree's walk: each field of the chain from first (or first alone)
+// followed by its subtree.
+int stream_tree(ObjStream *s, const ObjTree *t, int first, bool chain, int *link)
+{
+    int steps = 0;
+    for (int i = first; i >= 0 && i < t->count; ++steps) {
+        if (steps > t->count)
+            return stream_fail(s);
+        const ObjField &f = t->fields[i];
+        bool has_child = f.child >= 0 && f.child < t->count;
+        unsigned char *values = stream_field(s, f.dnum, has_child, f.nvalues, link);
+        if (!values)
+            return -1;
+        std::memcpy(values, f.values, static_cast<size_t>(2 * f.nvalues));
+        int below = -1;
+        if (has_child && stream_tree(s, t, f.child, true, &below) < 0)
+            return -1;
+        if (!chain)
+            break;
+        i = f.sibling > 0 ? f.sibling : -1;
+    }
+    return 1;
+}
+
+} // namespace
+
+void objs_init(ObjStream *s, unsigned char *out, int cap)
+{
+    *s = ObjStream{out, cap, 2, 0, 0, -1, cap >= 2};
+}
+
+int objs_add_tree(ObjStream *s, const ObjTree *t, int first, bool chain)
+{
+    return stream_tree(s, t, first, chain, &s->root_link);
+}
+
+int objs_add(ObjStream *s, int dnum, const int *values, int nvalues)
+{
+    unsigned char *p = stream_field(s, dnum, false, nvalues, &s->root_link);
+    if (!p)
+        return -1;
+    for (int v = 0; v < nvalues; ++v)
+        put_be16(values[v], p + 2 * v);
+    return 1;
+}
+
+int objs_finish(ObjStream *s)
+{
+    if (!s->ok)
+        return -1;
+    put_be16(s->pos, s->out);
+    return s->pos;
+}

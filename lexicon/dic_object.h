@@ -99,3 +99,28 @@ int objb_value(ObjBuild *b, int f, int value);
 int objb_add_tree(ObjBuild *b, int parent, const ObjTree *t, int first, bool chain);
 // Writes the object; its size, or -1 when it exceeds cap.
 int objb_emit(const ObjBuild *b, unsigned char *out, int cap);
+
+// An object written straight into its bytes, root field by root field, with
+// the bytes, order and numbering objb_emit gives the same fields added with
+// objb_add_tree and objb_add under the root: the unpacking of base
+// templates copies an object this way without building it first.  The
+// limits are the build's (obj_fields_max fields, obj_values_max values) and
+// cap; a step past one fails, and so does every step after it.
+struct ObjStream {
+    unsigned char *out;
+    int cap;
+    int pos;
+    int count;
+    int nvalues_total;
+    int root_link;  // byte of the last root field's sibling link, -1: none yet
+    bool ok;
+};
+
+void objs_init(ObjStream *s, unsigned char *out, int cap);
+// Adds field first of t with its subtree (and its siblings with theirs when
+// chain is true) under the root; 1 or -1.
+int objs_add_tree(ObjStream *s, const ObjTree *t, int first, bool chain);
+// Adds a root field without children holding the given values; 1 or -1.
+int objs_add(ObjStream *s, int dnum, const int *values, int nvalues);
+// Writes the size word: the object's size, or -1 when a step failed.
+int objs_finish(ObjStream *s);
