@@ -33,7 +33,7 @@ unsigned char decoded[decoded_bytes];
 struct Kept {
     uint32_t gen;     // the data-file cache's generation; 0: never filled
     int32_t sym_gen;  // the symbol table's
-    int32_t slot;     // handle slot
+    uint32_t serial;  // the handle's serial
     int32_t address;
     int32_t entry_no;
     uint64_t at;      // where in the ring, as a count of bytes written
@@ -171,7 +171,7 @@ int entry_decode(DicHandle *h, int32_t address, int entry_no, DecodedEntry *out)
 {
     Kept *k = slot_of(h, address, entry_no);
     uint32_t gen = k ? generation() : 0;
-    if (k && k->gen == gen && k->sym_gen == sym_table.generation && k->slot == h->slot &&
+    if (k && k->gen == gen && k->sym_gen == sym_table.generation && k->serial == h->serial &&
         k->address == address && k->entry_no == entry_no) {
         if (const unsigned char *bytes = kept_bytes(*k)) {
             view(bytes, out);
@@ -189,7 +189,7 @@ int entry_decode(DicHandle *h, int32_t address, int entry_no, DecodedEntry *out)
         k->at = place(decoded, total);
         k->gen = gen;
         k->sym_gen = sym_table.generation;
-        k->slot = h->slot;
+        k->serial = h->serial;
         k->address = address;
         k->entry_no = entry_no;
     }

@@ -5,8 +5,9 @@
 // dictionaries (management, basic) are kept (up to entry_cache_slots of them
 // of up to entry_cache_entry bytes each, in a ring of entry_cache_ring bytes)
 // for as long as the data-file cache's lines and the symbol table: every
-// write this process makes to a dictionary, every open and close, and every
-// rebuild of the symbol table forget them.
+// write this process makes to a dictionary and every rebuild of the symbol
+// table forget them, and an entry belongs to the handle that decoded it (its
+// serial), so a dictionary opened again is decoded afresh.
 #pragma once
 
 #include <cstdint>

@@ -181,11 +181,14 @@ int search_page(const char *key, const unsigned char *p, int *pos, int *cmp)
 }
 
 // The root: a handle holding the lock keeps it in memory; any other reads
-// the one on disk, which writers keep current.
+// the one on disk, which writers keep current (a fixed reader in place in
+// the index mapping).
 uint32_t root_of(DicHandle *h)
 {
     if (h->lock_fd >= 0)
         return get_u32be(dic_bt_header(h) + ctl_root);
+    if (const unsigned char *v = dic_index_view(h, ctl_root, 4))
+        return get_u32be(v);
     unsigned char b[4];
     if (dic_read_index(h, ctl_root, b, 4) < 0)
         return get_u32be(dic_bt_header(h) + ctl_root);

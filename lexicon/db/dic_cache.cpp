@@ -19,7 +19,7 @@ static_assert((dic_cache_sets & (dic_cache_sets - 1)) == 0, "a power of two");
 struct LineTag {
     uint32_t line;   // line number in its file
     uint32_t gen;    // 0: never filled
-    int32_t slot;    // handle slot of the file
+    uint32_t serial; // the handle's serial
     int32_t valid;   // bytes the file holds in the line
     uint32_t used;   // the use count when the line was last read
 };
@@ -51,7 +51,7 @@ const LineTag *line_of(const DicHandle *h, int fd, uint32_t line, const unsigned
                 victim = i;
             continue;
         }
-        if (t.line == line && t.slot == h->slot) {
+        if (t.line == line && t.serial == h->serial) {
             t.used = use_count;
             *bytes = cache.data[i];
             return &t;
@@ -66,7 +66,7 @@ const LineTag *line_of(const DicHandle *h, int fd, uint32_t line, const unsigned
     ssize_t r = pread(fd, cache.data[victim], dic_cache_line, static_cast<off_t>(line) * dic_cache_line);
     if (r <= 0)
         return nullptr;
-    t = {line, cache_gen, h->slot, static_cast<int32_t>(r), use_count};
+    t = {line, cache_gen, h->serial, static_cast<int32_t>(r), use_count};
     return &t;
 }
 

@@ -1,8 +1,10 @@
 // Reads of the data files of the fixed dictionaries (management and basic)
 // through a small cache of file lines, so that the blocks of common words are
 // read without a system call.  Only the dictionary builders write those
-// files; every write this process makes to any dictionary, and every open
-// and close, empties the cache.
+// files; every write this process makes to any dictionary empties the cache.
+// A line belongs to the handle that read it (its serial), so opening or
+// closing another dictionary keeps it, and a dictionary opened again is
+// read afresh.
 #pragma once
 
 #include <cstddef>

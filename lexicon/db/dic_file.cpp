@@ -27,6 +27,7 @@ static struct {
     unsigned char bt_headers[dic_max_handles][dic_header_size];
     void (*write_hook)();
     uint32_t (*clock)();
+    uint32_t last_serial;
 } dicdb;
 
 void dic_set_clock(uint32_t (*clock)()) { dicdb.clock = clock; }
@@ -175,18 +176,10 @@ int dic_read_index(DicHandle *h, uint32_t off, void *buf, int len)
     return dic_pread(h, h->bt_fd, buf, static_cast<size_t>(len), off, -3004);
 }
 
-bool dic_fixed_reader(const DicHandle *h)
+const unsigned char *dic_index_view_grown(DicHandle *h, uint32_t off, int len)
 {
-    return h && h->mode == 0 && h->lock_fd < 0 && h->revision == dic_fixed_revision && dic_txn_idle(h);
-}
-
-const unsigned char *dic_index_view(DicHandle *h, uint32_t off, int len)
-{
-    if (!dic_fixed_reader(h))
-        return nullptr;
     size_t end = static_cast<size_t>(off) + static_cast<size_t>(len);
-    if (end > h->bt_file_len)
-        map_index(h);
+    map_index(h);
     return end <= h->bt_file_len ? h->bt_map + off : nullptr;
 }
 
@@ -293,7 +286,6 @@ static void close_files(DicHandle *h)
 
 static void free_slot(DicHandle *h)
 {
-    dic_cache_clear();
     dic_txn_clear(h);
     close_files(h);
     dicdb.used[h->slot] = false;
@@ -347,6 +339,7 @@ static void fill_handle(DicHandle *h, int mode)
     h->kind[1] = '\0';
     std::memcpy(h->hdr_extra, bt + hdr_extra, 4);
     h->revision = static_cast<int32_t>(get_u32be(bt + ctl_revision));
+    h->fixed_files = mode == 0 && h->revision == dic_fixed_revision && dic_txn_idle(h);
     map_index(h);
 }
 
@@ -434,10 +427,18 @@ DicHandle *D_Open(const char *base, const char *mode, const char *lang)
         d_errno = -3011;
         return nullptr;
     }
-    dic_cache_clear();
     DicHandle *h = &dicdb.handles[slot];
     *h = DicHandle{};
     h->slot = slot;
+    // A new serial for every open, so that nothing kept of an earlier
+    // handle (of these files as they were, or of others in the slot) is
+    // taken for this one's; should the count wrap round, the caches forget
+    // every serial.
+    if (++dicdb.last_serial == 0) {
+        dicdb.last_serial = 1;
+        dic_cache_clear();
+    }
+    h->serial = dicdb.last_serial;
     h->bt_fd = h->dt_fd = h->lock_fd = -1;
     h->mode = m;
     dic_txn_clear(h);

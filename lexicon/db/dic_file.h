@@ -45,6 +45,7 @@ struct DicHandle {
     int mode;
     int modified;      // an in-memory header differs from the disk
     int slot;          // index of the handle and of its two in-memory headers
+    uint32_t serial;   // never the same for two opens: what the caches keep of a handle's files is its own
     char lang[3];
     char kind[2];
     char hdr_extra[4]; // index header bytes 45-48, not interpreted
@@ -57,6 +58,7 @@ struct DicHandle {
     size_t bt_file_len;
     int written;       // a file was written through this handle: synced at close
     int checked;       // the whole check passed since the handle took the lock
+    bool fixed_files;  // opened to read a fixed dictionary without a journal view
 };
 
 // create_user_dict results besides 1.
@@ -107,11 +109,23 @@ int dic_check_writer(const DicHandle *h);
 // file is shorter.
 int dic_read_index(DicHandle *h, uint32_t off, void *buf, int len);
 // A read handle of a fixed dictionary (management, basic) that sees the files
-// as they stand: only the dictionary builders write those files.
-bool dic_fixed_reader(const DicHandle *h);
+// as they stand: only the dictionary builders write those files.  What makes
+// one is settled when it opens (a read handle neither writes nor takes a
+// journal view later).
+inline bool dic_fixed_reader(const DicHandle *h) { return h && h->fixed_files && h->lock_fd < 0; }
 // The len bytes of the index file at off in place in its mapping, for a
-// fixed reader (dic_fixed_reader); none when they must be read.
-const unsigned char *dic_index_view(DicHandle *h, uint32_t off, int len);
+// fixed reader (dic_fixed_reader); none when they must be read.  Bytes past
+// the file's length when the handle last looked take dic_index_view_grown,
+// which looks again.
+const unsigned char *dic_index_view_grown(DicHandle *h, uint32_t off, int len);
+inline const unsigned char *dic_index_view(DicHandle *h, uint32_t off, int len)
+{
+    if (!dic_fixed_reader(h))
+        return nullptr;
+    if (static_cast<size_t>(off) + static_cast<size_t>(len) > h->bt_file_len)
+        return dic_index_view_grown(h, off, len);
+    return h->bt_map + off;
+}
 // Writes / reads len bytes of one file of the handle at off; 1 or -1 with
 // the given code set.  Inside a transaction (dic_journal.h) a write is held
 // back until the commit and reads see it.  Reads of a fixed dictionary's

@@ -10,7 +10,7 @@ namespace {
 
 struct Answer {
     uint32_t gen;   // the data-file cache's generation; 0: never filled
-    int32_t slot;   // handle slot
+    uint32_t serial; // the handle's serial
     int16_t result; // data bytes, or -1 for no key
     int16_t matched;
     char text[match_cache_text];
@@ -19,7 +19,7 @@ struct Answer {
 
 struct PrefixAnswer {
     uint32_t gen;
-    int32_t slot;
+    uint32_t serial;
     int32_t answer;
     char text[match_cache_text];
 };
@@ -64,7 +64,7 @@ int match_cache_find(const DicHandle *h, const char *text, int *matched, void *b
     if (!cacheable(h, text, &len))
         return 0;
     const Answer &a = slot_of(h, text, len);
-    if (a.gen != generation() || a.slot != h->slot || std::memcmp(a.text, text, len + 1) != 0)
+    if (a.gen != generation() || a.serial != h->serial || std::memcmp(a.text, text, len + 1) != 0)
         return 0;
     if (a.result < 0) {
         d_errno = -3018;
@@ -87,7 +87,7 @@ void match_cache_keep(const DicHandle *h, const char *text, int result, int matc
         return;
     Answer &a = slot_of(h, text, len);
     a.gen = generation();
-    a.slot = h->slot;
+    a.serial = h->serial;
     a.result = static_cast<int16_t>(result < 0 ? -1 : result);
     a.matched = static_cast<int16_t>(matched);
     std::memcpy(a.text, text, len + 1);
@@ -101,7 +101,7 @@ int prefix_cache_find(const DicHandle *h, const char *text, int *answer)
     if (!cacheable(h, text, &len))
         return 0;
     const PrefixAnswer &a = prefix_answers[slot_index(h, text, len)];
-    if (a.gen != generation() || a.slot != h->slot || std::memcmp(a.text, text, len + 1) != 0)
+    if (a.gen != generation() || a.serial != h->serial || std::memcmp(a.text, text, len + 1) != 0)
         return 0;
     *answer = a.answer;
     return 1;
@@ -114,7 +114,7 @@ void prefix_cache_keep(const DicHandle *h, const char *text, int answer)
         return;
     PrefixAnswer &a = prefix_answers[slot_index(h, text, len)];
     a.gen = generation();
-    a.slot = h->slot;
+    a.serial = h->serial;
     a.answer = answer;
     std::memcpy(a.text, text, len + 1);
 }

@@ -1,8 +1,9 @@
 // The answers of plain longest-match searches and of prefix tests on the
 // readers of the fixed dictionaries (management and basic), so that the words
-// a text repeats are searched in the index once.  Answers live as long as the data-file cache's
-// lines: every write this process makes to any dictionary, and every open and
-// close, forgets them.
+// a text repeats are searched in the index once.  Answers live as long as the
+// data-file cache's lines: every write this process makes to any dictionary
+// forgets them, and an answer belongs to the handle that found it (its
+// serial), so a dictionary opened again is searched afresh.
 #pragma once
 
 #include "lexicon/db/dic_file.h"

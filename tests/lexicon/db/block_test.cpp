@@ -224,3 +224,60 @@ TEST_F(Blocks, FixedDictionaryReadsPastTheCacheRoom)
     EXPECT_EQ(D_Close(r[0]), 1);
     EXPECT_EQ(D_Close(r[1]), 1);
 }
+
+// What a fixed dictionary's reader keeps (lines of its data file, answers
+// of its index) is its own: another dictionary opened and closed between its
+// reads leaves its answers right, and once its files were replaced outside
+// this process's dictionary layer (as another process's builder would), the
+// dictionary opened again, in the same handle slot, reads the new files.
+TEST_F(Blocks, FixedDictionaryOpenedAgainReadsItsFilesAfresh)
+{
+    const std::string fixed[2] = {base + "1", base + "2"};
+    const char *data[2] = {"one", "two!"};
+    long at[2];
+    for (int d = 0; d < 2; d++) {
+        ASSERT_EQ(create_dictionary(fixed[d].c_str(), "EJ", 'S', dic_fixed_revision), 1);
+        DicHandle *w = D_Open(fixed[d].c_str(), "e", "EJ");
+        ASSERT_NE(w, nullptr);
+        auto b = block('A', 300, static_cast<unsigned char>(0x10 + d));
+        at[d] = D_AppendBlock(w, b.data(), 300);
+        ASSERT_EQ(D_BtInsert(w, "ecat", data[d], static_cast<int>(std::strlen(data[d]))), 1);
+        ASSERT_EQ(D_Close(w), 1);
+    }
+    ASSERT_EQ(at[0], at[1]);
+    auto expect = [&](DicHandle *r, int d) {
+        ASSERT_NE(r, nullptr);
+        ASSERT_TRUE(dic_fixed_reader(r));
+        std::vector<unsigned char> buf(512);
+        ASSERT_EQ(D_ReadBlock(r, static_cast<uint32_t>(at[0]), buf.data(), 512), 300);
+        EXPECT_EQ(buf[10], 0x10 + d);
+        char kd[16] = "";
+        int matched = 0;
+        int n = D_SearchLongest(r, "ecats", &matched, kd, sizeof kd);
+        ASSERT_EQ(n, static_cast<int>(std::strlen(data[d])));
+        EXPECT_EQ(std::string(kd, static_cast<size_t>(n)), data[d]);
+        ASSERT_EQ(D_SearchKey(r, "ecat", kd, sizeof kd), n);
+        EXPECT_EQ(std::string(kd, static_cast<size_t>(n)), data[d]);
+        EXPECT_EQ(D_HasPrefix(r, "eca"), 1);
+    };
+    DicHandle *r = D_Open(fixed[0].c_str(), "r", "EJ");
+    expect(r, 0);
+    int slot = r->slot;
+    ASSERT_EQ(create_user_dict(base.c_str()), 1);
+    for (int i = 0; i < 2; i++) {
+        DicHandle *other = D_Open(fixed[1].c_str(), "r", "EJ");
+        expect(other, 1);
+        ASSERT_EQ(D_Close(other), 1);
+        DicHandle *user = D_Open(base.c_str(), "r", "");
+        ASSERT_NE(user, nullptr);
+        ASSERT_EQ(D_Close(user), 1);
+        expect(r, 0);
+    }
+    ASSERT_EQ(D_Close(r), 1);
+    for (const char *ext : {".bt", ".dt"})
+        std::filesystem::copy_file(fixed[1] + ext, fixed[0] + ext, std::filesystem::copy_options::overwrite_existing);
+    r = D_Open(fixed[0].c_str(), "r", "EJ");
+    expect(r, 1);
+    EXPECT_EQ(r->slot, slot);
+    EXPECT_EQ(D_Close(r), 1);
+}
