@@ -16,10 +16,19 @@ struct FolderState {
 
 FolderState folder_state;
 
+// a and b one after the other in out: 1, or -1 when they do not fit (out
+// then holds as much as fits, as snprintf leaves it).  The settings path is
+// made on every cut of a text, so the common case copies without snprintf.
 int join(char *out, size_t cap, const char *a, const char *b)
 {
-    int n = std::snprintf(out, cap, "%s%s", a, b);
-    return n >= 0 && (size_t)n < cap ? 1 : -1;
+    size_t la = std::strlen(a), lb = std::strlen(b);
+    if (la + lb >= cap) {
+        std::snprintf(out, cap, "%s%s", a, b);
+        return -1;
+    }
+    std::memcpy(out, a, la);
+    std::memcpy(out + la, b, lb + 1);
+    return 1;
 }
 
 // mkdir -p with mode 0700 for every level it makes.
@@ -69,11 +78,13 @@ int config_file_path(const char *name, char *out, size_t cap)
         return -1;
     if (std::strchr(name, '/'))
         return join(out, cap, name, "");
-    char dir[folder_path_capacity];
-    if (config_dir(dir, sizeof dir) != 1)
+    char dir[folder_path_capacity + 1];  // and the slash
+    if (config_dir(dir, folder_path_capacity) != 1)
         return -1;
-    int n = std::snprintf(out, cap, "%s/%s", dir, name);
-    return n >= 0 && (size_t)n < cap ? 1 : -1;
+    size_t n = std::strlen(dir);
+    dir[n] = '/';
+    dir[n + 1] = '\0';
+    return join(out, cap, dir, name);
 }
 
 int temp_dir(char *out, size_t cap)

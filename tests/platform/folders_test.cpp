@@ -90,6 +90,12 @@ TEST(Folders, SettingsFileNames)
             EXPECT_STREQ(buf, c.want);
         }
     }
+    // "/x/cfg/zembrik/" and the name: 23 bytes and the NUL fit 24, one more does not.
+    char small[24];
+    EXPECT_EQ(config_file_path("12345678", small, sizeof small), 1);
+    EXPECT_STREQ(small, "/x/cfg/zembrik/12345678");
+    EXPECT_EQ(config_file_path("123456789", small, sizeof small), -1);
+    EXPECT_EQ(config_file_path("/etc/1234567890123456789", small, sizeof small), -1);
 }
 
 TEST(Folders, ConfigDirEnsureMakesTheFolder)
