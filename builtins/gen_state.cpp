@@ -91,20 +91,3 @@ void clear_pair_vars(int b, int mode)
         return;
     unbind_pair_registers(base + 1, 'f');
 }
-
-void bind_item_register(int n, int item)
-{
-    VarRegister &r = var_registers[n];
-    ChartItem *it = item >= 0 && item < chart.item_count ? &chart.items[item] : nullptr;
-    r.fs = it ? it->structure : nullptr;
-    r.item_a = r.item_b = static_cast<std::int16_t>(item);
-    r.bound = 1;
-}
-
-void unbind_item_register(int n)
-{
-    VarRegister &r = var_registers[n];
-    r.fs = nullptr;
-    r.item_a = r.item_b = -1;
-    r.bound = 0;
-}

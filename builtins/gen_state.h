@@ -12,6 +12,7 @@
 #include "core/limits.h"
 #include "core/symbols.h"
 #include "interpreter/rule_module.h"
+#include "interpreter/rule_vars.h"
 
 struct FeatureStruct;
 
@@ -119,5 +120,22 @@ extern GenSetup gen_setup;
 // (mode 'n' maps base 101..109 to 110..190 and ignores other bases).
 void bind_pair_vars(int base, int item, int mode);
 void clear_pair_vars(int base, int mode);
-void bind_item_register(int n, int item);  // fs, both item numbers, bound 1
-void unbind_item_register(int n);
+// Register n := constituent `item` (its structure, both item numbers,
+// bound 1; no structure for an item outside the chart), or unbound.  Inline:
+// the walks bind several registers at every step.
+inline void bind_item_register(int n, int item)
+{
+    VarRegister &r = var_registers[n];
+    ChartItem *it = item >= 0 && item < chart.item_count ? &chart.items[item] : nullptr;
+    r.fs = it ? it->structure : nullptr;
+    r.item_a = r.item_b = static_cast<std::int16_t>(item);
+    r.bound = 1;
+}
+
+inline void unbind_item_register(int n)
+{
+    VarRegister &r = var_registers[n];
+    r.fs = nullptr;
+    r.item_a = r.item_b = -1;
+    r.bound = 0;
+}

@@ -275,6 +275,9 @@ int run_rules_ordered(const RuleGroup &g)
     S.return_count = 0;
     if (order_generation_units() != 1 || number_generation_units() != 1)
         return -100;
+    // While links are kept no rule can change the unit list: its length is
+    // counted once.
+    int units = S.gen_unit_pos;
     RuleModule *m = g.first;
     if (m == nullptr || m->first_child == nullptr)
         return -100;
@@ -298,7 +301,7 @@ int run_rules_ordered(const RuleGroup &g)
         if (S.group_end_flag == 1)
             return 1;
         if (S.walk_command == gen_vocab.cmd_n) {
-            if (++S.gen_unit_pos > units_count())
+            if (++S.gen_unit_pos > (S.links_kept ? units : units_count()))
                 return -100;
             if (S.gen_units[S.gen_unit_pos] < 0)
                 return 1;
