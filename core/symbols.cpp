@@ -132,7 +132,7 @@ inline bool has_equals(uint64_t w)
 }
 
 // The key of a name; *equals tells whether it holds "=".
-Key name_key(const char *text, size_t len, bool *equals)
+[[gnu::always_inline]] inline Key name_key(const char *text, size_t len, bool *equals)
 {
     return Key{SYM_KIND_NAME, text, len, hash_bytes(reinterpret_cast<const unsigned char *>(text), len, 0x51u, equals)};
 }
@@ -181,7 +181,7 @@ inline bool same_key(int code, const Key &k)
 }
 
 // The slot holding the key (>= 0), or -1 - the empty slot where it belongs.
-inline int index_find(const Key &k)
+[[gnu::always_inline]] inline int index_find(const Key &k)
 {
     uint32_t tag = k.hash >> 16;
     for (uint32_t i = k.hash & INDEX_MASK;; i = (i + 1) & INDEX_MASK) {
@@ -476,26 +476,14 @@ int split(const char *name, size_t len, SymbolId *out, int max_parts, int create
     return 1;
 }
 
-int find_or_make(const char *name, size_t len, SymbolId *out, int create_missing)
+// A text with "=" (its parts, then the compound), or one too long, empty or
+// none.
+[[gnu::noinline]] int find_or_make_parts(const char *name, size_t len, SymbolId *out, int create_missing)
 {
     SymbolId parts[SYM_LOOKUP_PARTS + 1];
-    int n;
-    if (name && len - 1 < static_cast<size_t>(SYM_MAX_TEXT)) {
-        // A name without "=" (the common case) is its own single part: its
-        // key is read once for the test and the hash.
-        bool equals;
-        Key whole = name_key(name, len, &equals);
-        if (!equals) {
-            int code = find_or_add_temp(whole, create_missing);
-            if (code < 0)
-                return -100;
-            *out = static_cast<SymbolId>(code);
-            return code >= T.perm_count ? 1 : 0;
-        }
-        n = split_parts(name, len, parts, SYM_LOOKUP_PARTS, create_missing);
-    } else {
-        n = split(name, len, parts, SYM_LOOKUP_PARTS, create_missing);
-    }
+    int n = name && len - 1 < static_cast<size_t>(SYM_MAX_TEXT)
+                ? split_parts(name, len, parts, SYM_LOOKUP_PARTS, create_missing)
+                : split(name, len, parts, SYM_LOOKUP_PARTS, create_missing);
     if (n < 1)
         return -100;
     if (n == 1) {
@@ -511,6 +499,24 @@ int find_or_make(const char *name, size_t len, SymbolId *out, int create_missing
     }
     *out = static_cast<SymbolId>(code);
     return code >= T.perm_count ? 3 : 2;
+}
+
+[[gnu::always_inline]] inline int find_or_make(const char *name, size_t len, SymbolId *out, int create_missing)
+{
+    if (name && len - 1 < static_cast<size_t>(SYM_MAX_TEXT)) {
+        // A name without "=" (the common case) is its own single part: its
+        // key is read once for the test and the hash.
+        bool equals;
+        Key whole = name_key(name, len, &equals);
+        if (!equals) {
+            int code = find_or_add_temp(whole, create_missing);
+            if (code < 0)
+                return -100;
+            *out = static_cast<SymbolId>(code);
+            return code >= T.perm_count ? 1 : 0;
+        }
+    }
+    return find_or_make_parts(name, len, out, create_missing);
 }
 
 size_t text_length(const char *name)
