@@ -31,7 +31,7 @@ inline FeatureNode *fs_get(const FeatureStruct *fs, SymbolId attr)
 {
     if (!fs || attr < 0)
         return nullptr;
-    FeatureNode *n = fs->heads[static_cast<uint16_t>(attr) % FS_BUCKETS];
+    FeatureNode *n = fs->heads[fs_bucket_of(attr)];
     while (n && n->attr != attr)
         n = n->next;
     return n;

@@ -30,10 +30,14 @@ struct FeatureStruct {
 };
 static_assert(FS_BUCKETS <= 64, "one bit of FeatureStruct::filled per bucket");
 
+// The bucket of attr (0 or more).  Unsigned: a signed remainder costs a
+// sign correction where the compiler only knows attr is a SymbolId.
+inline unsigned fs_bucket_of(SymbolId attr) { return static_cast<uint16_t>(attr) % unsigned{FS_BUCKETS}; }
+
 // The bucket of attr (0 or more) for a writer that may put a node in it.
 inline FeatureNode **fs_bucket_to_fill(FeatureStruct *fs, SymbolId attr)
 {
-    int b = static_cast<uint16_t>(attr) % FS_BUCKETS;
+    unsigned b = fs_bucket_of(attr);
     fs->filled |= uint64_t{1} << b;
     return &fs->heads[b];
 }
