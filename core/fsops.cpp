@@ -331,13 +331,22 @@ int fs_copy(FeatureStruct *dst, const FeatureStruct *src)
         return -100;
     pool_error = 0;
     uint64_t m = src ? src->filled : 0;
-    // Until the copy is done the buckets not yet reached keep their nodes.
+    // Until the copy is done the buckets not yet reached keep their nodes;
+    // a bucket whose bit is clear is empty already.
+    uint64_t old = dst->filled;
     dst->filled |= m;
-    for (int b = 0; b < FS_BUCKETS; b++) {
-        dst->heads[b] = m >> b & 1 ? fs_list_copy(src->heads[b]) : nullptr;
-        if (pool_error == -100)
+    for (uint64_t r = m; r; r &= r - 1) {
+        int b = fs_first_bucket(r);
+        const FeatureNode *from = src->heads[b];  // src may be dst
+        FeatureNode **head = &dst->heads[b];
+        *head = nullptr;
+        if (!copy_chain(head, from)) {
+            *head = nullptr;
             return -100;
+        }
     }
+    for (uint64_t r = old & ~m; r; r &= r - 1)
+        dst->heads[fs_first_bucket(r)] = nullptr;
     dst->filled = m;
     return 1;
 }

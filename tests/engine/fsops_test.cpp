@@ -163,6 +163,9 @@ TEST_F(FsOps, Copy)
     FeatureStruct *dst = parse_fs("#B.{old}");
     ASSERT_EQ(fs_copy(dst, src), 1);
     EXPECT_EQ(fs_text(dst), "#A.{x}#S.{y,T.{z}}");
+    EXPECT_TRUE(fs_filled_covers(dst));
+    ASSERT_EQ(fs_copy(dst, dst), 1);  // a copy onto itself keeps it
+    EXPECT_EQ(fs_text(dst), "#A.{x}#S.{y,T.{z}}");
     FeatureStruct *held_src = fs_new();
     ASSERT_EQ(fs_put_node(sym("A"), fs_node_make(sym("A"), held), held_src, 0), 1);
     value_pool.fill = VALUE_POOL_LAST;
