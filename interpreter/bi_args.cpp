@@ -23,14 +23,6 @@ const char *plain_name(SymbolId id)
     return sym_name(id);
 }
 
-int write_node(BuiltinArgs *a, int o, FeatureNode *node, int copy)
-{
-    FeatureStruct *fs = arg_struct(a, o);
-    if (!fs)
-        return -100;
-    return fs_set_path(node, fs, a->raw[o], copy) == 1 ? 1 : -100;
-}
-
 int write_empty(BuiltinArgs *a, int o)
 {
     return write_node(a, o, nullptr, 0);

@@ -63,8 +63,15 @@ bool is_compound(SymbolId id);
 const char *plain_name(SymbolId id);
 
 // Writes node to output o (copy 1: a deep copy).  1, or -100 (no
-// destination structure, a pool full, o beyond the count).
-int write_node(BuiltinArgs *a, int o, FeatureNode *node, int copy);
+// destination structure, a pool full, o beyond the count).  Inline: the
+// copy of a set value calls it on most of its calls.
+inline int write_node(BuiltinArgs *a, int o, FeatureNode *node, int copy)
+{
+    FeatureStruct *fs = arg_struct(a, o);
+    if (!fs)
+        return -100;
+    return fs_set_path(node, fs, a->raw[o], copy) == 1 ? 1 : -100;
+}
 // Deletes whatever stands at output o's path; 1 or -100.
 int write_empty(BuiltinArgs *a, int o);
 // Writes a new node holding the n values (copied into the ValuePool); n 0

@@ -49,11 +49,18 @@ static bool valid_cell(int c)
     return c >= 0 && c < chart.cell_count;
 }
 
+// The chart's counts as bind_cell reads them: taken once for the five
+// position registers, which the stores between would make reloaded.
+struct ChartCounts {
+    int cells;
+    int items;
+};
+
 // Inline, so that loading the five position registers makes no calls.
-static inline void bind_cell(int n, int cell)
+static inline void bind_cell(int n, int cell, ChartCounts c)
 {
     VarRegister& r = var_registers[n];
-    if (cell <= 0 || cell >= chart.cell_count) {
+    if (cell <= 0 || cell >= c.cells) {
         unbind(r);
         r.bound = 0;
         register_cell[n] = -1;
@@ -61,7 +68,7 @@ static inline void bind_cell(int n, int cell)
     }
     int item = chart.cells[cell].item;
     r.item_a = r.item_b = static_cast<std::int16_t>(item);
-    r.fs = item >= 0 && item < chart.item_count ? chart.items[item].structure : nullptr;
+    r.fs = item >= 0 && item < c.items ? chart.items[item].structure : nullptr;
     r.bound = 1;
     r.iteration = 0;
     register_cell[n] = static_cast<std::int16_t>(cell);
@@ -69,7 +76,7 @@ static inline void bind_cell(int n, int cell)
 
 void bind_register_to_cell(int n, int cell)
 {
-    bind_cell(n, cell);
+    bind_cell(n, cell, {chart.cell_count, chart.item_count});
 }
 
 static void unbind_range(int from, int to)
@@ -107,14 +114,15 @@ int load_position_registers()
     int p = d.current_position;
     unbind_ten(50);
     match_choice_reset();
-    if (!valid_cell(p) || chart.cells[p].item == -1) return -100;
-    bind_cell(0, p);
+    const ChartCounts c = {chart.cell_count, chart.item_count};
+    if (p < 0 || p >= c.cells || chart.cells[p].item == -1) return -100;
+    bind_cell(0, p, c);
     int n = chart.cells[p].next;
-    bind_cell(10, n);
-    bind_cell(40, n > 0 && valid_cell(n) ? chart.cells[n].next : -1);
+    bind_cell(10, n, c);
+    bind_cell(40, n > 0 && n < c.cells ? chart.cells[n].next : -1, c);
     int b = chart.cells[p].previous;
-    bind_cell(20, b);
-    bind_cell(30, b > 0 && valid_cell(b) ? chart.cells[b].previous : -1);
+    bind_cell(20, b, c);
+    bind_cell(30, b > 0 && b < c.cells ? chart.cells[b].previous : -1, c);
     FeatureStruct* const* saved = d.frames[d.call_depth].saved;
 #pragma GCC unroll 10
     for (int i = 0; i < 10; ++i) var_registers[90 + i].fs = saved[i];

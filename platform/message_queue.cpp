@@ -6,21 +6,19 @@ namespace {
 
 struct QueueState {
     QueuedMessage ring[message_queue_capacity];
-    int head;  // next to take
-    int count; // waiting messages
+    int head;  // next to take (the count is pump_gate.waiting)
     int quit_pending;
     int quit_code;
     MessageHandler handler;
-    PumpHook hook;
-    long pump_calls;
 };
 
 QueueState queue_state;
-NativePump native_pump;
 long long last_native_ms = -1000;
 unsigned native_calls;  // pump_pending calls, for reading the clock seldom
 
 } // namespace
+
+PumpGate pump_gate;
 
 bool interval_due(long long *last_ms, int interval_ms)
 {
@@ -43,9 +41,9 @@ bool native_pump_due()
 int post_message(int code, std::int64_t a, std::int64_t b)
 {
     QueueState &s = queue_state;
-    if (s.count >= message_queue_capacity)
+    if (pump_gate.waiting >= message_queue_capacity)
         return -1;
-    s.ring[(s.head + s.count++) % message_queue_capacity] = QueuedMessage{code, a, b};
+    s.ring[(s.head + pump_gate.waiting++) % message_queue_capacity] = QueuedMessage{code, a, b};
     return 1;
 }
 
@@ -58,10 +56,10 @@ void post_quit_message(int exit_code)
 int take_message(QueuedMessage *out)
 {
     QueueState &s = queue_state;
-    if (s.count > 0) {
+    if (pump_gate.waiting > 0) {
         *out = s.ring[s.head];
         s.head = (s.head + 1) % message_queue_capacity;
-        --s.count;
+        --pump_gate.waiting;
         if (out->code == message_quit) {
             s.quit_pending = 1;
             s.quit_code = (int)out->a;
@@ -86,19 +84,18 @@ void set_message_handler(MessageHandler handler)
     queue_state.handler = handler;
 }
 
-void pump_pending(int n)
+void pump_messages(int n)
 {
     QueueState &s = queue_state;
-    ++s.pump_calls;
-    if (s.hook)
-        s.hook(n);
+    if (pump_gate.hook)
+        pump_gate.hook(n);
     for (int i = 0; i < n; ++i) {
         // The engine pumps at every rule action, hundreds of times a
         // sentence: the clock is read at every 32nd.
-        if (native_pump && (++native_calls & 31) == 0 && native_pump_due())
-            native_pump();
+        if (pump_gate.native && (++native_calls & 31) == 0 && native_pump_due())
+            pump_gate.native();
         // A pending quit is left for the main loop.
-        if (s.count == 0 || s.quit_pending)
+        if (pump_gate.waiting == 0 || s.quit_pending)
             return;
         QueuedMessage msg;
         take_message(&msg);
@@ -110,20 +107,21 @@ void pump_pending(int n)
 
 void set_pump_hook(PumpHook hook)
 {
-    queue_state.hook = hook;
+    pump_gate.hook = hook;
 }
 
 void set_native_pump(NativePump pump)
 {
-    native_pump = pump;
+    pump_gate.native = pump;
 }
 
 long pump_call_count()
 {
-    return queue_state.pump_calls;
+    return pump_gate.calls;
 }
 
 void message_queue_reset()
 {
     queue_state = QueueState{};
+    pump_gate = PumpGate{0, 0, nullptr, pump_gate.native};
 }

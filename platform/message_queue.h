@@ -32,16 +32,35 @@ int take_message(QueuedMessage *out);
 void dispatch_message(const QueuedMessage *msg);
 void set_message_handler(MessageHandler handler);
 
-// n times: takes the next waiting message, if any, and dispatches it.  Once
-// a quit is pending (posted, or taken here) nothing more is dispatched: the
-// quit stays pending so that the main loop still ends.  The hook, when set, is called first with n on every call.
-void pump_pending(int n);
-void set_pump_hook(PumpHook hook);
 // The window layer's pump: lets the window system deliver its events before
 // each message pump_pending takes (at most once in 10 ms), so that long work
 // keeps windows alive.
 using NativePump = void (*)();
 void set_native_pump(NativePump pump);
+
+// What pump_pending reads on every call, so that its usual case during a
+// translation (no hook, no native pump, nothing waiting) is answered inline.
+struct PumpGate {
+    long calls;         // pump_pending calls since the last reset
+    int waiting;        // messages in the queue
+    PumpHook hook;
+    NativePump native;  // kept by message_queue_reset
+};
+extern PumpGate pump_gate;
+// pump_pending past its inline test.
+void pump_messages(int n);
+
+// n times: takes the next waiting message, if any, and dispatches it.  Once
+// a quit is pending (posted, or taken here) nothing more is dispatched: the
+// quit stays pending so that the main loop still ends.  The hook, when set, is called first with n on every call.
+inline void pump_pending(int n)
+{
+    ++pump_gate.calls;
+    if (pump_gate.hook == nullptr && pump_gate.native == nullptr && pump_gate.waiting == 0)
+        return;
+    pump_messages(n);
+}
+void set_pump_hook(PumpHook hook);
 // Whether 10 ms have passed since the native loop last ran through this
 // gate (which then counts it as run).
 bool native_pump_due();

@@ -83,6 +83,22 @@ TEST_F(MessageQueueTest, HookSeesEveryCallAndMayPost)
     EXPECT_EQ(seen, (std::vector<int>{message_user * 100 + 9}));
 }
 
+// The pump's inline test reads the count of waiting messages: a reset
+// empties it, and a message posted after an idle pump is still dispatched.
+TEST_F(MessageQueueTest, ThePumpSeesTheQueueAsItIsNow)
+{
+    post_message(message_user, 1, 0);
+    post_message(message_user, 2, 0);
+    message_queue_reset();
+    set_message_handler(record);
+    pump_pending(2);
+    EXPECT_TRUE(seen.empty());
+    post_message(message_user, 3, 0);
+    pump_pending(1);
+    EXPECT_EQ(seen, (std::vector<int>{message_user * 100 + 3}));
+    EXPECT_EQ(pump_call_count(), 2);
+}
+
 TEST_F(MessageQueueTest, FullQueueRefuses)
 {
     for (int i = 0; i < message_queue_capacity; ++i)
