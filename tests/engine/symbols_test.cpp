@@ -133,8 +133,9 @@ TEST_F(Symbols, KeysDifferingInOneByteOrInLength)
             id = -1;
             sym_lookup_text(text.data(), text.size(), &id);
             EXPECT_NE(id, stored) << text;
-            if (id >= 0)
-                EXPECT_EQ(render(id), text.empty() ? "" : text);
+            if (id >= 0) {
+                EXPECT_EQ(render(id), text);
+            }
         };
         for (size_t at = 0; at < len; at++) {
             std::string other = base;
