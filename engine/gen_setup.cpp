@@ -502,29 +502,43 @@ int load_generation_files()
     return 1;
 }
 
+namespace {
+
+// The instruction after the one at p, reading its arguments through (each a
+// constant or a register below VAR_REGISTERS) and calling `reg` with every
+// register it names; nullptr when the code cannot be read through to end.
+// An image's code is its instructions back to back: six bytes, then the
+// arguments.
+template <typename Reg>
+const std::uint8_t *step_instr(const std::uint8_t *p, const std::uint8_t *end, Reg reg)
+{
+    if (end - p < 6 || instr_argc(p) >= RULE_MAX_ARGS)
+        return nullptr;
+    const RuleArg *a = instr_args(p) + 2;
+    for (int i = 0, n = instr_argc(p); i < n; ++i, a += rule_arg_size(a)) {
+        if (a >= end || (a[0] != RULE_CONST_KIND && (a + 1 >= end || a[0] >= VAR_REGISTERS)))
+            return nullptr;
+        if (a[0] != RULE_CONST_KIND)
+            reg(a[0]);
+    }
+    return a <= end ? a : nullptr;
+}
+
+} // namespace
+
 int rules_name_registers(std::uint8_t *named)
 {
     for (int r = 0; r < VAR_REGISTERS; ++r)
         named[r] = 0;
-    // Each image's code is its instructions back to back: six bytes, then
-    // the arguments.
     for (int id = 1; id <= rule_modules.id_count && id <= RULE_IMAGE_IDS; ++id) {
         const ModuleImage *image = rule_modules.by_id[id];
         if (image == nullptr || image->code == nullptr)
             continue;
         const std::uint8_t *p = image->code, *end = image->code + image->code_size;
-        while (p < end) {
-            if (end - p < 6 || instr_argc(p) >= RULE_MAX_ARGS)
-                return -1;
-            const RuleArg *a = instr_args(p) + 2;
-            for (int i = 0, n = instr_argc(p); i < n; ++i, a += rule_arg_size(a)) {
-                if (a >= end || (a[0] != RULE_CONST_KIND && (a + 1 >= end || a[0] >= VAR_REGISTERS)))
-                    return -1;
-                if (a[0] != RULE_CONST_KIND)
-                    named[a[0]] = 1;
-            }
-            p = a;
-        }
+        while (p != nullptr && p < end)
+            p = step_instr(p, end, [named](std::uint8_t r) { named[r] = 1; });
+        if (p == nullptr)
+            return -1;
     }
     return 1;
 }
@@ -586,14 +600,11 @@ bool image_keeps_links(const ModuleImage &image)
         return image.code_size == 0;
     const std::uint8_t *p = image.code, *end = image.code + image.code_size;
     while (p < end) {
-        if (end - p < 6 || instr_argc(p) >= RULE_MAX_ARGS || !keeps_links(instr_slot(p)))
+        if (end - p < 6 || !keeps_links(instr_slot(p)))
             return false;
-        const RuleArg *a = instr_args(p) + 2;
-        for (int i = 0, n = instr_argc(p); i < n && a < end; ++i)
-            a += rule_arg_size(a);
-        if (a > end)
+        p = step_instr(p, end, [](std::uint8_t) {});
+        if (p == nullptr)
             return false;
-        p = a;
     }
     return true;
 }

@@ -60,7 +60,6 @@ void define_exact_screen(int slot, std::uint8_t kind)
 {
     define_screen(slot, kind);
     if (slot >= 0 && slot < BUILTIN_SLOTS) builtin_table[slot].exact = 1;
-    screens_changed();
 }
 
 void define_reader(int slot)
@@ -181,13 +180,18 @@ int rule_exec_action(const RuleInstr* instr)
     return 1;
 }
 
-int rule_exec_node_actions(RuleNode* node)
+[[gnu::always_inline]] static inline int run_node_actions(const RuleNode* node)
 {
     if (node->actions == nullptr) return 1;
     // Only the matcher moves the retry slot, and no action runs the matcher:
     // one store serves every action of the node.
     match_state.retry_slot = dispatch_state.scratch_retry;
     return exec_node_actions(node->actions);
+}
+
+int rule_exec_node_actions(RuleNode* node)
+{
+    return run_node_actions(node);
 }
 
 int rule_exec_actions(int mode)
@@ -197,11 +201,7 @@ int rule_exec_actions(int mode)
     match_state.mode = static_cast<std::int16_t>(mode);
     for (int i = match_state.base; i < match_state.top; ++i) {
         const MatchEntry& e = match_state.stack[i];
-        if (e.skipped || e.node->actions == nullptr) continue;
-        // Only the matcher moves the retry slot, and no action runs the
-        // matcher: one store serves every action of the node.
-        match_state.retry_slot = dispatch_state.scratch_retry;
-        if (exec_node_actions(e.node->actions) == -100) return -100;
+        if (!e.skipped && run_node_actions(e.node) == -100) return -100;
     }
     return 1;
 }

@@ -56,9 +56,6 @@ static bool choice_belongs(const NodeFrame& f)
 // Whether the node at a screened test's path passes the screen: holds every
 // (RULE_SCREEN_ALL) or one (RULE_SCREEN_ANY) of the constant's values among
 // its own values, holds a value (RULE_SCREEN_SET) or none (RULE_SCREEN_UNSET).
-// `single` is the constant's value when it has only one (either screen then
-// asks for it among the own values), else -1.  Inline: guards and decided
-// tests run it more often than anything else.
 static bool own_value(const std::int16_t* values, std::int16_t v)
 {
     for (const std::int16_t* p = values; *p >= 0; ++p)
@@ -74,6 +71,9 @@ static bool own_value(const std::int16_t* values, std::int16_t v)
     return n->sub != nullptr && fs_node_has_value(n) == 1;
 }
 
+// `single` is the constant's value when it has only one (either screen then
+// asks for it among the own values), else -1.  Inline: guards and decided
+// tests run it more often than anything else.
 [[gnu::always_inline]] static inline bool screen_passes(std::uint8_t screen, const FeatureNode* n,
                                                         const FeatureNode* konst, std::int16_t single)
 {
