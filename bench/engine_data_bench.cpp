@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/fsops.h"
-#include "tests/engine/fs_support.h"
+#include "tests/core/fs_support.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "../engine/fs_support.h"
+#include "tests/core/fs_support.h"
 #include "analysis/chart_arcs.h"
 #include "core/chart.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "../engine/fs_support.h"
+#include "tests/core/fs_support.h"
 #include <cstdio>
 #include <unistd.h>
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "../engine/fs_support.h"
+#include "tests/core/fs_support.h"
 #include "analysis/lattice.h"
 #include "analysis/lattice_passes.h"
 #include "analysis/lex_scan.h"

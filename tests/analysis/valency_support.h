@@ -8,7 +8,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "../engine/fs_support.h"
+#include "tests/core/fs_support.h"
 #include "analysis/case_frame.h"
 #include "analysis/valency_query.h"
 #include "core/chart.h"

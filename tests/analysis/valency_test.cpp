@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "../engine/fs_support.h"
+#include "tests/core/fs_support.h"
 #include "analysis/case_frame.h"
 #include "analysis/list_helpers.h"
 #include "analysis/valency_query.h"

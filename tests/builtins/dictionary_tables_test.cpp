@@ -9,7 +9,7 @@
 #include "builtins/dictionary_tables.h"
 #include "engine/gen_setup.h"
 #include "tests/builtins/bi_test_env.h"
-#include "tests/engine/fs_support.h"
+#include "tests/core/fs_support.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "core/chart.h"
 #include "interpreter/builtin_dispatch.h"
 #include "interpreter/rule_vars.h"
-#include "tests/engine/fs_support.h"
+#include "tests/core/fs_support.h"
 
 // Fresh symbols, pools, chart, registers, matcher and built-in table;
 // English-to-Japanese direction.

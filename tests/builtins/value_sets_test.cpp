@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "builtins/value_sets.h"
-#include "tests/engine/fs_support.h"
+#include "tests/core/fs_support.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "interpreter/builtin_dispatch.h"
 #include "interpreter/dep_links.h"
 #include "interpreter/rule_vars.h"
-#include "tests/engine/rule_test_env.h"
+#include "tests/interpreter/rule_test_env.h"
 
 extern ModuleImage zr_image_gen_log_next, zr_image_gen_log_stay, zr_image_gen_restart,
     zr_image_gen_none, zr_image_gen_down, zr_image_gen_up, zr_image_gen_end, zr_image_gen_pair_below,

@@ -11,7 +11,7 @@
 #include "core/symbols.h"
 #include "engine/lifecycle.h"
 #include "engine/request.h"
-#include "tests/engine/tag_items.h"
+#include "tests/analysis/tag_items.h"
 
 namespace {
 

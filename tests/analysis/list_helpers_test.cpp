@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "analysis/list_helpers.h"
-#include "tests/engine/fs_support.h"
+#include "tests/core/fs_support.h"
 
 namespace {
 

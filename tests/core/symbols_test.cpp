@@ -5,7 +5,7 @@
 
 #include "core/symbol_cache.h"
 #include "core/symbols.h"
-#include "tests/engine/fs_support.h"
+#include "tests/core/fs_support.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "engine/lifecycle.h"
 #include "engine/request.h"
 #include "interpreter/rule_vars.h"
-#include "tests/engine/tag_items.h"
+#include "tests/analysis/tag_items.h"
 
 namespace {
 

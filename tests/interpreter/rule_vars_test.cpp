@@ -5,7 +5,7 @@
 #include "core/chart.h"
 #include "interpreter/rule_vars.h"
 #include "interpreter/ruleset_driver.h"
-#include "tests/engine/rule_test_env.h"
+#include "tests/interpreter/rule_test_env.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "core/abort_hooks.h"
 #include "core/fsops.h"
 #include "platform/message_box.h"
-#include "tests/engine/fs_support.h"
+#include "tests/core/fs_support.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "interpreter/rule_vars.h"
 #include "interpreter/ruleset_driver.h"
 #include "platform/message_box.h"
-#include "tests/engine/rule_test_env.h"
+#include "tests/interpreter/rule_test_env.h"
 
 namespace {
 

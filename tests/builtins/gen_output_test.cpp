@@ -18,8 +18,8 @@
 #include "interpreter/dep_links.h"
 #include "interpreter/matcher.h"
 #include "interpreter/rule_vars.h"
-#include "tests/engine/fs_support.h"
-#include "tests/engine/rule_test_env.h"
+#include "tests/core/fs_support.h"
+#include "tests/interpreter/rule_test_env.h"
 
 extern ModuleImage zr_image_gen_emit, zr_image_gen_order;
 

@@ -9,7 +9,7 @@
 #include "interpreter/builtin_dispatch.h"
 #include "interpreter/matcher.h"
 #include "interpreter/rule_vars.h"
-#include "tests/engine/rule_test_env.h"
+#include "tests/interpreter/rule_test_env.h"
 
 namespace {
 

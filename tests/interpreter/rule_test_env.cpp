@@ -1,4 +1,4 @@
-#include "tests/engine/rule_test_env.h"
+#include "tests/interpreter/rule_test_env.h"
 
 #include <cstring>
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "core/fsops.h"
-#include "tests/engine/fs_support.h"
+#include "tests/core/fs_support.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "engine/lifecycle.h"
 #include "interpreter/dep_links.h"
 #include "interpreter/ruleset_driver.h"
-#include "tests/engine/rule_test_env.h"
+#include "tests/interpreter/rule_test_env.h"
 
 namespace {
 
