@@ -1,14 +1,19 @@
-// zembrik-rulec: the rule compiler.  Compiles one rule-module source into
-// generated C++ holding its module image, or writes the table of the
-// compiled-in images.
+// zembrik-rulec: the rule compiler.  Compiles one rule module, a source file
+// or a folder of source files, into generated C++ holding its module image,
+// or writes the table of the compiled-in images.
 //
-//   zembrik-rulec [--grammar] --output=OUT.cpp SOURCE.zr   (-o OUT.cpp)
+//   zembrik-rulec [--grammar] --output=OUT.cpp SOURCE   (-o OUT.cpp)
 //   zembrik-rulec --table --output=OUT.cpp STEM...
-//   zembrik-rulec --check SOURCE.zr...
+//   zembrik-rulec --check SOURCE...
 //
-// --grammar requires the module name to be one of the engine's module names
-// and the source's file name to be that name without ".X" (C1B01.zr for
-// "C1B01.X").
+// A SOURCE is a file NAME.zr or a folder NAME whose *.zr files, in the order
+// of their names, make one module.  --grammar requires the module name to be
+// one of the engine's module names and NAME to be that name without ".X"
+// (C1B01.zr or C1B01/ for "C1B01.X").
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -25,9 +30,10 @@ enum OptionIndex { OPT_GRAMMAR, OPT_TABLE, OPT_CHECK, OPT_OUTPUT };
 
 static const CliUsage usage = {
     "zembrik-rulec",
-    "[--grammar] --output=OUT.cpp SOURCE.zr\n--table --output=OUT.cpp STEM...\n--check [--grammar] SOURCE.zr...",
-    "The rule compiler: compiles one rule-module source into C++ holding its module\n"
-    "image, writes the table of the compiled-in images, or only checks sources.",
+    "[--grammar] --output=OUT.cpp SOURCE\n--table --output=OUT.cpp STEM...\n--check [--grammar] SOURCE...",
+    "The rule compiler: compiles one rule module (a NAME.zr file or a folder NAME of\n"
+    "*.zr files) into C++ holding its module image, writes the table of the\n"
+    "compiled-in images, or only checks sources.",
     {
         {"grammar", 0, nullptr, "the module must be one of the engine's, in a file named after it"},
         {"table", 0, nullptr, "write the table of the images of the STEMs"},
@@ -68,29 +74,80 @@ static bool write_file(const std::string& path, const std::string& text)
     return true;
 }
 
-static std::string file_stem(const std::string& path)
+static std::string without_slash(std::string path)
 {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
+static std::string file_stem(const std::string& source)
+{
+    std::string path = without_slash(source);
     size_t slash = path.find_last_of('/');
     std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
     size_t dot = base.rfind(".zr");
     return dot != std::string::npos && dot + 3 == base.size() ? base.substr(0, dot) : base;
 }
 
-static bool compile(const std::string& path, bool grammar, SrcModule* m)
+static bool is_folder(const std::string& path)
 {
-    std::string text;
-    if (!read_file(path, &text)) return false;
-    if (!parse_rule_source(path, text, m)) return false;
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The sources of a module: the file itself, or a folder's *.zr files by name.
+static bool read_sources(const std::string& source, std::vector<SrcFile>* files)
+{
+    if (!is_folder(source)) {
+        SrcFile f;
+        f.path = source;
+        if (!read_file(source, &f.text)) return false;
+        files->push_back(f);
+        return true;
+    }
+    std::string folder = without_slash(source);
+    DIR* d = opendir(folder.c_str());
+    if (d == nullptr) {
+        std::fprintf(stderr, "%s: cannot open: %s\n", folder.c_str(), std::strerror(errno));
+        return false;
+    }
+    std::vector<std::string> names;
+    while (struct dirent* e = readdir(d)) {
+        std::string n = e->d_name;
+        if (n.size() > 3 && n.compare(n.size() - 3, 3, ".zr") == 0) names.push_back(n);
+    }
+    closedir(d);
+    std::sort(names.begin(), names.end());
+    if (names.empty()) {
+        std::fprintf(stderr, "%s: the folder holds no .zr file\n", folder.c_str());
+        return false;
+    }
+    for (const std::string& n : names) {
+        SrcFile f;
+        f.path = folder + "/" + n;
+        f.folder = folder;
+        if (!read_file(f.path, &f.text)) return false;
+        files->push_back(f);
+    }
+    return true;
+}
+
+static bool compile(const std::string& source, bool grammar, SrcModule* m)
+{
+    std::vector<SrcFile> files;
+    if (!read_sources(source, &files)) return false;
+    if (!parse_rule_source(files, m)) return false;
     if (grammar) {
         if (!is_module_name(m->name)) {
             std::fprintf(stderr, "%s:%d: '%s' is not one of the engine's module names\n",
-                         path.c_str(), m->name_line, m->name.c_str());
+                         m->name_file.c_str(), m->name_line, m->name.c_str());
             return false;
         }
-        if (m->name != file_stem(path) + ".X") {
-            std::fprintf(stderr, "%s:%d: module '%s' must be in a file named %s.zr\n", path.c_str(),
-                         m->name_line, m->name.c_str(),
-                         m->name.substr(0, m->name.size() - 2).c_str());
+        if (m->name != file_stem(source) + ".X") {
+            std::string stem = m->name.substr(0, m->name.size() - 2);
+            std::fprintf(stderr, "%s:%d: module '%s' must be in a file named %s.zr or a folder %s\n",
+                         m->name_file.c_str(), m->name_line, m->name.c_str(), stem.c_str(),
+                         stem.c_str());
             return false;
         }
     }
@@ -125,7 +182,7 @@ int main(int argc, char** argv)
         return ok ? 0 : 1;
     }
     if (out.empty() || inputs.size() != 1)
-        return cli_usage_error(usage, "one SOURCE.zr and --output are needed");
+        return cli_usage_error(usage, "one SOURCE and --output are needed");
     SrcModule m;
     if (!compile(inputs[0], grammar, &m)) return 1;
     return write_file(out, write_rule_image(m, image_symbol(file_stem(inputs[0])))) ? 0 : 1;

@@ -1,7 +1,9 @@
 // Reader of the rule language: a module of named condition sections, named
-// action groups and rule trees (see docs/rules.md).
+// action groups and rule trees (see docs/rules.md), from one source file or
+// from the files of a module folder read as one text.
 #include <iconv.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -13,10 +15,13 @@ namespace {
 
 enum TokKind { T_END, T_WORD, T_STRING, T_PUNCT };
 
+// A place in the sources: the file's index times LOC_FILE plus the line.
+constexpr int LOC_FILE = 1 << 20;
+
 struct Token {
     TokKind kind = T_END;
     std::string text;
-    int line = 0;
+    int line = 0;  // a place (LOC_FILE)
 };
 
 // Names and values become Shift-JIS text at run time; one that Shift-JIS
@@ -50,23 +55,20 @@ bool word_char(unsigned char c)
 
 class Parser {
 public:
-    Parser(const std::string& file, const std::string& text, SrcModule* m)
-        : file_(file), text_(text), m_(m)
-    {
-        m_->file = file;
-    }
+    Parser(const std::vector<SrcFile>& files, SrcModule* m) : files_(files), m_(m) {}
 
     bool run()
     {
-        tokenize();
+        for (size_t f = 0; f < files_.size(); ++f) tokenize(static_cast<int>(f));
+        toks_.push_back({T_END, "", toks_.empty() ? 1 : toks_.back().line});
         while (peek().kind != T_END && errors_ < 50) top_level();
         if (errors_ == 0) resolve();
+        if (errors_ == 0) renumber();
         return errors_ == 0;
     }
 
 private:
-    const std::string& file_;
-    const std::string& text_;
+    const std::vector<SrcFile>& files_;
     SrcModule* m_;
     std::vector<Token> toks_;
     size_t pos_ = 0;
@@ -74,16 +76,34 @@ private:
     std::map<std::string, int> section_index_;
     std::map<std::string, int> action_index_;
     std::map<std::string, int> labels_;
+    std::map<std::string, int> var_regs_;   // declared variable names
+    std::map<std::string, int> var_lines_;
+    std::vector<std::pair<std::string, int>> order_;  // the order list's labels
+    int order_line_ = 0;
+    int defined_ = 0;  // sections and groups defined so far
 
-    void error(int line, const std::string& msg)
+    std::string where(int loc) const
     {
-        std::fprintf(stderr, "%s:%d: %s\n", file_.c_str(), line, msg.c_str());
+        return files_[loc / LOC_FILE].path + ":" + std::to_string(loc % LOC_FILE);
+    }
+
+    // "on line N" within the file of `here`, else "at FILE:N".
+    std::string other_place(int loc, int here) const
+    {
+        if (loc / LOC_FILE == here / LOC_FILE) return "on line " + std::to_string(loc % LOC_FILE);
+        return "at " + where(loc);
+    }
+
+    void error(int loc, const std::string& msg)
+    {
+        std::fprintf(stderr, "%s: %s\n", where(loc).c_str(), msg.c_str());
         ++errors_;
     }
 
-    void tokenize()
+    void tokenize(int file)
     {
-        int line = 1;
+        const std::string& text_ = files_[file].text;
+        int line = file * LOC_FILE + 1;
         size_t i = 0, n = text_.size();
         while (i < n) {
             unsigned char c = text_[i];
@@ -124,7 +144,6 @@ private:
                 ++i;
             }
         }
-        toks_.push_back({T_END, "", line});
     }
 
     const Token& peek(int k = 0) const
@@ -202,7 +221,8 @@ private:
             std::string n;
             if (name(&n, "the module name")) {
                 m_->name = n;
-                m_->name_line = line;
+                m_->name_file = files_[line / LOC_FILE].path;
+                m_->name_line = line % LOC_FILE;
             }
         } else if (is_word("section")) {
             next();
@@ -213,8 +233,14 @@ private:
         } else if (is_word("rule")) {
             int n = rule(-1);
             if (n >= 0) m_->top_nodes.push_back(n);
+        } else if (is_word("var")) {
+            next();
+            variable();
+        } else if (is_word("order")) {
+            next();
+            order();
         } else {
-            error(peek().line, "expected 'module', 'section', 'action' or 'rule'" + found());
+            error(peek().line, "expected 'module', 'section', 'action', 'rule', 'var' or 'order'" + found());
             next();
         }
         if (errors_ != before) recover();
@@ -241,12 +267,13 @@ private:
         int gi = group_ref(list, index, n, line);
         SrcGroup& g = (*list)[gi];
         if (g.defined) {
-            error(line, std::string(what) + " '" + n + "' is defined twice (first on line " +
-                            std::to_string(g.line) + ")");
+            error(line, std::string(what) + " '" + n + "' is defined twice (first " +
+                            other_place(g.line, line) + ")");
             return;
         }
         g.defined = true;
         g.line = line;
+        g.order = defined_++;
         if (!expect("{", "to open the body")) return;
         std::vector<SrcInstr> instrs;
         while (!is("}") && peek().kind != T_END) {
@@ -330,17 +357,15 @@ private:
         if (is("$")) {
             next();
             if (peek().kind != T_WORD) {
-                error(line, "expected a register number after '$'" + found());
+                error(line, "expected a register number or name after '$'" + found());
                 return false;
             }
             std::string t = next().text;
-            char* end = nullptr;
-            long r = std::strtol(t.c_str(), &end, 10);
-            if (t.empty() || *end != '\0' || r < 0 || r > 199 || r == 100) {
-                error(line, "bad register '$" + t + "' (0..199, not 100)");
-                return false;
-            }
-            a->reg = static_cast<int>(r);
+            reg_name_ = &a->reg_name;
+            a->reg_line = line;
+            bool ok = register_number(t, line, &a->reg);
+            reg_name_ = nullptr;
+            if (!ok) return false;
             while (is(".")) {
                 next();
                 std::string p;
@@ -377,6 +402,84 @@ private:
         }
         next();
         return true;
+    }
+
+    // A register by its number or by a name declared with `var`; a name may
+    // be declared after its first use.
+    bool register_number(const std::string& t, int line, int* reg)
+    {
+        if (!t.empty() && (t[0] < '0' || t[0] > '9')) {
+            if (reg_name_ == nullptr) {
+                error(line, "'$" + t + "' must name a register by its number");
+                return false;
+            }
+            *reg_name_ = t;
+            return true;
+        }
+        char* end = nullptr;
+        long r = std::strtol(t.c_str(), &end, 10);
+        if (t.empty() || *end != '\0' || r < 0 || r > 199 || r == 100) {
+            error(line, "bad register '$" + t + "' (0..199, not 100)");
+            return false;
+        }
+        *reg = static_cast<int>(r);
+        return true;
+    }
+    std::string* reg_name_ = nullptr;  // where an argument's variable name goes
+
+    // var $NAME = $N;
+    void variable()
+    {
+        int line = peek().line;
+        if (!expect("$", "before the variable's name")) return;
+        if (peek().kind != T_WORD || (peek().text[0] >= '0' && peek().text[0] <= '9')) {
+            error(line, "expected a variable name after 'var $'" + found());
+            return;
+        }
+        std::string n = next().text;
+        if (!is_word("=")) {
+            error(peek().line, "expected '=' after the variable's name" + found());
+            return;
+        }
+        next();
+        if (!expect("$", "before the register number")) return;
+        if (peek().kind != T_WORD) {
+            error(line, "expected a register number" + found());
+            return;
+        }
+        std::string t = next().text;
+        int reg = 0;
+        if (!register_number(t, line, &reg)) return;
+        auto it = var_lines_.find(n);
+        if (it != var_lines_.end()) {
+            error(line, "variable '$" + n + "' is declared twice (first " +
+                            other_place(it->second, line) + ")");
+            return;
+        }
+        var_regs_[n] = reg;
+        var_lines_[n] = line;
+        expect(";", "after the declaration");
+    }
+
+    // order { LABEL, LABEL ... }: the module's top rules in the order they are
+    // tried, wherever their files put them.
+    void order()
+    {
+        int line = peek().line;
+        if (order_line_ != 0) {
+            error(line, "a second order list (first " + other_place(order_line_, line) + ")");
+            return;
+        }
+        order_line_ = line;
+        if (!expect("{", "to open the order list")) return;
+        while (!is("}") && peek().kind != T_END) {
+            if (!order_.empty() && !expect(",", "between labels")) return;
+            int at = peek().line;
+            std::string n;
+            if (!name(&n, "a rule label")) return;
+            order_.push_back({n, at});
+        }
+        expect("}", "to close the order list");
     }
 
     bool target(SrcTarget* t, const char* what)
@@ -490,8 +593,8 @@ private:
             node.label = next().text;
             auto it = labels_.find(node.label);
             if (it != labels_.end()) {
-                error(node.line, "rule label '" + node.label + "' is used twice (first on line " +
-                                     std::to_string(m_->nodes[it->second].line) + ")");
+                error(node.line, "rule label '" + node.label + "' is used twice (first " +
+                                     other_place(m_->nodes[it->second].line, node.line) + ")");
                 return -1;
             }
         }
@@ -582,6 +685,18 @@ private:
         for (const SrcGroup& g : m_->actions)
             if (!g.defined) error(g.line, "action group '" + g.name + "' is not defined");
         if (m_->top_nodes.empty()) error(1, "the module has no rule");
+        for (std::vector<SrcGroup>* list : {&m_->sections, &m_->actions})
+            for (SrcGroup& g : *list)
+                for (SrcInstr& in : g.instrs)
+                    for (SrcArg& a : in.args) {
+                        if (a.reg_name.empty()) continue;
+                        auto it = var_regs_.find(a.reg_name);
+                        if (it == var_regs_.end())
+                            error(a.reg_line, "variable '$" + a.reg_name + "' is not declared");
+                        else
+                            a.reg = it->second;
+                    }
+        if (errors_ == 0) order_groups();
         for (SrcNode& n : m_->nodes) {
             resolve_target(&n.else_target, n.line);
             SrcControl& c = n.control;
@@ -591,12 +706,96 @@ private:
                 check_start(c.return_entry, c.return_start, n.line);
         }
     }
+
+    // Sections and action groups take their places in the image in the
+    // order they are defined, wherever a rule names them first.
+    void order_groups()
+    {
+        auto sort = [](std::vector<SrcGroup>* list) {
+            std::vector<int> by_def(list->size());
+            for (size_t i = 0; i < list->size(); ++i) by_def[i] = static_cast<int>(i);
+            std::sort(by_def.begin(), by_def.end(),
+                      [list](int a, int b) { return (*list)[a].order < (*list)[b].order; });
+            std::vector<int> place(list->size());
+            std::vector<SrcGroup> sorted;
+            for (size_t k = 0; k < by_def.size(); ++k) {
+                place[by_def[k]] = static_cast<int>(k);
+                sorted.push_back((*list)[by_def[k]]);
+            }
+            *list = sorted;
+            return place;
+        };
+        std::vector<int> sp = sort(&m_->sections);
+        std::vector<int> ap = sort(&m_->actions);
+        for (SrcNode& n : m_->nodes) {
+            for (SrcAlt& a : n.sections) a.index = sp[a.index];
+            for (int& a : n.action_index) a = ap[a];
+        }
+    }
+
+    // With an order list, the top rules are tried in its order and the nodes
+    // are numbered depth first along it, as one file in that order would.
+    void renumber()
+    {
+        if (order_line_ == 0) return;
+        std::map<int, int> listed;
+        std::vector<int> top;
+        for (const auto& [label, line] : order_) {
+            auto it = labels_.find(label);
+            if (it == labels_.end() || m_->nodes[it->second].parent >= 0) {
+                error(line, "'" + label + "' in the order list is no top rule of the module");
+                continue;
+            }
+            if (listed.count(it->second)) {
+                error(line, "'" + label + "' is in the order list twice");
+                continue;
+            }
+            listed[it->second] = line;
+            top.push_back(it->second);
+        }
+        for (int t : m_->top_nodes)
+            if (!listed.count(t))
+                error(m_->nodes[t].line,
+                      m_->nodes[t].label.empty()
+                          ? std::string("a top rule without a label cannot be in the order list")
+                          : "top rule '" + m_->nodes[t].label + "' is not in the order list");
+        if (errors_ != 0) return;
+        std::vector<int> seq;
+        std::vector<int> stack(top.rbegin(), top.rend());
+        while (!stack.empty()) {
+            int n = stack.back();
+            stack.pop_back();
+            seq.push_back(n);
+            const std::vector<int>& ch = m_->nodes[n].children;
+            for (auto it = ch.rbegin(); it != ch.rend(); ++it) stack.push_back(*it);
+        }
+        std::vector<int> to(m_->nodes.size(), -1);
+        for (size_t i = 0; i < seq.size(); ++i) to[seq[i]] = static_cast<int>(i);
+        auto map = [&](int n) { return n < 0 ? n : to[n]; };
+        auto map_target = [&](SrcTarget* t) { t->node = map(t->node); };
+        std::vector<SrcNode> nodes(seq.size());
+        for (size_t i = 0; i < seq.size(); ++i) {
+            SrcNode n = m_->nodes[seq[i]];
+            n.parent = map(n.parent);
+            for (int& c : n.children) c = map(c);
+            map_target(&n.else_target);
+            map_target(&n.control.entry);
+            map_target(&n.control.start);
+            map_target(&n.control.return_entry);
+            map_target(&n.control.return_start);
+            nodes[i] = n;
+        }
+        m_->nodes = nodes;
+        m_->top_nodes.clear();
+        for (int t : top) m_->top_nodes.push_back(map(t));
+    }
 };
 
 }  // namespace
 
-bool parse_rule_source(const std::string& file, const std::string& text, SrcModule* out)
+bool parse_rule_source(const std::vector<SrcFile>& files, SrcModule* out)
 {
-    Parser p(file, text, out);
+    out->file = files.size() == 1 ? files[0].path : files.empty() ? "" : files[0].folder;
+    Parser p(files, out);
     return p.run();
 }

@@ -8,6 +8,8 @@
 struct SrcArg {
     bool constant = false;
     int reg = 0;                     // variable register
+    std::string reg_name;            // its declared name, until resolved
+    int reg_line = 0;
     std::vector<std::string> path;   // attribute path of a variable
     bool bare = false;               // constant without attribute
     std::string attr;                // constant attribute
@@ -28,6 +30,7 @@ struct SrcGroup {
     std::vector<SrcInstr> instrs;
     int line = 0;
     bool defined = false;
+    int order = 0;  // place among the definitions
 };
 
 // A node reference in a control: a label, or the module head.
@@ -68,8 +71,9 @@ struct SrcNode {
 };
 
 struct SrcModule {
-    std::string file;
+    std::string file;  // the source file or the module folder
     std::string name;
+    std::string name_file;  // the file of the module line
     int name_line = 0;
     std::vector<SrcGroup> sections;
     std::vector<SrcGroup> actions;
@@ -77,9 +81,17 @@ struct SrcModule {
     std::vector<int> top_nodes;
 };
 
-// Parses one module source; false after printing "file:line: message"
-// lines to stderr for every error found.
-bool parse_rule_source(const std::string& file, const std::string& text, SrcModule* out);
+// One source file of a module; a module folder's files are read in the order
+// of their names as one text.
+struct SrcFile {
+    std::string path;
+    std::string text;
+    std::string folder;  // the module folder, or empty for a single file
+};
+
+// Parses one module from its source files; false after printing
+// "file:line: message" lines to stderr for every error found.
+bool parse_rule_source(const std::vector<SrcFile>& files, SrcModule* out);
 
 // Writes the module as generated C++ defining `ModuleImage <symbol>`.
 std::string write_rule_image(const SrcModule& m, const std::string& symbol);
