@@ -11,6 +11,7 @@
 #include "app/sentence_cache.h"
 #include "app/shell.h"
 #include "app/translation_run.h"
+#include "platform/edge_text.h"
 #include "platform/folders.h"
 #include "platform/message_box.h"
 #include "platform/window/window.h"
@@ -33,6 +34,9 @@ int poke_running = 0; // a poke is being cut into the document
 // so that no client receives another client's document.
 HCONV answer_owner = nullptr;
 long long answer_deadline_ms = 0;
+// The poked text as the engine reads it, with the pieces held out of it
+// (URLs, addresses, paths, amounts) until the answer puts them back.
+EdgeLine poked_text;
 constexpr long long answer_hold_ms = 10000;
 
 long long now_ms()
@@ -108,16 +112,24 @@ HDDEDATA poke(HCONV conv, unsigned format, HSZ topic, HSZ item, HDDEDATA data)
         std::free(text);
         return nullptr;
     }
-    text[size] = '\0';
+    // The text is read as every way in reads a user's text (a NUL inside
+    // it is a blank; the NULs that end it end it).  Bytes that are not
+    // Shift-JIS go to the cutter as they came, which refuses them.
+    std::size_t length = size;
+    while (length > 0 && text[length - 1] == '\0')
+        --length;
+    std::string_view poked(text, length);
+    const std::string &engine_text = edge_text_in_sjis(poked, poked_text) == 1 ? poked_text.sjis : std::string(poked);
     char name[folder_path_capacity];
     std::FILE *f = hand_over_file(name, sizeof name);
     if (!f) {
         std::free(text);
         return nullptr;
     }
-    int written = std::fprintf(f, "%s\r\n", text);
+    bool written = std::fwrite(engine_text.data(), 1, engine_text.size(), f) == engine_text.size() &&
+                   std::fputs("\r\n", f) >= 0;
     std::free(text);
-    if (written < 0 || std::fflush(f) != 0) {
+    if (!written || std::fflush(f) != 0) {
         warn_box("テンポラリファイル書き込みに失敗しました。");
         drop_file(f, name);
         return nullptr;
@@ -170,7 +182,8 @@ HDDEDATA advise_request(HSZ item)
     std::size_t got = std::fread(buf, 1, (std::size_t)count, f);
     buf[got] = '\0';
     drop_file(f, name);
-    HDDEDATA h = dde_create_data_handle(dde_inst, buf, got + 1, 0, item, CF_TEXT, 0);
+    std::string answer = edge_text_out_sjis(std::string_view(buf, got), poked_text);
+    HDDEDATA h = dde_create_data_handle(dde_inst, answer.c_str(), answer.size() + 1, 0, item, CF_TEXT, 0);
     if (buf != own)
         std::free(buf);
     return h;
@@ -220,6 +233,7 @@ int dde_server_initialize()
     advise_item[0] = '\0';
     poke_running = 0;
     answer_owner = nullptr;
+    edge_text_in_lines("", poked_text);
     return hsz_service && hsz_topic ? 1 : -1;
 }
 

@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <unistd.h>
 
 #include "app/dde_server.h"
@@ -44,6 +45,7 @@ int write_text_file(std::FILE *out, int a, int b, int text_tag)
 {
     static unsigned char buf[request_buffer_size];
     const unsigned char tags[2] = {tag_status, (unsigned char)text_tag};
+    std::string previous; // the translation written before, for the join
     for (int i = a; i <= b && i <= sentence_count; ++i) {
         int len = read_items(i, tags, 2, buf, sizeof buf);
         if (len < 0)
@@ -63,6 +65,8 @@ int write_text_file(std::FILE *out, int a, int b, int text_tag)
             }
             pos += ilen;
         }
+        if (text_tag == tag_yakubun)
+            blanks = sentcut_join_blanks(i == a ? nullptr : previous.c_str(), breaks, blanks);
         if (i == 1 && breaks > 0)
             --breaks;
         for (int k = 0; k < breaks; ++k)
@@ -73,6 +77,7 @@ int write_text_file(std::FILE *out, int a, int b, int text_tag)
                 return -1;
         if (text && std::fputs(text, out) < 0)
             return -1;
+        previous = text ? text : "";
     }
     if (std::fputs("\r\n", out) < 0 || std::fflush(out) != 0)
         return -1;

@@ -171,12 +171,21 @@ int read_line(int h, std::FILE *f, int32_t *indent)
             sc.eof_line = 1;
             break;
         }
-        if (c == 0 || c == '\n' || c == '\r') {
-            if (c == '\r') {
-                int d = getc_unlocked(f);
-                if (d != '\n' && d != EOF)
+        // A line ends at LF or CR LF; a CR alone and a NUL read as blanks,
+        // as every other way into the system reads them.
+        if (c == '\r') {
+            int d = getc_unlocked(f);
+            if (d == '\n') {
+                c = d;
+            } else {
+                if (d != EOF)
                     ungetc(d, f);
+                c = ' ';
             }
+        }
+        if (c == 0)
+            c = ' ';
+        if (c == '\n') {
             // A line holding only a form feed is dropped.
             if (n == 1 && last == 12) {
                 n = 0;
@@ -494,4 +503,16 @@ int sentcut_read_lines(int base, std::FILE *stream)
         sentcut_scan_line(p);
     }
     return base + SC_HALF_LINES;
+}
+
+int sentcut_join_blanks(const char *previous, int breaks_before, int leading_blanks)
+{
+    if (!previous || breaks_before > 0 || leading_blanks >= 5)
+        return leading_blanks;
+    bool double_byte = false;
+    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(previous); *p;) {
+        double_byte = sc_lead(*p) && p[1];
+        p += double_byte ? 2 : 1;
+    }
+    return double_byte ? 0 : leading_blanks;
 }

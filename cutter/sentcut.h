@@ -89,6 +89,14 @@ void sentcut_set_user_dics(const char *const paths[3]);
 // search fails; -4 when the sink reports a failure.
 int sentcut_file(std::FILE *stream, int first_index, int short_line_width);
 
+// The blanks to write before a sentence's translation when the
+// translations are joined into one text again: its leading blanks, except
+// between two sentences of one line (no line break before) after a
+// translation that ends in a double-byte character such as a Japanese full
+// stop, unless they are a run of five or more, which the cutter reads as
+// layout.  previous is the translation written before (none for the first).
+int sentcut_join_blanks(const char *previous, int breaks_before, int leading_blanks);
+
 // Hands one piece to the registered sink; -1 when none is registered.
 int sentcut_hand_over(int number, int breaks, int blanks, const char *text);
 

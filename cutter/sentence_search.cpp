@@ -4,10 +4,14 @@
 #include <climits>
 #include <cstring>
 #include <initializer_list>
+#include <string>
+#include <string_view>
 
 #include "cutter/dic_checks.h"
 #include "cutter/line_analysis.h"
 #include "cutter/sentcut.h"
+#include "platform/edge_text.h"
+#include "platform/text_convert.h"
 
 namespace {
 
@@ -194,6 +198,39 @@ int mark_at(int p, const LineRecord &line, const char *t, int r)
     }
 }
 
+constexpr CharSet token_opener("([{\"'");
+constexpr CharSet token_closer(")]}\"'.,;:!?");
+
+// Where the verbatim token (a URL, an e-mail address, a path, an amount)
+// that begins at t[r] ends, without the punctuation after it; r itself when
+// the blank-delimited word at r is no such token.  No mark inside one ends
+// a sentence: its dots, slashes and runs of punctuation are its own.
+int verbatim_end(const char *t, int r, int n)
+{
+    int b = r, e = r;
+    while (e < n && t[e] != ' ')
+        ++e;
+    while (b < e && token_opener(t[b]))
+        ++b;
+    int core_end = e;
+    while (core_end > b && token_closer(t[core_end - 1]))
+        --core_end;
+    if (core_end - b < 2)
+        return r;
+    std::string_view core(t + b, static_cast<size_t>(core_end - b));
+    std::string utf8;
+    bool ascii = true, alnum = false;
+    for (char c : core) {
+        ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+        alnum = alnum || sc_letter(c) || sc_digit(c);
+    }
+    if (!alnum)
+        return r;  // a run of marks is the cutter's own rule
+    if (!ascii && sjis_to_utf8(core, utf8) == 1)
+        core = utf8;
+    return edge_is_verbatim_token(core) ? core_end : r;
+}
+
 // --- building ---------------------------------------------------------------
 
 char piece[SC_PIECE_MAX + 4];
@@ -346,6 +383,13 @@ int sentcut_find_mark(int p, int col)
             --start;
     }
     for (int r = start; r < n;) {
+        if (t[r] != ' ' && (r == 0 || t[r - 1] == ' ')) {
+            int e = verbatim_end(t, r, n);
+            if (e > r) {
+                r = e;
+                continue;
+            }
+        }
         // A double-byte character is one character: its second byte is no
         // mark, whatever its value.
         if (sc_lead(static_cast<unsigned char>(t[r])) && r + 1 < n) {

@@ -1,5 +1,7 @@
 #include "platform/edge_text.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/sjis_closest.h"
@@ -180,6 +182,8 @@ void convert_chars(EdgeLine &line, std::string_view text)
         at = run_end;
         if (!has_room(line)) {
             line.sjis += '?';
+            int number = 1 + static_cast<int>(std::count(line.sjis.begin(), line.sjis.end(), '\n'));
+            line.problems.push_back({number, std::string(run) + " has no Shift-JIS form (read as ?)"});
             continue;
         }
         bool glued_before = !line.sjis.empty() && is_alnum(line.sjis.back());
@@ -238,6 +242,129 @@ void choose_stem(EdgeLine &line)
     }
 }
 
+// The number of the placeholder at text[at], or -1.
+int placeholder_at(std::string_view text, size_t at, const EdgeLine &line)
+{
+    size_t n = std::strlen(line.stem);
+    if (text.size() - at < n + 2 || text.compare(at, n, line.stem) != 0)
+        return -1;
+    char a = text[at + n], b = text[at + n + 1];
+    if (a < 'a' || a > 'z' || b < 'a' || b > 'z')
+        return -1;
+    int i = (a - 'a') * 26 + (b - 'a');
+    return i < static_cast<int>(line.held.size()) ? i : -1;
+}
+
+// The answer with each placeholder replaced by its form; the blank the
+// engine's text set between a glued held text and its neighbour goes.  A
+// held text the answer lost is appended when asked.  In Shift-JIS a
+// placeholder is sought only where a character begins.
+std::string restore(std::string_view text, bool sjis, bool append_lost, const EdgeLine &line,
+                    const std::vector<std::string> &forms)
+{
+    std::string out;
+    std::vector<bool> seen(forms.size(), false);
+    for (size_t at = 0; at < text.size();) {
+        int i = placeholder_at(text, at, line);
+        if (i < 0) {
+            unsigned char b = static_cast<unsigned char>(text[at]);
+            size_t step = sjis && ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC)) && at + 1 < text.size() ? 2 : 1;
+            out.append(text.substr(at, step));
+            at += step;
+            continue;
+        }
+        seen[static_cast<size_t>(i)] = true;
+        if ((line.glue[static_cast<size_t>(i)] & EDGE_GLUED_BEFORE) && !out.empty() && out.back() == ' ')
+            out.pop_back();
+        out += forms[static_cast<size_t>(i)];
+        at += std::strlen(line.stem) + 2;
+        if ((line.glue[static_cast<size_t>(i)] & EDGE_GLUED_AFTER) && at < text.size() && text[at] == ' ')
+            ++at;
+    }
+    // Lost texts go before the line ends that close the answer.
+    size_t tail = out.size();
+    while (tail > 0 && (out[tail - 1] == '\n' || out[tail - 1] == '\r'))
+        --tail;
+    std::string lost;
+    for (size_t i = 0; append_lost && i < forms.size(); ++i)
+        if (!seen[i])
+            lost += " " + forms[i];
+    return out.insert(tail, lost);
+}
+
+// A line end of the text at in[at]: its length (LF 1, CR LF 2), else 0.
+size_t line_end_at(std::string_view in, size_t at)
+{
+    if (in[at] == '\n')
+        return 1;
+    return in[at] == '\r' && at + 1 < in.size() && in[at + 1] == '\n' ? 2 : 0;
+}
+
+void note_bad_byte(EdgeLine &line, int number, unsigned char byte)
+{
+    ++line.bad_bytes;
+    char what[64];
+    std::snprintf(what, sizeof what, "byte 0x%02X is not UTF-8 (read as U+FFFD)", byte);
+    line.problems.push_back({number, what});
+}
+
+// Valid UTF-8 with controls as spaces; line ends kept as "\n" when asked.
+void normalise(std::string_view in, EdgeLine &line, bool keep_lines)
+{
+    int number = 1;
+    for (size_t at = 0; at < in.size();) {
+        size_t end = keep_lines ? line_end_at(in, at) : 0;
+        if (end > 0) {
+            line.utf8.push_back('\n');
+            ++number;
+            at += end;
+            continue;
+        }
+        Utf8Char c = utf8_decode(in, at);
+        if (c.length == 0) {
+            note_bad_byte(line, number, static_cast<unsigned char>(in[at]));
+            utf8_append(line.utf8, 0xFFFD);
+            ++at;
+            continue;
+        }
+        if (c.code < 0x20 || c.code == 0x7F || (c.code >= 0x80 && c.code < 0xA0))
+            line.utf8.push_back(' ');
+        else
+            line.utf8.append(in.substr(at, static_cast<size_t>(c.length)));
+        at += static_cast<size_t>(c.length);
+    }
+}
+
+void read_text(std::string_view in, EdgeLine &line, bool keep_lines)
+{
+    line.utf8.clear();
+    line.sjis.clear();
+    line.held.clear();
+    line.glue.clear();
+    line.problems.clear();
+    line.bad_bytes = 0;
+    normalise(in, line, keep_lines);
+    choose_stem(line);
+    std::string_view text = line.utf8;
+    for (size_t at = 0; at < text.size();) {
+        if (text[at] == ' ' || text[at] == '\n') {
+            line.sjis.push_back(text[at]);
+            ++at;
+            continue;
+        }
+        size_t end = text.find_first_of(" \n", at);
+        if (end == std::string_view::npos)
+            end = text.size();
+        convert_token(line, text.substr(at, end - at));
+        at = end;
+    }
+}
+
+int utf16_to_utf8(const char *order, std::string_view in, std::string &out)
+{
+    return text_recode("UTF-8", order, in, out);
+}
+
 } // namespace
 
 bool edge_is_verbatim_token(std::string_view t)
@@ -253,60 +380,62 @@ bool edge_is_verbatim_token(std::string_view t)
 
 void edge_text_in(std::string_view in, EdgeLine &line)
 {
-    line.utf8.clear();
-    line.sjis.clear();
-    line.held.clear();
-    line.glue.clear();
-    line.bad_bytes = 0;
-    for (size_t at = 0; at < in.size();) {
-        Utf8Char c = utf8_decode(in, at);
-        if (c.length == 0) {
-            ++line.bad_bytes;
-            utf8_append(line.utf8, 0xFFFD);
-            ++at;
-            continue;
-        }
-        if (c.code < 0x20 || c.code == 0x7F || (c.code >= 0x80 && c.code < 0xA0))
-            line.utf8.push_back(' ');
-        else
-            line.utf8.append(in.substr(at, static_cast<size_t>(c.length)));
-        at += static_cast<size_t>(c.length);
+    read_text(in, line, false);
+}
+
+void edge_text_in_lines(std::string_view in, EdgeLine &text)
+{
+    read_text(in, text, true);
+}
+
+int edge_text_in_sjis(std::string_view sjis, EdgeLine &text)
+{
+    std::string utf8;
+    if (sjis_to_utf8(sjis, utf8) != 1) {
+        read_text("", text, true);
+        return -1;
     }
-    choose_stem(line);
-    std::string_view text = line.utf8;
-    for (size_t at = 0; at < text.size();) {
-        if (text[at] == ' ') {
-            line.sjis.push_back(' ');
-            ++at;
-            continue;
-        }
-        size_t end = text.find(' ', at);
-        if (end == std::string_view::npos)
-            end = text.size();
-        convert_token(line, text.substr(at, end - at));
-        at = end;
+    read_text(utf8, text, true);
+    return 1;
+}
+
+int edge_decode(std::string_view bytes, std::string &utf8, std::string &why)
+{
+    why.clear();
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") {
+        utf8.assign(bytes.substr(3));
+        return 1;
     }
+    const char *order = bytes.substr(0, 2) == "\xFF\xFE"   ? "UTF-16LE"
+                        : bytes.substr(0, 2) == "\xFE\xFF" ? "UTF-16BE"
+                                                            : nullptr;
+    if (!order) {
+        utf8.assign(bytes);
+        return 1;
+    }
+    if (utf16_to_utf8(order, bytes.substr(2), utf8) == 1)
+        return 1;
+    utf8.clear();
+    why = std::string("the text starts with the byte-order mark of ") + order +
+          " but is not well-formed " + order;
+    return -1;
 }
 
 std::string edge_text_out(std::string_view sjis, const EdgeLine &line)
 {
-    std::string out = sjis_to_utf8_lossy(sjis);
-    std::string missing;
-    for (size_t i = line.held.size(); i-- > 0;) {
-        std::string mark = line.stem;
-        mark.push_back(static_cast<char>('a' + i / 26));
-        mark.push_back(static_cast<char>('a' + i % 26));
-        size_t at = out.find(mark);
-        if (at == std::string::npos) {
-            missing = " " + line.held[i] + missing;
-            continue;
-        }
-        size_t end = at + mark.size();
-        if ((line.glue[i] & EDGE_GLUED_AFTER) && end < out.size() && out[end] == ' ')
-            ++end;
-        if ((line.glue[i] & EDGE_GLUED_BEFORE) && at > 0 && out[at - 1] == ' ')
-            --at;
-        out.replace(at, end - at, line.held[i]);
-    }
-    return out + missing;
+    return restore(sjis_to_utf8_lossy(sjis), false, true, line, line.held);
+}
+
+std::string edge_text_out_part(std::string_view sjis, const EdgeLine &line)
+{
+    return restore(sjis_to_utf8_lossy(sjis), false, false, line, line.held);
+}
+
+std::string edge_text_out_sjis(std::string_view sjis, const EdgeLine &line)
+{
+    std::vector<std::string> forms(line.held.size());
+    for (size_t i = 0; i < forms.size(); ++i)
+        if (utf8_to_sjis(line.held[i], forms[i]) != 1)
+            forms[i] = "?";
+    return restore(sjis, true, true, line, forms);
 }

@@ -60,6 +60,11 @@ int utf8_to_sjis(std::string_view in, std::string &out)
     return convert("CP932", "UTF-8", in, out, false);
 }
 
+int text_recode(const char *to, const char *from, std::string_view in, std::string &out)
+{
+    return convert(to, from, in, out, false);
+}
+
 std::string sjis_to_utf8_lossy(std::string_view in)
 {
     std::string out;

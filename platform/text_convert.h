@@ -12,6 +12,9 @@
 int sjis_to_utf8(std::string_view in, std::string &out);
 int utf8_to_sjis(std::string_view in, std::string &out);
 
+// Any two encodings iconv knows, as strictly.
+int text_recode(const char *to, const char *from, std::string_view in, std::string &out);
+
 // For display only: every byte that cannot be converted becomes '?'.
 std::string sjis_to_utf8_lossy(std::string_view in);
 

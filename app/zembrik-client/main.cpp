@@ -4,9 +4,11 @@
 //   zembrik-client [--timeout SECONDS] [--item NAME] [--file PATH | TEXT...]
 //
 // The text is the arguments joined by blanks, else the file, else standard
-// input (UTF-8).  It is sent in Shift-JIS through the server's advise link;
-// the answer keeps the text's line layout and is printed in UTF-8 with
-// Unix line ends.  While the server answers busy the poke is retried with
+// input (UTF-8, or UTF-16 with its byte-order mark).  It is read as every
+// program reads a user's text and sent in Shift-JIS through the server's
+// advise link; the answer keeps the text's line layout and is printed in
+// UTF-8 with Unix line ends.  What the text holds that cannot be carried is
+// told on standard error by line, and the status is then 1.  While the server answers busy the poke is retried with
 // a growing pause until the timeout (default 60 seconds).  Exit status: 0
 // translated, 1 the translation failed or did not come in time, 2 usage,
 // no server or refused.
@@ -19,7 +21,7 @@
 #include <unistd.h>
 
 #include "platform/dde_client.h"
-#include "platform/sjis_closest.h"
+#include "platform/edge_text.h"
 #include "platform/text_convert.h"
 
 namespace {
@@ -39,29 +41,6 @@ bool read_all(std::FILE *f, std::string &out)
     while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
         out.append(buf, n);
     return !std::ferror(f);
-}
-
-// Each character in Shift-JIS, else its closest form, else '?'.
-std::string to_sjis(const std::string &utf8)
-{
-    std::string out, one;
-    std::size_t i = utf8.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
-    while (i < utf8.size()) {
-        Utf8Char c = utf8_decode(utf8, i);
-        if (c.length == 0) {
-            out += '?';
-            ++i;
-            continue;
-        }
-        if (utf8_to_sjis(std::string_view(utf8).substr(i, (std::size_t)c.length), one) == 1) {
-            out += one;
-        } else {
-            const char *form = sjis_closest_form(c.code);
-            out += form ? form : "?";
-        }
-        i += (std::size_t)c.length;
-    }
-    return out;
 }
 
 long long now_ms()
@@ -120,7 +99,14 @@ int main(int argc, char **argv)
         if (!ok)
             return fail(2, std::string(file ? file : "standard input") + ": read error");
     }
-    std::string sjis = to_sjis(text);
+    std::string utf8_text, why;
+    if (edge_decode(text, utf8_text, why) != 1)
+        return fail(2, std::string(file ? file : have_text ? "the text" : "standard input") + ": " + why);
+    EdgeLine edge;
+    edge_text_in_lines(utf8_text, edge);
+    for (const EdgeProblem &p : edge.problems)
+        std::fprintf(stderr, "zembrik-client: line %d: %s\n", p.line, p.what.c_str());
+    const std::string &sjis = edge.sjis;
 
     DdeClient c;
     int timeout_ms = (int)(timeout_s * 1000 > 2e9 ? 2e9 : timeout_s * 1000);
@@ -163,7 +149,7 @@ int main(int argc, char **argv)
     for (std::size_t i = 0; i < answer.size(); ++i)
         if (!(answer[i] == '\r' && i + 1 < answer.size() && answer[i + 1] == '\n'))
             out += answer[i];
-    std::string utf8 = sjis_to_utf8_lossy(out);
+    std::string utf8 = edge_text_out(out, edge);
     std::fwrite(utf8.data(), 1, utf8.size(), stdout);
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    return std::fflush(stdout) == 0 && edge.problems.empty() ? 0 : 1;
 }

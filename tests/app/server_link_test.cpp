@@ -208,7 +208,9 @@ TEST_F(ServerLinkTest, ThreeSentencesComeBackAsOneTextWithTheirLayout)
     ASSERT_EQ(want.size(), 3u);
     Proc r = client({}, s[0] + "\n\n" + s[1] + "  " + s[2] + "\n");
     ASSERT_EQ(r.status, 0) << r.err << log;
-    EXPECT_EQ(r.out, want[0] + "\n\n" + want[1] + "  " + want[2] + "\n") << log;
+    // Sentences of one line are joined as line mode joins them: no blank
+    // after the Japanese full stop.
+    EXPECT_EQ(r.out, want[0] + "\n\n" + want[1] + want[2] + "\n") << log;
     // Arguments are one text, the answer one line.
     Proc a = client({"--timeout", "20", "The", "dog", "runs."});
     EXPECT_EQ(a.status, 0) << a.err;

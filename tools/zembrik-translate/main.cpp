@@ -137,7 +137,7 @@ void report(Translator &t, const std::string &text)
 
 std::string line_utf8(const std::string &sjis, const void *line)
 {
-    return edge_text_out(sjis, *static_cast<const EdgeLine *>(line));
+    return edge_text_out_part(sjis, *static_cast<const EdgeLine *>(line));
 }
 
 // Cuts a line after each sentence end (". ", "? ", "! "): the fallback
@@ -170,8 +170,8 @@ void translate_line(Translator &t, const std::string &input)
     ++t.number;
     EdgeLine line;
     edge_text_in(input, line);
-    if (line.bad_bytes > 0)
-        report(t, std::to_string(line.bad_bytes) + " byte(s) that are not UTF-8, read as U+FFFD");
+    for (const EdgeProblem &p : line.problems)
+        report(t, p.what);
     std::string text = trimmed(line.sjis);
     if (text.empty()) {
         std::fputs("\n", t.out);
@@ -191,7 +191,7 @@ void translate_line(Translator &t, const std::string &input)
         if (piece.empty())
             continue;
         const char *fallback = t.o.empty_failures ? "an empty answer is given" : "the English text is answered";
-        std::string english = pieces.size() == 1 ? line.utf8 : edge_text_out(piece, line);
+        std::string english = pieces.size() == 1 ? line.utf8 : edge_text_out_part(piece, line);
         if (static_cast<int>(piece.size()) > limit) {
             report(t, "a sentence of " + std::to_string(piece.size()) + " bytes is longer than the " +
                           std::to_string(limit) + " the engine takes; " + fallback + ": " + english);
@@ -231,9 +231,35 @@ void run_arguments(Translator &t)
         translate_line(t, s);
 }
 
-// Mode: the lines of standard input.  A byte-order mark is skipped, CRLF
-// line ends are taken, NUL bytes are kept in the line (they read as spaces),
-// and a last line without its line end is still a line.
+// The lines of a UTF-16 input (it begins with its byte-order mark), read
+// whole: 1, or -1 when it does not decode.
+int run_utf16_lines(Translator &t, std::FILE *in, std::string bytes)
+{
+    char buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, in)) > 0)
+        bytes.append(buf, n);
+    std::string utf8, why;
+    if (edge_decode(bytes, utf8, why) != 1) {
+        t.trouble = true;
+        std::fprintf(stderr, "%s: standard input: %s; nothing is translated\n", program, why.c_str());
+        return -1;
+    }
+    for (size_t at = 0; at < utf8.size();) {
+        size_t end = utf8.find('\n', at);
+        std::string line = utf8.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        translate_line(t, line);
+        at = end == std::string::npos ? utf8.size() : end + 1;
+    }
+    return 1;
+}
+
+// Mode: the lines of standard input.  A byte-order mark is skipped (one of
+// UTF-16 makes the input UTF-16), CRLF line ends are taken, NUL bytes are
+// kept in the line (they read as spaces), and a last line without its line
+// end is still a line.
 void run_lines(Translator &t, std::FILE *in)
 {
     t.unit = "line";
@@ -242,6 +268,10 @@ void run_lines(Translator &t, std::FILE *in)
     ssize_t n;
     while ((n = getline(&buf, &cap, in)) >= 0) {
         std::string line(buf, static_cast<size_t>(n));
+        if (t.number == 0 && (line.compare(0, 2, "\xFF\xFE") == 0 || line.compare(0, 2, "\xFE\xFF") == 0)) {
+            run_utf16_lines(t, in, line);
+            break;
+        }
         if (!line.empty() && line.back() == '\n')
             line.pop_back();
         if (!line.empty() && line.back() == '\r')

@@ -35,48 +35,6 @@ bool read_all(std::FILE *f, std::string &out)
     return !std::ferror(f);
 }
 
-// One line in Shift-JIS: every character in its closest form; the texts the
-// line reader holds out (URLs, names of files, characters without a form)
-// are put back as they stand, "?" for a character Shift-JIS lacks.
-std::string line_to_sjis(const std::string &utf8, long *bad_bytes)
-{
-    EdgeLine line;
-    edge_text_in(utf8, line);
-    *bad_bytes += line.bad_bytes;
-    std::string s = line.sjis;
-    for (size_t i = line.held.size(); i-- > 0;) {
-        std::string mark = line.stem;
-        mark.push_back(static_cast<char>('a' + i / 26));
-        mark.push_back(static_cast<char>('a' + i % 26));
-        size_t at = s.find(mark);
-        if (at == std::string::npos)
-            continue;
-        std::string held;
-        if (utf8_to_sjis(line.held[i], held) != 1)
-            held = "?";
-        s.replace(at, mark.size(), held);
-    }
-    return s;
-}
-
-// The text in Shift-JIS with its line ends as they were.
-std::string text_to_sjis(const std::string &utf8, long *bad_bytes)
-{
-    std::string out;
-    size_t start = utf8.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
-    while (start < utf8.size()) {
-        size_t end = utf8.find_first_of("\r\n", start);
-        std::string line = utf8.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        out += line_to_sjis(line, bad_bytes);
-        if (end == std::string::npos)
-            break;
-        size_t after = utf8[end] == '\r' && end + 1 < utf8.size() && utf8[end + 1] == '\n' ? end + 2 : end + 1;
-        out += utf8.substr(end, after - end);
-        start = after;
-    }
-    return out;
-}
-
 void report(TextRun &run, const char *name, const std::string &text)
 {
     run.trouble = true;
@@ -84,42 +42,48 @@ void report(TextRun &run, const char *name, const std::string &text)
     std::fprintf(stderr, "%s: %s: %s\n", run.program, name, text.c_str());
 }
 
-// The answer of one piece in UTF-8.
-std::string translate_piece(TextRun &run, const char *name, int number, const std::string &sjis)
+// The answer of one piece in the engine's text (its English when it fails
+// and failures are answered so); messages show the piece in UTF-8.
+std::string translate_piece(TextRun &run, const char *name, int number, const std::string &sjis, const EdgeLine &text)
 {
-    std::string english = sjis_to_utf8_lossy(sjis);
     const char *fallback = run.empty_failures ? "an empty answer is given" : "the English text is answered";
     int limit = session_sentence_limit();
     if (static_cast<int>(sjis.size()) > limit) {
         report(run, name,
                "sentence " + std::to_string(number) + " of " + std::to_string(sjis.size()) +
                    " bytes is longer than the " + std::to_string(limit) + " the engine takes; " + fallback + ": " +
-                   english);
-        return run.empty_failures ? "" : english;
+                   edge_text_out_part(sjis, text));
+        return run.empty_failures ? "" : sjis;
     }
     SentenceAnswer a;
     session_translate(sjis, a);
     if (a.translated)
-        return sjis_to_utf8_lossy(a.japanese);
+        return a.japanese;
     char flags[16];
     std::snprintf(flags, sizeof flags, "0x%02x", a.flags);
     report(run, name,
-           "sentence " + std::to_string(number) + " not translated (flags " + flags + "); " + fallback + ": " + english);
-    return run.empty_failures ? "" : english;
+           "sentence " + std::to_string(number) + " not translated (flags " + flags + "); " + fallback + ": " +
+               edge_text_out_part(sjis, text));
+    return run.empty_failures ? "" : sjis;
 }
 
 int translate_text(std::FILE *in, const char *name, TextRun &run)
 {
-    std::string utf8;
-    if (!read_all(in, utf8)) {
+    std::string bytes, utf8, why;
+    if (!read_all(in, bytes)) {
         report(run, name, "read error");
         return -1;
     }
-    long bad = 0;
+    if (edge_decode(bytes, utf8, why) != 1) {
+        report(run, name, why + "; nothing is translated");
+        return -1;
+    }
+    EdgeLine text;
+    edge_text_in_lines(utf8, text);
+    for (const EdgeProblem &p : text.problems)
+        report(run, name, "line " + std::to_string(p.line) + ": " + p.what);
     // As a poked text, with a line break added.
-    std::string sjis = text_to_sjis(utf8, &bad) + "\n";
-    if (bad > 0)
-        report(run, name, std::to_string(bad) + " byte(s) that are not UTF-8, read as U+FFFD");
+    std::string sjis = text.sjis + "\n";
     cut_pieces.clear();
     sentcut_set_sink(keep_piece);
     sentcut_set_user_dics(run.dics);
@@ -133,14 +97,17 @@ int translate_text(std::FILE *in, const char *name, TextRun &run)
     }
     // The line breaks before each sentence (one fewer before the first),
     // its leading blanks, its translation; a line break at the end.
+    std::string answer, previous;
     for (size_t i = 0; i < cut_pieces.size(); ++i) {
         const CutPiece &p = cut_pieces[i];
         int breaks = i == 0 && p.breaks > 0 ? p.breaks - 1 : p.breaks;
-        std::string answer = translate_piece(run, name, static_cast<int>(i + 1), p.text);
-        std::fprintf(run.out, "%s%s%s", std::string(static_cast<size_t>(breaks), '\n').c_str(),
-                     std::string(static_cast<size_t>(p.blanks), ' ').c_str(), answer.c_str());
+        int blanks = sentcut_join_blanks(i == 0 ? nullptr : previous.c_str(), p.breaks, p.blanks);
+        previous = translate_piece(run, name, static_cast<int>(i + 1), p.text, text);
+        answer += std::string(static_cast<size_t>(breaks), '\n') + std::string(static_cast<size_t>(blanks), ' ') +
+                  previous;
     }
-    std::fputs("\n", run.out);
+    std::string shown = edge_text_out(answer, text) + "\n";
+    std::fputs(shown.c_str(), run.out);
     std::fflush(run.out);
     return 1;
 }
