@@ -17,6 +17,8 @@
 #include "platform/message_box.h"
 #include "platform/window/help_window.h"
 
+#include <cstdio>
+
 namespace {
 
 // The command each toolbar button posts.
@@ -28,8 +30,12 @@ std::intptr_t notification(int id, int code, WindowHandle control)
     if ((id == id_source_pane || id == id_target_pane) && code == en_setfocus) {
         set_current_pane(control);
     } else if ((id == id_source_pane || id == id_target_pane) && code == en_change) {
-        if (!shell.ime_composing)
-            pane_text_changed(control);
+        if (!shell.ime_composing && pane_text_changed(control) != -1)
+            return 0;
+    } else if ((id == id_source_pane || id == id_target_pane) &&
+               (code == en_errspace || code == en_maxtext)) {
+        warn_box(id == id_source_pane ? "S:edit control out of space"
+                                      : "T:edit control out of space");
     } else if ((id == id_source_pane || id == id_target_pane) && code == en_vscroll) {
         sync_pane_scroll(control);
     } else if (id == id_number_column && code == en_setfocus) {
@@ -40,7 +46,30 @@ std::intptr_t notification(int id, int code, WindowHandle control)
             post_window_message(shell.main, wm_command, button_commands[i], 0);
         set_focus(shell.current_pane);
     }
-    return 0;
+    return def_window_proc(shell.main, wm_command, (std::intptr_t)(id | (code << 16)),
+                           (std::intptr_t)control);
+}
+
+// Command 37 as its menu item: only with an editable user dictionary 1.
+void edit_dictionary()
+{
+    if (shell.run_active)
+        return;
+    if (!dic1_editable()) {
+        if (!settings.dic1[0]) {
+            warn_box("辞書１が設定されていません。\r\n"
+                     "辞書１は「環境設定」メニューの「翻訳環境」で設定してください。");
+        } else {
+            char text[settings_path_capacity + 200];
+            std::snprintf(text, sizeof text,
+                          "辞書１(%s)は編集できるユーザ辞書ではありません。\r\n"
+                          "辞書１は「環境設定」メニューの「翻訳環境」で設定してください。",
+                          settings.dic1);
+            warn_box(text);
+        }
+        return;
+    }
+    register_selected_word(shell.main);
 }
 
 } // namespace
@@ -61,6 +90,11 @@ std::intptr_t handle_command(std::intptr_t wp, std::intptr_t lp)
     case 13:
         if (undo_valid)
             undo_sentence();
+        return 0;
+    case 14:
+    case 15:
+    case 16:
+        send_message(shell.current_pane, id == 14 ? wm_cut : id == 15 ? wm_copy : wm_paste, 0, 0);
         return 0;
     case 17:
         insert_sentence_cmd();
@@ -116,7 +150,7 @@ std::intptr_t handle_command(std::intptr_t wp, std::intptr_t lp)
         if (query_save(shell.main)) {
             doc_modified = 0;
             undo_valid = 0;
-            clear_file_names();
+            file_names.ej_named = 0;
             set_window_text(shell.main, "Zembrik/EJ - 無題");
             set_tfname("無題");
             clear_selection(1);
@@ -130,8 +164,7 @@ std::intptr_t handle_command(std::intptr_t wp, std::intptr_t lp)
         show_ptn_use_dialog(shell.main);
         return 0;
     case 37:
-        if (!shell.run_active)
-            register_selected_word(shell.main);
+        edit_dictionary();
         return 0;
     case 28:
         if (!shell.run_active)
@@ -154,8 +187,10 @@ std::intptr_t handle_command(std::intptr_t wp, std::intptr_t lp)
             open_find_dialog(shell.main);
         return 0;
     case 100:
-    case 101:
         show_help_page(shell.help_path, 0);
+        return 0;
+    case 101:
+        show_help_search(shell.help_path);
         return 0;
     case 102:
         show_help_context(59);

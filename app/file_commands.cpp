@@ -106,7 +106,8 @@ int open_path(const char *path, const char *title, int filter, int pump)
         warn_box("指定のファイルがオープンできません。");
         return -1;
     }
-    (void)pump;
+    if (pump)
+        pump_pending(30);
     set_status_msg("読み込み中です。");
     set_wait_cursor();
     clear_file_names();
@@ -255,6 +256,12 @@ std::intptr_t save_dlg_hook(WindowHandle, int msg, std::intptr_t wp, std::intptr
         show_help_context(8);
         return 1;
     }
+    if (msg == wm_command && (wp & 0xFFFF) == id_ok) {
+        // The default extension follows the chosen file type.
+        int type = file_dialog_list_selection(file_dialog_type_list);
+        std::snprintf(file_names.save_ext, sizeof file_names.save_ext, "%s",
+                      type >= 0 && type <= 2 ? save_exts[type] : "");
+    }
     return 0;
 }
 
@@ -322,24 +329,26 @@ int save_as_cmd()
                      ofn_show_help | ofn_overwrite_prompt | ofn_create_prompt | ofn_path_must_exist |
                          ofn_no_readonly_return,
                      save_dlg_hook};
+    std::snprintf(file_names.save_ext, sizeof file_names.save_ext, "%s", save_exts[filter - 1]);
     if (get_save_file_name(&ofn) != 1) {
         file_names.save_done = 0;
         return 1;
     }
     filter = ofn.filter_index >= 1 && ofn.filter_index <= 3 ? ofn.filter_index : 1;
-    // The chosen type's extension on a name without one.
+    // The default extension (the hook's, by the chosen type) on a name
+    // without one.
     std::string chosen = path;
-    if (!std::strchr(file_part(path), '.'))
-        chosen += std::string(".") + save_exts[filter - 1];
+    if (!std::strchr(file_part(path), '.') && file_names.save_ext[0])
+        chosen += std::string(".") + file_names.save_ext;
     FILE *f = std::fopen(chosen.c_str(), "wb");
     if (!f) {
         warn_box("指定のファイルがオープンできませんでした。");
         return -1;
     }
+    pump_pending(30);
     set_status_msg("保存中です。");
     set_wait_cursor();
     file_names.save_filter = filter;
-    std::snprintf(file_names.save_ext, sizeof file_names.save_ext, "%s", save_exts[filter - 1]);
     int r = write_by_filter(f, filter);
     std::fclose(f);
     clear_status_msg();
@@ -364,7 +373,7 @@ int query_save(WindowHandle)
     set_current();
     if (is_server_mode() || !doc_modified)
         return 1;
-    int answer = message_box("Zembrik/EJ", "データが修正されています。\r\n保存しますか？",
+    int answer = message_box("Zembrik/EJ", "データが修正されています。\r\r\n保存しますか？",
                              box_yes_no_cancel);
     if (answer == box_answer_cancel)
         return 0;

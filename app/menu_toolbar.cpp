@@ -29,6 +29,12 @@ ButtonState state_of(int b, bool run, bool srv, bool empty_selection)
     case ct:
     case cp:
         return run || srv || empty_selection ? button_disabled : button_up;
+    case pt: {
+        if (run || srv)
+            return button_disabled;
+        static char clip[4];
+        return get_clipboard_text(clip, sizeof clip) < 0 ? button_disabled : button_up;
+    }
     case tr:
         return run ? button_latched : srv ? button_disabled : button_up;
     case st:

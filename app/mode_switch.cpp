@@ -1,6 +1,5 @@
 #include "app/mode_switch.h"
 
-#include "app/menu_toolbar.h"
 #include "app/sentence_cache.h"
 #include "app/settings.h"
 #include "app/file_commands.h"
@@ -23,8 +22,6 @@ int switch_mode(WindowHandle, int mode)
         height = mode ? 4 * shell.line_height : sh * 3 / 4;
     }
     if (shell.main) {
-        if (!mode && !main_menu())
-            create_main_menu(shell.main);
         move_window(shell.main, x, y, width, height);
         int cw = 0, ch = 0;
         get_client_size(shell.main, &cw, &ch);
@@ -32,7 +29,7 @@ int switch_mode(WindowHandle, int mode)
     }
     doc_modified = 0;
     undo_valid = 0;
-    clear_file_names();
+    file_names.ej_named = 0;
     if (shell.main)
         set_window_text(shell.main, "Zembrik/EJ - 無題");
     set_tfname("無題");

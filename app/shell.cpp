@@ -353,18 +353,28 @@ int shell_create(const char *command_line)
         shell.dde_ready = 1;
     }
     send_message(w, wm_start_request, 0, 0);
-    // The small server window carries no menu bar (a bar has a minimum
-    // width); the interactive window gets it (switch_mode).
-    if (!is_server_mode())
-        create_main_menu(w);
+    create_main_menu(w);
     static const Accelerator keys[] = {{'D', 37}, {'Q', 10}};
     load_accelerators(w, keys, 2);
     shell.find_dialog = 0;
     return 1;
 }
 
+namespace {
+
+// Messages that pump_pending takes during long work go to the main window,
+// as the loop's own do.
+void dispatch_to_main(const QueuedMessage *m)
+{
+    if (shell.main)
+        send_message(shell.main, m->code, (std::intptr_t)m->a, (std::intptr_t)m->b);
+}
+
+} // namespace
+
 int shell_loop_pass(int *exit_code)
 {
+    set_message_handler(dispatch_to_main);
     QueuedMessage m;
     if (shell.run_active ? peek_message_during_work(&m) : peek_message(&m)) {
         if (m.code == wm_quit) {

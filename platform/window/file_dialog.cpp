@@ -1,5 +1,6 @@
 #include "platform/window/file_dialog.h"
 
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -68,6 +69,11 @@ class FileDialog : public QFileDialog {
     }
     void accept() override
     {
+        if (ofn->hook) {
+            const QStringList chosen = selectedFiles();
+            if (!chosen.isEmpty() && !QFileInfo(chosen.first()).isDir())
+                ofn->hook(0, wm_command, id_ok, 0);
+        }
         const QStringList files = selectedFiles();
         if (save && !files.isEmpty() && !acceptable(files.first()))
             return;
@@ -105,6 +111,17 @@ class FileDialog : public QFileDialog {
     const OpenFileName *ofn;
     int save;
 };
+
+QFileDialog *running_dialog;
+
+// The row of the file-type list.  Qt 6.4 gives the selected name filter
+// without its details when they are hidden, so the list is asked.
+int type_row(QFileDialog *d, const QStringList &filters)
+{
+    if (auto *types = d->findChild<QComboBox *>(QStringLiteral("fileTypeCombo")))
+        return types->currentIndex();
+    return (int)filters.indexOf(d->selectedNameFilter());
+}
 
 int run_file_dialog(OpenFileName *ofn, int save)
 {
@@ -144,18 +161,29 @@ int run_file_dialog(OpenFileName *ofn, int save)
         }
     }
     d.setWindowModality(Qt::ApplicationModal);
-    if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty())
+    QFileDialog *outer = running_dialog;
+    running_dialog = &d;
+    int accepted = d.exec() == QDialog::Accepted;
+    running_dialog = outer;
+    if (!accepted || d.selectedFiles().isEmpty())
         return 0;
     std::string bytes;
     if (utf8_to_sjis(d.selectedFiles().first().toStdString(), bytes) < 0 ||
         (int)bytes.size() >= ofn->file_capacity)
         return 0;
     std::memcpy(ofn->file, bytes.c_str(), bytes.size() + 1);
-    ofn->filter_index = filters.indexOf(d.selectedNameFilter()) + 1;
+    ofn->filter_index = type_row(&d, filters) + 1;
     return 1;
 }
 
 } // namespace
+
+int file_dialog_list_selection(int id)
+{
+    if (!running_dialog || id != file_dialog_type_list)
+        return -1;
+    return type_row(running_dialog, running_dialog->nameFilters());
+}
 
 int get_open_file_name(OpenFileName *ofn)
 {

@@ -15,6 +15,7 @@ constexpr int ofn_create_prompt = 8;
 constexpr int ofn_path_must_exist = 16;
 constexpr int ofn_no_readonly_return = 32;
 constexpr int file_dialog_help_id = 1038; // the help button's command
+constexpr int file_dialog_type_list = 1136; // the file-type list
 
 struct OpenFileName {
     WindowHandle owner;
@@ -25,9 +26,16 @@ struct OpenFileName {
     int file_capacity;
     const char *initial_dir; // none: the current folder
     int flags;
-    // Gets wm_command with file_dialog_help_id when help is pressed.
+    // Gets wm_command with file_dialog_help_id when help is pressed, and
+    // wm_command with id_ok when the person accepts a file (before the
+    // checks of the flags).
     WindowProc hook;
 };
+
+// For a hook while its dialog is open: the selected row (0-based) of a list
+// of the dialog, file_dialog_type_list the file types; -1 when no dialog is
+// open or it has no such list.
+int file_dialog_list_selection(int id);
 
 // A saved name without an extension gets the chosen filter's first one (in
 // lower case) before these checks.

@@ -7,6 +7,9 @@
 #include <QFontInfo>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QUrl>
@@ -17,6 +20,7 @@
 #include <QTimer>
 #include <QtTest/QTest>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -31,6 +35,12 @@ namespace {
 struct Script {
     std::vector<UiStep> steps;
     int position;
+    std::string name;
+    int timed_step;        // the step the clock runs for
+    QElapsedTimer clock;   // since that step was first tried
+    int stopped;           // gave up
+    std::string failure;
+    int limit_ms = ui_step_limit_ms;
 };
 
 Script script;
@@ -82,26 +92,85 @@ void give_focus(QWidget *q)
 
 } // namespace
 
+namespace {
+
+// After a step gave up: cancels the modal windows one by one (a cancelled
+// dialog may show a box, which is cancelled in turn) for a few seconds.
+void cancel_modal_windows(int rounds_left)
+{
+    QWidget *m = QApplication::activeModalWidget();
+    if (!m) {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->isModal())
+                m = w;
+    }
+    if (m) {
+        WindowHandle h = window_of(m);
+        WindowRecord *r = window_record(h);
+        if (r && r->kind == kind_dialog)
+            end_dialog(h, id_cancel);
+        else if (auto *d = qobject_cast<QDialog *>(m))
+            d->reject();
+        else
+            m->close();
+    }
+    if (rounds_left > 0)
+        QTimer::singleShot(20, [rounds_left]() { cancel_modal_windows(rounds_left - 1); });
+}
+
+void give_up(int at)
+{
+    script.stopped = 1;
+    script.failure = script.name + ": step " + std::to_string(at + 1) + " of " +
+                     std::to_string(script.steps.size()) + " was not ready after " +
+                     std::to_string(script.limit_ms) + " ms";
+    std::fprintf(stderr, "%s\n", script.failure.c_str());
+    cancel_modal_windows(250);
+}
+
+} // namespace
+
 // One tick: the next tick is set up first, on a timer of its own, so that
 // it fires even while this step sits in a nested modal loop.
 void script_tick()
 {
-    if (script.position >= (int)script.steps.size())
+    if (script.stopped || script.position >= (int)script.steps.size())
         return;
     QTimer::singleShot(5, script_tick);
     if (inside_step_events)
         return;
     int at = script.position;
+    if (at != script.timed_step) {
+        script.timed_step = at;
+        script.clock.start();
+    }
     script.position = at + 1;
-    if (!script.steps[at]())
+    if (!script.steps[at]()) {
         script.position = at;
+        if (script.clock.elapsed() > script.limit_ms)
+            give_up(at);
+    }
 }
 
-void ui_script(std::vector<UiStep> steps)
+void ui_script(std::vector<UiStep> steps, const char *name)
 {
     script.steps = std::move(steps);
     script.position = 0;
+    script.name = name ? name : "ui script";
+    script.timed_step = -1;
+    script.stopped = 0;
+    script.failure.clear();
     QTimer::singleShot(5, script_tick);
+}
+
+const char *ui_script_failure()
+{
+    return script.failure.c_str();
+}
+
+void ui_set_step_limit(int ms)
+{
+    script.limit_ms = ms > 0 ? ms : ui_step_limit_ms;
 }
 
 int ui_script_position()
@@ -286,13 +355,136 @@ void ui_wait(int ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
+namespace {
+
+QString menu_text(const QString &t)
+{
+    QString s = t.section('\t', 0, 0);
+    s.remove('&');
+    return s.trimmed();
+}
+
+QMenuBar *bar_of(WindowHandle w)
+{
+    QWidget *q = widget(w);
+    return q ? q->window()->findChild<QMenuBar *>() : nullptr;
+}
+
+QMenu *open_popup()
+{
+    QMenu *shown = nullptr;
+    for (QWidget *t : QApplication::topLevelWidgets())
+        if (auto *m = qobject_cast<QMenu *>(t))
+            if (m->isVisible())
+                shown = m;
+    return shown;
+}
+
+void let_events_run(int ms)
+{
+    ++inside_step_events;
+    QElapsedTimer t;
+    t.start();
+    do
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    while (t.elapsed() < ms);
+    --inside_step_events;
+}
+
+} // namespace
+
+int ui_menu_open(WindowHandle w, const char *popup)
+{
+    QMenuBar *bar = bar_of(w);
+    if (!bar)
+        return -1;
+    QString want = menu_text(widget_text(popup, 0));
+    for (QAction *a : bar->actions()) {
+        if (!a->menu() || menu_text(a->text()) != want)
+            continue;
+        QRect g = bar->actionGeometry(a);
+        if (g.isEmpty())
+            return -1;
+        bar->window()->activateWindow();
+        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, g.center());
+        for (int i = 0; i < 100 && !a->menu()->isVisible(); ++i)
+            let_events_run(5);
+        return a->menu()->isVisible() ? 1 : -1;
+    }
+    return -1;
+}
+
+void ui_menu_close()
+{
+    for (int i = 0; i < 8; ++i) {
+        QMenu *m = open_popup();
+        if (!m)
+            return;
+        m->close();
+        let_events_run(5);
+    }
+}
+
+std::string ui_menu_items()
+{
+    QMenu *m = open_popup();
+    if (!m)
+        return "";
+    QString out;
+    for (QAction *a : m->actions()) {
+        if (a->isSeparator())
+            continue;
+        if (!out.isEmpty())
+            out += '|';
+        out += (a->isEnabled() ? QString() : QStringLiteral("-")) + menu_text(a->text());
+    }
+    std::string bytes;
+    utf8_to_sjis(out.toStdString(), bytes);
+    return bytes;
+}
+
+int ui_menu_choose(WindowHandle w, const char *popup, const char *item)
+{
+    if (ui_menu_open(w, popup) != 1)
+        return -1;
+    QMenu *m = open_popup();
+    QString want = menu_text(widget_text(item, 0));
+    for (QAction *a : m ? m->actions() : QList<QAction *>{}) {
+        if (a->isSeparator() || menu_text(a->text()) != want)
+            continue;
+        if (!a->isEnabled()) {
+            ui_menu_close();
+            return 0;
+        }
+        QTest::mouseClick(m, Qt::LeftButton, Qt::NoModifier, m->actionGeometry(a).center());
+        let_events_run(5);
+        return 1;
+    }
+    ui_menu_close();
+    return -1;
+}
+
 int ui_save_image(WindowHandle w, const char *path)
 {
     QWidget *q = widget(w);
     if (!q)
         return -1;
     QWidget *top = q->window();
-    return top->grab().save(QString::fromLocal8Bit(path), "PNG") ? 1 : -1;
+    QPixmap shot = top->grab();
+    QMenu *m = open_popup();
+    if (m) {
+        // The open popup over the window, where a person sees it.
+        QPoint at = top->mapToGlobal(QPoint(0, 0));
+        QRect area = QRect(at, shot.size()).united(m->geometry());
+        QPixmap both(area.size());
+        both.fill(Qt::white);
+        QPainter p(&both);
+        p.drawPixmap(at - area.topLeft(), shot);
+        p.drawPixmap(m->geometry().topLeft() - area.topLeft(), m->grab());
+        p.end();
+        shot = both;
+    }
+    return shot.save(QString::fromLocal8Bit(path), "PNG") ? 1 : -1;
 }
 
 int ui_font(WindowHandle w, std::string *family, int *points)

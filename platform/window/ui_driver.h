@@ -13,10 +13,19 @@
 
 using UiStep = std::function<bool()>;
 
-void ui_script(std::vector<UiStep> steps);
+// A step that stays not ready for ui_step_limit_ms gives up the script:
+// the failure names the script and the step, is written to standard error,
+// and every open modal window is cancelled, so the code under test returns
+// instead of waiting for ever.
+constexpr int ui_step_limit_ms = 15000;
+void ui_script(std::vector<UiStep> steps, const char *name = "ui script");
 // Steps run so far; the whole script is done when it equals the count.
 int ui_script_position();
 int ui_script_length();
+// "" while the script runs or when it ended well, else the failure.
+const char *ui_script_failure();
+// The step limit of the following scripts (tests of the limit itself).
+void ui_set_step_limit(int ms);
 
 // Gives the window the focus and types the text (Shift-JIS) key by key.
 void ui_type(WindowHandle w, const char *text);
@@ -59,7 +68,20 @@ int ui_print_setup_answer(int accept);
 void ui_drop_file(WindowHandle w, const char *path);
 // Lets the event loop run for about ms milliseconds.
 void ui_wait(int ms);
-// Writes a PNG of the window (its frame's contents); 1 or -1.
+// Chooses a menu item as a person does: a click on the popup's title in
+// the window's menu bar, then a click on the item (texts Shift-JIS, without
+// the accelerator text after a tab).  1 clicked; 0 the item is grayed (the
+// popup is closed again); -1 no such popup or item.
+int ui_menu_choose(WindowHandle w, const char *popup, const char *item);
+// Opens a popup of the window's menu bar and leaves it open: 1 or -1.
+int ui_menu_open(WindowHandle w, const char *popup);
+// Closes every open popup menu.
+void ui_menu_close();
+// The items of an open popup as "text|text|..." with a "-" for a grayed
+// one before its text ("" when no popup is open); Shift-JIS.
+std::string ui_menu_items();
+// Writes a PNG of the window (its frame's contents, with any popup menu
+// open over it); 1 or -1.
 int ui_save_image(WindowHandle w, const char *path);
 // The family and point size of the font a window shows its text in: 1, or
 // -1 for an unknown window.

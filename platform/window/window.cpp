@@ -173,8 +173,11 @@ class PlainEdit : public FocusEdit<QPlainTextEdit> {
         if (!r || !r->proc)
             return true;
         r->default_input = 0;
+        r->offering = 1;
         r->proc(w, msg, wp, lp);
         r = window_record(w);
+        if (r)
+            r->offering = 0;
         return r && r->widget == this && r->default_input;
     }
     void keyPressEvent(QKeyEvent *e) override
@@ -617,6 +620,14 @@ std::intptr_t edit_message(WindowRecord *r, int msg, std::intptr_t wp, std::intp
         r->suppress_change--;
         return 1;
     }
+    case wm_cut:
+    case wm_copy:
+    case wm_paste:
+        if (ml)
+            msg == wm_cut ? pe->cut() : msg == wm_copy ? pe->copy() : pe->paste();
+        else
+            msg == wm_cut ? le->cut() : msg == wm_copy ? le->copy() : le->paste();
+        return 1;
     case em_replace_sel: {
         QString add = widget_text(lp ? (const char *)lp : "", ml);
         if (ml)
@@ -1180,8 +1191,9 @@ std::intptr_t def_window_proc(WindowHandle w, int msg, std::intptr_t wp, std::in
         return 0;
     switch (r->kind) {
     case kind_edit:
-        if (msg == wm_keydown || msg == wm_keyup || msg == wm_char || msg == wm_paste ||
-            (msg >= wm_mousemove && msg <= wm_lbuttondblclk)) {
+        if (msg == wm_keydown || msg == wm_keyup || msg == wm_char ||
+            (msg >= wm_mousemove && msg <= wm_lbuttondblclk) ||
+            (msg == wm_paste && r->offering)) {
             r->default_input = 1;
             return 0;
         }

@@ -50,6 +50,10 @@ enum WindowMessage {
     wm_lbuttondown = 0x201,
     wm_lbuttonup = 0x202,
     wm_lbuttondblclk = 0x203,
+    // Clipboard commands of an edit: a subclass sees them first, as it sees
+    // input; the control cuts, copies or pastes its selection.
+    wm_cut = 0x300,
+    wm_copy = 0x301,
     wm_paste = 0x302,
     // Edit controls.
     em_get_sel = 0xB0,       // wp, lp: int * start and end (bytes); result start | end << 16
@@ -88,7 +92,8 @@ enum Notification {
     en_setfocus = 0x100,
     en_killfocus = 0x200,
     en_change = 0x300,
-    en_maxtext = 0x501,
+    en_errspace = 0x500,
+    en_maxtext = 0x501,  // input refused: the edit's text limit is reached
     en_vscroll = 0x602,
 };
 

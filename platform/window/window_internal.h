@@ -40,6 +40,7 @@ struct WindowRecord {
     std::intptr_t dialog_result;
     int scroll_min, scroll_max;
     int default_input;      // a subclass passed the pending input event on
+    int offering;           // an input event is being offered to the subclass
 };
 
 WindowRecord *window_record(WindowHandle w);

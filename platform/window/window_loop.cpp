@@ -486,7 +486,14 @@ int set_window_menu(WindowHandle w, int menu)
     if (!r || !m || !m->bar || r->kind != kind_top)
         return -1;
     m->owner = w;
-    static_cast<QBoxLayout *>(r->widget->layout())->insertWidget(0, m->bar);
+    // The layout's menu-bar place adds the bar's height and nothing of its
+    // width: a window narrower than the bar keeps its width, and the bar
+    // shows the popups that do not fit behind its extension button.
+    if (QLayout *l = r->widget->layout()) {
+        m->bar->setParent(r->widget);
+        l->setMenuBar(m->bar);
+    }
+    m->bar->show();
     // Popups of the bar belong to the same owner for wm_init_menu.
     for (int i = 0; i < loop.menu_count; ++i)
         if (loop.menus[i].popup && loop.menus[i].popup->parentWidget() == m->bar)

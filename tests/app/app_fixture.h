@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "app/settings.h"
 #include "app/shell.h"
+#include "lexicon/db/dic_file.h"
 #include "platform/message_box.h"
 #include "platform/profile.h"
 #include "platform/window/help_window.h"
@@ -56,6 +58,13 @@ class AppTest : public ::testing::Test {
         char out[300];
         profile_get_string(section, key, "", out, sizeof out, settings_file_name);
         return out;
+    }
+    // A new user dictionary 1 in the test's folder, set in the settings.
+    void use_user_dictionary()
+    {
+        std::string base = dir + "/user1";
+        ASSERT_EQ(create_user_dict(base.c_str()), 1);
+        std::snprintf(settings.dic1, sizeof settings.dic1, "%s", base.c_str());
     }
     static void screenshot(WindowHandle w, const char *name)
     {

@@ -360,4 +360,88 @@ TEST_F(WindowTest, FileDialogChoosesAPathAndAnswersItsHelpButton)
     rmdir(dir);
 }
 
+// A step whose widget never comes gives up within its limit, names itself,
+// and cancels the dialog the code under test waits in.
+TEST_F(WindowTest, AScriptStepThatIsNeverReadyGivesUpNamingItself)
+{
+    ui_set_step_limit(300);
+    ui_script({dialog_up, [] { return find_dialog_window(901) != 0; }}, "dialog 900 script");
+    EXPECT_EQ(dialog_box(900, top, test_dialog_proc, 0), id_cancel);
+    ui_set_step_limit(0);
+    EXPECT_EQ(ui_script_position(), 1);
+    EXPECT_STREQ(ui_script_failure(), "dialog 900 script: step 2 of 2 was not ready after 300 ms");
+    EXPECT_EQ(find_dialog_window(900), 0);
+    // A script that ends well leaves no failure.
+    ui_script({dialog_up, [] { ui_key(find_dialog_window(900), 0x01000000); return true; }});
+    EXPECT_EQ(dialog_box(900, top, test_dialog_proc, 0), id_cancel);
+    EXPECT_STREQ(ui_script_failure(), "");
+}
+
+// A menu bar adds its height to a window and nothing of its width: a window
+// narrower than the bar keeps its width.
+TEST_F(WindowTest, AMenuBarLeavesANarrowWindowItsWidth)
+{
+    int bar = create_menu();
+    const char *titles[] = {"終了(&F)", "翻訳(&T)", "辞書(&D)", "環境設定(&P)", "ヘルプ(&H)"};
+    for (int i = 0; i < 5; ++i) {
+        int popup = create_popup_menu();
+        ASSERT_EQ(append_menu(popup, mf_enabled, 10 + i, "項目(&X)"), 1);
+        ASSERT_EQ(append_menu(bar, mf_enabled, popup, titles[i]), 1);
+    }
+    ASSERT_EQ(set_window_menu(top, bar), 1);
+    move_window(top, 10, 10, 120, 90);
+    ui_wait(30);
+    WindowPlacement p;
+    get_window_placement(top, &p);
+    EXPECT_EQ(p.width, 120);
+    EXPECT_EQ(p.height, 90);
+    int w = 0, h = 0;
+    get_client_size(top, &w, &h);
+    EXPECT_EQ(w, 120);
+    EXPECT_GT(h, 40);  // the bar takes one row
+    EXPECT_LT(h, 90);
+    move_window(top, 10, 10, 600, 90);
+    ui_wait(30);
+    EXPECT_EQ(ui_menu_choose(top, "翻訳(&T)", "項目(&X)"), 1);
+    QueuedMessage m;
+    bool posted = false;
+    while (peek_message(&m))
+        posted = posted || (m.code == wm_command && m.a == 11);
+    EXPECT_TRUE(posted);
+    enable_menu_item(bar, 12, mf_grayed);
+    EXPECT_EQ(ui_menu_choose(top, "辞書(&D)", "項目(&X)"), 0);
+    EXPECT_EQ(ui_menu_choose(top, "辞書(&D)", "なし"), -1);
+    EXPECT_EQ(ui_menu_open(top, "ヘルプ(&H)"), 1);
+    EXPECT_EQ(ui_menu_items(), "項目(X)");
+    ui_menu_close();
+    EXPECT_EQ(ui_menu_items(), "");
+}
+
+// Cut, copy and paste sent to an edit act on its selection and the
+// clipboard.
+TEST_F(WindowTest, CutCopyAndPasteMessagesUseTheClipboard)
+{
+    for (unsigned multiline : {0u, (unsigned)es_multiline}) {
+        WindowHandle e = create_window("edit", "", ws_child | ws_visible | multiline, 0, 0, 200,
+                                       60, top, 8, 0);
+        set_window_text(e, "日本語abc");
+        send_message(e, em_set_sel, 0, 4);
+        send_message(e, wm_copy, 0, 0);
+        char clip[32], text[32];
+        EXPECT_EQ(get_clipboard_text(clip, sizeof clip), 4);
+        EXPECT_STREQ(clip, "日本");
+        send_message(e, em_set_sel, 6, 8);
+        send_message(e, wm_cut, 0, 0);
+        get_window_text(e, text, sizeof text);
+        EXPECT_STREQ(text, "日本語c");
+        get_clipboard_text(clip, sizeof clip);
+        EXPECT_STREQ(clip, "ab");
+        send_message(e, em_set_sel, 0, 0);
+        send_message(e, wm_paste, 0, 0);
+        get_window_text(e, text, sizeof text);
+        EXPECT_STREQ(text, "ab日本語c");
+        destroy_window(e);
+    }
+}
+
 } // namespace
