@@ -5,7 +5,10 @@
 # The sets default to dev-simple.tsv and dev-general.tsv of ZK_EVAL_DIR
 # (default /work/shared/eval).  Translations and the failed lines go to
 # build/eval/<set>.txt and build/eval/<set>.failed; the lines still holding
-# Latin letters (words left in English) to build/eval/<set>.latin.
+# Latin letters (words left in English) to build/eval/<set>.latin; the lines
+# with a word the analysis could not attach (trflag 0x10) to
+# build/eval/<set>.notatt, with the words and their Japanese in
+# build/eval/<set>.items.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 eval_dir=${ZK_EVAL_DIR:-/work/shared/eval}
@@ -29,5 +32,14 @@ for set in "${sets[@]}"; do
   LC_ALL=C grep -a -n '[A-Za-z]' "$out" >build/eval/$name.latin || true
   latin=$(wc -l <build/eval/$name.latin)
   share=$(awk -v l="$latin" -v t="$total" 'BEGIN { printf "%.1f", t ? 100 * l / t : 0 }')
-  echo "$name: $score ($((total - failed)) of $total translated, style $style; $share % of the lines with Latin letters)"
+  # --items prints each line, then per sentence "  flags 0x.." and its words
+  cut -f1 "$set" | "$translate" --engine-dir build/enginedir --style "$style" --items \
+    >build/eval/$name.items 2>/dev/null || true
+  awk '!/^  / { n++; text = $0; next }
+       /^  flags 0x/ { d = substr($2, length($2) - 1, 1)  # the hex digit of 0x10
+                     if (index("13579bdf", d) && seen != n) { seen = n; print n ": " text } }' \
+    build/eval/$name.items >build/eval/$name.notatt
+  notatt=$(wc -l <build/eval/$name.notatt)
+  nshare=$(awk -v l="$notatt" -v t="$total" 'BEGIN { printf "%.1f", t ? 100 * l / t : 0 }')
+  echo "$name: $score ($((total - failed)) of $total translated, style $style; $share % of the lines with Latin letters, $nshare % with a word not attached)"
 done

@@ -130,6 +130,25 @@ TEST_F(Golden, UnknownWordSetsTheUnknownWordFlag)
     EXPECT_EQ(unknown.flags & 0x02u, 0x02u) << unknown.japanese;
 }
 
+// A verb that no construction attaches to the verb before it sets the
+// not-attached flag (0x10), in both styles; a verb joined by a construction
+// (go or come + to: the purpose) does not.
+TEST_F(Golden, UnattachedVerbSetsTheNotAttachedFlag)
+{
+    for (int style = 0; style < 2; ++style) {
+        GoldenCase c;
+        ASSERT_EQ(golden_settings(style, c), 1);
+        GoldenResult loose = golden_translate("He refused to answer the question.");
+        EXPECT_TRUE(loose.translated);
+        EXPECT_EQ(loose.flags & 0x10u, 0x10u) << loose.japanese;
+        for (const char *joined : {"My uncle came to see the game.", "I think he is kind.", "She wants to go home."}) {
+            GoldenResult r = golden_translate(joined);
+            EXPECT_TRUE(r.translated) << joined;
+            EXPECT_EQ(r.flags & 0x10u, 0u) << joined << " " << r.japanese;
+        }
+    }
+}
+
 TEST(GoldenFile, MalformedLineIsNamed)
 {
     std::string error;
