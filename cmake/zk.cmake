@@ -52,6 +52,21 @@ function(zk_test name dir)
                        PROPERTIES ENVIRONMENT "XDG_CONFIG_HOME=${PROJECT_BINARY_DIR}/test-config")
 endfunction()
 
+# zk_without_sanitizers(target): a data tool that runs in every build gives
+# the same bytes with or without sanitizers and runs ten times faster
+# without them.
+function(zk_without_sanitizers target)
+  if(ZK_SANITIZE)
+    foreach(prop COMPILE_OPTIONS LINK_OPTIONS)
+      get_target_property(opts ${target} ${prop})
+      if(opts)
+        list(FILTER opts EXCLUDE REGEX "sanitize|omit-frame-pointer")
+        set_target_properties(${target} PROPERTIES ${prop} "${opts}")
+      endif()
+    endforeach()
+  endif()
+endfunction()
+
 # zk_tool(name library...): a command-line program from every .cpp of the
 # current folder, linked to the shared command-line code and the libraries
 # it includes.

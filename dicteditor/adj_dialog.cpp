@@ -205,32 +205,24 @@ int adj_validate(WindowHandle w)
     return 0;
 }
 
-int adj_build(WindowHandle w, Path *path, const EntryTemplate *tmpl)
+int adj_build(WindowHandle w, Path *path, const char *jpos, const char *cls)
 {
-    if (apply_entry_template(path, tmpl, editbuf.yakugo) < 0 || comparison_build(w, &adj_forms, path) < 0)
-        return -1;
-    return 1;
+    ComparisonChoice c;
+    char comparative[entry_form_size], superlative[entry_form_size];
+    comparison_choice(w, &adj_forms, &c, comparative, superlative);
+    return build_adj_sense(path, jpos, editbuf.yakugo, cls, &c);
 }
 
-int adj_build_keiyoushi(WindowHandle w, Path *path) { return adj_build(w, path, tmpl_adj_keiyoushi); }
+int adj_build_keiyoushi(WindowHandle w, Path *path) { return adj_build(w, path, "KEIYOUSHI", nullptr); }
 
 int adj_build_keiyoudoshi(WindowHandle w, Path *path)
 {
-    if (adj_build(w, path, tmpl_adj_keiyoudoshi) < 0)
-        return -1;
-    if (is_dlg_button_checked(w, 482) && set_dd_value(path->gpaths->next->fields, "NKTYPE", bl_g, "KEIDO2") < 0)
-        return -1;
-    return 1;
+    return adj_build(w, path, "KEIYOUDOSHI", is_dlg_button_checked(w, 482) ? "KEIDO2" : "KEIDO1");
 }
 
 int adj_build_doshi(WindowHandle w, Path *path)
 {
-    if (adj_build(w, path, tmpl_adj_doshi) < 0)
-        return -1;
-    const char *cls = selected_conj_class(w, class_base);
-    if (cls && set_dd_value(path->gpaths->next->fields, "NKTYPE", bl_g, cls) < 0)
-        return -1;
-    return 1;
+    return adj_build(w, path, "DOSHI", selected_conj_class(w, class_base));
 }
 
 int adj_register(WindowHandle w)

@@ -48,9 +48,10 @@ int adv_validate(WindowHandle w)
 
 int adv_build(WindowHandle w, Path *path)
 {
-    if (apply_entry_template(path, tmpl_adverb, editbuf.yakugo) < 0)
-        return -1;
-    return comparison_build(w, &adv_forms, path);
+    ComparisonChoice c;
+    char comparative[entry_form_size], superlative[entry_form_size];
+    comparison_choice(w, &adv_forms, &c, comparative, superlative);
+    return build_adverb_sense(path, editbuf.yakugo, &c);
 }
 
 int adv_register(WindowHandle w) { return register_entry(w, adv_build); }

@@ -118,23 +118,16 @@ int comparison_validate(WindowHandle w, const ComparisonGroup *g)
     return 1;
 }
 
-int comparison_build(WindowHandle w, const ComparisonGroup *g, Path *path)
+void comparison_choice(WindowHandle w, const ComparisonGroup *g, ComparisonChoice *c, char *comparative,
+                       char *superlative)
 {
-    if (is_dlg_button_checked(w, g->none))
-        return set_dd_value(path->fields, "ESUBINFL", bl_s, "SURF") < 0 ||
-                       set_dd_value(path->fields, "AF", bl_s, "NO") < 0
-                   ? -1
-                   : 1;
-    if (!is_dlg_button_checked(w, g->er))
-        return 1;
-    if (set_dd_value(path->fields, "ESUBINFL", bl_s, "ALL") < 0 || set_dd_value(path->fields, "AF", bl_s, "ALL") < 0)
-        return -1;
-    char typed[256];
-    get_dlg_item_text(w, g->comparative, typed, sizeof typed);
-    if (store_form_text(path->fields, typed, editbuf.comparative_default, "M:COM") < 0)
-        return -1;
-    get_dlg_item_text(w, g->superlative, typed, sizeof typed);
-    return store_form_text(path->fields, typed, editbuf.superlative_default, "M:SUP") < 0 ? -1 : 1;
+    c->kind = is_dlg_button_checked(w, g->none) ? 2 : is_dlg_button_checked(w, g->er) ? 1 : 0;
+    get_dlg_item_text(w, g->comparative, comparative, entry_form_size);
+    get_dlg_item_text(w, g->superlative, superlative, entry_form_size);
+    c->comparative = comparative;
+    c->superlative = superlative;
+    c->comparative_default = editbuf.comparative_default;
+    c->superlative_default = editbuf.superlative_default;
 }
 
 int comparison_command(WindowHandle w, const ComparisonGroup *g, int id)

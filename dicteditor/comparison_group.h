@@ -2,7 +2,7 @@
 // most, -er and -est with their forms, or no comparison.
 #pragma once
 
-#include "lexicon/path_rings.h"
+#include "lexicon/entry_templates.h"
 #include "platform/window/window.h"
 
 struct ComparisonGroup {
@@ -23,7 +23,9 @@ int comparison_show(WindowHandle w, const ComparisonGroup *g);
 void comparison_lock(WindowHandle w, const ComparisonGroup *g);
 // The validation steps 2 and 3; 1 passed, 0 after a message.
 int comparison_validate(WindowHandle w, const ComparisonGroup *g);
-// Writes ESUBINFL, AF and the changed forms into a new path.
-int comparison_build(WindowHandle w, const ComparisonGroup *g, Path *path);
+// The comparison chosen: the kind and the typed forms (read into the two
+// buffers, entry_form_size bytes each) with their defaults.
+void comparison_choice(WindowHandle w, const ComparisonGroup *g, ComparisonChoice *c, char *comparative,
+                       char *superlative);
 // The click of one of the three radios; 1 when it was one.
 int comparison_command(WindowHandle w, const ComparisonGroup *g, int id);

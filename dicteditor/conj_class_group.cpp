@@ -8,8 +8,6 @@
 #include "dicteditor/edit_text.h"
 #include "dicteditor/entry_frame.h"
 
-const char *const conj_class_names[7] = {"GODAN", "ICHIDAN", "SAHEN", "ZAHEN", "KAHEN", "SAHEN1", "SAHEN2"};
-
 namespace {
 
 bool passive_class(const char *cls)

@@ -6,7 +6,6 @@
 #include "platform/window/window.h"
 
 // The class of radio base + 1 + i, i from 0 to 6.
-extern const char *const conj_class_names[7];
 
 // A class radio chosen: translation from the edit, class set, examples shown.
 void choose_conj_class(WindowHandle w, int base, int yakugo_edit, int radio);

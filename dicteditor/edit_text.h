@@ -3,14 +3,15 @@
 // default English and Japanese word forms that the entry dialogs show.
 #pragma once
 
+#include "lexicon/entry_templates.h"
 #include "lexicon/path_rings.h"
 
 constexpr int headword_size = 128;
-constexpr int headword_limit = 125;     // characters typed into the headword edit
+constexpr int headword_limit = entry_headword_limit;     // characters typed into the headword edit
 constexpr int yakugo_size = 60;
-constexpr int yakugo_limit = 58;        // characters typed into a translation edit
-constexpr int form_text_size = 136;
-constexpr int form_limit = 133;
+constexpr int yakugo_limit = entry_yakugo_limit;        // characters typed into a translation edit
+constexpr int form_text_size = entry_form_size;
+constexpr int form_limit = entry_form_limit;
 constexpr int dic_path_size = 200;
 
 // The editor's state, shared by the main dialog and the entry dialogs.
@@ -53,14 +54,8 @@ void reset_edit_entry();
 // Empties every buffer but the translation and the meaning class.
 void clear_edit_buffers();
 
-// The first character that is neither a blank nor the full-width blank.
-const char *skip_blanks(const char *text);
-// A final blank cut, then half-width form (at most 133 bytes), in place.
-void normalize_headword(char *text);
-// Leading blanks skipped, then normalize_headword, in place.
-void normalize_yakugo(char *text);
-// Byte position of marker in text; -1 when absent or text is empty.
-int find_marker(const char *text, const char *marker);
+// skip_blanks, normalize_headword, normalize_yakugo and find_marker are the
+// shared text routines of lexicon/entry_templates.h.
 
 // Default forms.  Each takes the text between its marker in the word-form
 // engine's output and the next "}"; a missing marker gives an empty form.

@@ -258,23 +258,7 @@ int register_entry(WindowHandle w, int (*build)(WindowHandle w, Path *path))
     Path *added = nullptr;
     if (dicedit.mode == 1) {
         dicedit.ring = ring;
-        dicedit.own = nullptr;
-        if (found >= 1)
-            for (Entry *e = ring->next; e != ring; e = e->next)
-                if (e->kind == entry_kind_own) {
-                    dicedit.own = e;
-                    break;
-                }
-        if (dicedit.own) {
-            added = path_add(dicedit.own->paths->next);
-        } else {
-            Entry *own = entry_new(&dicedit.ring, entry_kind_own);
-            if (own) {
-                dicedit.own = own;
-                dicedit.ring = own->prev;
-                added = path_add(own->paths);
-            }
-        }
+        added = ring_add_sense(&dicedit.ring, found, &dicedit.own);
     } else {
         // The change goes into the ring that browsing read.
         if (ring)

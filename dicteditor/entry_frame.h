@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "dicteditor/entry_templates.h"
+#include "lexicon/entry_templates.h"
 #include "platform/window/window.h"
 
 // One entry dialog: its template, control ids and operations.

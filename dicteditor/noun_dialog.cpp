@@ -8,15 +8,16 @@
 
 namespace {
 
-struct MeaningClass {
-    int radio;
-    const char *word;
-    const char *ako;
-};
-const MeaningClass meaning_classes[] = {
-    {251, "HITO", "111"}, {252, "MONO", "132"}, {253, "KOUI", "2111"},
-    {254, "BASYO", "123"}, {255, "JIKAN", "232"}, {256, "RYOU", "2365"},
-};
+// The meaning-class radios, in the order of noun_meanings.
+const int meaning_radios[noun_meaning_count] = {251, 252, 253, 254, 255, 256};
+
+int meaning_radio_of(const char *ako)
+{
+    for (int i = 0; i < noun_meaning_count; ++i)
+        if (ako && std::strcmp(ako, noun_meanings[i].ako) == 0)
+            return meaning_radios[i];
+    return 252;
+}
 
 void show_plural(WindowHandle w)
 {
@@ -75,11 +76,7 @@ int noun_show_fields(WindowHandle w)
     const char *ako = get_dd_value(p->fields, "AKO", bl_c, &absent);
     if (absent)
         return missing_field(w, "AKO");
-    int radio = 252;
-    for (const MeaningClass &m : meaning_classes)
-        if (ako && std::strcmp(ako, m.ako) == 0)
-            radio = m.radio;
-    check_radio_button(w, 251, 256, radio);
+    check_radio_button(w, 251, 256, meaning_radio_of(ako));
     return 1;
 }
 
@@ -124,9 +121,9 @@ int noun_validate(WindowHandle w)
         return 0;
     }
     editbuf.meaning[0] = 0;
-    for (const MeaningClass &m : meaning_classes)
-        if (is_dlg_button_checked(w, m.radio))
-            std::snprintf(editbuf.meaning, sizeof editbuf.meaning, "%s", m.word);
+    for (int i = 0; i < noun_meaning_count; ++i)
+        if (is_dlg_button_checked(w, meaning_radios[i]))
+            std::snprintf(editbuf.meaning, sizeof editbuf.meaning, "%s", noun_meanings[i].word);
     if (!editbuf.meaning[0]) {
         dicedit_box("項目指定エラー", "意味分類を指定してください。", 0);
         return 0;
@@ -134,32 +131,16 @@ int noun_validate(WindowHandle w)
     return 1;
 }
 
-int build_meaning(Path *path)
-{
-    for (const MeaningClass &m : meaning_classes)
-        if (std::strcmp(editbuf.meaning, m.word) == 0) {
-            if (set_dd_value(path->fields, "AKO", bl_c, m.ako) < 0)
-                return -1;
-            if (std::strcmp(m.word, "KOUI") == 0 && add_dd_value(path->fields, "AKO", bl_c, "2121") < 0)
-                return -1;
-        }
-    return 1;
-}
-
 int noun_build_countable(WindowHandle w, Path *path)
 {
-    if (apply_entry_template(path, tmpl_noun_countable, editbuf.yakugo) < 0 || build_meaning(path) < 0)
-        return -1;
-    char typed[256];
+    char typed[entry_form_size];
     get_dlg_item_text(w, 241, typed, sizeof typed);
-    return store_form_text(path->fields, typed, editbuf.plural_default, "M:PL") < 0 ? -1 : 1;
+    return build_noun_sense(path, 1, editbuf.yakugo, editbuf.meaning, typed, editbuf.plural_default);
 }
 
 int noun_build_uncountable(WindowHandle, Path *path)
 {
-    if (apply_entry_template(path, tmpl_noun_uncountable, editbuf.yakugo) < 0)
-        return -1;
-    return build_meaning(path);
+    return build_noun_sense(path, 0, editbuf.yakugo, editbuf.meaning, nullptr, nullptr);
 }
 
 int noun_register(WindowHandle w)

@@ -12,7 +12,6 @@ namespace {
 extern const EntryDialogLayout verb_layout;
 constexpr int class_base = 360;
 const int form_edits[4] = {342, 344, 346, 348};
-const char *const form_fields[4] = {"M:S", "M:ING", "M:ED", "M:EN"};
 const char *const form_messages[4] = {"活用形（三単現形）を入力してください。", "活用形（現在分詞形）を入力してください。",
                                       "活用形（過去形）を入力してください。", "活用形（過去分詞形）を入力してください。"};
 
@@ -46,7 +45,7 @@ int verb_show_fields(WindowHandle w)
     gen_verb_forms();
     int absent = 1;
     for (int i = 0; i < 4; ++i) {
-        const char *f = get_dd_value(p->fields, form_fields[i], bl_s, &absent);
+        const char *f = get_dd_value(p->fields, verb_form_fields[i], bl_s, &absent);
         if (!absent && f)
             std::snprintf(editbuf.verb_form[i], form_text_size, "%s", f);
     }
@@ -136,25 +135,17 @@ int verb_pre_register(WindowHandle w)
     return 1;
 }
 
-int verb_build(WindowHandle w, Path *path, const EntryTemplate *tmpl)
+int verb_build(WindowHandle w, Path *path, int transitive)
 {
-    if (apply_entry_template(path, tmpl, editbuf.yakugo) < 0)
-        return -1;
-    const char *cls = selected_conj_class(w, class_base);
-    Gpath *g = path->gpaths->next;
-    if (cls && set_dd_value(g->fields, "NKTYPE", bl_g, cls) < 0)
-        return -1;
-    for (int i = 0; i < 4; ++i) {
-        char typed[256];
-        get_dlg_item_text(w, form_edits[i], typed, sizeof typed);
-        if (store_form_text(path->fields, typed, editbuf.verb_form_default[i], form_fields[i]) < 0)
-            return -1;
-    }
-    return 1;
+    char typed[verb_form_count][entry_form_size];
+    for (int i = 0; i < verb_form_count; ++i)
+        get_dlg_item_text(w, form_edits[i], typed[i], entry_form_size);
+    return build_verb_sense(path, transitive, editbuf.yakugo, selected_conj_class(w, class_base), typed,
+                            editbuf.verb_form_default);
 }
 
-int verb_build_intransitive(WindowHandle w, Path *path) { return verb_build(w, path, tmpl_verb_intransitive); }
-int verb_build_transitive(WindowHandle w, Path *path) { return verb_build(w, path, tmpl_verb_transitive); }
+int verb_build_intransitive(WindowHandle w, Path *path) { return verb_build(w, path, 0); }
+int verb_build_transitive(WindowHandle w, Path *path) { return verb_build(w, path, 1); }
 
 int verb_register(WindowHandle w)
 {

@@ -31,7 +31,7 @@
 #include "lexicon/db/dic_journal.h"
 #include "lexicon/path_rings.h"
 #include "lexicon/path_write.h"
-#include "dicteditor/entry_templates.h"
+#include "lexicon/entry_templates.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "dicteditor/entry_templates.h"
+#include "lexicon/entry_templates.h"
 #include "lexicon/path_write.h"
 
 namespace {

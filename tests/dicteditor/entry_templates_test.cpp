@@ -1,4 +1,4 @@
-#include "dicteditor/entry_templates.h"
+#include "lexicon/entry_templates.h"
 
 #include <gtest/gtest.h>
 
@@ -97,15 +97,15 @@ TEST_F(EntryTemplates, AFormIsStoredOnlyWhenItDiffersFromTheGeneratedOne)
 {
     Path *p = path_add(sentinel);
     ASSERT_EQ(apply_entry_template(p, tmpl_noun_countable, "本"), 1);
-    EXPECT_EQ(store_form_text(p->fields, "books", "books", "M:PL"), 0);
-    EXPECT_EQ(store_form_text(p->fields, "　ｂｏｏｋｓ", "books", "M:PL"), 0);
-    EXPECT_EQ(store_form_text(p->fields, "", "books", "M:PL"), 0);
+    EXPECT_EQ(store_changed_form(p->fields, "books", "books", "M:PL"), 0);
+    EXPECT_EQ(store_changed_form(p->fields, "　ｂｏｏｋｓ", "books", "M:PL"), 0);
+    EXPECT_EQ(store_changed_form(p->fields, "", "books", "M:PL"), 0);
     int absent = 0;
     get_dd_value(p->fields, "M:PL", bl_s, &absent);
     EXPECT_TRUE(absent);
-    EXPECT_EQ(store_form_text(p->fields, " ｂｏｏｋｚ", "books", "M:PL"), 1);
+    EXPECT_EQ(store_changed_form(p->fields, " ｂｏｏｋｚ", "books", "M:PL"), 1);
     EXPECT_STREQ(get_dd_value(p->fields, "M:PL", bl_s, &absent), "bookz");
-    EXPECT_EQ(store_form_text(p->fields, "oxen", "", "M:PL"), 1);
+    EXPECT_EQ(store_changed_form(p->fields, "oxen", "", "M:PL"), 1);
     EXPECT_STREQ(get_dd_value(p->fields, "M:PL", bl_s, &absent), "oxen");
 }
 

@@ -9,7 +9,7 @@
 
 #include "builtins/gen_state.h"
 #include "core/symbols.h"
-#include "dicteditor/entry_templates.h"
+#include "lexicon/entry_templates.h"
 #include "lexicon/db/dic_file.h"
 #include "lexicon/db/dic_journal.h"
 #include "lexicon/dic_fields.h"

@@ -105,24 +105,37 @@ TEST(ZembrikDict, CreateListLookupCheck)
     std::filesystem::remove_all(tmpl);
 }
 
+// UTF-8 text of the test (narrow literals are Shift-JIS here).
+std::string U(const char8_t *s) { return reinterpret_cast<const char *>(s); }
+
+// A dictionary folder of the test's own, removed at the end.
+struct Scratch {
+    std::string dir;
+    Scratch()
+    {
+        char tmpl[] = "/tmp/zk-dictadd-XXXXXX";
+        dir = mkdtemp(tmpl) ? tmpl : "/tmp";
+    }
+    ~Scratch() { std::filesystem::remove_all(dir); }
+    std::string base() const { return dir + "/user"; }
+};
+
 TEST(ZembrikDict, AddAndLookUpWords)
 {
-    char tmpl[] = "/tmp/zk-dictadd-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    std::string base = std::string(tmpl) + "/user";
+    Scratch s;
+    std::string base = s.base();
     int status;
     // Added words, the dictionary made by the first; lookup reaches a word by
-    // its forms too.  (Japanese in UTF-8 written as bytes: narrow literals are
-    // Shift-JIS here.)
+    // its forms too.
     struct Case {
         std::string args;
         std::string lookup;
         std::string shows;
     } cases[] = {
-        {"zorblet \xE3\x82\xBE\xE3\x83\xAB", "zorblets", "zorblet (noun): \xE3\x82\xBE\xE3\x83\xAB"},
-        {"--pos=verb frobnicate \xE6\xB7\xB7\xE3\x81\x9C\xE3\x82\x8B", "frobnicated",
-         "frobnicate (verb): \xE6\xB7\xB7\xE3\x81\x9C\xE3\x82\x8B"},
-        {"\"snow globe\" \xE7\x90\x83 --pos noun", "\"snow globe\"", "snow globe (noun): \xE7\x90\x83"},
+        {"zorblet " + U(u8"ゾル"), "zorblets", "zorblet (noun): " + U(u8"ゾル")},
+        {"--pos=verb frobnicate " + U(u8"混ぜる"), "frobnicated", "frobnicate (verb): " + U(u8"混ぜる")},
+        {"--pos=verb snib " + U(u8"閉める"), "snibbed", "snib (verb): " + U(u8"閉める")},
+        {"\"snow globe\" " + U(u8"球") + " --pos noun", "\"snow globe\"", "snow globe (noun): " + U(u8"球")},
     };
     for (const Case &c : cases) {
         std::string out = run_dict_tool("add " + base + " " + c.args, &status);
@@ -131,29 +144,145 @@ TEST(ZembrikDict, AddAndLookUpWords)
         EXPECT_EQ(status, 0) << out;
         EXPECT_NE(out.find(c.shows), std::string::npos) << out;
     }
-    std::string out = run_dict_tool("check " + base, &status);
+    // The tables' plain forms of a doubling word reach nothing.
+    std::string out = run_dict_tool("lookup " + base + " snibed", &status);
+    EXPECT_EQ(status, 1) << out;
+    out = run_dict_tool("check " + base, &status);
     EXPECT_EQ(status, 0) << out;
     out = run_dict_tool("lookup " + base + " absent", &status);
     EXPECT_EQ(status, 1);
     EXPECT_EQ(out, "absent: not found\n");
 
+    // A second sense of a headword joins the first.
+    out = run_dict_tool("add --pos=verb " + base + " zorblet " + U(u8"測る"), &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("\"zorblet\" now has 2 senses"), std::string::npos) << out;
+    out = run_dict_tool("lookup " + base + " zorblet", &status);
+    EXPECT_NE(out.find("zorblet (noun): " + U(u8"ゾル")), std::string::npos) << out;
+    EXPECT_NE(out.find("zorblet (verb): " + U(u8"測る")), std::string::npos) << out;
+
     struct Bad {
         std::string args;
         int status;
-        const char *says;
+        std::string says;
     } bad[] = {
         {"add " + base + " one", 2, "usage: add BASE ENGLISH JAPANESE"},
         {"add --pos=pronoun " + base + " x y", 2, "--pos: unknown value 'pronoun'"},
-        {"add " + base + " zorblet \xE7\x90\x83", 1, "is already in the dictionary"},
+        {"lookup --class=godan " + base + " x", 2, "--class goes with add"},
         {"lookup /nonexistent/zz word", 1, "/nonexistent/zz: cannot open: the dictionary's files"},
         {"frob x", 2, "unknown command 'frob'"},
         {"--help", 0, "Usage: zembrik-dict create BASE"},
         {"--version", 0, "zembrik-dict (Zembrik/EJ"},
+        // The editor's refusals and why.
+        {"add --pos=verb " + base + " read " + U(u8"読め"), 1,
+         "\"read\" was not added: " + U(u8"「読め」は動詞の終止形（語の最後がウ段、かつ文語体でない）ではありません。")},
+        {"add --pos=adj --class=i " + base + " calm " + U(u8"静かだ"), 1,
+         U(u8"「静かだ」は形容詞の終止形（語の最後が「い」）ではありません。")},
+        {"add --pos=verb " + base + " walk " + U(u8"歩"), 1, U(u8"訳語のつづりが変です。")},
+        {"add --pos=verb " + base + " walk walk", 1, U(u8"訳語は２バイト文字で入力してください。")},
+        {"add --pos=verb --class=yodan " + base + " walk " + U(u8"歩く"), 1, "--class=yodan is no verb class"},
+        {"add --pos=verb --forms=a,b " + base + " walk " + U(u8"歩く"), 1, "--forms takes the four forms"},
+        {"add --class=godan " + base + " walk " + U(u8"歩く"), 1, "--class goes with a verb or an adjective"},
+        // Errors name the path and the system's reason.
+        {"add " + s.dir + "/none/user walk " + U(u8"歩く"), 1,
+         s.dir + "/none/user: cannot create the dictionary: No such file or directory"},
     };
     for (const Bad &b : bad) {
         out = run_dict_tool(b.args, &status);
         EXPECT_EQ(status, b.status) << b.args << "\n" << out;
         EXPECT_NE(out.find(b.says), std::string::npos) << b.args << "\n" << out;
     }
-    std::filesystem::remove_all(tmpl);
+}
+
+// The engine's dictionaries are refused by their kind, and stay as they are.
+TEST(ZembrikDict, AddWritesIntoUserDictionariesOnly)
+{
+    const std::string engine = ZK_ENGINE_DIR_DEFAULT;
+    struct Kind {
+        const char *base;
+        const char *says;
+    } kinds[] = {
+        {"/EJIDIC", "is the basic dictionary (kind 1), not a user dictionary"},
+        {"/EJKDIC", "is the management dictionary (kind 2), not a user dictionary"},
+        {"/JEIDIC", "is the basic dictionary (kind 1), not a user dictionary"},
+    };
+    for (const Kind &k : kinds) {
+        std::string base = engine + k.base;
+        auto before = std::filesystem::last_write_time(base + ".dt");
+        auto size = std::filesystem::file_size(base + ".dt");
+        int status;
+        std::string out = run_dict_tool("add " + base + " zorblet " + U(u8"ゾル"), &status);
+        EXPECT_EQ(status, 1) << out;
+        EXPECT_NE(out.find(base + ": " + k.says), std::string::npos) << out;
+        EXPECT_EQ(std::filesystem::last_write_time(base + ".dt"), before);
+        EXPECT_EQ(std::filesystem::file_size(base + ".dt"), size);
+    }
+}
+
+// The translator's answer to one sentence with user dictionary 1.
+std::string translate(const std::string &dic1, const std::string &sentence)
+{
+    std::string cmd = std::string(ZK_BINARY_DIR) + "/tools/zembrik-translate/zembrik-translate --dic1 '" + dic1 +
+                      "' '" + sentence + "' 2>/dev/null";
+    FILE *p = popen(cmd.c_str(), "r");
+    std::string out;
+    char buf[256];
+    while (size_t n = std::fread(buf, 1, sizeof buf, p))
+        out.append(buf, n);
+    pclose(p);
+    while (!out.empty() && out.back() == '\n')
+        out.pop_back();
+    return out;
+}
+
+// Verbs and adjectives added by the tool inflect in the translation: the
+// conjugation classes (guessed or given), the English forms of the tables,
+// the doubled consonant, -e and -y stems, and forms given by hand.
+TEST(ZembrikDict, AddedWordsInflectInTranslations)
+{
+    Scratch s;
+    struct Word {
+        std::string args;
+        std::vector<std::pair<std::string, std::string>> sentences;
+    } words[] = {
+        {"--pos=verb --class=godan frobnicate " + U(u8"いじる"),
+         {{"He frobnicated it.", U(u8"彼はそれをいじった。")},
+          {"He does not frobnicate it.", U(u8"彼はそれをいじらない。")},
+          {"He is frobnicating it.", U(u8"彼はそれをいじっている。")}}},
+        {"--pos=verb blick " + U(u8"食べる"),  // ichidan, guessed
+         {{"He blicked it.", U(u8"彼はそれを食べた。")},
+          {"He does not blick it.", U(u8"彼はそれを食べない。")},
+          {"He is blicking it.", U(u8"彼はそれを食べている。")}}},
+        {"--pos=verb wrob " + U(u8"着る"),  // ichidan by its one-kanji stem; doubling
+         {{"He wrobbed it.", U(u8"彼はそれを着た。")}, {"He is wrobbing it.", U(u8"彼はそれを着ている。")}}},
+        {"--pos=verb plome " + U(u8"勉強する"),  // suru; -e
+         {{"He plomed.", U(u8"彼は勉強した。")},
+          {"He does not plome.", U(u8"彼は勉強しない。")},
+          {"He is ploming.", U(u8"彼は勉強している。")}}},
+        {"--pos=verb trundify " + U(u8"来る"),  // kuru; -y
+         {{"He trundified.", U(u8"彼は来た。")},
+          {"He did not trundify.", U(u8"彼は来なかった。")},
+          {"He is trundifying.", U(u8"彼は来ている。")}}},
+        {"--pos=verb --class=godan glimp " + U(u8"はいる"),
+         {{"She glimped.", U(u8"彼女ははいった。")}, {"She is glimping.", U(u8"彼女ははいっている。")}}},
+        {"--pos=verb --forms=gribs,gribbing,grab,grabben grib " + U(u8"書く"),  // an irregular past
+         {{"He grab it.", U(u8"彼はそれを書いた。")},
+          {"He does not grib it.", U(u8"彼はそれを書かない。")},
+          {"He is gribbing it.", U(u8"彼はそれを書いている。")}}},
+        {"--pos=adj glarpy " + U(u8"眩しい"),
+         {{"It is glarpy.", U(u8"それは眩しい。")},
+          {"It was glarpy.", U(u8"それは眩しかった。")},
+          {"It is not glarpy.", U(u8"それは眩しくない。")}}},
+        {"--pos=adj snazzic " + U(u8"静かだ"),
+         {{"It was snazzic.", U(u8"それは静かであった。")},
+          {"It is not snazzic.", U(u8"それは静かではない。")}}},
+    };
+    for (const Word &w : words) {
+        int status;
+        std::string out = run_dict_tool("add " + s.base() + " " + w.args, &status);
+        ASSERT_EQ(status, 0) << w.args << "\n" << out;
+    }
+    for (const Word &w : words)
+        for (const auto &[english, japanese] : w.sentences)
+            EXPECT_EQ(translate(s.base(), english), japanese) << w.args;
 }

@@ -11,6 +11,7 @@
 //                                    left half done (from its journal)
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -24,33 +25,44 @@
 #include "lexicon/db/dic_file.h"
 #include "lexicon/dic_fields.h"
 #include "lexicon/dict_check.h"
+#include "lexicon/entry_templates.h"
+#include "lexicon/path_read.h"
+#include "lexicon/path_write.h"
 #include "lexicon/dic_tree.h"
 #include "lexicon/forms/paradigm.h"
 #include "lexicon/forms/subinfl.h"
 #include "platform/text_convert.h"
 #include "tools/cli/cli_dic.h"
 #include "tools/cli/cli_options.h"
-#include "tools/zembrik-dictbuild/dict_source.h"
 
 namespace {
 
-enum OptionIndex { OPT_RAW, OPT_POS, OPT_REPAIR };
+enum OptionIndex { OPT_RAW, OPT_POS, OPT_REPAIR, OPT_CLASS, OPT_FORMS };
 
 const CliUsage usage = {
     "zembrik-dict",
-    "create BASE\nkeys BASE\nlookup [--raw] BASE WORD\nadd [--pos=noun|verb|adj|adv] BASE ENGLISH JAPANESE\ncheck [--repair] BASE",
+    "create BASE\nkeys BASE\nlookup [--raw] BASE WORD\nadd [--pos=noun|verb|adj|adv] [--class=CLASS] [--forms=FORM,...] BASE ENGLISH JAPANESE\ncheck [--repair] BASE",
     "Creates, lists, looks up, adds to and checks a dictionary (BASE.bt and BASE.dt).\n"
     "Words and keys are UTF-8.",
     {
         {"raw", 0, nullptr, "lookup: WORD is a whole key, kind letter first (\"eapple\", \"cCP001\"); dump its data"},
         {"pos", 0, "noun|verb|adj|adv", "add: the part of speech of the new word (default noun)"},
         {"repair", 0, nullptr, "check: first undo what a writer that died left half done"},
+        {"class", 0, "CLASS", "add: the conjugation class of the Japanese verb or adjective (godan, ichidan, suru, "
+                              "zuru, kuru, sahen1, sahen2; i, na, no); guessed from its ending when not given"},
+        {"forms", 0, "FORM,...", "add: the English forms instead of the generated ones: a noun's plural; a verb's "
+                                 "third person, -ing, past and past participle; an adjective's or adverb's "
+                                 "comparative and superlative"},
     },
     // UTF-8 whatever the execution character set: the usage is printed as it is.
     reinterpret_cast<const char *>(
-        u8"create makes an empty user dictionary.  add creates the dictionary when it does\n"
-        u8"not exist and writes under the dictionary's write lock; the Japanese of a verb\n"
-        u8"or adjective is given in its dictionary form (走る, 食べる, 勉強する, 高い, 静かだ).\n"
+        u8"create makes an empty user dictionary.  add builds the entry as the dictionary\n"
+        u8"editor does (a noun is countable, a verb transitive; change them in the editor),\n"
+        u8"creates the user dictionary when it does not exist, adds a further sense to a\n"
+        u8"headword it holds, and writes under the dictionary's write lock; it writes\n"
+        u8"into user dictionaries only.  The Japanese of a verb or adjective is given in\n"
+        u8"its dictionary form (走る, 食べる, 勉強する, 高い, 静かだ); the class guessed\n"
+        u8"from its ending is told, with the editor's advice where the guess is uncertain.\n"
         u8"\n"
         u8"Exit status: 0 done; 1 the dictionary or the word failed (the reason on\n"
         u8"standard error), or lookup found nothing; 2 bad usage.\n"),
@@ -318,17 +330,21 @@ int cmd_lookup(const char *base, const char *word_utf8)
         fail(std::string(word_utf8) + ": the word is not UTF-8 text with a Shift-JIS form");
         return 1;
     }
-    for (char &c : word)
-        if (c == ' ')
-            c = '^';
     if (!setup_lexicon())
         return 1;
     DicHandle *h = open_read(base);
     if (!h)
         return 1;
+    // The editor keeps the blanks of a phrase; the builder writes "^".
     std::string key = std::string(1, std::strcmp(h->lang, "JE") == 0 ? 'j' : 'e') + word;
     ep *list = nullptr;
     int r = dicread(&list, h, key.c_str());
+    if (r == -2 && word.find(' ') != std::string::npos) {
+        for (char &c : key)
+            if (c == ' ')
+                c = '^';
+        r = dicread(&list, h, key.c_str());
+    }
     int status = 0;
     if (r == -2 || (r == 1 && list == nullptr)) {
         std::printf("%s: not found\n", word_utf8);
@@ -356,165 +372,339 @@ int cmd_lookup(const char *base, const char *word_utf8)
     return status;
 }
 
-// A value of a source line, quoted.
-std::string quoted(const std::string &v)
+// The verb classes of --class, by the names a user knows them.
+struct ClassName {
+    const char *name;
+    const char *cls;
+};
+const ClassName verb_classes[] = {
+    {"godan", "GODAN"},   {"ichidan", "ICHIDAN"}, {"suru", "SAHEN"},    {"sahen", "SAHEN"},
+    {"zuru", "ZAHEN"},    {"zahen", "ZAHEN"},     {"kuru", "KAHEN"},    {"kahen", "KAHEN"},
+    {"sahen1", "SAHEN1"}, {"sahen2", "SAHEN2"},
+};
+const char class_choices[] =
+    "godan, ichidan, suru (sahen), zuru (zahen), kuru (kahen), sahen1 or sahen2 for a verb; for an\n"
+    "adjective also i (keiyoushi), na or no (keiyoudoshi, attributive in na or in no)";
+
+const char *verb_class_of(const std::string &name)
 {
-    std::string q = "\"";
-    for (char c : v) {
-        if (c == '"' || c == '\\')
-            q.push_back('\\');
-        q.push_back(c);
+    for (const ClassName &c : verb_classes)
+        if (name == c.name)
+            return c.cls;
+    return nullptr;
+}
+
+// What the user gave for the new word.
+struct AddRequest {
+    const char *base;
+    std::string english, japanese;  // UTF-8 as given
+    int pos;                        // 0 noun, 1 verb, 2 adjective, 3 adverb
+    std::string cls;                // --class, "" when not given
+    std::vector<std::string> forms; // --forms, empty when not given
+    bool forms_given;
+};
+
+// The sense as the editor's dialog would register it, once its fields are
+// chosen: the headword, the translation and what the builders take.
+struct NewSense {
+    char headword[128];
+    char yakugo[64];
+    char jpos[jpos_name_size];
+    char cls[conj_class_size];
+    char forms[verb_form_count][entry_form_size];
+    char defaults[verb_form_count][entry_form_size];
+    ComparisonChoice comparison;
+};
+
+std::string conj_refusal_text(const ConjRefusal &why)
+{
+    return utf8(why.text) + " (" + utf8(why.caption) + ")";
+}
+
+bool refuse(const AddRequest &r, const std::string &why)
+{
+    fail(std::string(r.base) + ": \"" + r.english + "\" was not added: " + why);
+    return false;
+}
+
+// The forms of --forms, each normalised as the editor's form edits are.
+bool take_forms(const AddRequest &r, size_t count, const char *what, char (*out)[entry_form_size])
+{
+    if (r.forms.size() != count)
+        return refuse(r, std::string("--forms takes ") + what + ", separated by commas");
+    for (size_t i = 0; i < count; ++i) {
+        std::string sjis;
+        if (utf8_to_sjis(r.forms[i], sjis) < 0 || sjis.empty() || sjis.size() > entry_form_limit)
+            return refuse(r, "the form \"" + r.forms[i] + "\" is empty, too long or not text with a Shift-JIS form");
+        std::snprintf(out[i], entry_form_size, "%s", sjis.c_str());
+        normalize_yakugo(out[i]);
     }
-    return q + "\"";
+    return true;
 }
 
-bool ends_with(const std::string &s, const char *end)
+// The advice the editor shows after guessing a class, as a note.
+void print_advice()
 {
-    size_t n = std::strlen(end);
-    return s.size() >= n && s.compare(s.size() - n, n, end) == 0;
+    const char *advice = conj_advice_text(conj_advice_code);
+    if (!advice)
+        return;
+    std::string text = utf8(advice);
+    for (char &c : text)
+        if (c == '\n')
+            c = ' ';
+    std::fprintf(stderr, "zembrik-dict: note: %s\n", text.c_str());
 }
 
-// The conjugation class of a verb in its dictionary form: 〜する sahen, 来る
-// kahen, 〜る after an e- or i-row kana ichidan (食べる, 見る), else godan.
-// The few godan verbs in 〜eru and 〜iru (帰る, 走る after a kanji) are
-// godan as the kanji before る shows; the dictionary editor changes others.
-const char *verb_class(const std::string &j)
+// The class of a verb translation: the one given (checked against the
+// dictionary form as the editor checks it) or the guessed one.
+bool verb_class(const AddRequest &r, NewSense &n)
 {
-    static const char *const ei_row[] = {"え", "け", "げ", "せ", "ぜ", "て", "で", "ね", "へ", "べ",
-                                         "ぺ", "め", "れ", "い", "き", "ぎ", "し", "じ", "ち", "ぢ",
-                                         "に", "ひ", "び", "ぴ", "み", "り"};
-    if (ends_with(j, "する"))
-        return "SAHEN";
-    if (j == "来る" || j == "くる")
-        return "KAHEN";
-    if (ends_with(j, "る") && j.size() >= 2 * std::strlen("る"))
-        for (const char *k : ei_row)
-            if (ends_with(j.substr(0, j.size() - std::strlen("る")), k))
-                return "ICHIDAN";
-    return "GODAN";
+    ConjRefusal why;
+    char guessed[conj_class_size];
+    if (!conj_class_rules(n.yakugo, guessed, "DOSHI", &why))
+        return refuse(r, conj_refusal_text(why));
+    if (r.cls.empty()) {
+        std::snprintf(n.cls, sizeof n.cls, "%s", guessed);
+        // As the editor's class group shows it: the class with its negative.
+        char negative[entry_form_size], passive[entry_form_size];
+        entry_japanese_examples(n.cls, n.yakugo, negative, passive);
+        const char *name = n.cls;
+        for (const ClassName &c : verb_classes)
+            if (std::strcmp(c.cls, n.cls) == 0) {
+                name = c.name;
+                break;
+            }
+        std::fprintf(stderr, "zembrik-dict: %s is taken as %s (negative %s%s; --class gives another class)\n",
+                     r.japanese.c_str(), name, utf8(negative).c_str(), utf8("ない").c_str());
+        print_advice();
+        return true;
+    }
+    const char *given = verb_class_of(r.cls);
+    if (!given)
+        return refuse(r, "--class=" + r.cls + " is no verb class; the classes are " + class_choices);
+    std::snprintf(n.cls, sizeof n.cls, "%s", given);
+    return true;
 }
 
-// The entry-source text of a new word (UTF-8, the builder's own format).
-std::string entry_source(const std::string &english, const std::string &japanese_utf8, int pos,
-                         const std::string &cp_name)
+bool choose_verb(const AddRequest &r, NewSense &n)
+{
+    if (!verb_class(r, n))
+        return false;
+    entry_verb_forms(n.headword, n.defaults);
+    if (r.forms_given)
+        return take_forms(r, verb_form_count, "the four forms third person, -ing, past, past participle", n.forms);
+    entry_suggest_verb_forms(n.headword, n.defaults, n.forms);
+    return true;
+}
+
+// -er forms from the table when it lists the word (as a new sense in the
+// editor), the typed ones with --forms, else more and most.
+bool choose_comparison(const AddRequest &r, NewSense &n, const char *pos)
+{
+    ComparisonChoice &c = n.comparison;
+    c = ComparisonChoice{};
+    char(&shown)[verb_form_count][entry_form_size] = n.forms;
+    char(&generated)[verb_form_count][entry_form_size] = n.defaults;
+    int listed = entry_comparison_forms(pos, "ALL", n.headword, 0, generated[0], generated[1]);
+    if (r.forms_given) {
+        if (!listed)
+            entry_comparison_forms(pos, "ALL", n.headword, 1, generated[0], generated[1]);
+        if (!take_forms(r, 2, "the two forms comparative, superlative", shown))
+            return false;
+        c.kind = 1;
+    } else if (listed) {
+        std::memcpy(shown, generated, sizeof shown);
+        c.kind = 1;
+    } else if (pos[2] == 'V' && is_uninflected_adverb(n.headword)) {
+        c.kind = 2;
+    }
+    c.comparative = shown[0];
+    c.superlative = shown[1];
+    c.comparative_default = generated[0];
+    c.superlative_default = generated[1];
+    return true;
+}
+
+bool choose_adjective(const AddRequest &r, NewSense &n)
+{
+    ConjRefusal why;
+    if (r.cls.empty()) {
+        if (!jpos_rules(n.yakugo, n.jpos, &why))
+            return refuse(r, conj_refusal_text(why));
+    } else if (r.cls == "i" || r.cls == "keiyoushi") {
+        std::snprintf(n.jpos, sizeof n.jpos, "KEIYOUSHI");
+    } else if (r.cls == "na" || r.cls == "no" || r.cls == "keiyoudoshi") {
+        std::snprintf(n.jpos, sizeof n.jpos, "KEIYOUDOSHI");
+    } else if (verb_class_of(r.cls)) {
+        std::snprintf(n.jpos, sizeof n.jpos, "DOSHI");
+    } else {
+        return refuse(r, "--class=" + r.cls + " is no adjective class; the classes are " + class_choices);
+    }
+    if (std::strcmp(n.jpos, "DOSHI") == 0) {
+        if (!verb_class(r, n))
+            return false;
+    } else {
+        char unused[conj_class_size];
+        if (!conj_class_rules(n.yakugo, unused, n.jpos, &why))
+            return refuse(r, conj_refusal_text(why));
+        std::snprintf(n.cls, sizeof n.cls, "%s",
+                      std::strcmp(n.jpos, "KEIYOUDOSHI") ? "" : r.cls == "no" ? "KEIDO2" : "KEIDO1");
+    }
+    return choose_comparison(r, n, "ADJ");
+}
+
+// Fills the sense's fields as the dialog of the part of speech would; false
+// after the message that says why the word is refused.
+bool choose_fields(const AddRequest &r, NewSense &n)
+{
+    if (!r.cls.empty() && (r.pos == 0 || r.pos == 3))
+        return refuse(r, "--class goes with a verb or an adjective");
+    switch (r.pos) {
+    case 1:
+        return choose_verb(r, n);
+    case 2:
+        return choose_adjective(r, n);
+    case 3:
+        return choose_comparison(r, n, "ADV");
+    default:
+        entry_noun_plural(n.headword, n.defaults[0]);
+        if (r.forms_given)
+            return take_forms(r, 1, "the plural", n.forms);
+        std::memcpy(n.forms[0], n.defaults[0], entry_form_size);
+        return true;
+    }
+}
+
+int build_sense(const NewSense &n, int pos, Path *path)
+{
+    switch (pos) {
+    case 1:
+        return build_verb_sense(path, 1, n.yakugo, n.cls, n.forms, n.defaults);
+    case 2:
+        return build_adj_sense(path, n.jpos, n.yakugo, n.cls, &n.comparison);
+    case 3:
+        return build_adverb_sense(path, n.yakugo, &n.comparison);
+    default:
+        return build_noun_sense(path, 1, n.yakugo, "MONO", n.forms[0], n.defaults[0]);
+    }
+}
+
+// The kind of a dictionary in words.
+std::string kind_name(const DicHandle *h)
+{
+    switch (h->kind[0]) {
+    case '1':
+        return "the basic dictionary (kind 1)";
+    case '2':
+        return "the management dictionary (kind 2)";
+    case 'S':
+        return "a technical-term dictionary (kind S)";
+    default:
+        return std::string("a dictionary of kind ") + (h->kind[0] ? h->kind[0] : '?');
+    }
+}
+
+// The headword and translation in the editor's form: Shift-JIS, blanks
+// round them cut, full-width letters made half-width.
+bool take_texts(const AddRequest &r, NewSense &n)
 {
     std::string sjis;
-    utf8_to_sjis(japanese_utf8, sjis);
-    std::string j = quoted(japanese_utf8);
-    std::string s, c, g;
-    switch (pos) {
-    case 1: {
-        const char *cls = verb_class(sjis);
-        s = "+V";
-        c = "JGINFL=DOSHI NKTYPE=" + std::string(cls);
-        g = "+VT NKTYPE=" + std::string(cls);
-        break;
-    }
-    case 2:
-        if (ends_with(sjis, "い")) {
-            s = "+AA";
-            c = "JGINFL=KEIYOUSHI NKTYPE=KEI";
-            g = "+KY";
-        } else {
-            s = "+AA";
-            c = "JGINFL=KEIYOUDOSHI NKTYPE=KEIDO1";
-            g = "+KDY NKTYPE=KEIDO1";
-        }
-        break;
-    case 3:
-        s = "+AVS";
-        c = "JGINFL=FUKUSHI";
-        g = "+FUK";
-        break;
-    default:
-        s = "+NC";
-        c = "JGINFL=MEISHI";
-        g = "+CMN";
-    }
-    return "entry " + english + "\n  s " + s + "\n  cp " + cp_name + " JORGSPL=" + j + " " + c + "\n  g " + g +
-           " JORGSPL=" + j + "\n";
+    if (utf8_to_sjis(r.english, sjis) < 0 || *skip_blanks(sjis.c_str()) == 0)
+        return refuse(r, "the English word is empty or not UTF-8 text with a Shift-JIS form");
+    if (sjis.size() > entry_headword_limit)
+        return refuse(r, "the English word is longer than " + std::to_string(entry_headword_limit) + " bytes");
+    std::snprintf(n.headword, sizeof n.headword, "%s", skip_blanks(sjis.c_str()));
+    normalize_headword(n.headword);
+    if (utf8_to_sjis(r.japanese, sjis) < 0 || *skip_blanks(sjis.c_str()) == 0)
+        return refuse(r, "the Japanese word is empty or not UTF-8 text with a Shift-JIS form");
+    if (sjis.size() > entry_yakugo_limit)
+        return refuse(r, "the Japanese word is longer than " + std::to_string(entry_yakugo_limit) + " bytes");
+    std::snprintf(n.yakugo, sizeof n.yakugo, "%s", sjis.c_str());
+    normalize_yakugo(n.yakugo);
+    return true;
 }
 
-// A CP name the dictionary does not have: the headword's letters and a number.
-std::string new_cp_name(DicHandle *h, const std::string &english)
+// Adds the word as the dictionary editor registers a new sense: the entry
+// template of its part of speech with the fields the dialog chooses, added to
+// the headword's own entry (a second sense when the headword exists) and
+// written under the dictionary's write lock.
+int cmd_add(const AddRequest &r)
 {
-    std::string stem = "user_";
-    for (char c : english.substr(0, 24))
-        stem.push_back((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ? c : '_');
-    unsigned char data[bt_page_size];
-    for (int n = 1;; ++n) {
-        std::string name = stem + "_" + std::to_string(n);
-        if (D_SearchKey(h, ("c" + name).c_str(), data, sizeof data) <= 0)
-            return name;
-    }
-}
-
-int cmd_add(const char *base, const char *english_utf8, const char *japanese_utf8, int pos)
-{
-    std::string english = english_utf8, sjis;
-    while (!english.empty() && english.back() == ' ')
-        english.pop_back();
-    while (!english.empty() && english.front() == ' ')
-        english.erase(0, 1);
-    if (english.empty() || utf8_to_sjis(english, sjis) < 0) {
-        fail(std::string("\"") + english_utf8 + "\": the English word is empty or not UTF-8 text with a Shift-JIS form");
+    static NewSense n;
+    n = NewSense{};
+    DicHandle *h = nullptr;
+    if (!setup_lexicon() || !take_texts(r, n) || !choose_fields(r, n))
         return 1;
-    }
-    if (!*japanese_utf8 || utf8_to_sjis(japanese_utf8, sjis) < 0) {
-        fail(std::string("\"") + japanese_utf8 + "\": the Japanese word is empty or not UTF-8 text with a Shift-JIS form");
-        return 1;
-    }
-    std::string headword = english;
-    for (char &c : headword)
-        if (c == ' ')
-            c = '^';
-    std::string sjis_headword;
-    utf8_to_sjis(headword, sjis_headword);
-    if (!D_Exists(base)) {
-        int r = create_user_dict(base);
-        if (r != 1) {
-            fail(std::string(base) + ": cannot create the dictionary: " +
-                 (r == dic_create_exists ? "one of its files exists" : failure()));
+    errno = 0;
+    if (!D_Exists(r.base)) {
+        int made = create_user_dict(r.base);
+        if (made != 1) {
+            int sys = errno;
+            fail(std::string(r.base) + ": cannot create the dictionary: " +
+                 (made == dic_create_exists ? std::string("one of its files exists")
+                                            : sys ? std::strerror(sys) : failure()));
             return 1;
         }
     }
-    if (!setup_lexicon())
-        return 1;
-    DicHandle *h = D_Open(base, "e", "EJ");
-    if (!h) {
-        fail(std::string(base) + ": cannot open for writing: " + failure());
-        return 1;
+    // The kind is read before anything is opened for writing, which would
+    // mark the files locked.
+    for (const char *mode : {"r", "t"}) {
+        errno = 0;
+        DicHandle *probe = D_Open(r.base, mode, "EJ");
+        if (!probe) {
+            int sys = errno;
+            fail(std::string(r.base) + ": cannot open " + (mode[0] == 'r' ? "" : "for writing") + ": " + failure() +
+                 (sys ? std::string(": ") + std::strerror(sys) : ""));
+            return 1;
+        }
+        if (probe->kind[0] != 'P' || probe->revision >= 102) {
+            std::string kind = probe->kind[0] == 'P' ? "a user dictionary of a later revision (" +
+                                                           std::to_string(probe->revision) + ")"
+                                                     : kind_name(probe);
+            D_Close(probe);
+            fail(std::string(r.base) + ": is " + kind +
+                 ", not a user dictionary; add writes only into user dictionaries");
+            return 1;
+        }
+        if (mode[0] == 'r')
+            D_Close(probe);
+        else
+            h = probe;
     }
-    // The writer replaces a headword's own record: an existing word is left
-    // alone rather than losing its senses.
-    ep *list = nullptr;
-    std::string key = "e" + sjis_headword;
-    bool exists = false;
-    if (dicread(&list, h, key.c_str()) == 1)
-        for (const ep *e = list; e; e = e->next)
-            exists = exists || std::strcmp(e->key, key.c_str()) == 0;
-    ep_list_free(list);
-    if (exists) {
-        D_Close(h);
-        fail(std::string(base) + ": \"" + english + "\" is already in the dictionary; nothing was changed"
-             " (zembrik-dict lookup shows it)");
-        return 1;
-    }
-    SourceSettings settings;
-    SourceReader reader;
-    std::string name = std::string(base) + " (the new word)";
-    bool ok = reader.read_text(entry_source(headword, japanese_utf8, pos, new_cp_name(h, headword)), name, settings);
+    std::string key = std::string("e") + n.headword;
+    Entry *ring = nullptr;
+    int found = 0;
+    bool ok = path_read(h, key.c_str(), &ring, &found) >= 0;
+    std::string why = ok ? "" : "cannot read the headword's entries: " + failure();
+    Entry *own = nullptr;
+    int senses = 0;
     if (ok) {
-        reader.finish_settings(settings);
-        ok = reader.write_all(h);
+        Path *added = ring_add_sense(&ring, found, &own);
+        ok = added && build_sense(n, r.pos, added) >= 0;
+        if (!ok)
+            why = "cannot build the entry (out of memory)";
+        for (Path *p = own ? own->paths->next : nullptr; p && p != own->paths; p = p->next)
+            ++senses;
     }
-    if (D_Close(h) != 1) {
-        fail(std::string(base) + ": the dictionary was not closed cleanly: " + failure());
+    if (ok && path_write(h, key.c_str(), ring) < 0) {
         ok = false;
+        why = "cannot write the entry: " + failure();
     }
-    if (!ok)
-        fail(std::string(base) + ": \"" + english + "\" was not added");
-    return ok ? 0 : 1;
+    if (ring)
+        entry_list_free(ring);
+    pathread_free_strings();
+    if (D_Close(h) != 1 && ok) {
+        ok = false;
+        why = "the dictionary was not closed cleanly: " + failure();
+    }
+    if (!ok) {
+        fail(std::string(r.base) + ": \"" + r.english + "\" was not added: " + why);
+        return 1;
+    }
+    if (senses > 1)
+        std::fprintf(stderr, "zembrik-dict: %s: \"%s\" now has %d senses\n", r.base, utf8(n.headword).c_str(),
+                     senses);
+    return 0;
 }
 
 // Opening for writing rolls back a dead writer's journal and checks the
@@ -546,11 +736,29 @@ int main(int argc, char **argv)
     bool raw = false, repair = false;
     int pos = 0;
     bool pos_given = false;
+    AddRequest add{};
+    std::vector<const char *> add_only;
     for (const CliGiven &g : args.given) {
         if (g.option == OPT_RAW)
             raw = true;
         if (g.option == OPT_REPAIR)
             repair = true;
+        if (g.option == OPT_CLASS) {
+            add.cls = g.value;
+            add_only.push_back("--class");
+        }
+        if (g.option == OPT_FORMS) {
+            add.forms_given = true;
+            std::string v = g.value;
+            for (size_t at = 0;;) {
+                size_t comma = v.find(',', at);
+                add.forms.push_back(v.substr(at, comma == std::string::npos ? std::string::npos : comma - at));
+                if (comma == std::string::npos)
+                    break;
+                at = comma + 1;
+            }
+            add_only.push_back("--forms");
+        }
         if (g.option == OPT_POS) {
             pos = cli_choice(usage, g, {"noun", "verb", "adj", "adv"});
             if (pos < 0)
@@ -582,6 +790,8 @@ int main(int argc, char **argv)
         return cli_usage_error(usage, "--raw goes with lookup");
     if (pos_given && cmd != "add")
         return cli_usage_error(usage, "--pos goes with add");
+    if (!add_only.empty() && cmd != "add")
+        return cli_usage_error(usage, std::string(add_only[0]) + " goes with add");
     if (repair && cmd != "check")
         return cli_usage_error(usage, "--repair goes with check");
     if (cmd == "create")
@@ -590,7 +800,12 @@ int main(int argc, char **argv)
         return cmd_keys(a[1]);
     if (cmd == "lookup")
         return raw ? cmd_dump(a[1], a[2]) : cmd_lookup(a[1], a[2]);
-    if (cmd == "add")
-        return cmd_add(a[1], a[2], a[3], pos);
+    if (cmd == "add") {
+        add.base = a[1];
+        add.english = a[2];
+        add.japanese = a[3];
+        add.pos = pos;
+        return cmd_add(add);
+    }
     return repair ? cmd_repair(a[1]) : cmd_check(a[1]);
 }
