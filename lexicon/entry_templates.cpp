@@ -237,6 +237,12 @@ bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')
 // The final consonant is doubled before -ed and -ing: one vowel letter in
 // the word, right before a final consonant other than w, x, y (snib, plan,
 // stop; not rain, fix, play, help).  "qu" counts as a consonant.
+bool vowel_at(const char *w, int i)
+{
+    bool qu = i > 0 && (w[i - 1] == 'q' || w[i - 1] == 'Q') && (w[i] == 'u' || w[i] == 'U');
+    return is_vowel_letter(w[i]) && !qu;
+}
+
 bool doubles_final(const char *w)
 {
     int n = (int)std::strlen(w);
@@ -246,14 +252,13 @@ bool doubles_final(const char *w)
         if (!is_letter(w[i]))
             return false;
     char last = w[n - 1];
-    if (is_vowel_letter(last) || std::strchr("wxyWXY", last))
+    if (vowel_at(w, n - 1) || std::strchr("wxyWXY", last))
         return false;
-    if (!is_vowel_letter(w[n - 2]) || is_vowel_letter(w[n - 3]))
+    if (!vowel_at(w, n - 2) || vowel_at(w, n - 3))
         return false;
     int vowels = 0;
     for (int i = 0; i < n; ++i)
-        if (is_vowel_letter(w[i]) && !(i > 0 && (w[i - 1] == 'q' || w[i - 1] == 'Q') && (w[i] == 'u' || w[i] == 'U')))
-            ++vowels;
+        vowels += vowel_at(w, i) ? 1 : 0;
     return vowels == 1;
 }
 

@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "dicteditor/edit_text.h"
 #include "lexicon/dic_data.h"
+#include "lexicon/forms/paradigm.h"
+#include "lexicon/forms/subinfl.h"
 
 namespace {
 
@@ -111,16 +112,43 @@ TEST_F(EntryTemplates, AFormIsStoredOnlyWhenItDiffersFromTheGeneratedOne)
 
 TEST(EditText, HeadwordsAndFormsAreNormalised)
 {
-    char a[form_text_size] = "ｂｏｏｋ ";
+    char a[entry_form_size] = "ｂｏｏｋ ";
     normalize_headword(a);
     EXPECT_STREQ(a, "book");
-    char b[form_text_size] = "　 run　";
+    char b[entry_form_size] = "　 run　";
     normalize_yakugo(b);
     EXPECT_STREQ(b, "run");
     EXPECT_STREQ(skip_blanks("　 　x"), "x");
     EXPECT_EQ(find_marker("", "#M"), -1);
     EXPECT_EQ(find_marker("#M:PL.{books}", "#M:PL.{"), 0);
     EXPECT_EQ(find_marker("#M:S.{x}", "#M:PL.{"), -1);
+}
+
+// The verb forms offered: a final consonant doubled where English spelling
+// doubles it and the tables do not, every other form as the tables give it.
+TEST(EntryForms, OfferedVerbFormsDoubleAFinalConsonantAfterOneVowel)
+{
+    ASSERT_EQ(esubinfl_init(), 1);
+    ASSERT_EQ(eparadigm_init(), 1);
+    struct Case {
+        const char *word;
+        const char *ing, *ed;
+    } cases[] = {
+        {"snib", "snibbing", "snibbed"}, {"wrob", "wrobbing", "wrobbed"}, {"quip", "quipping", "quipped"},
+        {"stop", "stopping", "stopped"},  // listed in the table
+        {"plome", "ploming", "plomed"},   {"blick", "blicking", "blicked"}, {"snow", "snowing", "snowed"},
+        {"fix", "fixing", "fixed"},       {"visit", "visiting", "visited"}, {"rain", "raining", "rained"},
+        {"trundify", "trundifying", "trundified"},
+    };
+    for (const Case &c : cases) {
+        char generated[verb_form_count][entry_form_size], offered[verb_form_count][entry_form_size];
+        entry_verb_forms(c.word, generated);
+        entry_suggest_verb_forms(c.word, generated, offered);
+        EXPECT_STREQ(offered[1], c.ing) << c.word;
+        EXPECT_STREQ(offered[2], c.ed) << c.word;
+        EXPECT_STREQ(offered[3], c.ed) << c.word;
+        EXPECT_STREQ(offered[0], generated[0]) << c.word;
+    }
 }
 
 } // namespace
