@@ -119,6 +119,40 @@ TEST_P(DictionaryChecks, Cuts)
 
 INSTANTIATE_TEST_SUITE_P(Table, DictionaryChecks, ::testing::ValuesIn(dic_cases), CaseName());
 
+// The dictionaries the build makes in the engine directory (JEKDIC and
+// JEIDIC from the free lexicons), found through KEJ.
+void use_built_dictionaries(bool on)
+{
+    const Dictionaries &d = dictionaries();
+    setenv("XDG_CONFIG_HOME", d.config.c_str(), 1);
+    std::string kej = on ? std::string(ZK_ENGINE_DIR_DEFAULT) + "/" : "DEFAULT";
+    ASSERT_EQ(profile_write_string("ZEMBRIK/EJ", "KEJ", kej.c_str(), "zembrej.ini"), 1);
+    const char *none[3] = {nullptr, nullptr, nullptr};
+    sentcut_set_user_dics(none);
+}
+
+TEST(DictionaryChecks, TheBuiltDictionariesKnowGivenNames)
+{
+    struct Case {
+        const char *input;
+        std::vector<std::string> with, without;
+    } cases[] = {
+        {"John F. Kennedy spoke.", {"John F. Kennedy spoke."}, {"John F.", "Kennedy spoke."}},
+        {"Mary J. Blige sang.", {"Mary J. Blige sang."}, {"Mary J.", "Blige sang."}},
+        {"Mr. Smith came.", {"Mr. Smith came."}, {"Mr. Smith came."}},
+        // Only the user dictionaries are asked for a phrase with a period.
+        {"He works at Univ. Tokyo now.", {"He works at Univ.", "Tokyo now."}, {"He works at Univ.", "Tokyo now."}},
+        // A word that is no given name keeps the cut.
+        {"Kettle F. Kennedy spoke.", {"Kettle F.", "Kennedy spoke."}, {"Kettle F.", "Kennedy spoke."}},
+    };
+    for (const Case &c : cases) {
+        use_built_dictionaries(true);
+        EXPECT_EQ(dic_texts(c.input), c.with) << c.input;
+        use_built_dictionaries(false);
+        EXPECT_EQ(dic_texts(c.input), c.without) << c.input;
+    }
+}
+
 TEST(DictionaryChecks, PoolsAreResetOnlyForACandidate)
 {
     use_dictionaries(JEI, "");

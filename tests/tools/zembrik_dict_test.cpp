@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "core/bytes.h"
@@ -285,4 +286,36 @@ TEST(ZembrikDict, AddedWordsInflectInTranslations)
     for (const Word &w : words)
         for (const auto &[english, japanese] : w.sentences)
             EXPECT_EQ(translate(s.base(), english), japanese) << w.args;
+}
+
+// The README's user-dictionary example, run as it stands there: its add and
+// lookup commands, then its sentence, which must come out as it says.
+TEST(ZembrikDict, TheReadmeExampleTranslatesAsItSays)
+{
+    std::ifstream readme(std::string(ZK_SOURCE_DIR) + "/README.md");
+    ASSERT_TRUE(readme.good());
+    Scratch s;
+    const std::string tool = "    build/tools/zembrik-dict/zembrik-dict ";
+    std::string sentence, expected;
+    int commands = 0;
+    for (std::string line; std::getline(readme, line);) {
+        if (line.rfind(tool, 0) == 0) {
+            std::string args = line.substr(tool.size());
+            size_t at = args.find("$HOME/words");
+            ASSERT_NE(at, std::string::npos) << line;
+            args.replace(at, 11, s.base());
+            int status;
+            std::string out = run_dict_tool(args, &status);
+            EXPECT_EQ(status, 0) << line << "\n" << out;
+            ++commands;
+        } else if (commands && sentence.empty() && line.find("    echo \"") == 0) {
+            sentence = line.substr(10, line.find('"', 10) - 10);
+        } else if (!sentence.empty() && expected.empty() && line.rfind("prints `", 0) == 0) {
+            expected = line.substr(8, line.find('`', 8) - 8);
+        }
+    }
+    ASSERT_EQ(commands, 3);
+    ASSERT_FALSE(sentence.empty());
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(translate(s.base(), sentence), expected);
 }
