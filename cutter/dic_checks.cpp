@@ -221,7 +221,7 @@ bool build_nodes()
     return true;
 }
 
-int name_candidates(const char *key, int mode)
+int sentcut_name_candidates(const char *key, int mode)
 {
     int key_len = static_cast<int>(std::strlen(key));
     int longest = -1;
@@ -315,6 +315,21 @@ bool load_entry(int dic, uint32_t address, int entry_no)
     return true;
 }
 
+// The readings and senses of every entry of the sets whose match is the
+// longest, set by set in dictionary order; false when any step fails.
+bool sentcut_load_readings(int longest)
+{
+    for (int d = 0; d < SC_DICS; ++d) {
+        const NameSet &s = name_sets[d];
+        if (s.matched != longest)
+            continue;
+        for (int e = 0; e < s.count; ++e)
+            if (!load_entry(d, s.address[e], s.entry[e]))
+                return false;
+    }
+    return true;
+}
+
 bool any_sense_has(const NameReading &r, const FeatureNode *node)
 {
     for (int i = r.first_sense; sense_cells[i] >= 0; ++i)
@@ -323,7 +338,7 @@ bool any_sense_has(const NameReading &r, const FeatureNode *node)
     return false;
 }
 
-bool name_features(const char *phrase)
+bool sentcut_name_features(const char *phrase)
 {
     for (int i = 0; i < reading_count; ++i) {
         const NameReading &r = readings[i];
@@ -344,7 +359,7 @@ void reset_engine_pools()
 
 // The text of a phrase for the name test from word start w (see
 // sentcut_dic_phrase); none when it cannot be built.
-bool phrase_text(const SentcutWordPos &w, int line, int limit, int mode, char *out, int cap)
+bool sentcut_phrase_text(const SentcutWordPos &w, int line, int limit, int mode, char *out, int cap)
 {
     int prev = sentcut_prev_line(line);
     int next = sentcut_next_line(line);
@@ -537,13 +552,13 @@ int sentcut_dic_phrase(int line, int period, int mode)
         int found = attempt == 0 ? sentcut_prev_word(line, limit, &w) : sentcut_prev_word_next(&w);
         if (found != 1)
             break;
-        if (!phrase_text(w, line, limit, mode, phrase, size))
+        if (!sentcut_phrase_text(w, line, limit, mode, phrase, size))
             result = -100;
         else if (sentcut_is_name(phrase, 0) == 1)
             result = 1;
     }
     if (result == -1 && sentcut_next_word(line, period + 1, &w) == 1 && (mode == 0 || w.line == line)) {
-        if (!phrase_text(w, line, limit, mode, phrase, size))
+        if (!sentcut_phrase_text(w, line, limit, mode, phrase, size))
             result = -100;
         else if (sentcut_is_name(phrase, 1) == 1)
             result = 1;
@@ -567,19 +582,11 @@ int sentcut_is_name(char *phrase, int mode)
     }
     key[n] = 0;
     blanks_to_joins(key);
-    int longest = name_candidates(key, mode);
+    int longest = sentcut_name_candidates(key, mode);
     if (longest < 0 || !build_nodes())
         return -1;
     reset_engine_pools();
-    bool yes = true;
-    for (int d = 0; d < SC_DICS && yes; ++d) {
-        const NameSet &s = name_sets[d];
-        if (s.matched != longest)
-            continue;
-        for (int e = 0; e < s.count && yes; ++e)
-            yes = load_entry(d, s.address[e], s.entry[e]);
-    }
-    yes = yes && name_features(phrase);
+    bool yes = sentcut_load_readings(longest) && sentcut_name_features(phrase);
     reset_engine_pools();
     return yes ? 1 : -1;
 }

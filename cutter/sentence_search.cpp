@@ -305,7 +305,7 @@ int second_part(int next, char *out, int cap)
 }
 
 // 1 when the hyphen at the end of line p joins two halves of one word.
-int dehyphen(int p, int word_start)
+int sentcut_dehyphen(int p, int word_start)
 {
     const char *t = sc.lines[p].text;
     const char *w = sentcut_skip_openers(t + word_start);
@@ -512,7 +512,7 @@ int sentcut_build_sentence(int, int)
         if (last)
             break;
         if (r.flags & SC_HYPHEN_END) {
-            if (dehyphen(line, word_line == line ? word_col : copy_start) == 1 && piece_len > 0 &&
+            if (sentcut_dehyphen(line, word_line == line ? word_col : copy_start) == 1 && piece_len > 0 &&
                 piece[piece_len - 1] == '-')
                 --piece_len;
         } else {

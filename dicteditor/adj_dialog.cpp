@@ -16,6 +16,15 @@ extern const EntryDialogLayout adj_layout;
 constexpr int class_base = 460;
 const ComparisonGroup adj_forms = {440, 441, 442, 443, 445, 449, 447, 449, gen_adj_forms};
 
+// The class display of the adjective dialog; the conjugation class becomes
+// the name shown.
+void show_conj_class(WindowHandle w, const char *cls)
+{
+    if (cls != editbuf.conj_class)
+        std::snprintf(editbuf.conj_class, sizeof editbuf.conj_class, "%s", cls);
+    show_class_examples(w, class_base, cls);
+}
+
 void adj_jpos_keiyoushi(WindowHandle w)
 {
     class_group_clear(w, class_base, 0);
@@ -50,7 +59,7 @@ void show_stored_class(WindowHandle w, Gpath *g, const char *text, const char *c
     const char *pas = get_dd_value(g->fields, "M:MIZEN3", bl_g, &absent);
     if (!absent && pas)
         std::snprintf(editbuf.passive, form_text_size, "%s", pas);
-    show_class_examples(w, class_base, cls);
+    show_conj_class(w, cls);
 }
 
 void choose_keiyoudoshi(WindowHandle w)
@@ -108,7 +117,7 @@ void choose_doshi(WindowHandle w)
         }
     }
     if (std::strcmp(editbuf.yakugo, editbuf.analysed) == 0)
-        show_class_examples(w, class_base, editbuf.conj_class);
+        show_conj_class(w, editbuf.conj_class);
     else
         work_out_conj_class(w, class_base);
 }
@@ -173,6 +182,14 @@ int adj_show_entry(WindowHandle w)
         enable_range(w, 480, 482, 0);
         return 1;
     }
+    return adj_show_fields(w);
+}
+
+// ﾘｾｯﾄ in mode 2: the headword and the stored translation again, then the
+// stored fields; the navigation, origin and read-only state stay.
+int adj_reset_entry(WindowHandle w)
+{
+    show_current_sense(w, &adj_layout);
     return adj_show_fields(w);
 }
 
@@ -297,7 +314,7 @@ int adj_command(WindowHandle w, int id, int code)
 
 const EntryDialogLayout adj_layout = {
     930, 421, 411, 412, 433, 490, 491, 492, 493, 485, 55,
-    adj_init_new, adj_show_entry, adj_show_fields, adj_validate, adj_register,
+    adj_init_new, adj_show_entry, adj_reset_entry, adj_validate, adj_register,
     adj_open, adj_command, nullptr,
 };
 

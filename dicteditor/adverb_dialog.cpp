@@ -39,6 +39,14 @@ int adv_show_entry(WindowHandle w)
     return adv_show_fields(w);
 }
 
+// ﾘｾｯﾄ in mode 2: the headword and the stored translation again, then the
+// stored fields; the navigation, origin and read-only state stay.
+int adv_reset_entry(WindowHandle w)
+{
+    show_current_sense(w, &adv_layout);
+    return adv_show_fields(w);
+}
+
 int adv_validate(WindowHandle w)
 {
     if (!require_yakugo(w, &adv_layout))
@@ -70,7 +78,7 @@ int adv_command(WindowHandle w, int id, int code)
 
 const EntryDialogLayout adv_layout = {
     940, 521, 511, 512, 532, 590, 591, 592, 593, 580, 56,
-    adv_init_new, adv_show_entry, adv_show_fields, adv_validate, adv_register,
+    adv_init_new, adv_show_entry, adv_reset_entry, adv_validate, adv_register,
     adv_open, adv_command, nullptr,
 };
 

@@ -106,8 +106,7 @@ std::intptr_t entry_frame_proc(const EntryDialogLayout *s, WindowHandle w, int m
             s->init_new(w);
         } else {
             dicedit.nav = 0;
-            show_current_sense(w, s);
-            s->show_fields(w);
+            s->reset_entry(w);
         }
         changed_flag = 0;
     } else if (id == s->reg) {

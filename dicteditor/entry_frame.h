@@ -17,9 +17,8 @@ struct EntryDialogLayout {
     int help_context;
     void (*init_new)(WindowHandle w);
     int (*show_entry)(WindowHandle w);
-    // The fields of the current sense after its headword and translation:
-    // the end of the show operation, and ﾘｾｯﾄ in mode 2.
-    int (*show_fields)(WindowHandle w);
+    // ﾘｾｯﾄ in mode 2: the current sense shown again.
+    int (*reset_entry)(WindowHandle w);
     int (*validate)(WindowHandle w);
     int (*do_register)(WindowHandle w);
     // The dialog's own opening steps (before init or show) and its own

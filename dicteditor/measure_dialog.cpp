@@ -76,6 +76,14 @@ int measure_show_entry(WindowHandle w)
     return measure_show_fields(w);
 }
 
+// ﾘｾｯﾄ in mode 2: the headword and the stored translation again, then the
+// stored fields; the navigation, origin and read-only state stay.
+int measure_reset_entry(WindowHandle w)
+{
+    show_current_sense(w, &measure_layout);
+    return measure_show_fields(w);
+}
+
 
 int measure_validate(WindowHandle w)
 {
@@ -142,7 +150,7 @@ int measure_command(WindowHandle w, int id, int code)
 
 const EntryDialogLayout measure_layout = {
     950, 621, 611, 612, 632, 690, 691, 692, 693, 680, 57,
-    measure_init_new, measure_show_entry, measure_show_fields, measure_validate, measure_register,
+    measure_init_new, measure_show_entry, measure_reset_entry, measure_validate, measure_register,
     nullptr, measure_command, nullptr,
 };
 

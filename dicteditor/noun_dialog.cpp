@@ -101,6 +101,14 @@ int noun_show_entry(WindowHandle w)
     return noun_show_fields(w);
 }
 
+// ﾘｾｯﾄ in mode 2: the headword and the stored translation again, then the
+// stored fields; the navigation, origin and read-only state stay.
+int noun_reset_entry(WindowHandle w)
+{
+    show_current_sense(w, &noun_layout);
+    return noun_show_fields(w);
+}
+
 
 int noun_validate(WindowHandle w)
 {
@@ -169,7 +177,7 @@ int noun_command(WindowHandle w, int id, int code)
 
 const EntryDialogLayout noun_layout = {
     910, 216, 211, 212, 222, 260, 261, 270, 271, 280, 53,
-    noun_init_new, noun_show_entry, noun_show_fields, noun_validate, noun_register,
+    noun_init_new, noun_show_entry, noun_reset_entry, noun_validate, noun_register,
     noun_open, noun_command, nullptr,
 };
 

@@ -15,6 +15,10 @@ const int form_edits[4] = {342, 344, 346, 348};
 const char *const form_messages[4] = {"活用形（三単現形）を入力してください。", "活用形（現在分詞形）を入力してください。",
                                       "活用形（過去形）を入力してください。", "活用形（過去分詞形）を入力してください。"};
 
+// The class display: the class's radio and the examples; the callers set the
+// conjugation class themselves.
+void verb_show_class(WindowHandle w, const char *cls) { show_class_examples(w, class_base, cls); }
+
 bool differs_from_analysed() { return std::strcmp(editbuf.yakugo, editbuf.analysed) != 0; }
 
 void show_forms(WindowHandle w)
@@ -72,7 +76,7 @@ int verb_show_fields(WindowHandle w)
     const char *pas = get_dd_value(g->fields, "M:MIZEN3", bl_g, &absent);
     if (!absent && pas)
         std::snprintf(editbuf.passive, form_text_size, "%s", pas);
-    show_class_examples(w, class_base, nk);
+    verb_show_class(w, nk);
     check_radio_button(w, 361, 367, radio);
     return 1;
 }
@@ -91,6 +95,14 @@ int verb_show_entry(WindowHandle w)
         class_group_clear(w, class_base, 0);
         return 1;
     }
+    return verb_show_fields(w);
+}
+
+// ﾘｾｯﾄ in mode 2: the headword and the stored translation again, then the
+// stored fields; the navigation, origin and read-only state stay.
+int verb_reset_entry(WindowHandle w)
+{
+    show_current_sense(w, &verb_layout);
     return verb_show_fields(w);
 }
 
@@ -189,7 +201,7 @@ int verb_command(WindowHandle w, int id, int code)
 
 const EntryDialogLayout verb_layout = {
     920, 321, 311, 312, 332, 390, 391, 392, 393, 380, 54,
-    verb_init_new, verb_show_entry, verb_show_fields, verb_validate, verb_register,
+    verb_init_new, verb_show_entry, verb_reset_entry, verb_validate, verb_register,
     verb_open, verb_command, verb_pre_register,
 };
 

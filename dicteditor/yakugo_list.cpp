@@ -47,7 +47,7 @@ void say(const char *format, ...)
     warn_box(text);
 }
 
-void free_trees()
+void FreeYakugoTrees()
 {
     for (int i = 0; i < slot_count; ++i) {
         ep_list_free(ys.trees[i]);
@@ -85,7 +85,7 @@ DicField *sense_pos(sp *s)
     return f && f->values ? f : find_dicfield(s->fields, "ECAT");
 }
 
-int add_item(ep *e, sp *s, cp *c, gp *g, int slot)
+int AddYakugoItem(ep *e, sp *s, cp *c, gp *g, int slot)
 {
     DicField *einfl = sense_pos(s);
     DicField *jorg = find_dicfield(g->fields, "JORGSPL");
@@ -121,7 +121,7 @@ int add_item(ep *e, sp *s, cp *c, gp *g, int slot)
     return 0;
 }
 
-int read_dic(const char *path, int slot)
+int ReadYakugoDic(const char *path, int slot)
 {
     if (!path || !path[0])
         return 0;
@@ -147,12 +147,12 @@ int read_dic(const char *path, int slot)
     for (ep *e = tree; e; e = e->next)
         for (sp *s = e->sps; s; s = s->next)
             for (gp *g = s->c ? s->c->gps : nullptr; g; g = g->next)
-                if (add_item(e, s, s->c, g, slot) != 0)
+                if (AddYakugoItem(e, s, s->c, g, slot) != 0)
                     return -1;
     return 0;
 }
 
-void sort_list(int requested)
+void SortYakugoList(int requested)
 {
     for (int i = 0; i + 1 < ys.count; ++i)
         for (int j = i + 1; j < ys.count; ++j) {
@@ -170,7 +170,7 @@ void sort_list(int requested)
         }
 }
 
-int collect_gp(ep *tree, const char *posname, const char *text, gp **out, int *count)
+int CollectYakugoGp(ep *tree, const char *posname, const char *text, gp **out, int *count)
 {
     for (ep *e = tree; e; e = e->next) {
         int num = 0;
@@ -237,7 +237,7 @@ int check_user_dic(const char *path, bool messages)
     return r;
 }
 
-int write_learn()
+int WriteYakugoDic()
 {
     DicHandle *h = D_Open(ys.paths[0], "t", "EJ");
     if (!h)
@@ -258,7 +258,7 @@ int write_learn()
 }
 
 // The ep of slot 0 flagged as the dictionary's own part, made when absent.
-ep *prepare_learn_ep()
+ep *PrepareLearnEp()
 {
     for (ep *e = ys.trees[0]; e; e = e->next)
         if (e->flags & ep_own)
@@ -288,7 +288,7 @@ int mark_copy(sp *copy, int slot)
                                                                                                             : -1;
 }
 
-int copy_path(int slot, gp *g)
+int CopyYakugoPath(int slot, gp *g)
 {
     ep *first = ys.trees[slot];
     sp *holder = nullptr;
@@ -306,7 +306,7 @@ int copy_path(int slot, gp *g)
     return mark_copy(ys.learn->sps, slot);
 }
 
-int move_path(gp *g)
+int MoveYakugoPath(gp *g)
 {
     sp *holder = nullptr;
     for (sp *s = ys.learn->sps; s && !holder; s = s->next)
@@ -314,7 +314,7 @@ int move_path(gp *g)
             if (x == g)
                 holder = s;
     if (!holder)
-        return copy_path(0, g);
+        return CopyYakugoPath(0, g);
     if (holder == ys.learn->sps && holder->c->gps == g)
         return 0;
     int r = d_copy_path(nullptr, ys.learn, holder, g);
@@ -336,16 +336,47 @@ int collect_item(int index, int slot, gp **out)
     int count = 0;
     if (!posname || !ys.trees[slot])
         return 0;
-    if (collect_gp(ys.trees[slot], posname, ys.items[index].text, out, &count) < 0)
+    if (CollectYakugoGp(ys.trees[slot], posname, ys.items[index].text, out, &count) < 0)
         return -1;
     return count;
 }
 
 } // namespace
 
+// The form of a word-form engine's output: what follows "<form name>." and
+// its "{" up to "}", the text walked by whole characters; 0, or -1 when the
+// form is absent or takes yakugo_text_size bytes or more.
+int MatchConjForm(const char *form, const char *text, char *out)
+{
+    char pattern[64];
+    std::snprintf(pattern, sizeof pattern, "%s.", form);
+    size_t n = std::strlen(pattern);
+    for (const char *p = text; *p;) {
+        if (std::strncmp(p, pattern, n) == 0 && p[n] == '{') {
+            const char *at = p + n + 1;
+            int len = 0;
+            while (at[len] && at[len] != '}') {
+                bool lead = ((unsigned char)at[len] >= 0x81 && (unsigned char)at[len] <= 0x9F) ||
+                            ((unsigned char)at[len] >= 0xE0 && (unsigned char)at[len] <= 0xFC);
+                len += lead && at[len + 1] ? 2 : 1;
+            }
+            if (!at[len] || len >= yakugo_text_size)
+                return -1;
+            std::memcpy(out, at, len);
+            out[len] = 0;
+            return 0;
+        }
+        bool lead = ((unsigned char)*p >= 0x81 && (unsigned char)*p <= 0x9F) ||
+                    ((unsigned char)*p >= 0xE0 && (unsigned char)*p <= 0xFC);
+        p += lead && p[1] ? 2 : 1;
+    }
+    return -1;
+}
+
+
 int InitYakugo(const char *engine_dir)
 {
-    free_trees();
+    FreeYakugoTrees();
     ys = YakugoState{};
     ys.marks[3] = ys.marks[4] = 'B';
     D_InitFields();
@@ -367,7 +398,7 @@ const char *yakugo_basic_path() { return ys.paths[3]; }
 
 int GetYakugoList1(const char *headword, int pos, const char *dic1, const char *dic2, const char *dic3)
 {
-    free_trees();
+    FreeYakugoTrees();
     ys.count = 0;
     for (int i = 0; i < slot_count; ++i)
         if (i < 3)
@@ -381,18 +412,18 @@ int GetYakugoList1(const char *headword, int pos, const char *dic1, const char *
         return -1;
     std::snprintf(ys.key, sizeof ys.key, "e%s", headword);
     for (int slot = 0; slot < slot_count; ++slot) {
-        int r = read_dic(ys.paths[slot], slot);
+        int r = ReadYakugoDic(ys.paths[slot], slot);
         if (r != 0) {
-            free_trees();
+            FreeYakugoTrees();
             ys.count = 0;
             return r;
         }
     }
     if (ys.count == 0) {
-        free_trees();
+        FreeYakugoTrees();
         return 11;
     }
-    sort_list(pos);
+    SortYakugoList(pos);
     return 0;
 }
 
@@ -411,7 +442,7 @@ int GetYakugoList(const char *headword, int pos, YakugoItem *items, int *count, 
 
 int ClearYakugoList()
 {
-    free_trees();
+    FreeYakugoTrees();
     ys.count = 0;
     return 0;
 }
@@ -515,17 +546,8 @@ int GetYakugoConjugation(int index, int infl, char *out, int jpos)
             const char *name = sym_name(*f);
             if (!name || std::strncmp(name, "M:", 2) != 0)
                 continue;
-            char pattern[64];
-            std::snprintf(pattern, sizeof pattern, "#%s.{", name);
-            const char *at = std::strstr(forms, pattern);
-            if (!at)
+            if (MatchConjForm(name, forms, out) < 0)
                 break;
-            at += std::strlen(pattern);
-            const char *end = std::strchr(at, '}');
-            if (!end || end - at >= yakugo_text_size)
-                break;
-            std::memcpy(out, at, end - at);
-            out[end - at] = 0;
             return 0;
         }
         break;
@@ -547,7 +569,7 @@ int LearnYakugo(int index)
     int r = check_user_dic(ys.paths[0], true);
     if (r)
         return r;
-    if (!prepare_learn_ep())
+    if (!PrepareLearnEp())
         return -1;
     static gp *found[collect_max];
     bool from_user1 = false;
@@ -557,7 +579,7 @@ int LearnYakugo(int index)
             return -1;
         from_user1 = n > 0;
         for (int i = n - 1; i >= 0; --i)
-            if (move_path(found[i]) < 0)
+            if (MoveYakugoPath(found[i]) < 0)
                 return -1;
     }
     if (!from_user1) {
@@ -569,11 +591,11 @@ int LearnYakugo(int index)
             if (n < 0)
                 return -1;
             for (int i = n - 1; i >= 0; --i)
-                if (copy_path(slot, found[i]) < 0)
+                if (CopyYakugoPath(slot, found[i]) < 0)
                     return -1;
         }
     }
-    return write_learn();
+    return WriteYakugoDic();
 }
 
 int SelectYakugoAdd(int pos, const char *cpname, int source, int jpos, const char *used, const char *added)
@@ -614,7 +636,7 @@ int SelectYakugoAdd(int pos, const char *cpname, int source, int jpos, const cha
             break;
         }
     }
-    if (!hit || !prepare_learn_ep())
+    if (!hit || !PrepareLearnEp())
         return -1;
     int r = d_copy_path(nullptr, ys.learn, hit, hit_g);
     if (r != 1) {
@@ -644,14 +666,14 @@ int SelectYakugoAdd(int pos, const char *cpname, int source, int jpos, const cha
     }
     if (mark_copy(copy, slot) < 0)
         return -1;
-    return write_learn();
+    return WriteYakugoDic();
 }
 
 int AddNonTranslationWord(const char *headword, const char *path)
 {
     if (!headword || !headword[0] || !path || !path[0] || std::strlen(headword) >= 127)
         return -1;
-    free_trees();
+    FreeYakugoTrees();
     std::snprintf(ys.key, sizeof ys.key, "e%s", headword);
     int r = check_user_dic(path, true);
     if (r)
@@ -670,7 +692,7 @@ int AddNonTranslationWord(const char *headword, const char *path)
     }
     ys.trees[0] = tree;
     int result = -1;
-    if (prepare_learn_ep()) {
+    if (PrepareLearnEp()) {
         sp *marked = nullptr;
         for (sp *s = ys.learn->sps; s && !marked; s = s->next)
             if (field_is(s->fields, "TRANS", ys.learn->lmap, "N"))
@@ -685,7 +707,7 @@ int AddNonTranslationWord(const char *headword, const char *path)
                 *link = marked->next;
                 marked->next = ys.learn->sps;
                 ys.learn->sps = marked;
-                result = write_learn() == 0 ? 0 : -1;
+                result = WriteYakugoDic() == 0 ? 0 : -1;
             }
         } else {
             result = -1;
@@ -713,14 +735,14 @@ int AddNonTranslationWord(const char *headword, const char *path)
                 for (auto &f : gfields)
                     ok = ok && d_addfieldval(&g->fields, &c->lmap, f[0], f[1]) == 1;
                 if (ok)
-                    result = write_learn() == 0 ? 0 : -1;
+                    result = WriteYakugoDic() == 0 ? 0 : -1;
             } else {
                 dic_free(s);
                 dic_free(c);
             }
         }
     }
-    free_trees();
+    FreeYakugoTrees();
     return result;
 }
 

@@ -24,6 +24,9 @@ const YakugoItem *yakugo_item(int index);
 
 int GetCpname(int index, char *out, int size, int *total);
 int GetYakugoConjugation(int index, int infl, char *out, int jpos);
+// The text of form (an "M:" name) in a word-form engine's output, into out
+// (yakugo_text_size bytes); 0, or -1 when absent or too long.
+int MatchConjForm(const char *form, const char *text, char *out);
 int LearnYakugo(int index);
 int SelectYakugoAdd(int pos, const char *cpname, int source, int jpos, const char *used, const char *added);
 int AddNonTranslationWord(const char *headword, const char *path);
