@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "analysis/am_init.h"
 #include "core/chart.h"
 #include "core/fsops.h"
 
@@ -120,11 +121,12 @@ int arc_has_lstp(int arc) { return valid(arc) && reading_value(arc, "LSTP") >= 0
 
 int arc_has_pcnj(int arc) { return valid(arc) && reading_value(arc, "PCNJ") >= 0 ? 1 : -1; }
 
+// Both tests go by the analysis mode word A_INIT stored.
 int arc_test(int arc, int code)
 {
-    if (arcs.analysis_mode == 1)
+    if (am.amode == 1)
         return -100;
-    if (arcs.analysis_mode != 2)
+    if (am.amode != 2)
         return 1;
     switch (code) {
     case 10:
@@ -140,9 +142,9 @@ int arc_test(int arc, int code)
 
 int arc_test_same(int arc, int code)
 {
-    if (arcs.analysis_mode == 1)
+    if (am.amode == 1)
         return -100;
-    if (arcs.analysis_mode == 2 && code == 10)
+    if (am.amode == 2 && code == 10)
         return arc_same_ewordn(arc);
     return 1;
 }

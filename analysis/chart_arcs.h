@@ -35,7 +35,6 @@ struct ChartArcModule {
     int16_t free_ids[ARC_MAX];
     int16_t free_count;
     int16_t walk_mode = 2;        // arc-walk mode word, 2 at load and per sentence
-    int16_t analysis_mode = 2;    // 2 in this server
     int16_t ewordn = -1;          // remembered EWORDN value, -1 none
     int16_t vertex_count = 0;     // vertices in use
     // The rule window: the arcs of registers 0, 10, 20 and 30 (-1 none),
@@ -71,6 +70,8 @@ int arc_remember_ewordn(int arc);
 int arc_same_ewordn(int arc);
 int arc_has_lstp(int arc);
 int arc_has_pcnj(int arc);
-// Arc tests by code: 10 remembers or compares EWORDN, 74 LSTP, 76 PCNJ.
+// Arc tests by code: 10 remembers or compares EWORDN, 74 LSTP, 76 PCNJ;
+// they go by the analysis mode word (am.amode): 1 gives -100, any word but
+// 2 passes.
 int arc_test(int arc, int code);
 int arc_test_same(int arc, int code);

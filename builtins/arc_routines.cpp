@@ -1,5 +1,6 @@
 #include "builtins/arc_routines.h"
 
+#include "analysis/am_init.h"
 #include "analysis/chart_arcs.h"
 #include "analysis/lattice.h"
 #include "builtins/reading_routines.h"
@@ -189,7 +190,7 @@ std::int32_t bi_chart_no_marked_arc(BuiltinArgs* a)
     const std::int16_t* list = reg == 0 ? arcs.vertices[v].incoming : arcs.vertices[v].outgoing;
     int pos = reg == 0 ? arcs.window_in_pos : arcs.window_out_pos;
     for (int i = pos + 1; i >= 0 && i < ARC_LIST_CELLS && list[i] != -1; ++i) {
-        int passed = reg == 0 ? arc_test(list[i], arcs.analysis_mode) : arc_test_same(list[i], arcs.analysis_mode);
+        int passed = reg == 0 ? arc_test(list[i], am.amode) : arc_test_same(list[i], am.amode);
         if (passed == 1) return -1;
     }
     return 1;

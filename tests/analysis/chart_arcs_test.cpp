@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "tests/core/fs_support.h"
+#include "analysis/am_init.h"
 #include "analysis/chart_arcs.h"
 #include "core/chart.h"
 
@@ -64,6 +65,7 @@ TEST(ChartArcs, Tests)
     fs_test_reset();
     chart_reset();
     arcs_reset_module();
+    am.amode = 2;  // as A_INIT stores it in this server
     chart.lexnodes[0].structure = parse_fs("#EWORDN.{3}#LSTP.{T}");
     chart.lexnodes[1].structure = parse_fs("#EWORDN.{4}");
     chart.lexnode_count = 2;
@@ -89,9 +91,13 @@ TEST(ChartArcs, Tests)
         EXPECT_EQ(arc_test_same(-1, code), code == 10 ? -1 : 1) << code;
     }
     EXPECT_EQ(arc_test(-1, 2), 1);
-    arcs.analysis_mode = 1;
+    am.amode = 3;  // any word but 1 and 2 passes every arc
+    EXPECT_EQ(arc_test(0, 74), 1);
+    EXPECT_EQ(arc_test_same(0, 10), 1);
+    am.amode = 1;
     EXPECT_EQ(arc_test(0, 2), -100);
     EXPECT_EQ(arc_test_same(0, 2), -100);
+    am.amode = 2;
 }
 
 }  // namespace
