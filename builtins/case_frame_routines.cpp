@@ -224,9 +224,11 @@ int align_with_readings(FeatureStruct* fs, const std::int16_t* kept, int n_kept,
             next = n->next;
             if (fs_node_has_value(n) != 1) continue;
             SymbolId attr = n->attr;
-            pool_error = 0;
             FeatureNode *kept_union = nullptr, *all_union = nullptr;
             bool kept_holds = false, any_holds = false;
+            // Every algebra call clears pool_error first, so each is tested
+            // on its own: a pool that ran out in an earlier call must not be
+            // hidden by a later one that succeeded.
             for (int pass = 0; pass < 2; ++pass) {
                 const std::int16_t* list = pass ? kept : all;
                 int count = pass ? n_kept : n_all;
@@ -236,17 +238,19 @@ int align_with_readings(FeatureStruct* fs, const std::int16_t* kept, int n_kept,
                     if (fs_node_has_value(r) != 1) continue;
                     FeatureNode*& u = pass ? kept_union : all_union;
                     u = fs_node_union(u, r);
+                    if (pool_error == -100) return -100;
                     (pass ? kept_holds : any_holds) = true;
                 }
             }
-            if (pool_error == -100) return -100;
             if (!any_holds) continue;
             if (!kept_holds) {
                 fs_delete(fs, attr);
                 continue;
             }
             FeatureNode* inter = fs_node_intersect(n, kept_union);
+            if (pool_error == -100) return -100;
             FeatureNode* rest = fs_node_difference(n, all_union);
+            if (pool_error == -100) return -100;
             FeatureNode* joined = fs_node_union(inter, rest);
             if (pool_error == -100) return -100;
             if (fs_put_node(attr, joined, fs, 0) == -100) return -100;
