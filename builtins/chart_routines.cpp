@@ -136,24 +136,25 @@ int fresh_local(const BuiltinArgs* a, int i, int from)
 
 // Member d (from 1) of register 0's PAIR list becomes k; a missing list
 // is made of ten "-1" members.  The constituent gets PAIR = [register 0's
-// constituent, nine "-1"].
+// constituent, nine "-1"].  The member is written into a new copy of the
+// list: a value list may be shared by structure copies, which must keep
+// the members they had.
 int enter_pair(int d, int k)
 {
+    constexpr int pair_list_cap = 100;
     SymbolId pair = symbol_of("PAIR"), none = symbol_of("-1");
     if (pair < 0 || none < 0) return -100;
     FeatureStruct* top = var_registers[0].fs;
     if (top == nullptr) return -100;
     FeatureNode* node = fs_get(top, pair);
     SymbolId* have = node ? node->values : nullptr;
-    if (have && have[0] > 0 && item_list_length(have) >= d) {
-        have[d - 1] = static_cast<SymbolId>(k);
-    } else {
-        SymbolId members[10];
-        int n = have && have[0] > 0 ? item_list_length(have) : 0;
-        for (int i = 0; i < 10; ++i) members[i] = i < n ? have[i] : none;
-        members[d - 1] = static_cast<SymbolId>(k);
-        if (put_list(top, pair, members, 10) != 1) return -100;
-    }
+    int n = have && have[0] > 0 ? item_list_length(have) : 0;
+    if (n > pair_list_cap) return -100;
+    int size = n >= d ? n : 10;
+    SymbolId members[pair_list_cap];
+    for (int i = 0; i < size; ++i) members[i] = i < n ? have[i] : none;
+    members[d - 1] = static_cast<SymbolId>(k);
+    if (put_list(top, pair, members, size) != 1) return -100;
     SymbolId own[10];
     int owner = var_registers[0].item_a;
     own[0] = owner >= 0 ? static_cast<SymbolId>(sym_from_number(owner)) : none;

@@ -2,6 +2,8 @@
 
 #include "builtins/chart_routines.h"
 #include "builtins/reading_routines.h"
+#include "core/fsops.h"
+#include "core/symbols.h"
 #include "core/vocab.h"
 #include "engine/gen_driver.h"
 #include "interpreter/ruleset_driver.h"
@@ -60,11 +62,18 @@ TEST(ChartRoutines, NewPairConstituents)
     int k = var_registers[52].item_b;
     EXPECT_EQ(attr_text(chart.items[1].structure, "PAIR"), "PAIR.{-1," + std::to_string(k) + ",-1,-1,-1,-1,-1,-1,-1,-1}");
     EXPECT_EQ(attr_text(chart.items[k].structure, "PAIR"), "PAIR.{1,-1,-1,-1,-1,-1,-1,-1,-1,-1}");
-    // The list exists now: the next member is written in place.
+    // The list exists now: the next member goes into a new copy of it, and
+    // the old list (which a copy of the structure may share) keeps its
+    // members.
+    SymbolId pair = -1;
+    ASSERT_GE(sym_lookup("PAIR", &pair), 0);
+    const SymbolId* shared = fs_get(chart.items[1].structure, pair)->values;
+    std::vector<SymbolId> before(shared, shared + 11);
     ASSERT_EQ(call_slot(315, arg_bytes({{54, {}}})), 1);
     int j = var_registers[54].item_b;
     EXPECT_EQ(attr_text(chart.items[1].structure, "PAIR"),
               "PAIR.{-1," + std::to_string(k) + ",-1," + std::to_string(j) + ",-1,-1,-1,-1,-1,-1}");
+    EXPECT_EQ(std::vector<SymbolId>(shared, shared + 11), before);
 }
 
 TEST(ChartRoutines, DaughterLinks)
