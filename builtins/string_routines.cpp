@@ -715,8 +715,9 @@ std::int32_t bi_str_kktable_rewrite(BuiltinArgs *a)
     if (w != 1 || !row->text2 || !j10)
         return w;
     // The replacement takes the matched beginning's place in register 10's
-    // JORGSPL value.
-    const char *rest = j10 + (row->text1 ? std::strlen(row->text1) : std::strlen(j10));
+    // JORGSPL value; a row without a match text puts it before the whole
+    // value.
+    const char *rest = row->text1 ? j10 + std::strlen(row->text1) : j10;
     char text[2 * value_text_capacity + 2];
     if (std::strlen(row->text2) + std::strlen(rest) >= sizeof text)
         return -100;

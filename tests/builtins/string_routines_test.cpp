@@ -97,6 +97,8 @@ TEST(StringRoutines, ConjugationRewrite)
          "#X.{a}#Y.{b}#OUT.{R1}", "#JORGSPL.{すれば}"},
         {"the match text must begin the next word", "る", "せ", "すれば", -1, "#X.{a}#Y.{b}",
          "#JORGSPL.{すれば}"},
+        {"a replacement without a match text goes before the whole word", nullptr, "お", "すれば", 1,
+         "#X.{a}#Y.{b}#OUT.{R1}", "#JORGSPL.{おすれば}"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
