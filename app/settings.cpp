@@ -1,16 +1,20 @@
 #include "app/settings.h"
 
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "app/shell.h"
 #include "app/shell_services.h"
 #include "app/translation_run.h"
 #include "lexicon/db/dic_file.h"
+#include "platform/folders.h"
 #include "platform/message_box.h"
 #include "platform/profile.h"
 #include "platform/window/file_dialog.h"
@@ -190,7 +194,137 @@ int choose_file(WindowHandle dialog, WindowHandle edit, const char *title, const
     return 1;
 }
 
+// What a first start writes: every key a user of the server sets, with
+// what it means.
+const char first_settings[] =
+    "; Settings of the translation server zembrik-ej (and its dialogs).\n"
+    "; KEJ names the engine directory.  DIC1 to DIC3 name user dictionaries\n"
+    "; (BASE for the files BASE.bt and BASE.dt) and PTN a pattern file; the\n"
+    "; environment dialog sets them.  TSTYLE (DEARU or DESUMASU), YOU (ON or\n"
+    "; OFF) and IMP (NASAI, KOTO or SURU) are the options of the control\n"
+    "; dialog.  DEFAULT, or a key left out, sets nothing.\n"
+    "[ZEMBRIK/EJ]\n"
+    "KEJ=%s\n"
+    "DIC1=DEFAULT\n"
+    "DIC2=DEFAULT\n"
+    "DIC3=DEFAULT\n"
+    "PTN=DEFAULT\n"
+    "TSTYLE=DEARU\n"
+    "YOU=ON\n"
+    "IMP=NASAI\n";
+
+// The settings file's path, or "" when none is known.
+void settings_path(char *out, size_t cap)
+{
+    if (config_file_path(settings_file_name, out, cap) != 1)
+        out[0] = '\0';
+}
+
+// "zembrik-ej: FILE: KEY=VALUE: REASON" on standard error (UTF-8 as the
+// file holds it).
+void report_key(const char *key, const char *value, const char *reason)
+{
+    char path[folder_path_capacity];
+    settings_path(path, sizeof path);
+    std::fflush(stdout);
+    if (value)
+        std::fprintf(stderr, "zembrik-ej: %s: %s=%s: %s\n", path, key, value, reason);
+    else
+        std::fprintf(stderr, "zembrik-ej: %s: %s\n", path, reason);
+}
+
+// A dictionary key whose value is not an acceptable user dictionary.
+void report_dictionary(const char *key, const char *base)
+{
+    char file[settings_path_capacity + 4];
+    std::snprintf(file, sizeof file, "%s.dt", base);
+    int exists = file_opens(file, "rb");
+    report_key(key, base,
+               exists ? "not a user dictionary of this system (it cannot be opened, or its kind or "
+                        "revision is another); left out until the server is restarted with a good one"
+                      : "the user dictionary does not exist (no BASE.bt and BASE.dt); left out until "
+                        "the server is restarted after it is made");
+}
+
 } // namespace
+
+int settings_first_start()
+{
+    char path[folder_path_capacity];
+    settings_path(path, sizeof path);
+    struct stat st;
+    if (!path[0] || stat(path, &st) == 0 || errno != ENOENT)
+        return 0;
+    char dir[folder_path_capacity];
+    if (data_dir(dir, sizeof dir - 8) != 1) {
+        std::fprintf(stderr,
+                     "zembrik-ej: no settings file %s, and no engine directory beside the program "
+                     "(PREFIX/share/zembrik/engine for PREFIX/bin/zembrik-ej) to name in it\n",
+                     path);
+        return -1;
+    }
+    std::strcat(dir, "/engine");
+    char folder[folder_path_capacity];
+    int fd = config_dir_ensure(folder, sizeof folder) == 1
+                 ? open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600)
+                 : -1;
+    std::FILE *f = fd >= 0 ? fdopen(fd, "w") : nullptr;
+    int written = f && std::fprintf(f, first_settings, dir) > 0;
+    if (f ? std::fclose(f) != 0 : (fd >= 0 && close(fd) != 0))
+        written = 0;
+    if (!written) {
+        std::fprintf(stderr, "zembrik-ej: %s: the settings file cannot be written: %s\n", path,
+                     std::strerror(errno));
+        return -1;
+    }
+    std::fprintf(stderr, "zembrik-ej: wrote the settings file %s (engine directory %s)\n", path,
+                 dir);
+    return 1;
+}
+
+int settings_check_engine_dir()
+{
+    char path[folder_path_capacity];
+    settings_path(path, sizeof path);
+    struct stat st;
+    if (!path[0] || stat(path, &st) != 0) {
+        report_key("KEJ", nullptr,
+                   "the settings file cannot be read, so its key KEJ (the engine directory) is not "
+                   "set");
+        return 0;
+    }
+    char dir[settings_path_capacity + 1];
+    int n = profile_get_string(settings_section, "KEJ", not_set, dir, sizeof dir,
+                               settings_file_name);
+    if (n <= 0 || std::strcmp(dir, not_set) == 0) {
+        report_key("KEJ", nullptr,
+                   "the key KEJ of section [ZEMBRIK/EJ] is not set; it names the engine directory "
+                   "(KEJ=PREFIX/share/zembrik/engine)");
+        return 0;
+    }
+    if (n >= settings_path_capacity) {
+        report_key("KEJ", dir, "the engine directory's path is too long");
+        return -1;
+    }
+    if (stat(dir, &st) != 0) {
+        report_key("KEJ", dir, std::strerror(errno));
+        return -1;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        report_key("KEJ", dir, "not a directory");
+        return -1;
+    }
+    return 1;
+}
+
+void settings_report_engine_failure(const char *step)
+{
+    char dir[settings_path_capacity + 1];
+    profile_get_string(settings_section, "KEJ", not_set, dir, sizeof dir, settings_file_name);
+    char reason[200];
+    std::snprintf(reason, sizeof reason, "the engine cannot start in this directory: %s", step);
+    report_key("KEJ", dir, reason);
+}
 
 int dictionary_acceptable(const char *base)
 {
@@ -215,12 +349,17 @@ int load_settings()
     const char *keys[3] = {"DIC1", "DIC2", "DIC3"};
     for (int i = 0; i < 3; ++i) {
         read_key(keys[i], dics[i], settings_path_capacity);
+        if (dics[i][0] && !dictionary_acceptable(dics[i]))
+            report_dictionary(keys[i], dics[i]);
         if (!dictionary_acceptable(dics[i]))
             dics[i][0] = '\0';
     }
     read_key("PTN", settings.ptn, settings_path_capacity);
-    if (settings.ptn[0] && !file_opens(settings.ptn, "r"))
+    if (settings.ptn[0] && !file_opens(settings.ptn, "r")) {
+        report_key("PTN", settings.ptn,
+                   "the pattern file cannot be read; left out until the server is restarted");
         settings.ptn[0] = '\0';
+    }
     char value[100];
     read_key("TSTYLE", value, sizeof value);
     settings.style = std::strcmp(value, "DESUMASU") == 0 ? 1 : 0;

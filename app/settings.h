@@ -1,5 +1,5 @@
 // Settings and translation environment: the settings file DORUVURO.INI
-// (in the configuration folder), the paths of user dictionaries 1 to 3 and
+// (in the configuration folder, written at the first start), the paths of user dictionaries 1 to 3 and
 // of the pattern file, the three translation options, the dialogs that
 // change them (102 environment, 103 control) with their file choosers, and
 // the main window's placement.
@@ -27,6 +27,18 @@ extern Settings settings;
 enum SettingsDialog { env_dialog_id = 102, ctl_dialog_id = 103 };
 enum SettingsHelp { help_env = 34, help_ctl = 35, help_dic_chooser = 38, help_ptn_chooser = 43 };
 
+// The first start: without a settings file, one is written that names the
+// engine directory of the data folder (platform/folders.h) and lists every
+// key with the value that sets nothing.  1 written, 0 a file exists, -1 it
+// cannot be written (told on standard error).
+int settings_first_start();
+// The settings file's KEJ names a directory: 1; otherwise 0 (KEJ is not
+// set) or -1 (it names no directory), and an English message on standard
+// error names the file, the key and the reason.
+int settings_check_engine_dir();
+// The same message for an engine that failed to start in KEJ's directory
+// at the given step.
+void settings_report_engine_failure(const char *step);
 // Empties the four paths (the start-up does so before the engine starts).
 void clear_environment_paths();
 int load_settings();

@@ -21,6 +21,7 @@
 #include "engine/lifecycle.h"
 #include "engine/request.h"
 #include "lexicon/db/dic_file.h"
+#include "platform/folders.h"
 #include "platform/message_box.h"
 #include "platform/output_capture.h"
 #include "platform/window/help_window.h"
@@ -76,7 +77,9 @@ void create_children(WindowHandle w)
     for (int i = 0; i < 3; ++i) {
         shell.status_panes[i] = child("static", ws_visible, id_status_pane1 + i);
         set_window_colors(shell.status_panes[i], 0x000000, 0xC0C0C0);
-        set_window_echo(shell.status_panes[i], labels[i]);
+        // Without windows the status lines are shown only when asked for.
+        if (shell.verbose)
+            set_window_echo(shell.status_panes[i], labels[i]);
     }
     for (int i = 0; i < toolbar_button_count && shell.toolbar_enabled; ++i)
         for (int k = 0; k < 3; ++k) {
@@ -211,7 +214,16 @@ void start_up()
         shell.start_failed = 1;
         return;
     }
+    // A missing or wrong engine directory is told in English before the
+    // engine's own message.
+    int dir_ok = settings_check_engine_dir();
+    if (dir_ok < 0) {
+        fail_start("翻訳初期化に失敗しました。");
+        return;
+    }
     if (quiet_start(engine_start, 1) != 1) {
+        if (dir_ok == 1)
+            settings_report_engine_failure(engine_failed_step());
         fail_start("翻訳初期化に失敗しました。");
         return;
     }
@@ -324,6 +336,9 @@ int shell_create(const char *command_line)
 {
     register_window_class(main_class, main_wnd_proc);
     parse_command_line(command_line);
+    // Without a settings file the first start writes one, before the
+    // window's placement is stored in it.
+    settings_first_start();
     int sw = get_system_metrics(sm_cx_screen), sh = get_system_metrics(sm_cy_screen);
     int x, y, width, height;
     if (is_server_mode()) {
@@ -435,6 +450,10 @@ int shell_main(int argc, char **argv)
             headless = 1;
             continue;
         }
+        if (std::strcmp(argv[i], "--verbose") == 0) {
+            shell.verbose = 1;
+            continue;
+        }
         if (!line.empty())
             line += ' ';
         line += argv[i];
@@ -538,6 +557,10 @@ void set_help_path(char *buffer)
         std::snprintf(buffer, help_path_capacity, "%sdoruvuro.hlp", exe);
     else
         std::snprintf(buffer, help_path_capacity, "%s?", exe);
+    // An installed program keeps its help pages in its data folder.
+    char data[help_path_capacity - 16];
+    if (access(buffer, R_OK | X_OK) != 0 && data_dir(data, sizeof data) == 1)
+        std::snprintf(buffer, help_path_capacity, "%s/doruvuro.hlp", data);
 }
 
 void show_help_context(int context)

@@ -64,12 +64,14 @@ struct ShellState {
     int destroyed;
     int start_failed;  // the program then exits with 1
     int server_mode;
+    int verbose;       // --verbose: the status lines go to standard error
     char startup_buffer[260];
 };
 extern ShellState shell;
 
-// The whole program: options --headless, then the command line of the
-// shell (the rest of the arguments joined by blanks).  The exit code.
+// The whole program: options --headless and --verbose, then the command
+// line of the shell (the rest of the arguments joined by blanks).  The exit
+// code.
 int shell_main(int argc, char **argv);
 // WinMain's steps 2 to 10 (tests run the loop themselves): 1, or 0 when
 // the window cannot be made.

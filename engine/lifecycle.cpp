@@ -136,6 +136,25 @@ EngineErrorWords engine_error_words()
     return engine_state.errors;
 }
 
+const char *engine_failed_step()
+{
+    static const struct {
+        int bit;
+        const char *what;
+    } steps[] = {
+        {STEP_ENGINE_DIR, "the engine directory and its dictionary paths"},
+        {STEP_ANALYSIS, "the analysis module (dictionaries and analysis tables)"},
+        {STEP_RULE_LIST, "the rule list"},
+        {STEP_VALENCY_COLUMNS, "the valency query columns"},
+        {STEP_GENERATION, "the generation files"},
+        {STEP_BUILTINS, "the built-in table"},
+    };
+    for (const auto &s : steps)
+        if (!(engine_state.steps_done & s.bit))
+            return s.what;
+    return "the start-up checks";
+}
+
 void copy_cstring(char *to, const char *from)
 {
     std::strcpy(to, from);

@@ -72,6 +72,9 @@ int engine_stop();
 
 // The error words of the last start or sentence.
 EngineErrorWords engine_error_words();
+// What the first start-up step that did not succeed loads, in English ("the
+// rule list"), for a program's message when the start failed.
+const char *engine_failed_step();
 
 int translate_sentence(int direction, int genre, int style, int voice, int length,
                        char *sentence, int *out_length, char *out, int *first, int *second);

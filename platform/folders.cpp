@@ -133,3 +133,36 @@ int temp_file_create(const char *dir, const char *prefix, char *out, size_t cap)
     }
     return -1;
 }
+
+int program_dir(char *out, size_t cap)
+{
+    char exe[folder_path_capacity * 4];
+    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n <= 0)
+        return -1;
+    exe[n] = '\0';
+    char *slash = std::strrchr(exe, '/');
+    if (!slash)
+        return -1;
+    *slash = '\0';
+    return join(out, cap, exe[0] ? exe : "/", "");
+}
+
+int data_dir(char *out, size_t cap)
+{
+    char dir[folder_path_capacity * 4];
+    if (program_dir(dir, sizeof dir) != 1)
+        return -1;
+    for (int up = 0; up < 3; ++up) {
+        char *slash = std::strrchr(dir, '/');
+        if (!slash)
+            return -1;
+        *slash = '\0';
+        char candidate[sizeof dir + 16];
+        std::snprintf(candidate, sizeof candidate, "%s/share/zembrik", dir);
+        struct stat st;
+        if (stat(candidate, &st) == 0 && S_ISDIR(st.st_mode))
+            return join(out, cap, candidate, "");
+    }
+    return -1;
+}

@@ -8,6 +8,10 @@
 
 constexpr int folder_path_capacity = 260; // the path buffers of the callers
 
+// The version of the whole system, as the about box and every program's
+// --version show it.
+inline constexpr char system_version[] = "3.21";
+
 // $XDG_CONFIG_HOME/zembrik, or ~/.config/zembrik when XDG_CONFIG_HOME is
 // unset, empty or not absolute.  1, or -1 when no home is known or the path
 // does not fit cap bytes.  Nothing is created.
@@ -30,3 +34,13 @@ int temp_file_name(const char *dir, const char *prefix, char *out, size_t cap);
 // and writing, close-on-exec), or -1.  The file is then never reopened by a
 // name that someone else could have replaced.
 int temp_file_create(const char *dir, const char *prefix, char *out, size_t cap);
+
+// The program's data folder: the nearest "share/zembrik" in the folder
+// above the running program's own or in one of the two above that (an
+// installed program in PREFIX/bin finds PREFIX/share/zembrik, a program of
+// the build tree the build's share/zembrik).  It holds the engine
+// directory ("engine"), the window resources ("resources") and the help
+// pages ("doruvuro.hlp").  1, or -1 when none is found or it does not fit.
+int data_dir(char *out, size_t cap);
+// The folder of the running program, without its final "/"; 1 or -1.
+int program_dir(char *out, size_t cap);

@@ -3,13 +3,14 @@
 //
 //   zembrik-client [--timeout SECONDS] [--item NAME] [--file PATH | TEXT...]
 //
-// The text is the arguments joined by blanks, else the file, else standard
-// input (UTF-8, or UTF-16 with its byte-order mark).  It is read as every
-// program reads a user's text and sent in Shift-JIS through the server's
-// advise link; the answer keeps the text's line layout and is printed in
-// UTF-8 with Unix line ends.  What the text holds that cannot be carried is
-// told on standard error by line, and the status is then 1.  While the server answers busy the poke is retried with
-// a growing pause until the timeout (default 60 seconds).  Exit status: 0
+// (--help and --version as every tool has them).  The text is the arguments
+// joined by blanks, else the file, else standard input (UTF-8, or UTF-16
+// with its byte-order mark).  It is read as every program reads a user's
+// text and sent in Shift-JIS through the server's advise link; the answer
+// keeps the text's line layout and is printed in UTF-8 with Unix line ends.
+// What the text holds that cannot be carried is told on standard error by
+// line, and the status is then 1.  While the server answers busy the poke
+// is retried with a growing pause until the timeout (default 60 seconds).  Exit status: 0
 // translated, 1 the translation failed or did not come in time, 2 usage,
 // no server or refused.
 #include <cerrno>
@@ -23,10 +24,32 @@
 #include "platform/dde_client.h"
 #include "platform/edge_text.h"
 #include "platform/text_convert.h"
+#include "tools/cli/cli_options.h"
 
 namespace {
 
-const char usage[] = "usage: zembrik-client [--timeout SECONDS] [--item NAME] [--file PATH | TEXT...]\n";
+enum OptionIndex { OPT_TIMEOUT, OPT_ITEM, OPT_FILE };
+
+const CliUsage usage = {
+    "zembrik-client",
+    "[--timeout SECONDS] [--item NAME] [--file PATH | TEXT...]",
+    "Sends English text to the running translation server (zembrik-ej) and prints\n"
+    "its Japanese answer: the TEXT arguments joined by blanks, else the file, else\n"
+    "standard input (\"-\" as the only TEXT reads it too).  Input is UTF-8 (or\n"
+    "UTF-16 with its byte-order mark), output UTF-8; the answer keeps the text's\n"
+    "line layout.",
+    {
+        {"timeout", 0, "SECONDS", "how long to wait for the answer (default 60)"},
+        {"item", 0, "NAME", "the item name of the link (default zembrik-client-PID)"},
+        {"file", 0, "PATH", "translate the text of a file"},
+    },
+    "While the server answers busy, the text is sent again with a growing pause until\n"
+    "the timeout.\n"
+    "\n"
+    "Exit status: 0 translated; 1 the translation failed or did not come in time,\n"
+    "or the text held characters that cannot be carried; 2 bad usage, no server,\n"
+    "or the text was refused.\n",
+};
 
 int fail(int status, const std::string &why)
 {
@@ -58,36 +81,30 @@ int main(int argc, char **argv)
     const char *file = nullptr;
     std::string item = "zembrik-client-" + std::to_string(getpid());
     std::string text;
-    bool have_text = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        if ((a == "--timeout" || a == "--file" || a == "--item") && i + 1 >= argc)
-            return fail(2, a + " needs a value\n" + usage);
-        if (a == "--timeout") {
+    CliArgs args;
+    int parsed = cli_parse(usage, argc, argv, args);
+    if (parsed != 1)
+        return parsed == 0 ? CLI_EXIT_OK : CLI_EXIT_USAGE;
+    for (const CliGiven &g : args.given) {
+        if (g.option == OPT_TIMEOUT) {
             char *end = nullptr;
-            timeout_s = std::strtod(argv[++i], &end);
-            if (!end || *end || timeout_s <= 0)
-                return fail(2, std::string("--timeout takes a number of seconds above 0, not ") + argv[i]);
-        } else if (a == "--file") {
-            file = argv[++i];
-        } else if (a == "--item") {
-            item = argv[++i];
+            timeout_s = std::strtod(g.value, &end);
+            if (!end || *end || end == g.value || timeout_s <= 0)
+                return cli_usage_error(usage, std::string("--timeout takes a number of seconds above 0, not ") +
+                                                  g.value);
+        } else if (g.option == OPT_FILE) {
+            file = g.value;
+        } else if (g.option == OPT_ITEM) {
+            item = g.value;
             if (item.empty() || item.size() > 64)
-                return fail(2, "--item takes a name of 1 to 64 bytes");
-        } else if (a == "-h" || a == "--help") {
-            std::fputs(usage, stdout);
-            return 0;
-        } else if (a.size() > 1 && a[0] == '-' && a != "-") {
-            return fail(2, "unknown option " + a + "\n" + usage);
-        } else {
-            if (have_text)
-                text += ' ';
-            text += a;
-            have_text = true;
+                return cli_usage_error(usage, "--item takes a name of 1 to 64 bytes");
         }
     }
+    bool have_text = !args.operands.empty();
+    for (std::size_t i = 0; i < args.operands.size(); ++i)
+        text += (i ? " " : "") + std::string(args.operands[i]);
     if (have_text && file)
-        return fail(2, std::string("give the text or --file, not both\n") + usage);
+        return cli_usage_error(usage, "give the text or --file, not both");
     if (!have_text || text == "-") {
         std::FILE *f = file ? std::fopen(file, "rb") : stdin;
         if (!f)

@@ -304,6 +304,10 @@ std::intptr_t dialog_box(int template_id, WindowHandle owner, WindowProc proc,
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         if (r->dialog_ended)
             break;
+        if (closing_by_signal()) {
+            r->dialog_result = id_cancel;
+            break;
+        }
         if (take_message(&m)) {
             if (m.code == wm_quit) {
                 post_quit_message((int)m.a);

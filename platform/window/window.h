@@ -290,7 +290,10 @@ WindowHandle find_dialog_window(int template_id);
 // The main loop's pieces.  peek_message first lets the window system
 // deliver its events (their messages are sent at once, as notifications
 // are), then takes a posted message; 1 and the message, or 0.  SIGTERM and
-// SIGINT post wm_close to the main window.
+// SIGINT send wm_close to the main window; a box or a dialog open at that
+// moment is closed first (a box as by its Escape key, a dialog cancelled),
+// and boxes after it answer unseen: OK, Cancel to OK/Cancel, No to a
+// question, so that nothing holds the program open.
 int peek_message(QueuedMessage *out);
 // The same between the steps of long work: the window system is let through
 // at most once in 10 ms, as pump_pending does.

@@ -53,6 +53,10 @@ WindowHandle make_window(int kind, const char *class_name, const QString &title,
                          WindowProc proc);
 // Widgets no handler runs in any more are deleted from the main loop.
 void collect_garbage();
+// 1 once SIGTERM or SIGINT asked the program to end: open modal loops end,
+// and boxes answer without being shown (No to a question, so that the
+// program ends the normal way).
+int closing_by_signal();
 
 // Shift-JIS bytes <-> widget text.  Multi-line text carries "\r\n" in bytes
 // and "\n" in the widget.

@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QShortcut>
+#include <QSocketNotifier>
 #include <QStyle>
 
 #include <cerrno>
@@ -25,6 +26,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include "platform/folders.h"
 #include "platform/message_box.h"
 
 void window_table_reset();
@@ -65,6 +67,8 @@ struct LoopState {
 LoopState loop;
 volatile std::sig_atomic_t close_signal;
 int signal_pipe[2] = {-1, -1};
+int signal_closing; // a close signal came: set by the loop, never cleared
+QSocketNotifier *signal_notifier;
 
 void on_close_signal(int)
 {
@@ -92,6 +96,11 @@ QString box_text(const char *text)
 
 int present_box(const char *caption, const char *text, int kind)
 {
+    if (close_signal || signal_closing) {
+        signal_closing = 1;
+        return kind == box_ok ? box_answer_ok : kind == box_ok_cancel ? box_answer_cancel
+                                                                      : box_answer_no;
+    }
     if (!loop.app || loop.headless)
         return kind == box_ok ? box_answer_ok : kind == box_yes_no ? box_answer_no
                                                                     : box_answer_cancel;
@@ -147,7 +156,11 @@ void find_resources()
                 return;
         }
     }
-    std::snprintf(loop.resources, sizeof loop.resources, "%s", ZK_RESOURCE_DIR_DEFAULT);
+    char data[sizeof loop.resources - 16];
+    if (data_dir(data, sizeof data) == 1)
+        std::snprintf(loop.resources, sizeof loop.resources, "%s/resources", data);
+    else
+        loop.resources[0] = '\0';
 }
 
 MenuRecord *menu_record(int menu)
@@ -270,6 +283,7 @@ int peek(QueuedMessage *out, bool native)
 {
     if (close_signal) {
         close_signal = 0;
+        signal_closing = 1;
         if (main_window())
             send_message(main_window(), wm_close, 0, 0);
     }
@@ -336,10 +350,38 @@ void remove_loop_descriptor(int fd)
         }
 }
 
+namespace {
+
+// A close signal that comes while a box or a dialog runs its own loop
+// ends that loop: the modal window is closed (a box answers as its Escape
+// key would), and the main loop then closes the main window.
+void on_signal_pipe()
+{
+    char buf[16];
+    while (read(signal_pipe[0], buf, sizeof buf) > 0) {
+    }
+    if (!close_signal)
+        return;
+    signal_closing = 1;
+    if (QWidget *m = QApplication::activeModalWidget())
+        m->close();
+}
+
+} // namespace
+
+int closing_by_signal()
+{
+    return close_signal || signal_closing ? 1 : 0;
+}
+
 void install_close_signals()
 {
     if (signal_pipe[0] < 0 && pipe2(signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
         signal_pipe[0] = signal_pipe[1] = -1;
+    if (loop.app && signal_pipe[0] >= 0 && !signal_notifier) {
+        signal_notifier = new QSocketNotifier(signal_pipe[0], QSocketNotifier::Read);
+        QObject::connect(signal_notifier, &QSocketNotifier::activated, [] { on_signal_pipe(); });
+    }
     struct sigaction sa {};
     sa.sa_handler = on_close_signal;
     sigemptyset(&sa.sa_mask);
@@ -382,14 +424,10 @@ int load_bitmap(const char *name)
 {
     if (!name || !loop.app)
         return 0;
-    // Beside the program, else where the build draws them.
+    // Among the resources (the build draws them there).
     char path[1200];
     std::snprintf(path, sizeof path, "%s/bitmaps/%s.xpm", resource_dir(), name);
     auto *pm = new QPixmap(QString::fromLocal8Bit(path));
-    if (pm->isNull()) {
-        std::snprintf(path, sizeof path, "%s/%s.xpm", ZK_BITMAP_DIR_DEFAULT, name);
-        pm->load(QString::fromLocal8Bit(path));
-    }
     if (pm->isNull()) {
         delete pm;
         return 0;
@@ -550,6 +588,8 @@ void window_reset()
 {
     // Boxes of the code run between window sessions have no window to show in.
     box_set_presenter(nullptr);
+    close_signal = 0;
+    signal_closing = 0;
     print_device_reset();
     dialogs_reset();
     window_table_reset();

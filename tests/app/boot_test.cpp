@@ -66,7 +66,7 @@ TEST(Boot, HeadlessServerStartsUpAndShutsDownOnSigterm)
         setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
         unsetenv("QT_QPA_PLATFORM");
         std::string prog = std::string(ZK_BINARY_DIR) + "/app/zembrik-ej/zembrik-ej";
-        execl(prog.c_str(), prog.c_str(), "--headless", "/MODE=SERVER", (char *)nullptr);
+        execl(prog.c_str(), prog.c_str(), "--headless", "--verbose", "/MODE=SERVER", (char *)nullptr);
         _exit(127);
     }
     close(err[1]);

@@ -21,73 +21,11 @@
 
 #include "platform/dde_client.h"
 #include "platform/text_convert.h"
+#include "tests/app/program_run.h"
 
 namespace {
 
 const std::string bin = ZK_BINARY_DIR;
-
-struct Proc {
-    int status = -1;
-    std::string out, err;
-};
-
-// Runs a program with extra environment and standard input; waits.
-Proc run(const std::vector<std::string> &args, const std::vector<std::string> &env,
-        const std::string &input = "")
-{
-    int in[2], out[2], err[2];
-    Proc r;
-    if (pipe(in) || pipe(out) || pipe(err))
-        return r;
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(in[0], 0);
-        dup2(out[1], 1);
-        dup2(err[1], 2);
-        for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]})
-            close(fd);
-        for (const std::string &e : env)
-            putenv(strdup(e.c_str()));
-        std::vector<char *> argv;
-        for (const std::string &a : args)
-            argv.push_back(strdup(a.c_str()));
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    close(in[0]);
-    close(out[1]);
-    close(err[1]);
-    std::thread feed([&] {
-        if (!input.empty() && write(in[1], input.data(), input.size()) < 0) {
-        }
-        close(in[1]);
-    });
-    pollfd p[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-    int open_count = 2;
-    while (open_count > 0) {
-        if (poll(p, 2, 30000) <= 0)
-            break;
-        for (int i = 0; i < 2; ++i) {
-            if (p[i].fd < 0 || !p[i].revents)
-                continue;
-            char buf[4096];
-            ssize_t n = read(p[i].fd, buf, sizeof buf);
-            if (n <= 0) {
-                close(p[i].fd);
-                p[i].fd = -1;
-                --open_count;
-                continue;
-            }
-            (i == 0 ? r.out : r.err).append(buf, (std::size_t)n);
-        }
-    }
-    feed.join();
-    int status = 0;
-    waitpid(pid, &status, 0);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
 
 long rss_kib(pid_t pid)
 {
@@ -129,24 +67,9 @@ class ServerLinkTest : public ::testing::Test {
     }
     void start_server()
     {
-        int err[2];
-        ASSERT_EQ(pipe(err), 0);
-        server = fork();
+        server = spawn({bin + "/app/zembrik-ej/zembrik-ej", "--headless", "--verbose", "/MODE=SERVER"},
+                       env, "", &server_err);
         ASSERT_GE(server, 0);
-        if (server == 0) {
-            dup2(err[1], 2);
-            close(err[0]);
-            close(err[1]);
-            for (const std::string &e : env)
-                putenv(strdup(e.c_str()));
-            unsetenv("QT_QPA_PLATFORM");
-            std::string prog = bin + "/app/zembrik-ej/zembrik-ej";
-            execl(prog.c_str(), prog.c_str(), "--headless", "/MODE=SERVER", (char *)nullptr);
-            _exit(127);
-        }
-        close(err[1]);
-        server_err = err[0];
-        fcntl(server_err, F_SETFL, O_NONBLOCK);
         std::string sock = runtime + "/Zembrik-EJ.sock";
         for (int waited = 0; waited < 60000; waited += 20) {
             drain();

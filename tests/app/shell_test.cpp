@@ -197,7 +197,9 @@ class HeadlessShellTest : public AppTest {
 
 TEST_F(HeadlessShellTest, EngineFailureClosesTheWindowAfterItsMessages)
 {
-    // No engine directory in the settings file.
+    // No engine directory in the settings file (without a file the first
+    // start would write one).
+    ASSERT_EQ(profile_write_string(settings_section, "DIC1", "DEFAULT", settings_file_name), 1);
     ASSERT_EQ(shell_create("/MODE=SERVER"), 1);
     int code = -1;
     for (int i = 0; i < 100 && shell_loop_pass(&code) >= 0; ++i) {

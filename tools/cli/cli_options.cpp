@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
-namespace {
+#include "platform/folders.h"
 
-const char version_text[] = "Zembrik/EJ 1.0";
+namespace {
 
 const CliOption *option_at(const CliUsage &usage, int i)
 {
@@ -106,7 +106,7 @@ int cli_parse(const CliUsage &usage, int argc, char **argv, CliArgs &args)
             return 0;
         }
         if (std::strcmp(a, "--version") == 0) {
-            std::printf("%s (%s)\n", usage.program, version_text);
+            cli_print_version(usage);
             return 0;
         }
         int option;
@@ -169,4 +169,9 @@ int cli_choice(const CliUsage &usage, const CliGiven &given, std::initializer_li
     cli_usage_error(usage, cli_option_name(usage, given.option) + ": unknown value '" + given.value +
                               "' (" + list + ")");
     return -1;
+}
+
+void cli_print_version(const CliUsage &usage)
+{
+    std::printf("%s (Zembrik/EJ) %s\n", usage.program, system_version);
 }

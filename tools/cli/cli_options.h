@@ -67,3 +67,6 @@ int cli_choice(const CliUsage &usage, const CliGiven &given, std::initializer_li
 
 // Prints the usage on standard output (what --help shows).
 void cli_print_usage(const CliUsage &usage);
+// Prints "PROGRAM (Zembrik/EJ) VERSION" on standard output (what --version
+// shows), the version of the whole system (system_version).
+void cli_print_version(const CliUsage &usage);

@@ -153,24 +153,6 @@ int send_settings(const SessionSettings &s)
     return parse_request_only(rec);
 }
 
-const char *failed_step()
-{
-    static const struct {
-        int bit;
-        const char *what;
-    } steps[] = {
-        {STEP_ENGINE_DIR, "the engine directory and its dictionary paths"},
-        {STEP_ANALYSIS, "the analysis module (dictionaries and analysis tables)"},
-        {STEP_RULE_LIST, "the rule list"},
-        {STEP_VALENCY_COLUMNS, "the valency query columns"},
-        {STEP_GENERATION, "the generation files"},
-        {STEP_BUILTINS, "the built-in table"},
-    };
-    for (const auto &s : steps)
-        if (!(engine_state.steps_done & s.bit))
-            return s.what;
-    return "the start-up checks";
-}
 
 // A cursor over the entries of one result item.
 struct ItemReader {
@@ -276,7 +258,7 @@ int session_start(const SessionSettings &s, const char *program)
     catch_errors(true);
     if (engine_start_in(s.engine_dir) != 1) {
         EngineErrorWords e = engine_error_words();
-        fail("cannot start the engine in " + std::string(s.engine_dir) + " (--engine-dir): " + failed_step() +
+        fail("cannot start the engine in " + std::string(s.engine_dir) + " (--engine-dir): " + engine_failed_step() +
              " did not load (error words " + std::to_string(e.first) + ", " + std::to_string(e.second) +
              "); the engine reported:");
         drain_reports(true);

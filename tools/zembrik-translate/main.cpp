@@ -6,10 +6,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "platform/edge_text.h"
+#include "platform/folders.h"
 #include "tools/cli/cli_options.h"
 #include "tools/zembrik-translate/engine_session.h"
 #include "tools/zembrik-translate/text_mode.h"
@@ -39,7 +41,7 @@ const CliUsage usage = {
     "input, cut into its sentences as the server cuts a text, answering every line\n"
     "with exactly one line.  Input and output are UTF-8.",
     {
-        {"engine-dir", 0, "DIR", "the engine directory (default: the one the build made)"},
+        {"engine-dir", 0, "DIR", "the engine directory (default: the data folder's, see below)"},
         {"style", 0, "dearu|desumasu", "plain (dearu, the default) or polite (desumasu) style"},
         {"imperative", 0, "nasai|koto|suru", "how commands end (default nasai)"},
         {"you", 0, "on|off", "whether \"you\" is rendered (default on)"},
@@ -58,13 +60,17 @@ const CliUsage usage = {
     "URLs, e-mail addresses, file names and other tokens that are not words, and\n"
     "characters without a Shift-JIS form, are kept as they are.\n"
     "\n"
+    "The engine directory defaults to the one in the data folder, the nearest\n"
+    "share/zembrik/engine above the program's folder (PREFIX/share/zembrik/engine\n"
+    "for PREFIX/bin/zembrik-translate; the build tree's own in a build).\n"
+    "\n"
     "Exit status: 0 every line translated, nothing on standard error; 1 some line\n"
     "not translated or not read as it stood (each told on standard error); 2 bad\n"
     "usage, or the engine or a user dictionary could not be started or opened.\n",
 };
 
 struct Options {
-    SessionSettings session{ZK_ENGINE_DIR_DEFAULT, 0, 0, 0, {nullptr, nullptr, nullptr}, false};
+    SessionSettings session{nullptr, 0, 0, 0, {nullptr, nullptr, nullptr}, false};
     bool items = false;
     bool empty_failures = false;
     bool text = false;
@@ -116,6 +122,17 @@ int parse_options(int argc, char **argv, Options &o, int &status)
             return -1;
     }
     o.sentences = args.operands;
+    if (o.session.engine_dir == nullptr) {
+        // The engine directory of the data folder the program sits under.
+        static char found[folder_path_capacity];
+        if (data_dir(found, sizeof found - 8) != 1) {
+            cli_usage_error(usage, "no engine directory beside the program (PREFIX/share/zembrik/engine "
+                                   "for PREFIX/bin/" + std::string(program) + "); give --engine-dir DIR");
+            return -1;
+        }
+        std::strcat(found, "/engine");
+        o.session.engine_dir = found;
+    }
     return 1;
 }
 
