@@ -142,6 +142,14 @@ int display_present()
     return (d && *d) || (wl && *wl);
 }
 
+QtMessageHandler qt_default_messages;
+
+void quiet_qt_messages(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if ((type == QtCriticalMsg || type == QtFatalMsg) && qt_default_messages)
+        qt_default_messages(type, context, text);
+}
+
 void find_resources()
 {
     char exe[1000];
@@ -218,6 +226,10 @@ int window_init(int *argc, char **argv, int headless)
         argc = &loop.argc;
         argv = loop.argv;
     }
+    // Without windows the window system's own notes (a plugin that lacks a
+    // feature, say) are not the user's business; its errors still show.
+    if (loop.headless)
+        qt_default_messages = qInstallMessageHandler(quiet_qt_messages);
     loop.app = new QApplication(*argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     for (const QString &family : {QStringLiteral("Noto Sans CJK JP"), QStringLiteral("Noto Sans JP")})
