@@ -115,6 +115,60 @@ TEST(ImportSources, WordnetGivesWordsFramesCountsAndExceptions) {
   EXPECT_NE(err.find("no-such-dir"), std::string::npos);
 }
 
+// A noun takes the object class of the first synset at or above its first
+// synset (hypernyms) that holds a word of the class, or of its own
+// lexicographer file; nouns below no class keep none.
+TEST(ImportSources, NounClassesFollowHypernyms) {
+  const std::string dir = std::string(ZK_BINARY_DIR) + "/test-noun-classes";
+  std::system(("mkdir -p " + dir).c_str());
+  struct Synset {
+    const char *word;
+    int lexfile;
+    int hypernym;  // index into the list, or -1
+  } synsets[] = {{"headdress", 6, -1}, {"hat", 6, 0}, {"cap", 6, 1}, {"pizza", 13, -1}, {"box", 6, -1}};
+  auto line = [&](int i, const std::vector<long> &at) {
+    char buf[160];
+    const Synset &s = synsets[i];
+    if (s.hypernym < 0)
+      std::snprintf(buf, sizeof buf, "%08ld %02d n 01 %s 0 000 | x\n", at[i], s.lexfile, s.word);
+    else
+      std::snprintf(buf, sizeof buf, "%08ld %02d n 01 %s 0 001 @ %08ld n 0000 | x\n", at[i], s.lexfile,
+                    s.word, at[s.hypernym]);
+    return std::string(buf);
+  };
+  std::vector<long> at(5, 0);
+  for (int i = 1; i < 5; i++) at[i] = at[i - 1] + static_cast<long>(line(i - 1, at).size());
+  std::ofstream data(dir + "/data.noun"), index(dir + "/index.noun");
+  for (int i = 0; i < 5; i++) data << line(i, at);
+  const char *sorted[] = {"box", "cap", "hat", "headdress", "pizza"};
+  const int of[] = {4, 2, 1, 0, 3};
+  for (int k = 0; k < 5; k++) {
+    char buf[80];
+    std::snprintf(buf, sizeof buf, "%s n 1 0 1 0 %08ld  \n", sorted[k], at[of[k]]);
+    index << buf;
+  }
+  data.close();
+  index.close();
+  std::ofstream(dir + "/classes.txt") << "# test\nHEADWEAR: headdress\nFOOD: noun.food\n";
+  std::vector<NounClass> classes;
+  std::string err;
+  ASSERT_EQ(wordnet_read_noun_classes(dir + "/classes.txt", classes, err), 1) << err;
+  WordnetData wn;
+  for (const char *w : sorted) wn.words[WN_NOUN][w] = WnWord{};
+  ASSERT_EQ(wordnet_classify_nouns(dir, classes, wn, err), 1) << err;
+  EXPECT_EQ(wn.words[WN_NOUN]["cap"].oclass, "HEADWEAR");
+  EXPECT_EQ(wn.words[WN_NOUN]["hat"].oclass, "HEADWEAR");
+  EXPECT_EQ(wn.words[WN_NOUN]["headdress"].oclass, "HEADWEAR");
+  EXPECT_EQ(wn.words[WN_NOUN]["pizza"].oclass, "FOOD");
+  EXPECT_EQ(wn.words[WN_NOUN]["box"].oclass, "");
+  std::ofstream(dir + "/bad.txt") << "HEADWEAR: headdress\nFOOD noun.food\n";
+  EXPECT_EQ(wordnet_read_noun_classes(dir + "/bad.txt", classes, err), -1);
+  EXPECT_NE(err.find("bad.txt:2: expected"), std::string::npos) << err;
+  std::ofstream(dir + "/bad.txt") << "FOOD: noun.meal\n";
+  EXPECT_EQ(wordnet_read_noun_classes(dir + "/bad.txt", classes, err), -1);
+  EXPECT_NE(err.find("bad.txt:1: no lexicographer file \"noun.meal\""), std::string::npos) << err;
+}
+
 // The three fixtures together give the source text of expected.src: a diff
 // of the whole import (senses, classes, ranking, forms, field lines).
 TEST(ImportSources, FixturesGiveTheExpectedSource) {

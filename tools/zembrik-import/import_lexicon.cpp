@@ -443,6 +443,7 @@ void english_fields(const WordnetData *wn, const std::string &head, ImportSense 
       const WnWord *w = wn_word(wn, WN_NOUN, head);
       int lex = w ? w->lexfile : -1;
       s.lexfile = lex;
+      if (w) s.oclass = w->oclass;
       if (lex == 27) {  // noun.substance
         s.esubinfl = "S";
         s.cnt = "U";

@@ -40,6 +40,7 @@ struct ImportSense {
   std::string esubinfl;          // "SP", "S", "ALL", "MORE", "SURF"
   std::string cnt;               // nouns: "C", "U" or "C/U"
   int lexfile = -1;              // nouns: WordNet's lexicographer file, -1 unknown
+  std::string oclass;            // nouns: the object class (noun-classes.txt), or empty
   bool proper = false;           // nouns: a name (Hawaii ハワイ)
   bool participle = false;       // adjectives: a participle said by a verb in ている
                                  // (crowded 混んでいる), read as the adjective after be

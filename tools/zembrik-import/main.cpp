@@ -15,7 +15,7 @@
 namespace {
 
 struct Options {
-  std::string edict, fd_index, fd_dict, wordnet, out, jm_index, jm_dict, names;
+  std::string edict, fd_index, fd_dict, wordnet, out, jm_index, jm_dict, names, noun_classes;
   std::vector<std::string> core;      // hand-written sources, merged first
   std::vector<std::string> closed;    // closed-class sources, for their headwords
   std::vector<std::string> counters;  // noun counter lists
@@ -24,14 +24,15 @@ struct Options {
 
 enum OptionIndex {
   OPT_EDICT, OPT_FD_INDEX, OPT_FD_DICT, OPT_WORDNET, OPT_JM_INDEX, OPT_JM_DICT, OPT_CORE, OPT_CLOSED, OPT_COUNTERS,
-  OPT_CHOICES, OPT_NAMES, OPT_OUT
+  OPT_CHOICES, OPT_NAMES, OPT_NOUN_CLASSES, OPT_OUT
 };
 
 const CliUsage usage = {
     "zembrik-import",
     "--edict=FILE --freedict-index=FILE --freedict-dict=FILE --wordnet=DIR\n"
     "    [--jmdict-index=FILE --jmdict-dict=FILE] [--core=FILE]... [--closed=FILE]...\n"
-    "    [--counters=FILE]... [--choices=FILE]... [--names=FILE] --out=FILE",
+    "    [--counters=FILE]... [--choices=FILE]... [--names=FILE] [--noun-classes=FILE]\n"
+    "    --out=FILE",
     "Reads the installed edict, freedict eng-jpn and WordNet data (and the frequency\n"
     "marks of freedict jpn-eng) and writes the entry source of the basic dictionary.",
     {
@@ -46,6 +47,7 @@ const CliUsage usage = {
         {"counters", 0, "FILE", "a noun counter list (repeatable)"},
         {"choices", 0, "FILE", "a list of hand-checked first renderings (repeatable)"},
         {"names", 0, "FILE", "the proper-name lexicon enamdict (names in katakana)"},
+        {"noun-classes", 0, "FILE", "the object classes of nouns by their WordNet synsets"},
         {"out", 0, "FILE", "the entry source to write"},
     },
     nullptr,
@@ -73,6 +75,7 @@ int main(int argc, char **argv) {
       case OPT_COUNTERS: o.counters.push_back(g.value); break;
       case OPT_CHOICES: o.choices.push_back(g.value); break;
       case OPT_NAMES: o.names = g.value; break;
+      case OPT_NOUN_CLASSES: o.noun_classes = g.value; break;
       case OPT_OUT: o.out = g.value; break;
     }
   }
@@ -124,6 +127,14 @@ int main(int argc, char **argv) {
   if (wordnet_read(o.wordnet, wordnet, err) != 1) {
     std::fprintf(stderr, "zembrik-import: %s\n", err.c_str());
     return 1;
+  }
+  if (!o.noun_classes.empty()) {
+    std::vector<NounClass> classes;
+    if (wordnet_read_noun_classes(o.noun_classes, classes, err) != 1 ||
+        wordnet_classify_nouns(o.wordnet, classes, wordnet, err) != 1) {
+      std::fprintf(stderr, "zembrik-import: %s\n", err.c_str());
+      return 1;
+    }
   }
   PriorityIndex priority;
   if (!o.jm_index.empty() && jmdict_read(o.jm_index, o.jm_dict, priority, err) != 1) {

@@ -77,7 +77,9 @@ void write_s(std::ostream &out, const ImportSense &s) {
 std::string c_fields(const ImportSense &s, const std::string &headword,
                      const CounterList &counters) {
   switch (s.pos) {
-    case EPOS_NOUN: return counters_noun_fields(counters, headword, s.lexfile);
+    case EPOS_NOUN:
+      return counters_noun_fields(counters, headword, s.lexfile) +
+             (s.oclass.empty() ? "" : " OCLASS=" + s.oclass);
     case EPOS_VERB: return "AKO=2111 0VKO=2 1VKO=5";
     case EPOS_ADJ: return s.participle ? "AKO=2361 0VKO=3 2VKO=2 PARTADJ=T" : "AKO=2361 0VKO=3 2VKO=2";
     case EPOS_ADV: return "ADV=MANN";

@@ -1,6 +1,9 @@
 #include "tools/zembrik-import/wordnet_reader.h"
 
 #include <cctype>
+#include <unordered_map>
+#include <unordered_set>
+
 #include "tools/zembrik-import/text_codec.h"
 
 namespace {
@@ -205,4 +208,143 @@ int wordnet_read(const std::string &dir, WordnetData &out, std::string &err) {
     });
   }
   return read_cntlist(dir + "/cntlist.rev", out, err);
+}
+
+namespace {
+
+const char *const kNounFiles[] = {
+    "noun.Tops",      "noun.act",      "noun.animal",   "noun.artifact",      "noun.attribute",
+    "noun.body",      "noun.cognition", "noun.communication", "noun.event",   "noun.feeling",
+    "noun.food",      "noun.group",    "noun.location", "noun.motive",        "noun.object",
+    "noun.person",    "noun.phenomenon", "noun.plant",  "noun.possession",    "noun.process",
+    "noun.quantity",  "noun.relation", "noun.shape",    "noun.state",         "noun.substance",
+    "noun.time"};
+constexpr int kFirstNounFile = 3;  // noun.Tops
+
+// The classes of synsets by offset, walking hypernyms up from each.
+class NounClassifier {
+public:
+  NounClassifier(const std::string &data, const std::vector<NounClass> &classes)
+      : data_(data), classes_(classes) {
+    for (size_t c = 0; c < classes.size(); c++)
+      for (const std::string &w : classes[c].words) word_class_.emplace(w, static_cast<int>(c));
+  }
+
+  // The class index of the synset at `offset`, or -1.
+  int of(long offset) {
+    std::vector<long> level{offset};
+    std::unordered_set<long> seen;
+    for (int depth = 0; depth < 24 && !level.empty(); depth++) {
+      int best = -1;
+      std::vector<long> up;
+      for (long off : level) {
+        if (!seen.insert(off).second) continue;
+        int c = own_class(off, depth == 0, up);
+        if (c >= 0 && (best < 0 || c < best)) best = c;
+      }
+      if (best >= 0) return best;
+      level = up;
+    }
+    return -1;
+  }
+
+private:
+  const std::string &data_;
+  const std::vector<NounClass> &classes_;
+  std::unordered_map<std::string, int> word_class_;
+
+  // The class a synset names itself (its words, or its file when it is the
+  // noun's own synset); its hypernyms go to `up`.
+  int own_class(long off, bool first, std::vector<long> &up) {
+    if (off < 0 || static_cast<size_t>(off) >= data_.size()) return -1;
+    size_t nl = data_.find('\n', static_cast<size_t>(off));
+    if (nl == std::string::npos) nl = data_.size();
+    std::vector<std::string_view> t =
+        tokens(std::string_view(data_).substr(static_cast<size_t>(off), nl - static_cast<size_t>(off)));
+    if (t.size() < 5) return -1;
+    int best = -1;
+    long lexfile = to_long(t[1]);
+    if (first)
+      for (size_t c = 0; c < classes_.size(); c++)
+        for (int f : classes_[c].lexfiles)
+          if (f == lexfile && (best < 0 || static_cast<int>(c) < best)) best = static_cast<int>(c);
+    long w_cnt = to_long(t[3], 16);
+    for (long k = 0; k < w_cnt && 4 + 2 * k < static_cast<long>(t.size()); k++) {
+      std::string w(t[4 + 2 * k]);
+      for (char &ch : w) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+      auto it = word_class_.find(w);
+      if (it != word_class_.end() && (best < 0 || it->second < best)) best = it->second;
+    }
+    size_t i = 4 + 2 * static_cast<size_t>(w_cnt);
+    if (i >= t.size()) return best;
+    long p_cnt = to_long(t[i]);
+    for (long k = 0; k < p_cnt && i + 4 + 4 * static_cast<size_t>(k) < t.size(); k++) {
+      size_t at = i + 1 + 4 * static_cast<size_t>(k);
+      if ((t[at] == "@" || t[at] == "@i") && t[at + 2] == "n") up.push_back(to_long(t[at + 1]));
+    }
+    return best;
+  }
+};
+
+}  // namespace
+
+int wordnet_read_noun_classes(const std::string &path, std::vector<NounClass> &out,
+                              std::string &err) {
+  std::string text;
+  if (read_file(path, text, err) != 1) return -1;
+  int line_no = 0;
+  bool bad = false;
+  each_line(text, [&](std::string_view line) {
+    line_no++;
+    if (bad || line.empty() || line[0] == '#') return;
+    std::vector<std::string_view> t = tokens(line);
+    if (t.empty()) return;
+    std::string where = path + ":" + std::to_string(line_no) + ": ";
+    if (t[0].size() < 2 || t[0].back() != ':' || t.size() < 2) {
+      err = where + "expected \"CLASS: word ...\"";
+      bad = true;
+      return;
+    }
+    NounClass c;
+    c.name = std::string(t[0].substr(0, t[0].size() - 1));
+    for (size_t k = 1; k < t.size(); k++) {
+      if (t[k].substr(0, 5) == "noun.") {
+        int f = -1;
+        for (int n = 0; n < static_cast<int>(std::size(kNounFiles)); n++)
+          if (t[k] == kNounFiles[n]) f = kFirstNounFile + n;
+        if (f < 0) {
+          err = where + "no lexicographer file \"" + std::string(t[k]) + "\"";
+          bad = true;
+          return;
+        }
+        c.lexfiles.push_back(f);
+      } else {
+        c.words.emplace_back(t[k]);
+      }
+    }
+    out.push_back(c);
+  });
+  return bad ? -1 : 1;
+}
+
+int wordnet_classify_nouns(const std::string &dir, const std::vector<NounClass> &classes,
+                           WordnetData &out, std::string &err) {
+  std::string index, data;
+  std::string index_path = dir + "/index.noun";
+  if (read_file(index_path, index, err) != 1 || read_file(dir + "/data.noun", data, err) != 1)
+    return -1;
+  NounClassifier classify(data, classes);
+  std::unordered_map<long, int> known;
+  std::string lemma;
+  WnWord word;
+  std::vector<long> offsets;
+  each_line(index, [&](std::string_view line) {
+    if (wordnet_parse_index_line(line, lemma, word, offsets) != 1 || offsets.empty()) return;
+    auto w = out.words[WN_NOUN].find(lemma);
+    if (w == out.words[WN_NOUN].end()) return;
+    auto k = known.find(offsets[0]);
+    int c = k != known.end() ? k->second : (known[offsets[0]] = classify.of(offsets[0]));
+    if (c >= 0) w->second.oclass = classes[static_cast<size_t>(c)].name;
+  });
+  return 1;
 }

@@ -21,6 +21,7 @@ struct WnWord {
   int lower_synsets = 0;     // and in lower case
   int transitive_frames = 0; // verbs: frames with an object, over the first synsets
   int intransitive_frames = 0;
+  std::string oclass;        // nouns: the object class of the first synset, or empty
 };
 
 struct WordnetData {
@@ -52,3 +53,23 @@ bool wordnet_frame_is_transitive(int frame);
 // Reads the whole database from `dir` (the folder of index.noun ...).  1, or
 // -1 with `err` naming the file that is missing or broken.
 int wordnet_read(const std::string &dir, WordnetData &out, std::string &err);
+
+// Object classes of nouns (data/basicdict/noun-classes.txt): a class is
+// named by words of WordNet synsets (the class of a noun whose first synset
+// is one of them or lies below one by its hypernyms) or by lexicographer
+// files (noun.food: a noun whose first synset is in it).
+struct NounClass {
+  std::string name;
+  std::vector<std::string> words;
+  std::vector<int> lexfiles;
+};
+
+// Reads a class list: lines "CLASS: word noun.FILE ...", # comments.  1, or
+// -1 with `err` naming the file and line.
+int wordnet_read_noun_classes(const std::string &path, std::vector<NounClass> &out,
+                              std::string &err);
+
+// Sets the oclass of every noun of `out` from the classes, the first class
+// of the list that holds it winning.  1, or -1 with `err`.
+int wordnet_classify_nouns(const std::string &dir, const std::vector<NounClass> &classes,
+                           WordnetData &out, std::string &err);
