@@ -26,7 +26,7 @@ void *load_alloc(int n)
     am.arena_fill = old > AM_LOAD_ARENA_SIZE - rounded ? AM_LOAD_ARENA_SIZE : old + rounded;
     if (am.arena_fill >= AM_LOAD_ARENA_SIZE)
         return nullptr;
-    return am.arena + old;
+    return am.load_arena + old;
 }
 
 void *load_alloc_2(int n)

@@ -36,7 +36,7 @@ struct RevDataEntry {
 };
 
 struct AmModule {
-    alignas(8) unsigned char arena[AM_LOAD_ARENA_SIZE];
+    alignas(8) unsigned char load_arena[AM_LOAD_ARENA_SIZE];
     int32_t arena_fill;
     char dirbuf[AM_DIRBUF_SIZE];
     int32_t dirbuf_fill;

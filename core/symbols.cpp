@@ -259,7 +259,7 @@ inline void index_ready()
         index_rebuild();
 }
 
-const char *store_name(const char *text, size_t len)
+const char *sym_store_name(const char *text, size_t len)
 {
     if (len > static_cast<size_t>(SYM_MAX_TEXT) || T.name_fill + static_cast<int32_t>(len) + 1 > SYM_NAME_POOL)
         return nullptr;
@@ -270,7 +270,7 @@ const char *store_name(const char *text, size_t len)
     return dst;
 }
 
-const SymbolId *store_seq(const SymbolId *list, size_t len)
+const SymbolId *sym_store_seq(const SymbolId *list, size_t len)
 {
     if (len == 0 || T.seq_fill + static_cast<int32_t>(len) + 1 > SYM_SEQ_POOL)
         return nullptr;
@@ -297,8 +297,8 @@ int create(const Key &k, bool permanent)
         T.perm_count++;
     SymbolEntry &e = T.entries[code];
     e.kind = k.kind;
-    e.data = k.kind == SYM_KIND_NAME ? static_cast<const void *>(store_name(static_cast<const char *>(k.data), k.len))
-                                     : static_cast<const void *>(store_seq(static_cast<const SymbolId *>(k.data), k.len));
+    e.data = k.kind == SYM_KIND_NAME ? static_cast<const void *>(sym_store_name(static_cast<const char *>(k.data), k.len))
+                                     : static_cast<const void *>(sym_store_seq(static_cast<const SymbolId *>(k.data), k.len));
     return e.data ? code : -100;
 }
 
