@@ -334,7 +334,7 @@ int D_Deletekey(DicHandle *h, const char *key)
 
 namespace {
 
-int set_prty(DicHandle *h, const char *key, int flag, int n, const PrtyItem *items, const unsigned char *data)
+int D_SetPrty(DicHandle *h, const char *key, int flag, int n, const PrtyItem *items, const unsigned char *data)
 {
     if (flag == 1 && n != 1)
         return fail(-3061);
@@ -416,7 +416,7 @@ int D_WritePrty(DicHandle *h, const char *key, int flag, int entries, const Prty
 {
     if (flag != 0 && flag != 1)
         return fail(-3060);
-    return record_with_lock(h, [&] { return set_prty(h, key, flag, entries, items, data); });
+    return record_with_lock(h, [&] { return D_SetPrty(h, key, flag, entries, items, data); });
 }
 
 int D_WriteKeyAll(DicHandle *h, const char *key, int mode, int entries, const PrtyItem *items, int16_t *gindex,

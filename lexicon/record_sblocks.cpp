@@ -51,7 +51,7 @@ const char *cname_text(const unsigned char *cobj, const SblockInput *in, char *b
 }
 
 // The CP key of an ordinary part: its CNAME, else a fresh name.
-int assign_cp_name(DicHandle *h, const unsigned char *cobj, const SblockInput *in, OldCPs *old, char *key)
+int D_AssignCPName(DicHandle *h, const unsigned char *cobj, const SblockInput *in, OldCPs *old, char *key)
 {
     char text[256];
     const char *given = in->fresh_names ? nullptr : cname_text(cobj, in, text, sizeof text);
@@ -156,7 +156,7 @@ int D_MakeSblocks(DicHandle *h, const SblockInput *in, OldCPs *old, SblockSet *o
         CBlock &c = sb.cb[k];
         if (!link_key) {
             char key[cp_key_max + 4];
-            if (assign_cp_name(h, cobj, in, old, key) < 0)
+            if (D_AssignCPName(h, cobj, in, old, key) < 0)
                 return -1;
             c.flags = 0;
             std::snprintf(c.name, sizeof c.name, "%s", key + 1);
