@@ -24,6 +24,16 @@ struct ArcWindowTriple {
     int16_t a, b;
 };
 
+// The rule window: the arcs of registers 0, 10, 20 and 30 (-1 none), the
+// window vertex and the current positions in its outgoing and incoming
+// lists.
+struct ArcWindow {
+    int16_t arcs[4] = {-1, -1, -1, -1};
+    int16_t vertex = -1;
+    int16_t out_pos = 0;
+    int16_t in_pos = 0;
+};
+
 struct ChartArcModule {
     ChartArc arcs[ARC_MAX];
     ArcVertex vertices[ARC_MAX_VERTICES];
@@ -37,14 +47,9 @@ struct ChartArcModule {
     int16_t walk_mode = 2;        // arc-walk mode word, 2 at load and per sentence
     int16_t ewordn = -1;          // remembered EWORDN value, -1 none
     int16_t vertex_count = 0;     // vertices in use
-    // The rule window: the arcs of registers 0, 10, 20 and 30 (-1 none),
-    // the window vertex and the current positions in its outgoing and
-    // incoming lists; beside it the right window vertex and its incoming
+    // The rule window; beside it the right window vertex and its incoming
     // position.
-    int16_t window_arc[4] = {-1, -1, -1, -1};
-    int16_t window_vertex = -1;
-    int16_t window_out_pos = 0;
-    int16_t window_in_pos = 0;
+    ArcWindow arc_window;
     int16_t right_vertex = -1;
     int16_t right_in_pos = 0;
     int16_t window_side = 0;      // written by the rules, read by nothing here

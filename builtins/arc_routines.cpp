@@ -36,7 +36,7 @@ int window_index(const BuiltinArgs* a, int i)
 int window_arc(const BuiltinArgs* a, int i)
 {
     int w = window_index(a, i);
-    return w >= 0 && arc_valid(arcs.window_arc[w]) ? arcs.window_arc[w] : -1;
+    return w >= 0 && arc_valid(arcs.arc_window.arcs[w]) ? arcs.arc_window.arcs[w] : -1;
 }
 
 // The arc at a position of a vertex list, or -1.
@@ -88,7 +88,7 @@ std::int32_t bi_chart_set_arc_reading(BuiltinArgs* a)
 
 std::int32_t bi_chart_insert_arc(BuiltinArgs* a)
 {
-    int window = arcs.window_arc[0];
+    int window = arcs.arc_window.arcs[0];
     if (!arc_valid(window)) return -1;
     int left = arcs.arcs[window].left;
     int n = arcs.vertex_count;
@@ -151,11 +151,11 @@ std::int32_t bi_chart_save_window(BuiltinArgs* a)
     SymbolId slot = first_value(arg_node(a, 1));
     if (slot < 0 || slot >= WINDOW_SLOTS || side < 0) return -1;
     if (side == vocab.L) {
-        int v = arcs.window_vertex;
+        int v = arcs.arc_window.vertex;
         bool ok = vertex_valid(v);
         arcs.window[slot][0] = {static_cast<std::int16_t>(v),
-                                static_cast<std::int16_t>(ok ? arc_at(arcs.vertices[v].outgoing, arcs.window_out_pos) : -1),
-                                static_cast<std::int16_t>(ok ? arc_at(arcs.vertices[v].incoming, arcs.window_in_pos) : -1)};
+                                static_cast<std::int16_t>(ok ? arc_at(arcs.vertices[v].outgoing, arcs.arc_window.out_pos) : -1),
+                                static_cast<std::int16_t>(ok ? arc_at(arcs.vertices[v].incoming, arcs.arc_window.in_pos) : -1)};
         return 1;
     }
     if (side == vocab.R) {
@@ -163,7 +163,7 @@ std::int32_t bi_chart_save_window(BuiltinArgs* a)
         bool ok = vertex_valid(v);
         arcs.window[slot][1] = {static_cast<std::int16_t>(v),
                                 static_cast<std::int16_t>(ok ? arc_at(arcs.vertices[v].incoming, arcs.right_in_pos) : -1),
-                                arcs.window_arc[3]};
+                                arcs.arc_window.arcs[3]};
         return 1;
     }
     return -1;
@@ -172,12 +172,12 @@ std::int32_t bi_chart_save_window(BuiltinArgs* a)
 std::int32_t bi_chart_no_next_arc(BuiltinArgs* a)
 {
     int reg = reading_arg_register(a, 0);
-    int v = arcs.window_vertex;
-    if (reg == 0 && vertex_valid(v)) return none_follows(arcs.vertices[v].incoming, arcs.window_in_pos) ? 1 : -1;
-    if (reg == 20 && arc_valid(arcs.window_arc[2]) && vertex_valid(v))
-        return none_follows(arcs.vertices[v].outgoing, arcs.window_out_pos) ? 1 : -1;
+    int v = arcs.arc_window.vertex;
+    if (reg == 0 && vertex_valid(v)) return none_follows(arcs.vertices[v].incoming, arcs.arc_window.in_pos) ? 1 : -1;
+    if (reg == 20 && arc_valid(arcs.arc_window.arcs[2]) && vertex_valid(v))
+        return none_follows(arcs.vertices[v].outgoing, arcs.arc_window.out_pos) ? 1 : -1;
     int r = arcs.right_vertex;
-    if (reg == 10 && arc_valid(arcs.window_arc[1]) && vertex_valid(r))
+    if (reg == 10 && arc_valid(arcs.arc_window.arcs[1]) && vertex_valid(r))
         return none_follows(arcs.vertices[r].incoming, arcs.right_in_pos) ? 1 : -1;
     return -1;
 }
@@ -185,10 +185,10 @@ std::int32_t bi_chart_no_next_arc(BuiltinArgs* a)
 std::int32_t bi_chart_no_marked_arc(BuiltinArgs* a)
 {
     int reg = reading_arg_register(a, 0);
-    int v = arcs.window_vertex;
-    if ((reg != 0 && reg != 20) || !arc_valid(arcs.window_arc[reg / 10]) || !vertex_valid(v)) return -1;
+    int v = arcs.arc_window.vertex;
+    if ((reg != 0 && reg != 20) || !arc_valid(arcs.arc_window.arcs[reg / 10]) || !vertex_valid(v)) return -1;
     const std::int16_t* list = reg == 0 ? arcs.vertices[v].incoming : arcs.vertices[v].outgoing;
-    int pos = reg == 0 ? arcs.window_in_pos : arcs.window_out_pos;
+    int pos = reg == 0 ? arcs.arc_window.in_pos : arcs.arc_window.out_pos;
     for (int i = pos + 1; i >= 0 && i < ARC_LIST_CELLS && list[i] != -1; ++i) {
         int passed = reg == 0 ? arc_test(list[i], am.amode) : arc_test_same(list[i], am.amode);
         if (passed == 1) return -1;

@@ -25,9 +25,9 @@ void arc_chart()
             arcs.vertices[v].incoming[i] = lists[v][0][i];
             arcs.vertices[v].outgoing[i] = lists[v][1][i];
         }
-    arcs.window_arc[0] = 0;
-    arcs.window_arc[1] = arcs.window_arc[2] = 1;
-    arcs.window_vertex = 1;
+    arcs.arc_window.arcs[0] = 0;
+    arcs.arc_window.arcs[1] = arcs.arc_window.arcs[2] = 1;
+    arcs.arc_window.vertex = 1;
     arcs.right_vertex = 2;
     hold_text(60, "#S.{L}#R.{R}#T.{T}#X.{X}#C.{C1}#WL.{WL}#WR.{WR}#N3.{3}#N4.{4}#N5.{5}#N10.{10}#N12.{12}");
 }
@@ -74,7 +74,7 @@ TEST(ArcRoutines, Answers)
     };
     for (const Case& c : cases) {
         arc_chart();
-        arcs.window_in_pos = static_cast<std::int16_t>(c.in_pos);
+        arcs.arc_window.in_pos = static_cast<std::int16_t>(c.in_pos);
         hold_text(71, "#OUT.{}");
         std::vector<std::uint8_t> b = {static_cast<std::uint8_t>(c.in.size() + c.out_reg), static_cast<std::uint8_t>(c.in.size())};
         std::vector<Arg> all = c.in;
@@ -100,7 +100,7 @@ TEST(ArcRoutines, Effects)
     ASSERT_EQ(call_slot(177, arg_bytes({{0, {}}, {60, {"T"}}})), 1);
     EXPECT_EQ(list_of(arcs.vertices[0].outgoing), "0,2");
 
-    arcs.window_in_pos = 1;
+    arcs.arc_window.in_pos = 1;
     ASSERT_EQ(call_slot(213, arg_bytes({{60, {"S"}}, {60, {"N3"}}})), 1);
     ASSERT_EQ(call_slot(213, arg_bytes({{60, {"R"}}, {60, {"N4"}}})), 1);
     const ArcWindowTriple& l = arcs.window[3][0];
@@ -158,7 +158,7 @@ TEST(ArcRoutines, InsertArc)
     arcs.vertex_count = ARC_MAX_VERTICES;
     EXPECT_EQ(call_slot(210, arg_bytes({})), -1);
     arc_chart();
-    arcs.window_arc[0] = -1;
+    arcs.arc_window.arcs[0] = -1;
     EXPECT_EQ(call_slot(210, arg_bytes({})), -1);
 }
 
