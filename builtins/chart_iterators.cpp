@@ -171,7 +171,7 @@ std::int32_t each_cell(BuiltinArgs* a, bool right, bool by_sedgel)
                 if (!by_sedgel) v.item_a = static_cast<std::int16_t>(k);
                 v.bound = 1;
                 ++v.iteration;
-                register_cell[out] = static_cast<std::int16_t>(c);
+                var_cell[out] = static_cast<std::int16_t>(c);
                 report_retry(out);
                 return 1;
             }
@@ -204,13 +204,13 @@ std::int32_t each_mother(BuiltinArgs* a, bool from_next)
         return -1;
     }
     int start = reading_arg_register(a, 2);
-    if (start < 0 || var_registers[start].item_a == -1 || register_cell[start] < 0) {
+    if (start < 0 || var_registers[start].item_a == -1 || var_cell[start] < 0) {
         unbind_var(out);
         return -1;
     }
     int k = -1;
     if (!reentry()) {
-        int r = find_segment_position(register_cell[start]);
+        int r = find_segment_position(var_cell[start]);
         int o = r < 0 ? -1 : from_next ? chart.order[r].next : chart.order[r].previous;
         if (o > 0 && o < chart.order_count) k = chart.order[o].item;
     } else if (v.item_b >= 0 && item_valid(v.item_b) && chart.items[v.item_b].mothers) {
@@ -262,7 +262,7 @@ bool open_level(int k, TreeLevel* level)
             bool mother = false;
             for (int j = 0, nm = mother_list_length(item.mothers); j < nm; ++j)
                 if (item.mothers[j] == c) mother = true;
-            if (!mother || k == gen_driver_state.walk_start) level->pending[level->count++] = static_cast<std::int16_t>(c);
+            if (!mother || k == gen_driver_state.gen_walk_start) level->pending[level->count++] = static_cast<std::int16_t>(c);
         }
     value_pool.fill += level->count + 1;
     return true;
@@ -271,7 +271,7 @@ bool open_level(int k, TreeLevel* level)
 int tree_walk(TreeWalk* w)
 {
     w->n = 0;
-    int start = gen_driver_state.walk_start;
+    int start = gen_driver_state.gen_walk_start;
     if (!item_valid(start)) return 1;
     std::int32_t mark = value_pool.fill;
     static TreeLevel levels[TREE_LEVELS];
@@ -428,11 +428,11 @@ std::int32_t bi_chart_each_between(BuiltinArgs* a)
     if (out < 101 || out > 109) return -1;
     const GenDriverState& g = gen_driver_state;
     int i = -1, n = 0;
-    while (n < CHART_MAX_ITEMS && g.gen_units[n] >= 0) {
-        if (i < 0 && g.gen_units[n] == var_registers[30].item_b) i = n;
+    while (n < CHART_MAX_ITEMS && g.gen_order_list[n] >= 0) {
+        if (i < 0 && g.gen_order_list[n] == var_registers[30].item_b) i = n;
         ++n;
     }
-    int u = g.gen_unit_pos;
+    int u = g.gen_order_count;
     if (i < 0 || (u - i <= 1 && i - u <= 1)) return -1;
     int first = (u < i ? u : i) + 1;
     int stop = u < i ? var_registers[30].item_b : var_registers[0].item_b;
@@ -441,7 +441,7 @@ std::int32_t bi_chart_each_between(BuiltinArgs* a)
     if (!reentry()) v.iteration = 0;
     bool bound = false;
     for (int at = first + v.iteration; at < n; ++at) {
-        int k = g.gen_units[at];
+        int k = g.gen_order_list[at];
         if (k >= chart.item_count) break;
         if (k == stop) {
             if (bound) return 1;

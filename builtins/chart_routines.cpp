@@ -66,7 +66,7 @@ bool list_remove_first(std::int16_t* list, int n, int v)
 int arg_var_cell(const BuiltinArgs* a, int i)
 {
     int reg = reading_arg_register(a, i);
-    return reg < 0 ? -1 : register_cell[reg];
+    return reg < 0 ? -1 : var_cell[reg];
 }
 
 void bind_register_item(int reg, int k)
@@ -100,6 +100,20 @@ int put_list(FeatureStruct* fs, SymbolId attr, const SymbolId* values, int n)
     return fs_put_values(attr, list, fs, 0) == 1 ? 1 : -100;
 }
 
+// Constituent n gets no readings, visited flag 0 and four new lists from
+// the ValuePool (8 cells, which the caller has made sure of): daughters
+// [-1], mothers [0], outgoing [-1], incoming [-1].  The structure is none.
+void item_init_lists(int n)
+{
+    std::int16_t* cells = &value_pool.cells[value_pool.fill];
+    value_pool.fill += 8;
+    cells[0] = cells[1] = -1;  // daughters
+    cells[2] = cells[3] = 0;   // mothers
+    cells[4] = cells[5] = -1;  // outgoing
+    cells[6] = cells[7] = -1;  // incoming
+    chart.items[n] = {nullptr, -1, 0, &cells[0], &cells[2], &cells[4], &cells[6]};
+}
+
 // Makes constituent n with empty lists and an NID of n + 800, binding the
 // register's structure and second item number to it.  The new number, or
 // -100.
@@ -110,15 +124,10 @@ int make_constituent(int reg)
     if (value_pool.fill > VALUE_POOL_CELLS - 11) return -100;
     FeatureStruct* fs = fs_new();
     if (fs == nullptr) return -100;
-    std::int16_t* cells = &value_pool.cells[value_pool.fill];
-    value_pool.fill += 8;
-    cells[0] = cells[1] = -1;  // daughters
-    cells[2] = cells[3] = 0;   // mothers
-    cells[4] = cells[5] = -1;  // outgoing
-    cells[6] = cells[7] = -1;  // incoming
+    item_init_lists(n);
     SymbolId nid = static_cast<SymbolId>(sym_from_number(n + 800));
     if (nid < 0 || put_list(fs, symbol_of("NID"), &nid, 1) != 1) return -100;
-    chart.items[n] = {fs, -1, 0, &cells[0], &cells[2], &cells[4], &cells[6]};
+    chart.items[n].structure = fs;
     chart.item_count = n + 1;
     VarRegister& v = var_registers[reg];
     v.fs = fs;
@@ -271,7 +280,7 @@ std::int32_t bi_chart_bind_nth_cell(BuiltinArgs* a)
     int item = chart.cells[c].item;
     if (!item_valid(item)) return -1;
     bind_register_item(out, item);
-    register_cell[out] = static_cast<std::int16_t>(c);
+    var_cell[out] = static_cast<std::int16_t>(c);
     return 1;
 }
 
@@ -346,7 +355,7 @@ std::int32_t bi_chart_take_cell(BuiltinArgs* a)
 {
     if (a->n_in != 1) return -100;
     int k = arg_item(a, 0);
-    int s = register_cell[0];
+    int s = var_cell[0];
     if (k < 0 || s <= 0 || s >= chart.cell_count) return -1;
     int holder = var_registers[0].item_b;
     if (item_valid(holder) && chart.items[holder].mothers) {
@@ -369,7 +378,7 @@ std::int32_t bi_chart_take_cell(BuiltinArgs* a)
     chart.cells[s].item = static_cast<std::int16_t>(k);
     bind_register_item(0, k);
     int reg = reading_arg_register(a, 0);
-    if (reg >= 0) register_cell[reg] = static_cast<std::int16_t>(s);
+    if (reg >= 0) var_cell[reg] = static_cast<std::int16_t>(s);
     return 1;
 }
 
@@ -473,9 +482,9 @@ std::int32_t bi_chart_req_move_range(BuiltinArgs* a)
 {
     int first = arg_chart_cell(a, 0), last = arg_chart_cell(a, 1), parent = arg_chart_cell(a, 2);
     if (first < 0 || last < 0 || parent < 0) return -100;
-    pending_edit.regroup_first = static_cast<std::int16_t>(first);
-    pending_edit.regroup_last = static_cast<std::int16_t>(last);
-    pending_edit.regroup_target = static_cast<std::int16_t>(parent);
+    pending_edit.range_first = static_cast<std::int16_t>(first);
+    pending_edit.range_last = static_cast<std::int16_t>(last);
+    pending_edit.range_parent = static_cast<std::int16_t>(parent);
     return 1;
 }
 
@@ -484,9 +493,9 @@ std::int32_t bi_chart_req_move_chain(BuiltinArgs* a)
     int cell = arg_chart_cell(a, 0), target = arg_chart_cell(a, 2);
     SymbolId side = first_value(arg_node(a, 1));
     if (cell < 0 || target < 0 || side < 0 || (side != vocab.l && side != vocab.r)) return -100;
-    pending_edit.move_cell = static_cast<std::int16_t>(cell);
-    pending_edit.move_target = static_cast<std::int16_t>(target);
-    pending_edit.move_side = side == vocab.l ? 'l' : 'r';
+    pending_edit.chain_cell = static_cast<std::int16_t>(cell);
+    pending_edit.chain_target = static_cast<std::int16_t>(target);
+    pending_edit.chain_side = side == vocab.l ? 'l' : 'r';
     return 1;
 }
 
@@ -495,7 +504,7 @@ std::int32_t bi_chart_req_detach(BuiltinArgs* a)
     int parent = arg_chart_cell(a, 0), child = arg_chart_cell(a, 1);
     if (parent < 0 || child < 0) return -100;
     pending_edit.detach_parent = static_cast<std::int16_t>(parent);
-    pending_edit.detach_cell = static_cast<std::int16_t>(child);
+    pending_edit.detach_child = static_cast<std::int16_t>(child);
     return 1;
 }
 
@@ -504,13 +513,13 @@ std::int32_t bi_chart_set_restart(BuiltinArgs* a)
     if (a->n_in != 1) return -100;
     int c = arg_var_cell(a, 0);
     if (arg_item(a, 0) < 0 || c < 0) return -1;
-    ruleset_driver.next_position = static_cast<std::int16_t>(c);
+    ruleset_driver.restart_cell = static_cast<std::int16_t>(c);
     return 1;
 }
 
 std::int32_t bi_chart_force_edits(BuiltinArgs*)
 {
-    ruleset_driver.end_flag = 1;
+    ruleset_driver.force_edits = 1;
     return 1;
 }
 

@@ -22,7 +22,7 @@ std::int16_t* pool_list_grow(const std::int16_t* list, int n, int v, int end);
 // the end mark included); 1 when found.
 bool list_remove_first(std::int16_t* list, int n, int v);
 
-// The chart cell of argument i's variable (register_cell), -1 none.
+// The chart cell of argument i's variable (var_cell), -1 none.
 int arg_var_cell(const BuiltinArgs* a, int i);
 // Binds a register to constituent k: structure and both item numbers.
 void bind_register_item(int reg, int k);

@@ -146,7 +146,7 @@ void unbind_candidate(int reg)
 }
 
 // The first constituent around k for the second output, or -1.
-int find_second(BuiltinArgs* a, int k, SymbolId c1, SymbolId c2, Builder b, bool excl)
+int dep_find_second(BuiltinArgs* a, int k, SymbolId c1, SymbolId c2, Builder b, bool excl)
 {
     ItemList around;
     if (!build_candidates(k, c1, c2, b, &around)) return -1;
@@ -179,7 +179,7 @@ std::int32_t each_related(BuiltinArgs* a, Builder b, bool excl)
         int k = list.k[i];
         if (excl && excluded(k)) continue;
         if (!dep_patterns_agree(a, chart.items[k].structure, 4, a->n_in - 4)) continue;
-        int m = w >= 0 ? find_second(a, k, c1, c2, b, excl) : -1;
+        int m = w >= 0 ? dep_find_second(a, k, c1, c2, b, excl) : -1;
         if (w >= 0 && m < 0) continue;
         bind_candidate(v, k);
         vr.iteration = static_cast<std::int16_t>(i + 1);

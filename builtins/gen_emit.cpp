@@ -120,7 +120,7 @@ int last_char_start()
     return last;
 }
 
-void note_output_end()
+void gen_note_output_end()
 {
     int last = last_char_start();
     G.ends_alnum = last >= 0 && last == G.output_length - 1 &&
@@ -129,7 +129,7 @@ void note_output_end()
                        : 0;
 }
 
-void note_space_after(int item)
+void gen_note_space_after(int item)
 {
     G.prev_space_after = 0;
     int w = extreme_value(item, vocab.UFIXWORDN, false);
@@ -205,7 +205,7 @@ void take_back_comma()
         if (rec.position + rec.length > G.output_length)
             rec.length = static_cast<std::uint8_t>(rec.position < G.output_length ? G.output_length - rec.position : 0);
     }
-    note_output_end();
+    gen_note_output_end();
 }
 
 // The part of T to place (its offset), after the comma rules; len is
@@ -315,7 +315,7 @@ int put_word(const char *t, int len, int r, const BuiltinArgs *a, SymbolId kind)
     if (a->n_in == 2 && align_write_ej(r, len, kind) != 1)
         return -100;
     G.output_length += len;
-    note_output_end();
+    gen_note_output_end();
     return 1;
 }
 
@@ -340,7 +340,7 @@ int emit_own_text(const FeatureNode *node, int r, const BuiltinArgs *a, SymbolId
     return 1;
 }
 
-int emit_source_words(const FeatureNode *node, int r, const BuiltinArgs *a, SymbolId kind)
+int gen_emit_source_words(const FeatureNode *node, int r, const BuiltinArgs *a, SymbolId kind)
 {
     SymbolId nsp[MAX_SOURCE_WORDS];
     int nsp_count = 0;
@@ -405,13 +405,13 @@ std::int32_t bi_gen_emit_word(BuiltinArgs *a)
     int r = var_registers[0].item_a;
     if (r < 0 || r >= chart.item_count)
         return -100;
-    note_output_end();
+    gen_note_output_end();
     if (last != vocab.JORGSPL && (has_attr(r, vocab.GUNE) || has_attr(r, vocab.DASE))) {
-        if (emit_source_words(node, r, a, kind) == -100)
+        if (gen_emit_source_words(node, r, a, kind) == -100)
             return -100;
         G.prev_title = has_attr(r, vocab.TITLE) ? 1 : 0;
         G.prev_verbatim = 1;
-        note_space_after(r);
+        gen_note_space_after(r);
         return 1;
     }
     if (has_attr(r, vocab.GNVALUE)) {
@@ -423,7 +423,7 @@ std::int32_t bi_gen_emit_word(BuiltinArgs *a)
                 append_blank();
         }
         G.prev_verbatim = 1;
-        note_space_after(r);
+        gen_note_space_after(r);
     } else {
         G.prev_verbatim = 0;
         G.prev_space_after = 0;
@@ -458,8 +458,8 @@ OrderWork W;
 bool in_order_list(int item)
 {
     const GenDriverState &d = gen_driver_state;
-    for (int i = 0; i < d.gen_unit_pos; ++i)
-        if (d.gen_units[i] == item)
+    for (int i = 0; i < d.gen_order_count; ++i)
+        if (d.gen_order_list[i] == item)
             return true;
     return false;
 }
@@ -476,7 +476,7 @@ int order_key(int item)
 
 // Ascending keys, ties in list order; once the smallest key left is 99999
 // the rest is dropped.
-void sort_by_order(std::int16_t *list, int *count)
+void gen_sort_by_order(std::int16_t *list, int *count)
 {
     int keys[ORDER_WORK];
     for (int i = 0; i < *count; ++i)
@@ -498,7 +498,7 @@ void sort_by_order(std::int16_t *list, int *count)
     *count = n;
 }
 
-int order_node(int n, int parent, int depth)
+int gen_order_node(int n, int parent, int depth)
 {
     GenDriverState &d = gen_driver_state;
     if (n < 0 || n >= chart.item_count || depth > CHART_MAX_ITEMS)
@@ -522,19 +522,19 @@ int order_node(int n, int parent, int depth)
                 before[nb++] = *p;
         }
     }
-    sort_by_order(before, &nb);
-    sort_by_order(after, &na);
+    gen_sort_by_order(before, &nb);
+    gen_sort_by_order(after, &na);
     W.on_path[n] = 1;
     for (int i = 0; i < nb; ++i)
-        if (order_node(before[i], n, depth + 1) != 1)
+        if (gen_order_node(before[i], n, depth + 1) != 1)
             return -100;
-    if (d.gen_unit_pos >= CHART_MAX_ITEMS)
+    if (d.gen_order_count >= CHART_MAX_ITEMS)
         return -100;
-    d.gen_units[d.gen_unit_pos++] = static_cast<std::int16_t>(n);
-    d.gen_units[d.gen_unit_pos] = -1;
+    d.gen_order_list[d.gen_order_count++] = static_cast<std::int16_t>(n);
+    d.gen_order_list[d.gen_order_count] = -1;
     W.on_path[n] = 0;
     for (int i = 0; i < na; ++i)
-        if (order_node(after[i], n, depth + 1) != 1)
+        if (gen_order_node(after[i], n, depth + 1) != 1)
             return -100;
     return 1;
 }
@@ -557,18 +557,18 @@ std::int16_t *pool_pair(int a, int end)
 std::int32_t bi_gen_order_words(BuiltinArgs *)
 {
     GenDriverState &d = gen_driver_state;
-    d.gen_unit_pos = 0;
-    d.gen_units[0] = -1;
+    d.gen_order_count = 0;
+    d.gen_order_list[0] = -1;
     std::memset(&W, 0, sizeof W);
-    if (order_node(d.walk_start, -1, 0) != 1)
+    if (gen_order_node(d.gen_walk_start, -1, 0) != 1)
         return -100;
-    int count = d.gen_unit_pos;
+    int count = d.gen_order_count;
     if (count > 0)
-        d.walk_start = d.gen_units[0];
+        d.gen_walk_start = d.gen_order_list[0];
     for (int i = 0; i < count; ++i) {
-        int prev = i > 0 ? d.gen_units[i - 1] : -1;
-        int next = i + 1 < count ? d.gen_units[i + 1] : -1;
-        ChartItem &it = chart.items[d.gen_units[i]];
+        int prev = i > 0 ? d.gen_order_list[i - 1] : -1;
+        int next = i + 1 < count ? d.gen_order_list[i + 1] : -1;
+        ChartItem &it = chart.items[d.gen_order_list[i]];
         std::int16_t *heads = pool_pair(prev, -1), *mothers = pool_pair(prev, 0);
         std::int16_t *deps = pool_pair(next, -1), *daughters = pool_pair(next, 0);
         if (!heads || !mothers || !deps || !daughters)

@@ -32,7 +32,7 @@ struct WalkReturn {
 };
 
 struct GenDriverState {
-    std::int32_t walk_start;                 // where the walks start (slot 83 may set it)
+    std::int32_t gen_walk_start;                 // where the walks start (slot 83 may set it)
     std::int16_t walk_stack[WALK_STACK_SIZE + 1];
     int walk_count;
     SymbolId walk_command;                   // "A", "N", "R" or a number 0..998 (slot 230)
@@ -44,8 +44,8 @@ struct GenDriverState {
     std::int16_t up_flag;                    // slot 227
     SymbolId climb_direction;                // "F" or "B" (slot 230)
     std::int16_t climb_flag;
-    std::int16_t gen_units[CHART_MAX_ITEMS + 1];  // ordered generation units, -1-ended
-    std::int16_t gen_unit_pos;
+    std::int16_t gen_order_list[CHART_MAX_ITEMS + 1];  // ordered generation units, -1-ended
+    std::int16_t gen_order_count;
     WalkReturn returns[WALK_CALL_DEPTH];
     int return_count;
     std::uint8_t marks_reset_flag;

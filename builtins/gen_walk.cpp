@@ -98,7 +98,7 @@ std::int32_t bi_gen_set_walk_start(BuiltinArgs *a)
     int reg = bound_register(a, 0);
     if (reg < 0)
         return -1;
-    gen_driver_state.walk_start = var_registers[reg].item_b;
+    gen_driver_state.gen_walk_start = var_registers[reg].item_b;
     return 1;
 }
 
@@ -124,7 +124,7 @@ std::int32_t bi_var_is_walk_start(BuiltinArgs *a)
     int reg = bound_register(a, 0);
     if (reg < 0)
         return -100;
-    return var_registers[reg].item_a == gen_driver_state.walk_start ? 1 : -1;
+    return var_registers[reg].item_a == gen_driver_state.gen_walk_start ? 1 : -1;
 }
 
 std::int32_t bi_gen_set_walk_step(BuiltinArgs *a)

@@ -35,7 +35,7 @@ int item_of(BuiltinArgs *a, int i)
 void clear_register(int r)
 {
     unbind_register(r);
-    register_cell[r] = -1;
+    var_cell[r] = -1;
 }
 
 } // namespace
@@ -67,7 +67,7 @@ std::int32_t bi_var_copy_binding(BuiltinArgs *a)
     dst->item_a = src->item_a;
     dst->item_b = src->item_b;
     dst->iteration = 0;
-    register_cell[to] = register_cell[from];
+    var_cell[to] = var_cell[from];
     return 1;
 }
 
@@ -92,7 +92,7 @@ std::int32_t bi_var_bind_item(BuiltinArgs *a)
     v->iteration = 0;
     int cell = chart_item_cell(k);
     if (cell >= 0)
-        register_cell[r] = (std::int16_t)cell;
+        var_cell[r] = (std::int16_t)cell;
     return 1;
 }
 
@@ -143,24 +143,39 @@ std::int32_t bi_var_store_attrs(BuiltinArgs *a)
     return 1;
 }
 
-std::int32_t bi_var_clear(BuiltinArgs *a)
+namespace {
+
+// The registers of the inputs, but for the position registers 0, 10, 20,
+// 30 and 40.
+void var_clear_args(const BuiltinArgs *a)
 {
-    if (a->n_in == 0 && a->count > 0)
-        return -1;
-    if (a->count > 0 && vocab.A >= 0 && arg_last_attr(a, 0) == vocab.A) {
-        for (int r = 101; r <= 130; ++r)
-            clear_register(r);
-        return 1;
-    }
     for (int i = 0; i < a->n_in; ++i) {
         int r = a->raw[i][0];
         if (r == RULE_CONST_KIND || r >= VAR_REGISTERS)
             continue;
-        // The position registers 0, 10, 20, 30 and 40 stay.
         if (r < 50 && r % 10 == 0)
             continue;
         clear_register(r);
     }
+}
+
+// The local registers 101 to 130.
+void var_clear_locals()
+{
+    for (int r = 101; r <= 130; ++r)
+        clear_register(r);
+}
+
+} // namespace
+
+std::int32_t bi_var_clear(BuiltinArgs *a)
+{
+    if (a->n_in == 0 && a->count > 0)
+        return -1;
+    if (a->count > 0 && vocab.A >= 0 && arg_last_attr(a, 0) == vocab.A)
+        var_clear_locals();
+    else
+        var_clear_args(a);
     return 1;
 }
 

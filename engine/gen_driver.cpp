@@ -106,9 +106,9 @@ int gen_vocab_init()
 void gen_driver_reset()
 {
     std::memset(&gen_driver_state, 0, sizeof gen_driver_state);
-    S.walk_start = -1;
+    S.gen_walk_start = -1;
     S.walk_stack[0] = -1;
-    S.gen_units[0] = -1;
+    S.gen_order_list[0] = -1;
     S.module_command = -1;
     S.df_cursor = {-1, -1, -1, -1};
     S.list_selector = 1;
@@ -376,11 +376,11 @@ int run_rules_bottom_up(const RuleGroup &g)
     RuleModule *m = g.first;
     if (m == nullptr || m->first_child == nullptr)
         return 1;
-    if (S.walk_start < 0)
+    if (S.gen_walk_start < 0)
         return -100;
     RuleNode *start = m, *entry = m;
     S.walk_count = 0;
-    walk_push(S.walk_start);
+    walk_push(S.gen_walk_start);
     push_unvisited_neighbours();
     S.repeat_item = -1;
     for (;;) {
@@ -423,7 +423,7 @@ int climb_to_root(int a)
         it->visited = 1;
         int up = it->heads && it->heads[0] >= 0 ? it->heads[0] : -1;
         if (up < 0) {
-            S.walk_start = a;
+            S.gen_walk_start = a;
             return a;
         }
         ChartItem *u = item_at(up);
@@ -435,7 +435,7 @@ int climb_to_root(int a)
 
 int choose_pair_start()
 {
-    ChartItem *it = item_at(S.walk_start);
+    ChartItem *it = item_at(S.gen_walk_start);
     FeatureNode *pair = it ? fs_get(it->structure, gen_vocab.pair) : nullptr;
     if (pair == nullptr || pair->values == nullptr)
         return -100;
@@ -477,7 +477,7 @@ int run_groups()
             continue;
         var_registers[i].item_a = var_registers[i].item_b = -1;
     }
-    S.walk_start = dep_links.root_item;
+    S.gen_walk_start = dep_links.root_item;
     for (int n = GEN_FIRST_GROUP; n <= GEN_LAST_GROUP; ++n) {
         if (!group_selected(n))
             continue;

@@ -28,7 +28,7 @@ ChartItem *item_at(int n)
 int units_count()
 {
     int n = 0;
-    while (n < CHART_MAX_ITEMS && S.gen_units[n] >= 0)
+    while (n < CHART_MAX_ITEMS && S.gen_order_list[n] >= 0)
         ++n;
     return n;
 }
@@ -80,9 +80,9 @@ void sort_keyed(KeyedList &l)
 
 int append_unit(int item)
 {
-    if (S.gen_unit_pos >= chart.item_count - 1 || S.gen_unit_pos >= CHART_MAX_ITEMS)
+    if (S.gen_order_count >= chart.item_count - 1 || S.gen_order_count >= CHART_MAX_ITEMS)
         return -100;
-    S.gen_units[S.gen_unit_pos++] = static_cast<std::int16_t>(item);
+    S.gen_order_list[S.gen_order_count++] = static_cast<std::int16_t>(item);
     return 1;
 }
 
@@ -136,17 +136,17 @@ int order_generation_subtree(int a)
 int order_generation_units()
 {
     clear_visited();
-    S.gen_unit_pos = 0;
-    if (order_generation_subtree(S.walk_start) != 1)
+    S.gen_order_count = 0;
+    if (order_generation_subtree(S.gen_walk_start) != 1)
         return -100;
-    S.gen_units[S.gen_unit_pos] = -1;
+    S.gen_order_list[S.gen_order_count] = -1;
     return 1;
 }
 
 int number_generation_units()
 {
-    for (int i = 0; i < CHART_MAX_ITEMS && S.gen_units[i] >= 0; ++i) {
-        ChartItem *it = item_at(S.gen_units[i]);
+    for (int i = 0; i < CHART_MAX_ITEMS && S.gen_order_list[i] >= 0; ++i) {
+        ChartItem *it = item_at(S.gen_order_list[i]);
         if (it == nullptr || it->structure == nullptr || value_pool.fill >= VALUE_POOL_LAST)
             return -100;
         SymbolId list[2] = {static_cast<SymbolId>(i < 1000 ? i : sym_from_number(i)), -1};
@@ -195,14 +195,14 @@ int bind_register_pair(int n, int item)
 
 int bind_unit_registers()
 {
-    if (S.gen_unit_pos < 0)
+    if (S.gen_order_count < 0)
         return -100;
     reset_local_registers(3);
-    int cur = S.gen_units[S.gen_unit_pos];
+    int cur = S.gen_order_list[S.gen_order_count];
     if (bind_register_pair(0, cur) != 1)
         return -100;
     ChartItem *it = item_at(cur);
-    int prev = S.gen_unit_pos > 0 ? S.gen_units[S.gen_unit_pos - 1] : -1;
+    int prev = S.gen_order_count > 0 ? S.gen_order_list[S.gen_order_count - 1] : -1;
     bool prev_is_first_daughter = prev >= 0 && it->daughters && it->daughters[0] == prev;
     if (prev_is_first_daughter) {
         if (bind_register_pair(10, prev) != 1)
@@ -210,7 +210,7 @@ int bind_unit_registers()
     } else {
         clear_register_pair(10);
     }
-    int next = S.gen_units[S.gen_unit_pos + 1];
+    int next = S.gen_order_list[S.gen_order_count + 1];
     if (next >= 0) {
         if (bind_register_pair(20, next) != 1)
             return -100;
@@ -270,25 +270,25 @@ int follow_unit_control(RuleModule *m, RuleNode *leaf, RuleNode **start, RuleNod
 
 int run_rules_ordered(const RuleGroup &g)
 {
-    if (S.walk_start < 0)
+    if (S.gen_walk_start < 0)
         return -100;
     S.return_count = 0;
     if (order_generation_units() != 1 || number_generation_units() != 1)
         return -100;
     // While links are kept no rule can change the unit list: its length is
     // counted once.
-    int units = S.gen_unit_pos;
+    int units = S.gen_order_count;
     RuleModule *m = g.first;
     if (m == nullptr || m->first_child == nullptr)
         return -100;
     RuleNode *start = m, *entry = m;
-    S.gen_unit_pos = 0;
+    S.gen_order_count = 0;
     S.group_end_flag = 0;
     S.repeat_item = -1;
     for (;;) {
         // The walk has no repeat guard of its own: a rule that never moves
         // on would run for ever.  The guard of the other walks bounds it.
-        if (walk_guard(S.gen_unit_pos) != 1)
+        if (walk_guard(S.gen_order_count) != 1)
             return -100;
         match_stack_reset();
         S.walk_command = gen_vocab.cmd_a;
@@ -301,9 +301,9 @@ int run_rules_ordered(const RuleGroup &g)
         if (S.group_end_flag == 1)
             return 1;
         if (S.walk_command == gen_vocab.cmd_n) {
-            if (++S.gen_unit_pos > (S.links_kept ? units : units_count()))
+            if (++S.gen_order_count > (S.links_kept ? units : units_count()))
                 return -100;
-            if (S.gen_units[S.gen_unit_pos] < 0)
+            if (S.gen_order_list[S.gen_order_count] < 0)
                 return 1;
         }
         if (follow_unit_control(m, leaf, &start, &entry) != 1)
@@ -354,7 +354,7 @@ void filter_attributes(const RuleGroup &g)
     static std::int16_t reached[CHART_MAX_ITEMS];
     int count = 0;
     clear_visited();
-    collect_reachable(S.walk_start, reached, &count);
+    collect_reachable(S.gen_walk_start, reached, &count);
     static std::int32_t readings[CHART_MAX_LEXNODES];
     int nread = 0;
     for (int i = 0; i < count; ++i) {

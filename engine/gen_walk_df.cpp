@@ -120,8 +120,8 @@ void df_cursor_start()
 {
     S.list_selector = 1;
     S.walk_count = 0;
-    push(S.walk_start);
-    C.current = static_cast<std::int16_t>(S.walk_start);
+    push(S.gen_walk_start);
+    C.current = static_cast<std::int16_t>(S.gen_walk_start);
     C.previous = C.before_previous = -1;
     C.next = static_cast<std::int16_t>(df_next_neighbour());
 }

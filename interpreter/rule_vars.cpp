@@ -11,7 +11,7 @@
 #include "interpreter/ruleset_driver.h"
 
 VarRegister var_registers[VAR_REGISTERS];
-std::int16_t register_cell[VAR_REGISTERS];
+std::int16_t var_cell[VAR_REGISTERS];
 PendingEdit pending_edit;
 
 static PendingEdit& pe = pending_edit;
@@ -39,7 +39,7 @@ void rule_vars_reset()
     for (int i = 0; i < VAR_REGISTERS; ++i) {
         unbind_register(i);
         var_registers[i].bound = 0;
-        register_cell[i] = -1;
+        var_cell[i] = -1;
     }
     pending_edit_clear();
 }
@@ -63,7 +63,7 @@ static inline void bind_cell(int n, int cell, ChartCounts c)
     if (cell <= 0 || cell >= c.cells) {
         unbind(r);
         r.bound = 0;
-        register_cell[n] = -1;
+        var_cell[n] = -1;
         return;
     }
     int item = chart.cells[cell].item;
@@ -71,7 +71,7 @@ static inline void bind_cell(int n, int cell, ChartCounts c)
     r.fs = item >= 0 && item < c.items ? chart.items[item].structure : nullptr;
     r.bound = 1;
     r.iteration = 0;
-    register_cell[n] = static_cast<std::int16_t>(cell);
+    var_cell[n] = static_cast<std::int16_t>(cell);
 }
 
 void bind_register_to_cell(int n, int cell)
@@ -132,11 +132,11 @@ int load_position_registers()
 int next_position()
 {
     RuleSetDriver& d = ruleset_driver;
-    if (d.next_position != -100) return 1;
-    if (pe.merge_keep != -1) d.next_position = pe.merge_keep;
-    else if (pe.merge_first != -1) d.next_position = pe.merge_last;
-    else if (pe.regroup_first != -1 || pe.move_cell != -1 || pe.detach_parent != -1)
-        d.next_position = static_cast<std::int16_t>(chart_item_cell(var_registers[0].item_b));
+    if (d.restart_cell != -100) return 1;
+    if (pe.merge_keep != -1) d.restart_cell = pe.merge_keep;
+    else if (pe.merge_first != -1) d.restart_cell = pe.merge_last;
+    else if (pe.range_first != -1 || pe.chain_cell != -1 || pe.detach_parent != -1)
+        d.restart_cell = static_cast<std::int16_t>(chart_item_cell(var_registers[0].item_b));
     return 1;
 }
 
@@ -261,7 +261,7 @@ static int apply_delete()
     if (!valid_cell(c) || c == 0) return -100;
     ChartCell& cell = chart.cells[c];
     int p = cell.previous, n = cell.next;
-    if (d.next_position == c) d.next_position = static_cast<std::int16_t>(n != -1 ? n : p);
+    if (d.restart_cell == c) d.restart_cell = static_cast<std::int16_t>(n != -1 ? n : p);
     if (p > 0) chart.cells[p].next = static_cast<std::int16_t>(n);
     else if (cell_list_pass_on(cell.parent, c, n) != 1) return -100;
     if (n > 0) chart.cells[n].previous = static_cast<std::int16_t>(p);
@@ -386,7 +386,7 @@ static int apply_swap()
 
 int edit_regroup_run()
 {
-    int f = pe.regroup_first, l = pe.regroup_last, t = pe.regroup_target;
+    int f = pe.range_first, l = pe.range_last, t = pe.range_parent;
     if (!valid_cell(f) || !valid_cell(l) || !valid_cell(t) || f == 0) return -100;
     // The run must lead from f to l; it is checked before anything changes.
     int c = f;
@@ -406,13 +406,13 @@ int edit_regroup_run()
 
 int edit_move_run()
 {
-    int m = pe.move_cell, t = pe.move_target;
+    int m = pe.chain_cell, t = pe.chain_target;
     if (!valid_cell(m) || !valid_cell(t) || m == 0 || t == 0) return -100;
     int f = chain_first(m), l = chain_last(m);
     for (int c = f; c > 0; c = chart.cells[c].next)
         if (c == t) return -100;  // a chain cannot move beside one of its own cells
     cell_list_remove(chart.cells[f].parent, f);
-    if (pe.move_side == 'l') {
+    if (pe.chain_side == 'l') {
         int p = chart.cells[t].previous;
         if (p > 0) {
             chart.cells[p].next = static_cast<std::int16_t>(f);
@@ -438,7 +438,7 @@ int edit_move_run()
 
 int edit_detach_run()
 {
-    int c = pe.detach_cell, parent = pe.detach_parent;
+    int c = pe.detach_child, parent = pe.detach_parent;
     if (!valid_cell(c) || !valid_cell(parent)) return -100;
     cell_list_remove(parent, chain_first(c));
     return 1;
@@ -447,7 +447,7 @@ int edit_detach_run()
 int apply_chart_edits()
 {
     RuleSetDriver& d = ruleset_driver;
-    if (d.next_position == -100 && d.end_flag != 1) return 1;
+    if (d.restart_cell == -100 && d.force_edits != 1) return 1;
     if (pe.merge_first != -1 && pe.merge_last != -1 && apply_merge() != 1) return -100;
     if (pe.delete_cell != -1 && apply_delete() != 1) return -100;
     if (pe.insert_cell != -1) {
@@ -455,9 +455,9 @@ int apply_chart_edits()
         if (r != 1) return r;
     }
     if (pe.swap_a != -1 && pe.swap_b != -1 && apply_swap() != 1) return -100;
-    if (pe.regroup_first != -1 && edit_regroup_run() != 1) return -100;
-    if (pe.move_cell != -1 && edit_move_run() != 1) return -100;
+    if (pe.range_first != -1 && edit_regroup_run() != 1) return -100;
+    if (pe.chain_cell != -1 && edit_move_run() != 1) return -100;
     if (pe.detach_parent != -1 && edit_detach_run() != 1) return -100;
-    if (d.next_position > 0) d.current_position = d.next_position;
+    if (d.restart_cell > 0) d.current_position = d.restart_cell;
     return 1;
 }

@@ -25,20 +25,20 @@ inline void* register_value(int reg)
     return (reg > RULE_CONST_KIND && v.item_a == -1 && v.item_b == -1) ? nullptr : v.fs;
 }
 // The chart cell each register was loaded from, -1 none.
-extern std::int16_t register_cell[VAR_REGISTERS];
+extern std::int16_t var_cell[VAR_REGISTERS];
 
 // Chart edits that actions request; each field -1 when not requested.  The
 // driver resets them before every match and applies them after the fired
 // rule's actions.
 struct PendingEdit {
-    std::int16_t detach_parent;  // detach the chain holding detach_cell from detach_parent's child list
-    std::int16_t detach_cell;
-    std::int16_t move_cell;      // move the chain holding move_cell ...
-    std::int16_t move_side;      // ... to the left ('l') or right ('r') ...
-    std::int16_t move_target;    // ... of this cell
-    std::int16_t regroup_first;  // cut the run first..last out of its chain ...
-    std::int16_t regroup_last;
-    std::int16_t regroup_target; // ... and make it a child chain of this cell
+    std::int16_t detach_parent;  // detach the chain holding detach_child from detach_parent's child list
+    std::int16_t detach_child;
+    std::int16_t chain_cell;      // move the chain holding chain_cell ...
+    std::int16_t chain_side;      // ... to the left ('l') or right ('r') ...
+    std::int16_t chain_target;    // ... of this cell
+    std::int16_t range_first;  // cut the run first..last out of its chain ...
+    std::int16_t range_last;
+    std::int16_t range_parent; // ... and make it a child chain of this cell
     std::int16_t swap_a;         // swap the constituents of two cells
     std::int16_t swap_b;
     std::int16_t insert_cell;    // insert a new empty cell beside this one ...
@@ -51,12 +51,12 @@ struct PendingEdit {
 extern PendingEdit pending_edit;
 
 void pending_edit_clear();
-// Unbinds every register and clears register_cell (start of a sentence).
+// Unbinds every register and clears var_cell (start of a sentence).
 void rule_vars_reset();
 // Unbinds one register: fs none, both items -1, iteration 0 (bound kept).
 void unbind_register(int n);
 // Binds register n to the item of a chart cell (both items, fs, bound 1,
-// register_cell); unbound when the cell is not above 0.
+// var_cell); unbound when the cell is not above 0.
 void bind_register_to_cell(int n, int cell);
 
 // The operand byte of a rule argument as a register number: -1 for 90..99.

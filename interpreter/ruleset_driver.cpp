@@ -29,7 +29,7 @@ void ruleset_driver_reset()
     d.first_slot = 0;
     d.last_slot = RULESET_SLOTS - 1;
     d.cycle_factor = -1;
-    d.next_position = -100;
+    d.restart_cell = -100;
 }
 
 static int slot_count()
@@ -246,7 +246,7 @@ static RuleModule* depth_module()
 int run_rule_set(int slot)
 {
     d.start = d.entry = &d.slots[slot];
-    d.end_flag = 0;
+    d.force_edits = 0;
     long factor = d.cycle_factor == -1 ? RULESET_CYCLE_FACTOR : d.cycle_factor;
     long cap = chart_length() * factor * 2;
     d.cycles = 0;
@@ -257,7 +257,7 @@ int run_rule_set(int slot)
         bool restart = false;
         for (;;) {
             // (B) one match and its actions.
-            d.next_position = -100;
+            d.restart_cell = -100;
             pending_edit_clear();
             match_stack_reset();
             if (d.trace_slot[d.slot_of_depth[d.call_depth]]) {
@@ -272,16 +272,16 @@ int run_rule_set(int slot)
                 return -100;
             }
             next_position();
-            if (d.end_flag == 1 && d.call_depth > 0) {
+            if (d.force_edits == 1 && d.call_depth > 0) {
                 if (d.frame_kind[d.call_depth] != 2) return -100;
                 if (return_from_rule_set() != 1) return -100;
-                d.end_flag = 0;
-                if (d.next_position == -100) {
+                d.force_edits = 0;
+                if (d.restart_cell == -100) {
                     reset_local_registers(3);
                     continue;
                 }
                 restart = true;
-            } else if (d.end_flag != 1 && d.next_position == -100) {
+            } else if (d.force_edits != 1 && d.restart_cell == -100) {
                 reset_local_registers(3);
                 if (follow_rule_control(depth_module(), d.frame_kind[d.call_depth]) != 1) return -100;
                 continue;
@@ -289,7 +289,7 @@ int run_rule_set(int slot)
             break;
         }
         if (apply_chart_edits() != 1) return -100;
-        if (d.end_flag == 1) return 1;
+        if (d.force_edits == 1) return 1;
         if (!restart && follow_rule_control(depth_module(), d.frame_kind[d.call_depth]) != 1)
             return -100;
     }

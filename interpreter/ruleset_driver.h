@@ -51,8 +51,8 @@ struct RuleSetDriver {
     std::uint8_t frame_kind[RULESET_CALL_DEPTH];  // 1 push, 2 call
     std::int16_t slot_of_depth[RULESET_CALL_DEPTH];
     RuleCallFrame frames[RULESET_CALL_DEPTH];
-    std::int16_t end_flag;       // set to 1 by an action: end the running rule set
-    std::int16_t next_position;  // restart cell set by actions; -100 none
+    std::int16_t force_edits;       // set to 1 by an action: end the running rule set
+    std::int16_t restart_cell;  // restart cell set by actions; -100 none
     long cycles;                 // cycles of the running top-level rule set
 };
 extern RuleSetDriver ruleset_driver;

@@ -199,13 +199,13 @@ static void expect_reader_changes_nothing(const BiRow &row)
     bi_set(1, row.before);
     std::string text = bi_text(1);
     std::vector<VarRegister> regs(var_registers, var_registers + VAR_REGISTERS);
-    std::vector<std::int16_t> cells(register_cell, register_cell + VAR_REGISTERS);
+    std::vector<std::int16_t> cells(var_cell, var_cell + VAR_REGISTERS);
     bi_raw(bi_call(row));
     EXPECT_EQ(bi_text(1), text) << "a reader changed the structure";
     for (int r = 0; r < VAR_REGISTERS; ++r) {
         EXPECT_EQ(var_registers[r].fs, regs[r].fs) << "register " << r;
         EXPECT_EQ(var_registers[r].item_b, regs[r].item_b) << "register " << r;
-        EXPECT_EQ(register_cell[r], cells[r]) << "register " << r;
+        EXPECT_EQ(var_cell[r], cells[r]) << "register " << r;
     }
 }
 

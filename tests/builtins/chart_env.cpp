@@ -48,8 +48,8 @@ void chart_env_reset(int n)
     chart.cell_count = n + 1;
     chart.item_count = n + 1;
     chart.order_count = n + 1;
-    ruleset_driver.next_position = -100;
-    ruleset_driver.end_flag = 0;
+    ruleset_driver.restart_cell = -100;
+    ruleset_driver.force_edits = 0;
 }
 
 std::string list_text(const std::int16_t* list, int end)
@@ -74,12 +74,12 @@ std::string chain_text(int owner)
 void hold_cell_item(int reg, int k)
 {
     hold_item(reg, k);
-    register_cell[reg] = static_cast<std::int16_t>(chart_item_cell(k) < 0 ? -1 : chart_item_cell(k));
+    var_cell[reg] = static_cast<std::int16_t>(chart_item_cell(k) < 0 ? -1 : chart_item_cell(k));
 }
 
 void rule_begin()
 {
-    ruleset_driver.next_position = -100;
+    ruleset_driver.restart_cell = -100;
     pending_edit_clear();
 }
 

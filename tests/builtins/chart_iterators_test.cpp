@@ -66,7 +66,7 @@ TEST(ChartIterators, CellWalkerChecksAndBinding)
     ASSERT_EQ(call_slot(240, walker("FLO")), 1);
     EXPECT_EQ(var_registers[121].item_a, 2);
     EXPECT_EQ(var_registers[121].bound, 1);
-    EXPECT_EQ(register_cell[121], 2);
+    EXPECT_EQ(var_cell[121], 2);
     EXPECT_EQ(test_retry[0], 121);
     hold_text(63, "#X.{99}");
     EXPECT_EQ(call_slot(240, arg_bytes({{60, {"M"}}, {63, {"X"}}, {1, {}}}, {{61, {"not"}}, {121, {}}})), -100)
@@ -154,7 +154,7 @@ void dependency_tree()
         hold_item(2, y);
         ASSERT_EQ(call_slot(159, arg_bytes({{60, {"c"}}, {1, {}}, {2, {}}})), 1);
     }
-    gen_driver_state.walk_start = 1;
+    gen_driver_state.gen_walk_start = 1;
 }
 
 TEST(ChartIterators, RelatedInTheDependencyTree)
@@ -191,10 +191,10 @@ TEST(ChartIterators, Between)
     chart_env_reset(8);
     GenDriverState& g = gen_driver_state;
     int units[] = {5, 6, 7, 8, -1};
-    for (int i = 0; i < 5; ++i) g.gen_units[i] = static_cast<std::int16_t>(units[i]);
+    for (int i = 0; i < 5; ++i) g.gen_order_list[i] = static_cast<std::int16_t>(units[i]);
     hold_item(30, 5);
     hold_item(0, 8);
-    g.gen_unit_pos = 3;
+    g.gen_order_count = 3;
     hold_text(61, "#not.{99}");
     auto bytes = arg_bytes({{101, {}}, {61, {"not"}}});
     EXPECT_EQ(yields(336, bytes, 101), "7|-1") << "the last agreeing one, once";
@@ -202,7 +202,7 @@ TEST(ChartIterators, Between)
     chart.items[6].structure = item_fs("#K.{y}");
     hold_text(62, "#K.{y}");
     EXPECT_EQ(yields(336, arg_bytes({{101, {}}, {61, {"not"}}, {62, {"K"}}}), 101), "6|-1");
-    g.gen_unit_pos = 1;
+    g.gen_order_count = 1;
     EXPECT_EQ(call_slot(336, bytes), -1) << "neighbouring units";
     EXPECT_EQ(call_slot(336, arg_bytes({{101, {}}}, {{61, {"not"}}})), -100) << "an output";
 }

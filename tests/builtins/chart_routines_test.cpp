@@ -145,7 +145,7 @@ TEST(ChartRoutines, BindNthCell)
         ASSERT_EQ(r, 1) << c.what;
         EXPECT_EQ(var_registers[121].item_a, c.cell) << c.what;
         EXPECT_EQ(var_registers[121].item_b, c.cell) << c.what;
-        EXPECT_EQ(register_cell[121], c.cell) << c.what;
+        EXPECT_EQ(var_cell[121], c.cell) << c.what;
     }
 }
 
@@ -156,8 +156,8 @@ TEST(ChartRoutines, CellNotBefore)
     } cases[] = {{2, 2, 1}, {2, 4, 1}, {3, 1, -1}, {-1, 2, -1}};
     for (const Case& c : cases) {
         chart_env_reset(4);
-        register_cell[1] = static_cast<std::int16_t>(c.first);
-        register_cell[2] = static_cast<std::int16_t>(c.second);
+        var_cell[1] = static_cast<std::int16_t>(c.first);
+        var_cell[2] = static_cast<std::int16_t>(c.second);
         EXPECT_EQ(call_slot(239, arg_bytes({{1, {}}, {2, {}}})), c.answer) << c.first << " " << c.second;
     }
     EXPECT_EQ(call_slot(239, arg_bytes({{1, {}}})), -100);
@@ -249,7 +249,7 @@ TEST(ChartRoutines, TakeAndMoveCells)
     EXPECT_EQ(chart_item_cell(fresh), 2);
     EXPECT_EQ(list_text(chart.items[2].mothers, 0), "");
     EXPECT_EQ(var_registers[0].item_b, fresh);
-    EXPECT_EQ(register_cell[50], 2);
+    EXPECT_EQ(var_cell[50], 2);
 
     // The cell goes back to constituent 2; the mark comes first.
     chart.items[2].mothers = make_list({1, 0});
@@ -369,8 +369,8 @@ TEST(ChartRoutines, RequestChecks)
         chart_env_reset(3);
         hold_item(1, 2);
         hold_item(2, 3);
-        register_cell[1] = static_cast<std::int16_t>(c.cell);
-        register_cell[2] = 3;
+        var_cell[1] = static_cast<std::int16_t>(c.cell);
+        var_cell[2] = 3;
         auto args = c.inputs == 1 ? arg_bytes({{1, {}}}) : arg_bytes({{1, {}}, {2, {}}});
         EXPECT_EQ(call_slot(c.slot, args), c.answer) << c.what;
     }

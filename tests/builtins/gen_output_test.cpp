@@ -320,9 +320,9 @@ TEST_F(GenOutputTest, OrdersTheStructure)
         gen_setup_reset();
         build_graph(c.graph);
         group(10, 'b', &zr_image_gen_order);
-        gen_driver_state.walk_start = 1;
+        gen_driver_state.gen_walk_start = 1;
         ASSERT_EQ(run_rule_phases(), 1);
-        std::vector<int> got(gen_driver_state.gen_units, gen_driver_state.gen_units + gen_driver_state.gen_unit_pos);
+        std::vector<int> got(gen_driver_state.gen_order_list, gen_driver_state.gen_order_list + gen_driver_state.gen_order_count);
         EXPECT_EQ(got, c.order);
         // The structure became one chain in output order.
         for (size_t i = 0; i < got.size(); ++i) {
@@ -331,7 +331,7 @@ TEST_F(GenOutputTest, OrdersTheStructure)
             EXPECT_EQ(it.heads[0], i > 0 ? got[i - 1] : -1);
             EXPECT_EQ(it.mothers[0], i > 0 ? got[i - 1] : 0);
         }
-        EXPECT_EQ(gen_driver_state.walk_start, got.front());
+        EXPECT_EQ(gen_driver_state.gen_walk_start, got.front());
     }
 }
 

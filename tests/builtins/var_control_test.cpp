@@ -55,12 +55,12 @@ TEST_F(VarControl, CopyGetAndClear)
 {
     bi_set(1, "#A.{x}", 5);
     var_registers[7].bound = 0;
-    register_cell[1] = 3;
+    var_cell[1] = 3;
     EXPECT_EQ(bi_action({305, {{1, ""}, {7, ""}}, 2}), 1);
     EXPECT_EQ(var_registers[7].item_b, 5);
     EXPECT_EQ(var_registers[7].fs, var_registers[1].fs);
     EXPECT_EQ(var_registers[7].bound, 0) << "the bound flag is not copied";
-    EXPECT_EQ(register_cell[7], 3);
+    EXPECT_EQ(var_cell[7], 3);
     EXPECT_EQ(bi_action({305, {{120, ""}, {7, ""}}, 2}), -1) << "unbound source";
 
     bi_set(2, "", 9);

@@ -57,13 +57,13 @@ static std::int32_t t_log(BuiltinArgs* a)
 
 static std::int32_t t_end(BuiltinArgs*)
 {
-    ruleset_driver.end_flag = 1;
+    ruleset_driver.force_edits = 1;
     return 1;
 }
 
 static std::int32_t t_restart(BuiltinArgs* a)
 {
-    ruleset_driver.next_position = static_cast<std::int16_t>(const_value(a, 0));
+    ruleset_driver.restart_cell = static_cast<std::int16_t>(const_value(a, 0));
     return 1;
 }
 
@@ -73,10 +73,10 @@ static std::int32_t t_edit(BuiltinArgs* a)
         const char* name;
         std::int16_t PendingEdit::*field;
     } fields[] = {
-        {"detach_parent", &PendingEdit::detach_parent}, {"detach_cell", &PendingEdit::detach_cell},
-        {"move_cell", &PendingEdit::move_cell},         {"move_side", &PendingEdit::move_side},
-        {"move_target", &PendingEdit::move_target},     {"regroup_first", &PendingEdit::regroup_first},
-        {"regroup_last", &PendingEdit::regroup_last},   {"regroup_target", &PendingEdit::regroup_target},
+        {"detach_parent", &PendingEdit::detach_parent}, {"detach_child", &PendingEdit::detach_child},
+        {"chain_cell", &PendingEdit::chain_cell},         {"chain_side", &PendingEdit::chain_side},
+        {"chain_target", &PendingEdit::chain_target},     {"range_first", &PendingEdit::range_first},
+        {"range_last", &PendingEdit::range_last},   {"range_parent", &PendingEdit::range_parent},
         {"swap_a", &PendingEdit::swap_a},               {"swap_b", &PendingEdit::swap_b},
         {"insert_cell", &PendingEdit::insert_cell},     {"insert_side", &PendingEdit::insert_side},
         {"merge_first", &PendingEdit::merge_first},     {"merge_last", &PendingEdit::merge_last},

@@ -30,7 +30,7 @@ TEST(RuleVars, PositionRegistersAroundTheCurrentCell)
             const VarRegister& r = var_registers[regs[i]];
             EXPECT_EQ(r.item_b, want[i]) << c.position << " register " << regs[i];
             EXPECT_EQ(r.item_a, want[i]);
-            EXPECT_EQ(register_cell[regs[i]], want[i]);
+            EXPECT_EQ(var_cell[regs[i]], want[i]);
             EXPECT_EQ(r.bound, want[i] == -1 ? 0 : 1);
             EXPECT_EQ(r.fs != nullptr, want[i] != -1);
         }
