@@ -1,6 +1,7 @@
 #include "platform/window/ui_driver.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QFileDialog>
@@ -312,6 +313,35 @@ int ui_file_dialog_help()
         return 0;
     help->click();
     return 1;
+}
+
+namespace {
+
+QComboBox *type_list()
+{
+    QFileDialog *d = open_file_dialog();
+    return d ? d->findChild<QComboBox *>(QStringLiteral("fileTypeCombo")) : nullptr;
+}
+
+} // namespace
+
+int ui_file_dialog_type()
+{
+    QComboBox *c = type_list();
+    return c ? c->currentIndex() : -1;
+}
+
+int ui_file_dialog_choose_type(int row)
+{
+    QComboBox *c = type_list();
+    if (!c || row < 0 || row >= c->count())
+        return 0;
+    give_focus(c);
+    while (c->currentIndex() > row)
+        QTest::keyClick(c, Qt::Key_Up);
+    while (c->currentIndex() < row)
+        QTest::keyClick(c, Qt::Key_Down);
+    return c->currentIndex() == row ? 1 : 0;
 }
 
 int ui_print_setup_open()

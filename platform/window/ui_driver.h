@@ -60,6 +60,10 @@ int ui_file_dialog_open();
 int ui_file_dialog_choose(const char *path);
 int ui_file_dialog_cancel();
 int ui_file_dialog_help();
+// The open file dialog's file-type row (0-based, -1 when none is open);
+// choosing a row as a person does, with the keys on the type list.
+int ui_file_dialog_type();
+int ui_file_dialog_choose_type(int row);
 // 1 when the printer set-up dialog is open; ui_print_setup_answer accepts
 // (1) or cancels (0) it.
 int ui_print_setup_open();

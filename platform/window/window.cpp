@@ -1334,6 +1334,9 @@ int get_clipboard_text(char *out, int cap)
 
 int set_clipboard_text(const char *text)
 {
-    QApplication::clipboard()->setText(widget_text(text ? text : "", 0));
+    if (!text)
+        QApplication::clipboard()->clear();
+    else
+        QApplication::clipboard()->setText(widget_text(text, 0));
     return 1;
 }

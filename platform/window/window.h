@@ -221,6 +221,7 @@ void get_edit_rect(WindowHandle w, int *width, int *height);
 // The clipboard's text as Shift-JIS bytes (at most cap - 1): its length,
 // or -1 when it holds no text.
 int get_clipboard_text(char *out, int cap);
+// Puts a text on the clipboard; none empties it (it then holds no text).
 int set_clipboard_text(const char *text);
 
 // Files dropped on a top-level window reach it as wm_drop_files once it

@@ -148,4 +148,100 @@ TEST_F(FileCommandsTest, AFileThatCannotBeReadLeavesAnEmptyUntitledDocument)
     EXPECT_EQ(open_file_by_name((dir + "/missing.EJ").c_str()), -1);
 }
 
+std::string file_text(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Save as through the dialog, as each of its three file types: the source
+// text, the translation text, and a bilingual file that opens again.  The
+// dialog starts with the type chosen last.
+TEST_F(FileCommandsTest, SaveAsWritesTheChosenFileType)
+{
+    load({{"A pen.", "ペン。"}, {"A book.", "本。"}});
+    struct Case {
+        int type;
+        const char *file, *content; // content "" for the bilingual file
+        const char *title;          // the window's title afterwards
+    } cases[] = {
+        {1, "story.e", "A pen.\r\nA book.\r\n", "Zembrik/EJ - 無題"},
+        {2, "story.j", "ペン。\r\n本。\r\n", "Zembrik/EJ - 無題"},
+        {0, "story.ej", "", "Zembrik/EJ - story.ej"},
+    };
+    set_window_text(shell.main, "Zembrik/EJ - 無題");
+    int before = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        static int started_with, chosen_type;
+        started_with = -1;
+        chosen_type = c.type;
+        std::string out = dir + "/story";
+        ui_script({[] { return ui_file_dialog_open() == 1; },
+                   [] {
+                       started_with = ui_file_dialog_type();
+                       return ui_file_dialog_choose_type(chosen_type) == 1;
+                   },
+                   [out] { return ui_file_dialog_choose(out.c_str()) == 1; }},
+                  "save as");
+        box_push_answer(box_answer_yes); // create the new file
+        doc_modified = 1;
+        EXPECT_EQ(handle_command(21, 0), 0);
+        EXPECT_STREQ(ui_script_failure(), "");
+        EXPECT_EQ(started_with, before);
+        before = c.type;
+        EXPECT_EQ(file_names.save_done, 1);
+        EXPECT_EQ(doc_modified, 0);
+        EXPECT_EQ(title(), c.title);
+        std::string written = file_text(dir + "/" + c.file);
+        if (c.content[0])
+            EXPECT_EQ(written, c.content);
+        else
+            EXPECT_EQ(written.substr(5, 17), "QUELM2-FILE-PC-EJ");
+    }
+    EXPECT_EQ(file_names.ej_named, 1);
+    ASSERT_EQ(new_document(), 1);
+    ASSERT_EQ(open_file_by_name((dir + "/story.ej").c_str()), 1);
+    EXPECT_EQ(sentence_count, 2);
+    EXPECT_EQ(stored_source(2), "A book.");
+    EXPECT_EQ(stored_target(2), "本。");
+}
+
+// The open dialog starts with the file type chosen last.
+TEST_F(FileCommandsTest, OpenRemembersTheChosenFileType)
+{
+    std::string text = dir + "/note.txt";
+    std::ofstream(text) << "One line.\n";
+    static int started[2];
+    for (int round = 0; round < 2; ++round) {
+        ui_script({[round] {
+                       if (ui_file_dialog_open() != 1)
+                           return false;
+                       started[round] = ui_file_dialog_type();
+                       return ui_file_dialog_choose_type(2) == 1;
+                   },
+                   [text] { return ui_file_dialog_choose(text.c_str()) == 1; }},
+                  "open");
+        handle_command(19, 0);
+        EXPECT_STREQ(ui_script_failure(), "");
+    }
+    EXPECT_EQ(started[0], 0);
+    EXPECT_EQ(started[1], 2);
+    EXPECT_EQ(file_names.open_filter, 3);
+    EXPECT_EQ(stored_source(1), "One line.");
+}
+
+// The save prompt's question, as the editor's boxes break their lines.
+TEST_F(FileCommandsTest, TheSavePromptAsksInItsOwnWords)
+{
+    load({{"A pen.", ""}});
+    doc_modified = 1;
+    box_push_answer(box_answer_no);
+    EXPECT_EQ(query_save(shell.main), 1);
+    ASSERT_NE(box_last(), nullptr);
+    EXPECT_STREQ(box_last()->caption, "Zembrik/EJ");
+    EXPECT_STREQ(box_last()->text, "データが修正されています。\r\r\n保存しますか？");
+    EXPECT_EQ(box_last()->kind, box_yes_no_cancel);
+}
+
 } // namespace
