@@ -84,14 +84,47 @@ int write_text_file(std::FILE *out, int a, int b, int text_tag)
     return b - a + 1;
 }
 
-// A run that ends in failure still answers a waiting client.
+// A failed run ends without its finished notice; a client that waits for
+// the answer is still told, so that it reads what was translated so far
+// instead of waiting for ever.
 int fail_run(const char *text)
 {
     warn_box(text);
-    set_status_msg("");
+    set_status_msg(nullptr);
     if (is_server_mode())
         dde_server_post_advise(nullptr);
     return -1;
+}
+
+// After sentence n was translated, while it is shown in the interactive
+// view: the current sentence is redrawn from the cache; another one is
+// shown by refilling the panes from the same first sentence, scrolled to
+// the same line, with the current sentence and its carets kept.
+int refresh_view_after(int n)
+{
+    if (is_server_mode() || view_row_of(n) < 0)
+        return 1;
+    if (n == current_sentence)
+        return get_current() == 1 && reload_sentence(1) == 1 ? 1 : -1;
+    int row = view.current_row;
+    int first_line = (int)send_message(shell.source_pane, em_get_first_visible_line, 0, 0);
+    int sa, sb, ta, tb;
+    send_message(shell.source_pane, em_get_sel, (std::intptr_t)&sa, (std::intptr_t)&sb);
+    send_message(shell.target_pane, em_get_sel, (std::intptr_t)&ta, (std::intptr_t)&tb);
+    sa -= view.rows[row].soff, sb -= view.rows[row].soff;
+    ta -= view.rows[row].toff, tb -= view.rows[row].toff;
+    if (set_edittext(view.rows[0].sentence) != 1 || row >= view.view_rows)
+        return -1;
+    send_message(shell.source_pane, em_line_scroll, 0,
+                 first_line - (int)send_message(shell.source_pane, em_get_first_visible_line, 0, 0));
+    sync_pane_scroll(shell.source_pane);
+    view.current_row = row;
+    current_sentence = view.rows[row].sentence;
+    if (get_current() != 1)
+        return -1;
+    send_message(shell.source_pane, em_set_sel, view.rows[row].soff + sa, view.rows[row].soff + sb);
+    send_message(shell.target_pane, em_set_sel, view.rows[row].toff + ta, view.rows[row].toff + tb);
+    return 1;
 }
 
 } // namespace
@@ -124,27 +157,17 @@ int translate_step()
     bool any_selected = false;
     for (int n = 1; n <= sentence_count && !any_selected && !all_sentences; ++n)
         any_selected = is_selected(n);
-    if (!all_sentences && !any_selected) {
-        if (translate_doc_sentence(current_sentence) != 1)
-            return fail_run("原因不明のエラーが発生しました。");
-        clear_selection(1);
-        set_status_msg("翻訳が終了しました。");
-        return 1;
-    }
+    if (!all_sentences && !any_selected)
+        return translate_doc_sentence(current_sentence) == 1
+                   ? 1
+                   : fail_run("原因不明のエラーが発生しました。");
     while (!all_sentences && next_sentence <= sentence_count && !is_selected(next_sentence))
         ++next_sentence;
     if (next_sentence <= sentence_count) {
-        if (translate_doc_sentence(next_sentence) != 1) {
-            warn_box("翻訳処理に失敗しました。");
-            // The waiting client gets what was translated so far.
-            if (is_server_mode())
-                dde_server_post_advise(nullptr);
-            return -1;
-        }
+        if (translate_doc_sentence(next_sentence) != 1)
+            return fail_run("翻訳処理に失敗しました。");
         ++next_sentence;
     }
-    while (!all_sentences && next_sentence <= sentence_count && !is_selected(next_sentence))
-        ++next_sentence;
     if (next_sentence <= sentence_count)
         return 2;
     clear_selection(1);
@@ -156,8 +179,12 @@ int translate_step()
 
 int translate_doc_sentence(int n)
 {
-    if (set_current() != 1)
+    if (!is_server_mode() && view_follows_run) {
+        if (n != current_sentence && goto_sentence(n) != 1)
+            return -1;
+    } else if (set_current() != 1) {
         return -1;
+    }
     static const unsigned char read_tags[4] = {tag_status, tag_genbun, tag_hint_g, tag_hint_m};
     int got = read_items(n, read_tags, 4, request + 2, request_buffer_size - 4);
     if (got < 0)
@@ -181,9 +208,11 @@ int translate_doc_sentence(int n)
     total = get_be16(request);
     if (total < 4 || total > request_buffer_size)
         return -1;
-    unsigned char tags[64];
+    // Every item of the result goes into the write list, in order; an
+    // item holds at least its 3-byte head, so the list has room for all.
+    static unsigned char tags[request_buffer_size / 3 + 3];
     int ntags = 0, has_yakubun = 0, has_gkeitai = 0, has_ykeitai = 0;
-    for (int pos = 2; pos + 3 <= total - 2 && ntags < 60;) {
+    for (int pos = 2; pos + 3 <= total - 2;) {
         int ilen = get_be16(request + pos);
         if (ilen < 3 || pos + ilen > total - 2)
             return -1;
@@ -211,13 +240,7 @@ int translate_doc_sentence(int n)
         return -1;
     doc_modified = 1;
     undo_valid = 0;
-    if (!is_server_mode()) {
-        if (n == current_sentence && get_current() != 1)
-            return -1;
-        if (set_edittext(current_sentence) != 1)
-            return -1;
-    }
-    return 1;
+    return refresh_view_after(n);
 }
 
 int build_settings_packet(unsigned char *out)

@@ -2,6 +2,7 @@
 // sentence per step, stop, the pattern path, the settings packet and the
 // text writers.
 #include "app_fixture.h"
+#include "editor_fixture.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -9,7 +10,9 @@
 #include <fstream>
 #include <string>
 
+#include "app/editor_view.h"
 #include "app/pattern_file.h"
+#include "app/sentence_edit.h"
 #include "app/pattern_translate.h"
 #include "app/sentence_cache.h"
 #include "app/translation_run.h"
@@ -160,6 +163,79 @@ TEST_F(TranslationRunTest, ThePatternPathFillsTheTemplateWithTheEnginesSlots)
     EXPECT_EQ(y.compare(0, 4, "私は"), 0) << y;
     EXPECT_NE(y.find("が好きです？"), std::string::npos) << y;
     EXPECT_EQ(y.find("_quelm"), std::string::npos) << y;
+}
+
+// The interactive view during a run of selected sentences: the view does
+// not move, the current sentence and its caret stay, and the run ends in
+// the step after the last selected sentence.
+class TranslationViewTest : public EditorTest {
+  protected:
+    void SetUp() override
+    {
+        EditorTest::SetUp();
+        translation_run_reset();
+        ASSERT_EQ(engine_start_in(ZK_ENGINE_DIR_DEFAULT), 1);
+    }
+    void TearDown() override
+    {
+        engine_stop();
+        EditorTest::TearDown();
+    }
+};
+
+TEST_F(TranslationViewTest, ASelectedRunKeepsTheViewAndItsCurrentSentence)
+{
+    load({{"The dog runs.", ""}, {"The cat sleeps.", ""}, {"Birds sing.", ""},
+          {"The sun shines.", ""}, {"Fish swim.", ""}});
+    ASSERT_EQ(goto_sentence(3), 1);
+    int caret_in_row = 4;
+    caret(shell.source_pane, view.rows[2].soff + caret_in_row);
+    select_sentence(1);
+    select_sentence(2);
+    shell.run_mode = 1;
+    EXPECT_EQ(translate_step(), 2);  // sentence 1
+    EXPECT_EQ(view.rows[0].sentence, 1);
+    EXPECT_EQ(current_sentence, 3);
+    EXPECT_EQ(translate_step(), 2);  // sentence 2; sentences 3 to 5 remain to look at
+    EXPECT_EQ(translate_step(), 1);  // none of them is selected: the run ends here
+    EXPECT_EQ(view.rows[0].sentence, 1);
+    EXPECT_EQ(current_sentence, 3);
+    EXPECT_EQ(view.current_row, 2);
+    int a = -1, b = -1;
+    send_message(shell.source_pane, em_get_sel, (std::intptr_t)&a, (std::intptr_t)&b);
+    EXPECT_EQ(a, view.rows[2].soff + caret_in_row);
+    EXPECT_FALSE(stored_target(1).empty());
+    EXPECT_FALSE(stored_target(2).empty());
+    EXPECT_TRUE(stored_target(3).empty());
+    // The panes show the new translations beside their sentences.
+    EXPECT_EQ(text(shell.target_pane).compare(view.rows[0].toff, view.rows[0].tlen, stored_target(1)), 0);
+    expect_aligned();
+    EXPECT_EQ(is_selected(1), 0);
+}
+
+// With the view following the run, each sentence becomes current before
+// it is translated; with only the current sentence to do, the step
+// translates it and ends.
+TEST_F(TranslationViewTest, TheViewFollowsTheRunOnlyWhenAsked)
+{
+    load({{"The dog runs.", ""}, {"The cat sleeps.", ""}, {"Birds sing.", ""}});
+    view_follows_run = 1;
+    shell.run_mode = 2;
+    EXPECT_EQ(translate_step(), 2);
+    EXPECT_EQ(current_sentence, 1);
+    EXPECT_EQ(translate_step(), 2);
+    EXPECT_EQ(current_sentence, 2);
+    EXPECT_EQ(text(shell.target_pane).compare(view.rows[1].toff, view.rows[1].tlen, stored_target(2)), 0);
+    view_follows_run = 0;
+    EXPECT_EQ(translate_step(), 1);
+    EXPECT_EQ(current_sentence, 2);
+    // The current sentence alone.
+    ASSERT_EQ(goto_sentence(1), 1);
+    set_status_msg(nullptr);
+    shell.run_mode = 1;
+    EXPECT_EQ(translate_step(), 1);
+    EXPECT_EQ(current_sentence, 1);
+    EXPECT_EQ(box_record_count(), 0);
 }
 
 } // namespace
