@@ -9,6 +9,7 @@
 #include "app/shell_services.h"
 #include "app/translation_run.h"
 #include "core/bytes.h"
+#include "platform/edge_text.h"
 #include "platform/message_box.h"
 #include "platform/window/file_dialog.h"
 
@@ -18,6 +19,7 @@
 #include <cstring>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 FileNames file_names;
 
@@ -87,6 +89,65 @@ void adopt_environment()
     show_dic1_name();
 }
 
+// What of a text file the document cannot keep, shown once by line.
+void show_unkept(const EdgeLine &text)
+{
+    std::vector<EdgeProblem> all = text.problems, unkept = edge_unkept(text);
+    all.insert(all.end(), unkept.begin(), unkept.end());
+    if (all.empty())
+        return;
+    std::string message = "入力ファイルにShift-JISで表せない文字があり、?で読みました。";
+    for (size_t i = 0; i < all.size() && i < 10; ++i) {
+        message += "\n" + std::to_string(all[i].line) + "行目: ";
+        for (char c : all[i].what)
+            if (static_cast<unsigned char>(c) < 0x80)
+                message += c;
+    }
+    if (all.size() > 10)
+        message += "\n...";
+    warn_box(message.c_str());
+}
+
+// A text file into a new document, read as every way in reads a user's
+// text: a byte-order mark or well-formed UTF-8 makes it Unicode, turned into
+// the document's Shift-JIS in the closest forms; any other file is the
+// system's Shift-JIS and is cut as it is (the cutter refuses bytes that are
+// not).  The text is cut as the server cuts a poked one, with a line break
+// added, so that both give the same sentences.  1 or -1, as cut_sentences.
+int cut_text_file(FILE *f)
+{
+    std::string bytes;
+    char buf[65536];
+    std::size_t got;
+    while ((got = std::fread(buf, 1, sizeof buf, f)) > 0)
+        bytes.append(buf, got);
+    if (std::ferror(f)) {
+        // The cutter meets the same failure and reports it.
+        std::clearerr(f);
+        std::rewind(f);
+        return cut_sentences(f);
+    }
+    std::string sjis = bytes;
+    if (edge_is_unicode_text(bytes)) {
+        std::string utf8, why;
+        if (edge_decode(bytes, utf8, why) != 1) {
+            warn_box(("入力ファイルを読めません: " + why).c_str());
+            return -1;
+        }
+        EdgeLine text;
+        edge_text_in_lines(utf8, text);
+        sjis = edge_text_out_sjis(text.sjis, text);
+        show_unkept(text);
+    }
+    sjis += "\n";
+    FILE *m = fmemopen(sjis.data(), sjis.size(), "rb");
+    if (!m)
+        return -1;
+    int r = cut_sentences(m);
+    std::fclose(m);
+    return r;
+}
+
 int load_failed(FILE *f)
 {
     std::fclose(f);
@@ -123,7 +184,7 @@ int open_path(const char *path, const char *title, int filter, int pump)
     } else if (n == load_not_bilingual) {
         file_names.ej_named = 0;
         std::rewind(f);
-        if (cut_sentences(f) < 0)
+        if (cut_text_file(f) < 0)
             return load_failed(f);
     } else {
         warn_box("対訳ファイルの読み込みに失敗しました。");

@@ -13,6 +13,7 @@
 #include "app/sentence_store.h"
 #include "app/settings.h"
 #include "app/shell.h"
+#include "app/text_hold.h"
 #include "app/editor_view.h"
 #include "app/sentence_edit.h"
 #include "app/bilingual_file.h"
@@ -198,6 +199,11 @@ int translate_doc_sentence(int n)
     int item_len = 0;
     const unsigned char *status = tagrecord_find(request, tag_status, &item_len);
     std::uint32_t flags = status && item_len >= 7 ? get_be32(status + 3) : 0;
+    // Patterns and the engine read the source as every way in reads a
+    // user's text (held pieces, closest forms).
+    static SentenceHold hold;
+    if (hold_request(request, request_buffer_size, hold) < 0)
+        return -1;
     int by_pattern = 0;
     if (!(flags & flag_engine_only))
         by_pattern = ptn_translate(request, request_buffer_size) == 1;
@@ -205,6 +211,8 @@ int translate_doc_sentence(int n)
         warn_box("翻訳処理に失敗しました。");
         return -1;
     }
+    if (restore_result(request, request_buffer_size, hold) < 0)
+        return -1;
     total = get_be16(request);
     if (total < 4 || total > request_buffer_size)
         return -1;

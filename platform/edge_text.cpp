@@ -46,9 +46,12 @@ bool is_currency(char32_t c)
            c == 0xFFE1;
 }
 
-// A currency sign next to a digit: "$5", "¥1000", "5€".
+// A currency sign next to a digit: "$5", "¥1000", "5€"; a percentage: "50%".
 bool is_amount(std::string_view t)
 {
+    if (t.size() >= 2 && t.back() == '%' && is_digit(t[0]) &&
+        t.substr(0, t.size() - 1).find_first_not_of("0123456789.,") == std::string_view::npos)
+        return true;
     for (size_t at = 0; at < t.size();) {
         Utf8Char c = utf8_decode(t, at);
         if (c.length == 0)
@@ -111,16 +114,19 @@ bool has_code_character(std::string_view t)
     return t.find_first_of("_=<>{}[]|`^~#+&*\\@") != std::string_view::npos;
 }
 
+// Brackets and quotes, also the full-width ones of Japanese text.
 bool is_opening(char32_t c)
 {
     return c == '(' || c == '[' || c == '{' || c == '"' || c == '\'' || c == 0x201C || c == 0x2018 ||
-           c == 0xAB;
+           c == 0xAB || c == 0x300C || c == 0x300E || c == 0xFF08;
 }
 
 bool is_closing(char32_t c)
 {
     return c == ')' || c == ']' || c == '}' || c == '"' || c == '\'' || c == '.' || c == ',' ||
-           c == ';' || c == ':' || c == '!' || c == '?' || c == 0x201D || c == 0x2019 || c == 0xBB;
+           c == ';' || c == ':' || c == '!' || c == '?' || c == 0x201D || c == 0x2019 || c == 0xBB ||
+           c == 0x3001 || c == 0x3002 || c == 0x300D || c == 0x300F || c == 0xFF09 || c == 0xFF0C ||
+           c == 0xFF0E || c == 0xFF01 || c == 0xFF1F;
 }
 
 // The code point of the last character of s (s is valid UTF-8).
@@ -255,6 +261,13 @@ int placeholder_at(std::string_view text, size_t at, const EdgeLine &line)
     return i < static_cast<int>(line.held.size()) ? i : -1;
 }
 
+// The bytes of the Shift-JIS character at text[at].
+size_t sjis_step(std::string_view text, size_t at)
+{
+    unsigned char b = static_cast<unsigned char>(text[at]);
+    return ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC)) && at + 1 < text.size() ? 2 : 1;
+}
+
 // The answer with each placeholder replaced by its form; the blank the
 // engine's text set between a glued held text and its neighbour goes.  A
 // held text the answer lost is appended when asked.  In Shift-JIS a
@@ -267,8 +280,7 @@ std::string restore(std::string_view text, bool sjis, bool append_lost, const Ed
     for (size_t at = 0; at < text.size();) {
         int i = placeholder_at(text, at, line);
         if (i < 0) {
-            unsigned char b = static_cast<unsigned char>(text[at]);
-            size_t step = sjis && ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC)) && at + 1 < text.size() ? 2 : 1;
+            size_t step = sjis ? sjis_step(text, at) : 1;
             out.append(text.substr(at, step));
             at += step;
             continue;
@@ -397,6 +409,50 @@ int edge_text_in_sjis(std::string_view sjis, EdgeLine &text)
     }
     read_text(utf8, text, true);
     return 1;
+}
+
+bool edge_is_unicode_text(std::string_view bytes)
+{
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF" || bytes.substr(0, 2) == "\xFF\xFE" || bytes.substr(0, 2) == "\xFE\xFF")
+        return true;
+    bool beyond_ascii = false;
+    for (size_t at = 0; at < bytes.size();) {
+        Utf8Char c = utf8_decode(bytes, at);
+        if (c.length == 0)
+            return false;
+        beyond_ascii = beyond_ascii || c.code >= 0x80;
+        at += static_cast<size_t>(c.length);
+    }
+    return beyond_ascii;
+}
+
+std::vector<EdgeProblem> edge_unkept(const EdgeLine &text)
+{
+    std::vector<EdgeProblem> unkept;
+    int number = 1;
+    std::string_view s = text.sjis;
+    for (size_t at = 0; at < s.size();) {
+        int i = placeholder_at(s, at, text);
+        if (i < 0) {
+            number += s[at] == '\n';
+            at += sjis_step(s, at);
+            continue;
+        }
+        std::string form, what;
+        const std::string &held = text.held[static_cast<size_t>(i)];
+        if (utf8_to_sjis(held, form) != 1)
+            for (size_t k = 0; k < held.size();) {
+                Utf8Char c = utf8_decode(held, k);
+                char code[16];
+                std::snprintf(code, sizeof code, "%sU+%04X", what.empty() ? "" : " ", static_cast<unsigned>(c.code));
+                what += code;
+                k += c.length > 0 ? static_cast<size_t>(c.length) : 1;
+            }
+        if (!what.empty())
+            unkept.push_back({number, what});
+        at += std::strlen(text.stem) + 2;
+    }
+    return unkept;
 }
 
 int edge_decode(std::string_view bytes, std::string &utf8, std::string &why)

@@ -45,6 +45,15 @@ void edge_text_in(std::string_view utf8, EdgeLine &line);
 // in the engine's text; everything else as edge_text_in reads a line.
 void edge_text_in_lines(std::string_view utf8, EdgeLine &text);
 
+// Whether the bytes of a file are to be read as Unicode: they begin with
+// a byte-order mark, or they are well-formed UTF-8 with some byte above
+// 0x7F.  Any other file is the system's Shift-JIS.
+bool edge_is_unicode_text(std::string_view bytes);
+
+// The held texts that have no Shift-JIS form, by line ("U+1F600"): what a
+// store of Shift-JIS text cannot keep (edge_text_out_sjis gives "?").
+std::vector<EdgeProblem> edge_unkept(const EdgeLine &text);
+
 // A Shift-JIS text (what a client of the server's link sends) read as
 // edge_text_in_lines reads its UTF-8 form: 1, or -1 (text.sjis empty) when
 // the bytes are not Shift-JIS.

@@ -27,6 +27,12 @@ namespace {
 
 const std::string bin = ZK_BINARY_DIR;
 
+// u8 literals stay UTF-8; narrow literals are Shift-JIS at run time.
+std::string u8s(const char8_t *s)
+{
+    return reinterpret_cast<const char *>(s);
+}
+
 long rss_kib(pid_t pid)
 {
     std::ifstream f("/proc/" + std::to_string(pid) + "/status");
@@ -187,6 +193,42 @@ TEST_F(ServerLinkTest, ErrorsAndExitStatuses)
     Proc none = client({"Hello."});
     EXPECT_EQ(none.status, 2);
     EXPECT_NE(none.err.find("no server"), std::string::npos) << none.err;
+}
+
+// Any client of the link, not only ours, has its Shift-JIS text read as
+// line mode reads a line: held pieces stand whole where the translation
+// puts them, typographic quotes read as ASCII ones, a NUL inside is a
+// blank, and a quote that ends a line keeps the next line its own.
+TEST_F(ServerLinkTest, AnyClientsTextIsReadAsLineModeReadsIt)
+{
+    struct Case {
+        std::string text;                 // UTF-8; Shift-JIS on the link
+        std::vector<std::string> lines;   // the lines as line mode reads them
+    } cases[] = {
+        {"Send an e-mail to john.doe@example.com today.", {"Send an e-mail to john.doe@example.com today."}},
+        {"Open /etc/hosts and visit https://example.com/a?b=1&c=2 now.",
+         {"Open /etc/hosts and visit https://example.com/a?b=1&c=2 now."}},
+        {u8s(u8"She said, “The water is cold.” It rained yesterday."),
+         {u8s(u8"She said, “The water is cold.” It rained yesterday.")}},
+        {u8s(u8"He said, “Stop.”\r\nIt rained yesterday."), {u8s(u8"He said, “Stop.”"), "It rained yesterday."}},
+        {std::string("This is\0 a pen.", 15), {"This is  a pen."}},
+    };
+    for (const Case &c : cases) {
+        std::string sjis, answer, utf8, want;
+        ASSERT_EQ(utf8_to_sjis(c.text, sjis), 1) << c.text;
+        for (const std::string &l : reference(c.lines))
+            want += l + "\r\n";
+        DdeClient k;
+        dde_client_set_timeout(k, 30000);
+        ASSERT_EQ(dde_client_connect(k, "Zembrik/EJ", "Translate"), 1) << k.error;
+        ASSERT_EQ(dde_client_advise_start(k, "k"), 1);
+        ASSERT_EQ(dde_client_poke(k, "k", sjis), 0x8000) << k.error;
+        ASSERT_EQ(dde_client_wait_notice(k), 1);
+        ASSERT_EQ(dde_client_request(k, "k", answer), 1);
+        dde_client_close(k);
+        ASSERT_EQ(sjis_to_utf8(answer, utf8), 1);
+        EXPECT_EQ(utf8, want) << c.text;
+    }
 }
 
 // Eight clients with fifty texts each against one server: every answer as

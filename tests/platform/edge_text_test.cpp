@@ -85,4 +85,81 @@ TEST(SjisClosest, DecodesOnlyWellFormedUtf8)
     EXPECT_EQ(sjis_closest_form(0x3042), nullptr);         // あ has its own form
 }
 
+// A whole text: its line ends stay, a lone CR and a NUL are blanks, one
+// placeholder table serves every line, and each problem names its line.
+TEST(EdgeText, ATextKeepsItsLinesAndNamesItsProblemsByLine)
+{
+    EdgeLine text;
+    const char in[] = "Mail bob@example.com.\r\nSee /etc/hosts\rnow\0!\n\xFF end\n";
+    edge_text_in_lines(std::string(in, sizeof in - 1), text);
+    EXPECT_EQ(text.sjis, "Mail ZqXaa.\nSee ZqXab now !\nZqXac end\n");
+    ASSERT_EQ(text.held.size(), 3u);
+    EXPECT_EQ(text.held[1], "/etc/hosts");
+    ASSERT_EQ(text.problems.size(), 1u);
+    EXPECT_EQ(text.problems[0].line, 3);
+    EXPECT_EQ(text.problems[0].what, "byte 0xFF is not UTF-8 (read as U+FFFD)");
+    EXPECT_EQ(edge_text_out("ZqXaaにメール。\nZqXabを見よ。\r\n", text),
+              u8s(u8"bob@example.comにメール。\n/etc/hostsを見よ。 \uFFFD\r\n"));
+}
+
+TEST(EdgeText, ByteOrderMarksDecideTheEncoding)
+{
+    struct Case {
+        std::string bytes;
+        int result;
+        std::string utf8;  // or a word of the reason
+    } cases[] = {
+        {"plain", 1, "plain"},
+        {"\xEF\xBB\xBFmarked", 1, "marked"},
+        {std::string("\xFF\xFEH\0i\0\x3D\xD8\x00\xDE", 10), 1, u8s(u8"Hi😀")},
+        {std::string("\xFE\xFF\0H\0i", 6), 1, "Hi"},
+        {std::string("\xFF\xFEH\0i", 5), -1, "UTF-16LE"},               // cut in a unit
+        {std::string("\xFF\xFE\x3D\xD8H\0", 6), -1, "UTF-16LE"},        // lone surrogate
+    };
+    for (const Case &c : cases) {
+        std::string utf8, why;
+        EXPECT_EQ(edge_decode(c.bytes, utf8, why), c.result) << c.utf8;
+        if (c.result == 1)
+            EXPECT_EQ(utf8, c.utf8);
+        else
+            EXPECT_NE(why.find(c.utf8), std::string::npos) << why;
+    }
+}
+
+// What a client of the link sends in Shift-JIS is read as its UTF-8 form
+// would be: typographic quotes in their ASCII form, tokens held.
+TEST(EdgeText, ShiftJisTextIsReadAsItsUtf8Form)
+{
+    EdgeLine text;
+    ASSERT_EQ(edge_text_in_sjis("\x81\x67No.\x81\x68 Pay \\1000 to a@b.org\x81\x41", text), 1);
+    EXPECT_EQ(text.sjis, "\"No.\" Pay ZqXaa to ZqXab\x81\x41");
+    EXPECT_EQ(edge_text_out_sjis("ZqXabにZqXaaを払え。\r\n", text), "a@b.orgに\\1000を払え。\r\n");
+    EXPECT_EQ(edge_text_in_sjis("bad \xFF byte", text), -1);
+    EXPECT_EQ(text.sjis, "");
+}
+
+// A placeholder is sought only where a character begins; one the answer
+// lost comes before the line ends that close it.
+TEST(EdgeText, ShiftJisAnswersAreReadByCharacter)
+{
+    EdgeLine text;
+    ASSERT_EQ(edge_text_in_sjis("See x.org", text), 1);
+    // 0x83 0x5A is one character whose second byte reads "Z".
+    EXPECT_EQ(edge_text_out_sjis("\x83ZqXaa\r\n", text), "\x83ZqXaa x.org\r\n");
+}
+
+TEST(EdgeText, WhatFindsNoRoomIsToldByLine)
+{
+    std::string many;
+    for (int i = 0; i <= EDGE_HELD_CAPACITY; ++i)
+        many += u8s(u8"😀 ");
+    EdgeLine text;
+    edge_text_in_lines("first\n" + many, text);
+    EXPECT_EQ(static_cast<int>(text.held.size()), EDGE_HELD_CAPACITY);
+    ASSERT_EQ(text.problems.size(), 1u);
+    EXPECT_EQ(text.problems[0].line, 2);
+    const std::string emoji = u8s(u8"😀");
+    EXPECT_NE(text.problems[0].what.find(emoji), std::string::npos) << text.problems[0].what;
+}
+
 } // namespace

@@ -1,0 +1,217 @@
+// One table of texts through the four ways a user's text enters: line mode
+// and --text of zembrik-translate, zembrik-client through a running server,
+// and a text file opened in the editor.  Each held piece must stand whole
+// in every answer and the answers must agree (line mode keeps no leading
+// blanks; that is its only layout difference here).
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "app/file_commands.h"
+#include "app/pattern_file.h"
+#include "app/translation_run.h"
+#include "editor_fixture.h"
+#include "engine/lifecycle.h"
+#include "platform/text_convert.h"
+#include "tests/app/program_run.h"
+
+namespace {
+
+const std::string bin = ZK_BINARY_DIR;
+
+std::string u8s(const char8_t *s)
+{
+    return reinterpret_cast<const char *>(s);
+}
+
+class TextPathsTest : public EditorTest {
+  protected:
+    void SetUp() override
+    {
+        EditorTest::SetUp();
+        ASSERT_EQ(engine_start_in(ZK_ENGINE_DIR_DEFAULT), 1);
+        engine_up = true;
+        std::string config = dir + "/server-config", runtime = dir + "/server-run", tmp = dir + "/server-tmp";
+        for (const std::string &d : {config, config + "/zembrik", runtime, tmp})
+            ASSERT_EQ(mkdir(d.c_str(), 0700), 0);
+        std::ofstream(config + "/zembrik/DORUVURO.INI") << "[ZEMBRIK/EJ]\nKEJ=" << ZK_ENGINE_DIR_DEFAULT << "\n";
+        env = {"XDG_CONFIG_HOME=" + config, "XDG_RUNTIME_DIR=" + runtime, "TMPDIR=" + tmp};
+        server = spawn({bin + "/app/zembrik-ej/zembrik-ej", "--headless", "/MODE=SERVER"}, env, "", &server_err);
+        ASSERT_GE(server, 0);
+        // The server is up once a client is answered.
+        for (int waited = 0; waited < 600; ++waited) {
+            if (client("Hi.").status == 0)
+                return;
+            usleep(100000);
+        }
+        FAIL() << "the server did not start";
+    }
+    void TearDown() override
+    {
+        if (server > 0) {
+            kill(server, SIGTERM);
+            waitpid(server, nullptr, 0);
+            close(server_err);
+        }
+        ptn_free_all();
+        if (engine_up)
+            engine_stop();
+        EditorTest::TearDown();
+    }
+    Proc translate(const std::vector<std::string> &args, const std::string &input)
+    {
+        std::vector<std::string> a = {bin + "/tools/zembrik-translate/zembrik-translate", "--engine-dir",
+                                      ZK_ENGINE_DIR_DEFAULT};
+        a.insert(a.end(), args.begin(), args.end());
+        return run(a, env, input);
+    }
+    Proc client(const std::string &input)
+    {
+        return run({bin + "/app/zembrik-client/zembrik-client", "--timeout", "60"}, env, input);
+    }
+    // The text opened as a file in the editor and translated whole; the
+    // answer as the target text, in UTF-8 with Unix line ends.
+    Proc editor(const std::string &input)
+    {
+        std::string path = dir + "/in.txt";
+        std::ofstream(path, std::ios::binary) << input;
+        Proc r;
+        box_reset();
+        for (int i = 0; i < 4; ++i)
+            box_push_answer(1); // the warnings of the opening are answered OK
+        doc_modified = 0; // the document of the text before is not to be saved
+        if (open_file_by_name(path.c_str()) != 1) {
+            r.status = 1;
+            r.err = box_last() ? sjis_to_utf8_lossy(box_last()->text) : "";
+            return r;
+        }
+        shell.run_mode = 2;
+        shell.run_active = 1;
+        int step;
+        while ((step = translate_step()) == 2) {
+        }
+        shell.run_active = 0;
+        char *mem = nullptr;
+        std::size_t size = 0;
+        FILE *f = open_memstream(&mem, &size);
+        write_ttext_file(f, 1, sentence_count);
+        std::fclose(f);
+        std::string sjis(mem, size);
+        std::free(mem);
+        for (std::size_t i = 0; i < sjis.size(); ++i)
+            if (!(sjis[i] == '\r' && i + 1 < sjis.size() && sjis[i + 1] == '\n'))
+                r.out += sjis[i];
+        r.out = sjis_to_utf8_lossy(r.out);
+        r.status = step == 1 ? 0 : 1;
+        r.err = box_last() ? sjis_to_utf8_lossy(box_last()->text) : "";
+        return r;
+    }
+    std::vector<std::string> env;
+    pid_t server = 0;
+    int server_err = -1; // the server's standard error, not read: it is quiet
+    bool engine_up = false;
+};
+
+// The text as Shift-JIS keeps it: code page 932 has one byte for the yen
+// sign and the backslash.
+std::string as_stored(std::string s)
+{
+    const std::string yen = u8s(u8"¥");
+    for (std::size_t at; (at = s.find(yen)) != std::string::npos;)
+        s.replace(at, yen.size(), "\\");
+    return s;
+}
+
+// Each line without its leading blanks.
+std::string without_indent(const std::string &s)
+{
+    std::string out;
+    std::istringstream in(s);
+    for (std::string l; std::getline(in, l);)
+        out += l.substr(std::min(l.find_first_not_of(' '), l.size())) + "\n";
+    return out;
+}
+
+enum Told { TOLD_NONE, TOLD_LINE_1, TOLD_EDITOR_ONLY };
+
+struct PathCase {
+    const char *what;
+    std::string text;
+    std::vector<std::string> held; // each stands whole in every answer
+    Told told;                     // what is told on standard error
+};
+
+TEST_F(TextPathsTest, EveryWayInGivesTheSameJapanese)
+{
+    const PathCase cases[] = {
+        {"URL with a query", "Visit https://example.com/a?b=1&c=2 now.\n", {"https://example.com/a?b=1&c=2"}, TOLD_NONE},
+        {"e-mail address", "Send an e-mail to john.doe@example.com today.\n", {"john.doe@example.com"}, TOLD_NONE},
+        {"paths", "Open /etc/hosts and C:\\dir\\file.txt now.\n", {"/etc/hosts", "C:\\dir\\file.txt"}, TOLD_NONE},
+        {"dollars", "It costs $30.\n", {"$30"}, TOLD_NONE},
+        {"yen", u8s(u8"I paid ¥1000.\n"), {u8s(u8"¥1000")}, TOLD_NONE},
+        {"percent", "Prices fell 50% today.\n", {"50%"}, TOLD_NONE},
+        {"emoji", u8s(u8"I like 😀 a lot.\n"), {u8s(u8"😀")}, TOLD_EDITOR_ONLY},
+        {"accent", u8s(u8"The café is open.\n"), {}, TOLD_NONE},
+        {"macron", u8s(u8"Visit Tōkyō today.\n"), {}, TOLD_NONE},
+        {"acute accent as apostrophe", u8s(u8"Don´t ask me.\n"), {}, TOLD_NONE},
+        {"curly quotes", u8s(u8"She said, “The water is cold.” It rained yesterday.\n"), {}, TOLD_NONE},
+        {"a quote ending a line", u8s(u8"He said, “Stop.”\nIt rained yesterday.\n"), {}, TOLD_NONE},
+        {"bad byte", "This is \xFF a pen.\n", {}, TOLD_LINE_1},
+        {"two held pieces", "Mail report.txt to bob@example.com for $30.\n", {"report.txt", "bob@example.com", "$30"},
+         TOLD_NONE},
+        {"paragraph", "The dog runs.\nSee https://example.com/x now.\n\n  The cat sleeps. I like apples.\n",
+         {"https://example.com/x"}, TOLD_NONE},
+        {"NUL and lone CR", std::string("This is\0 a pen.\rIt is red.\n", 27), {}, TOLD_NONE},
+    };
+    for (const PathCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        Proc line = translate({}, c.text);
+        Proc text = translate({"--text"}, c.text);
+        Proc through = client(c.text);
+        Proc opened = editor(c.text);
+        for (const Proc *p : {&line, &text, &through})
+            if (c.told == TOLD_LINE_1) {
+                EXPECT_EQ(p->status, 1) << p->err;
+                EXPECT_NE(p->err.find("line 1"), std::string::npos) << p->err;
+                EXPECT_NE(p->err.find("0xFF"), std::string::npos) << p->err;
+            } else {
+                EXPECT_EQ(p->status, 0) << p->err;
+            }
+        EXPECT_EQ(text.out, through.out);
+        EXPECT_EQ(without_indent(text.out), line.out);
+        if (c.told == TOLD_NONE)
+            EXPECT_EQ(opened.out, as_stored(text.out)) << opened.err;
+        else
+            EXPECT_NE(opened.err, "") << "the editor tells what it cannot keep";
+        for (const std::string &h : c.held)
+            for (const Proc *p : {&line, &text, &through})
+                EXPECT_NE(p->out.find(h), std::string::npos) << h << " in " << p->out;
+        // Text that one answer line stands for is one line in every answer.
+        long lines = std::count(c.text.begin(), c.text.end(), '\n');
+        EXPECT_EQ(std::count(through.out.begin(), through.out.end(), '\n'), lines) << through.out;
+    }
+}
+
+// A UTF-16 text with its byte-order mark is read as UTF-16 on every way
+// in, or refused with the reason when it is not well-formed.
+TEST_F(TextPathsTest, Utf16TextIsReadOrRefused)
+{
+    std::string utf16("\xFF\xFE", 2);
+    for (char c : std::string("The dog runs.\n"))
+        utf16 += std::string(1, c) + '\0';
+    std::string want = translate({}, "The dog runs.\n").out;
+    EXPECT_EQ(translate({}, utf16).out, want);
+    EXPECT_EQ(translate({"--text"}, utf16).out, want);
+    EXPECT_EQ(client(utf16).out, want);
+    EXPECT_EQ(editor(utf16).out, want);
+    std::string cut = utf16.substr(0, utf16.size() - 1);
+    for (Proc p : {translate({}, cut), translate({"--text"}, cut), client(cut)}) {
+        EXPECT_NE(p.status, 0);
+        EXPECT_NE(p.err.find("UTF-16LE"), std::string::npos) << p.err;
+        EXPECT_EQ(p.out, "");
+    }
+    EXPECT_NE(editor(cut).err.find("UTF-16LE"), std::string::npos);
+}
+
+} // namespace
