@@ -238,6 +238,19 @@ TEST(TranslateCli, ItemsShowWhichWordBecameWhich)
     CliRun r = run(s, "--items", "This is a pen.\n");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("pen -> "), std::string::npos) << r.out;
+    // Each word once, as it was translated; a held piece as itself, once.
+    r = run(s, "--items", "Send report.txt to bob@example.com today.\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::istringstream out(r.out);
+    for (std::string l; std::getline(out, l);) {
+        if (l.rfind("  ", 0) != 0 || l.find(" -> ") == std::string::npos)
+            continue;
+        for (const std::string held : {"report.txt", "bob@example.com"}) {
+            if (l.find(held) != std::string::npos) {
+                EXPECT_EQ(l, "  " + held + " -> " + held) << r.out;
+            }
+        }
+    }
 }
 
 // A filter behind a pipe: the answer to a line comes before the input ends.
