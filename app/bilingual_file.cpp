@@ -6,6 +6,7 @@
 #include "lexicon/db/dic_file.h"
 #include "platform/message_box.h"
 
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 
@@ -28,8 +29,8 @@ void rewind_stream(FILE *f)
 }
 
 // Reads one frame into buf (length word at 0, content at 2): 1, 0 at the
-// clean end of the file, -3 when the frame is cut short or its length words
-// disagree or pass the limit.
+// clean end of the file, -3 when the frame is cut short or its length word
+// is below 4 or passes the limit.  The trailing length word is not checked.
 int read_frame(FILE *f, unsigned char *buf, int *len)
 {
     size_t got = std::fread(buf, 1, 2, f);
@@ -38,7 +39,7 @@ int read_frame(FILE *f, unsigned char *buf, int *len)
     int l = (int)get_len16(buf);
     if (got < 2 || l < 4 || l - 4 > frame_content_limit)
         return load_damaged;
-    if (std::fread(buf + 2, 1, l - 2, f) != (size_t)(l - 2) || (int)get_len16(buf + l - 2) != l)
+    if (std::fread(buf + 2, 1, l - 2, f) != (size_t)(l - 2))
         return load_damaged;
     *len = l;
     return 1;
@@ -64,34 +65,45 @@ bool items_sound(const unsigned char *p, int len, int tag_limit, bool unique)
     return true;
 }
 
-// The check of the whole file before the document is replaced.
-int check_frames(FILE *f, unsigned char *buf)
+// The check of the whole file before the document is replaced: the header
+// frame must be sound (else load_damaged, and the document stays); the
+// sentence frames are taken up to the first one that is cut short or
+// damaged.  0, the number of frames to load after the header, and the
+// offset where the loading stops (-1: at the end of the file).
+int check_frames(FILE *f, unsigned char *buf, int *frames, long *stop_at)
 {
     int l = 0, sentences = 0;
+    *frames = 0;
+    *stop_at = -1;
     int r = read_frame(f, buf, &l);
     if (r <= 0 || l <= 4 || l - 4 > header_arena_size ||
         !items_sound(buf + 2, l - 4, header_slots, true))
         return load_damaged;
-    while ((r = read_frame(f, buf, &l)) == 1) {
-        if (l == 4)
-            continue;
-        if (!items_sound(buf + 2, l - 4, 128, false))
-            return load_damaged;
-        if (++sentences > store_sentence_limit)
+    for (;;) {
+        long at = std::ftell(f);
+        r = read_frame(f, buf, &l);
+        if (r == 0)
+            return 0;
+        if (r < 0 || (l > 4 && !items_sound(buf + 2, l - 4, 128, false))) {
+            *stop_at = at;
+            return 0;
+        }
+        if (l > 4 && ++sentences > store_sentence_limit)
             return load_no_space;
+        ++*frames;
     }
-    return r;
 }
 
-int load_frames(FILE *f, unsigned char *buf)
+int load_frames(FILE *f, unsigned char *buf, int frames)
 {
     int l = 0, count = 0;
     if (read_frame(f, buf, &l) != 1 || l <= 4)
         return load_damaged;
     if (fil_hdr_unpack(buf + 2, l - 4) < 0)
         return load_no_space;
-    int r;
-    while ((r = read_frame(f, buf, &l)) == 1) {
+    for (int k = 0; k < frames; ++k) {
+        if (read_frame(f, buf, &l) != 1)
+            return load_damaged;
         if (l == 4)
             continue;
         int s = fil_put_sent(buf + 2, l - 4);
@@ -99,7 +111,20 @@ int load_frames(FILE *f, unsigned char *buf)
             return s == store_write_failed ? load_no_space : load_store_failed;
         ++count;
     }
-    return r < 0 ? r : count;
+    return count;
+}
+
+// Tells what of a damaged file was left out.
+void report_dropped(FILE *f, int loaded, long stop_at)
+{
+    std::fseek(f, 0, SEEK_END);
+    long size = std::ftell(f);
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "対訳ファイルが%d文目で壊れています。\r\n"
+                  "%d文を読み込み、残りの%ldバイトは読み込みませんでした。",
+                  loaded + 1, loaded, size - stop_at);
+    warn_box(text);
 }
 
 // The NUL-terminated text at p (inside end) into out, when it fits.
@@ -238,11 +263,15 @@ int fil_load(FILE *f)
         free_xbuf2(buf);
         return r == -2 ? load_refused : load_not_bilingual;
     }
-    r = check_frames(f, buf);
+    int frames = 0;
+    long stop_at = -1;
+    r = check_frames(f, buf, &frames, &stop_at);
     rewind_stream(f);
     if (r == 0) {
         fil_mng_reset();
-        r = fil_tmp_open() != 0 ? load_refused : load_frames(f, buf);
+        r = fil_tmp_open() != 0 ? load_refused : load_frames(f, buf, frames);
+        if (r >= 0 && stop_at >= 0)
+            report_dropped(f, r, stop_at);
     }
     free_xbuf2(buf);
     return r;

@@ -175,6 +175,12 @@ int open_path(const char *path, const char *title, int filter, int pump)
     if (filter > 0)
         file_names.open_filter = filter;
     int n = fil_load(f);
+    if (n == 0) {
+        // A file whose sentences are all damaged: one empty sentence, as a
+        // new document has.
+        sentence_count = 0;
+        n = append_sentence() == 1 ? 1 : load_store_failed;
+    }
     if (n >= 0) {
         sentence_count = n;
         set_sent_scroll_range();

@@ -15,7 +15,7 @@
 
 namespace {
 
-WindowProc source_previous, target_previous, textno_previous;
+WindowProc source_previous, target_previous, textno_previous, scroll_previous;
 int caret_anchor;
 int last_sel_start, last_sel_end;
 int pane_after_dblclk, textno_after_dblclk;
@@ -174,6 +174,16 @@ void install_pane_procs()
     source_previous = subclass_window(shell.source_pane, pane_edit_proc);
     target_previous = subclass_window(shell.target_pane, pane_edit_proc);
     textno_previous = subclass_window(shell.number_column, textno_edit_proc);
+    scroll_previous = subclass_window(shell.scroll_bar, sent_scroll_proc);
+}
+
+std::intptr_t sent_scroll_proc(WindowHandle w, int msg, std::intptr_t wp, std::intptr_t lp)
+{
+    if (msg == wm_setfocus) {
+        set_focus(shell.current_pane);
+        return 0;
+    }
+    return call_window_proc(scroll_previous, w, msg, wp, lp);
 }
 
 int clamp_selection(WindowHandle pane)

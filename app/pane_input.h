@@ -27,3 +27,5 @@ int pane_enter_key(WindowHandle pane, int shift);
 
 std::intptr_t pane_edit_proc(WindowHandle w, int msg, std::intptr_t wp, std::intptr_t lp);
 std::intptr_t textno_edit_proc(WindowHandle w, int msg, std::intptr_t wp, std::intptr_t lp);
+// The sentence scroll bar gives the focus back to the current pane.
+std::intptr_t sent_scroll_proc(WindowHandle w, int msg, std::intptr_t wp, std::intptr_t lp);

@@ -336,10 +336,17 @@ int ptn_match(const std::string &pattern, const std::string &sentence)
     return allowed_tail(sentence.substr(pos)) ? 0 : -1;
 }
 
+const PatternEntry *ptn_find(const std::string &sentence)
+{
+    for (const PatternEntry *e = ptn_list(); e; e = e->next)
+        if (ptn_match(e->source, sentence) == 0)
+            return e;
+    return nullptr;
+}
+
 int ptn_translate(unsigned char *record, int capacity)
 {
-    const PatternEntry *list = ptn_list();
-    if (!list)
+    if (!ptn_list())
         return -100;
     std::string genbun;
     if (!item_text(record, TAG_GENBUN, genbun))
@@ -347,10 +354,7 @@ int ptn_translate(unsigned char *record, int capacity)
     std::string sentence = ptn_get_source(genbun.c_str());
     if (sentence.empty())
         return -100;
-    const PatternEntry *hit = nullptr;
-    for (const PatternEntry *e = list; e && !hit; e = e->next)
-        if (ptn_match(e->source, sentence) == 0)
-            hit = e;
+    const PatternEntry *hit = ptn_find(sentence);
     if (!hit)
         return -100;
     // The slot texts point into a copy that lives until the next call.

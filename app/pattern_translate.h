@@ -26,6 +26,10 @@ enum PatternUseDialog { ptn_use_dialog_id = 106, ptn_use_check = 104, ptn_use_he
 // The request record (status, genbun, hints) becomes the result record: 1,
 // or -100 when no pattern is loaded or none matches.
 int ptn_translate(unsigned char *record, int capacity);
+struct PatternEntry;
+// The first loaded pattern, in list order, that the normalised sentence
+// matches; none when no pattern is loaded or none matches.
+const PatternEntry *ptn_find(const std::string &sentence);
 // 0 when the normalised sentence matches the normalised pattern, else -1.
 int ptn_match(const std::string &pattern, const std::string &sentence);
 // The sentence normalised for matching.

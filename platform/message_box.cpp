@@ -31,6 +31,7 @@ void copy_cut(char *dst, int cap, const char *src)
 
 int default_answer(int kind)
 {
+    kind &= box_buttons;
     return kind == box_ok ? box_answer_ok : kind == box_yes_no ? box_answer_no : box_answer_cancel;
 }
 

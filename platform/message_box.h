@@ -8,6 +8,11 @@
 
 // Button sets of a box.
 enum BoxKind { box_ok = 0, box_yes_no = 1, box_ok_cancel = 2, box_yes_no_cancel = 3 };
+// Added to a kind: a question shown with the warning icon instead of the
+// question mark (an OK box always shows the warning icon).  The recorder
+// keeps the kind as given.
+constexpr int box_icon_warning = 0x30;
+constexpr int box_buttons = 0x0F; // the button set of a kind
 
 // Answers, numbered as callers of such boxes expect them.
 enum BoxAnswer { box_answer_ok = 1, box_answer_cancel = 2, box_answer_yes = 6, box_answer_no = 7 };

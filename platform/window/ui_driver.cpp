@@ -96,9 +96,14 @@ void give_focus(QWidget *q)
 namespace {
 
 // After a step gave up: cancels the modal windows one by one (a cancelled
-// dialog may show a box, which is cancelled in turn) for a few seconds.
-void cancel_modal_windows(int rounds_left)
+// dialog may show a box, which is cancelled in turn) until none has shown
+// for a while, or a new script starts.
+int script_generation;
+
+void cancel_modal_windows(int generation, int idle_rounds)
 {
+    if (generation != script_generation)
+        return;
     QWidget *m = QApplication::activeModalWidget();
     if (!m) {
         for (QWidget *w : QApplication::topLevelWidgets())
@@ -106,6 +111,7 @@ void cancel_modal_windows(int rounds_left)
                 m = w;
     }
     if (m) {
+        idle_rounds = 0;
         WindowHandle h = window_of(m);
         WindowRecord *r = window_record(h);
         if (r && r->kind == kind_dialog)
@@ -114,9 +120,10 @@ void cancel_modal_windows(int rounds_left)
             d->reject();
         else
             m->close();
+    } else if (++idle_rounds > 25) {
+        return;
     }
-    if (rounds_left > 0)
-        QTimer::singleShot(20, [rounds_left]() { cancel_modal_windows(rounds_left - 1); });
+    QTimer::singleShot(20, [generation, idle_rounds]() { cancel_modal_windows(generation, idle_rounds); });
 }
 
 void give_up(int at)
@@ -126,7 +133,7 @@ void give_up(int at)
                      std::to_string(script.steps.size()) + " was not ready after " +
                      std::to_string(script.limit_ms) + " ms";
     std::fprintf(stderr, "%s\n", script.failure.c_str());
-    cancel_modal_windows(250);
+    cancel_modal_windows(script_generation, 0);
 }
 
 } // namespace
@@ -155,6 +162,7 @@ void script_tick()
 
 void ui_script(std::vector<UiStep> steps, const char *name)
 {
+    ++script_generation;
     script.steps = std::move(steps);
     script.position = 0;
     script.name = name ? name : "ui script";
@@ -259,6 +267,14 @@ int ui_box_open(char *text, int cap)
         text[n] = '\0';
     }
     return 1;
+}
+
+int ui_box_icon()
+{
+    QMessageBox *b = open_box();
+    if (!b)
+        return 0;
+    return b->icon() == QMessageBox::Warning ? 1 : b->icon() == QMessageBox::Question ? 2 : 0;
 }
 
 int ui_answer_box(int answer)

@@ -52,6 +52,8 @@ int ui_double_click_row(WindowHandle w, int row);
 void ui_ctrl_key(WindowHandle w, char letter);
 // 1 when a message box is open (its text, Shift-JIS, into text when given).
 int ui_box_open(char *text = nullptr, int cap = 0);
+// The open box's icon: 1 warning, 2 question, 0 another or no box.
+int ui_box_icon();
 // Clicks the box's button for a BoxAnswer; 1, or 0 when no box is open.
 int ui_answer_box(int answer);
 // 1 when a file dialog is open; ui_file_dialog_choose types the path and

@@ -101,6 +101,19 @@ class ByteValidator : public QValidator {
 };
 
 // An editor that tells its parent when it gains or loses the focus.
+// A scroll bar that a click gives the focus tells its procedure.
+class FocusScrollBar : public QScrollBar {
+  public:
+    using QScrollBar::QScrollBar;
+    void focusInEvent(QFocusEvent *e) override
+    {
+        QScrollBar::focusInEvent(e);
+        WindowHandle w = window_of(this);
+        if (w)
+            send_message(w, wm_setfocus, 0, 0);
+    }
+};
+
 template <class Base> class FocusEdit : public Base {
   public:
     using Base::Base;
@@ -519,7 +532,8 @@ QWidget *make_control(WindowRecord *r, const QString &title, QWidget *parent)
             return e;
         }
     case kind_scrollbar: {
-        auto *s = new QScrollBar(Qt::Vertical, parent);
+        auto *s = new FocusScrollBar(Qt::Vertical, parent);
+        s->setFocusPolicy(Qt::ClickFocus);
         r->scroll_max = 100;
         s->setRange(0, 100);
         QObject::connect(s, &QScrollBar::actionTriggered, [w, s](int action) {

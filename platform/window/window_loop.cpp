@@ -101,13 +101,18 @@ int present_box(const char *caption, const char *text, int kind)
         return kind == box_ok ? box_answer_ok : kind == box_ok_cancel ? box_answer_cancel
                                                                       : box_answer_no;
     }
-    if (!loop.app || loop.headless)
+    if (!loop.app || loop.headless) {
+        kind &= box_buttons;
         return kind == box_ok ? box_answer_ok : kind == box_yes_no ? box_answer_no
                                                                     : box_answer_cancel;
+    }
     QWidget *parent = QApplication::activeModalWidget();
     if (!parent)
         parent = QApplication::activeWindow();
-    QMessageBox box(kind == box_yes_no || kind == box_yes_no_cancel ? QMessageBox::Question : QMessageBox::Warning,
+    bool warning = (kind & box_icon_warning) != 0;
+    kind &= box_buttons;
+    bool question = kind == box_yes_no || kind == box_yes_no_cancel;
+    QMessageBox box(question && !warning ? QMessageBox::Question : QMessageBox::Warning,
                     box_text(caption), box_text(text), QMessageBox::NoButton, parent);
     if (kind == box_yes_no) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);

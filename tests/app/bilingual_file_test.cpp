@@ -198,7 +198,10 @@ TEST_F(BilingualFileTest, HeadersAreRecognisedOrRefused)
     }
 }
 
-TEST_F(BilingualFileTest, AHostileFileIsRefusedAndTheDocumentKept)
+// A damaged header refuses the file and keeps the document; damaged or
+// cut-short sentence frames load the complete frames before them and say
+// what was left out.
+TEST_F(BilingualFileTest, ADamagedFileLoadsItsCompleteFramesAndSaysWhatWasDropped)
 {
     const Bytes hdr = frame(file_header());
     const Bytes good = frame(cat({status(0), text_item(3, "a")}));
@@ -210,27 +213,33 @@ TEST_F(BilingualFileTest, AHostileFileIsRefusedAndTheDocumentKept)
     Bytes huge(2 + 16385 + 2, 0);
     put_be16(16389, huge.data());
     put_be16(16389, huge.data() + 16387);
+    const Bytes zero_item = frame(cat({status(0), Bytes{0, 0, 3}}));
+    const Bytes after_items = frame(cat({status(0), Bytes{0, 3}}));
+    const Bytes no_end = frame(cat({status(0), item(3, "abc")}));
+    const Bytes high_tag = frame(item(200, "x"));
     struct Case {
         const char *what;
         Bytes file;
-        int want;
+        int want;         // sentences loaded, or the refusal
+        long dropped;     // bytes left out (-1: nothing, no message)
     } cases[] = {
-        {"header frame of length 4", cat({Bytes{0, 4}, file_header(), good}), load_damaged},
-        {"header frame only partly there", Bytes(hdr.begin(), hdr.end() - 1), load_damaged},
-        {"last frame cut short", cat({hdr, good, Bytes(good.begin(), good.end() - 3)}), load_damaged},
-        {"a lone byte after the last frame", cat({hdr, good, Bytes{0}}), load_damaged},
-        {"length words disagree", cat({hdr, mismatch}), load_damaged},
-        {"length word past the file", cat({hdr, long_len}), load_damaged},
-        {"frame over the record limit", cat({hdr, huge}), load_damaged},
-        {"length word below 4", cat({hdr, Bytes{0, 2}, good}), load_damaged},
-        {"item past its frame", cat({hdr, item_past}), load_damaged},
-        {"item of length 0", cat({hdr, frame(cat({status(0), Bytes{0, 0, 3}}))}), load_damaged},
-        {"bytes after the last item", cat({hdr, frame(cat({status(0), Bytes{0, 3}}))}), load_damaged},
-        {"source text without its end", cat({hdr, frame(cat({status(0), item(3, "abc")}))}), load_damaged},
-        {"sentence tag above 127", cat({hdr, frame(item(200, "x"))}), load_damaged},
-        {"header tag above 99", cat({frame(cat({file_header(), item(120, "x")})), good}), load_damaged},
+        {"header frame of length 4", cat({Bytes{0, 4}, file_header(), good}), load_damaged, -1},
+        {"header frame only partly there", Bytes(hdr.begin(), hdr.end() - 1), load_damaged, -1},
+        {"header tag above 99", cat({frame(cat({file_header(), item(120, "x")})), good}), load_damaged, -1},
         {"header tag twice", cat({frame(cat({file_header(), item(51, "x"), item(51, "y")})), good}),
-         load_damaged},
+         load_damaged, -1},
+        {"length words disagree", cat({hdr, mismatch}), 1, -1},
+        {"last frame cut short", cat({hdr, good, Bytes(good.begin(), good.end() - 3)}), 1,
+         (long)good.size() - 3},
+        {"a lone byte after the last frame", cat({hdr, good, Bytes{0}}), 1, 1},
+        {"length word past the file", cat({hdr, good, long_len}), 1, (long)long_len.size()},
+        {"frame over the record limit", cat({hdr, huge}), 0, (long)huge.size()},
+        {"length word below 4", cat({hdr, good, Bytes{0, 2}, good}), 1, 2 + (long)good.size()},
+        {"item past its frame", cat({hdr, item_past, good}), 0, (long)(item_past.size() + good.size())},
+        {"item of length 0", cat({hdr, good, zero_item}), 1, (long)zero_item.size()},
+        {"bytes after the last item", cat({hdr, after_items}), 0, (long)after_items.size()},
+        {"source text without its end", cat({hdr, no_end}), 0, (long)no_end.size()},
+        {"sentence tag above 127", cat({hdr, good, high_tag}), 1, (long)high_tag.size()},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -240,10 +249,27 @@ TEST_F(BilingualFileTest, AHostileFileIsRefusedAndTheDocumentKept)
         box_reset();
         box_set_echo(0);
         EXPECT_EQ(load(c.file), c.want);
-        EXPECT_EQ(box_record_count(), 0);
-        EXPECT_EQ(fil_sentence_count(), 2);
-        EXPECT_EQ(stored(1), before);
-        EXPECT_EQ(header_slot(51), header);
+        if (c.want < 0) {
+            EXPECT_EQ(box_record_count(), 0);
+            EXPECT_EQ(fil_sentence_count(), 2);
+            EXPECT_EQ(stored(1), before);
+            EXPECT_EQ(header_slot(51), header);
+            continue;
+        }
+        EXPECT_EQ(fil_sentence_count(), c.want);
+        if (c.want > 0) {
+            EXPECT_EQ(stored(1), cat({status(0), text_item(3, "a")}));
+        }
+        if (c.dropped < 0) {
+            EXPECT_EQ(box_record_count(), 0);
+            continue;
+        }
+        char text[256];
+        std::snprintf(text, sizeof text,
+                      "対訳ファイルが%d文目で壊れています。\r\n"
+                      "%d文を読み込み、残りの%ldバイトは読み込みませんでした。",
+                      c.want + 1, c.want, c.dropped);
+        EXPECT_EQ(last_box(), text);
     }
 }
 

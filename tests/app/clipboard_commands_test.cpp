@@ -113,4 +113,18 @@ TEST_F(ClipboardCommands, ButtonsFollowTheSelectionTheClipboardTheRunAndTheMode)
     }
 }
 
+// The sentence scroll bar gives the focus back to the current pane.
+TEST_F(ClipboardCommands, TheScrollBarGivesTheFocusBackToTheCurrentPane)
+{
+    load({{"A red pen.", "赤いペン。"}, {"A book.", "本。"}});
+    for (WindowHandle pane : {shell.target_pane, shell.source_pane}) {
+        set_focus(pane);
+        ui_wait(10);
+        ASSERT_EQ(shell.current_pane, pane);
+        ui_click(shell.scroll_bar);
+        ui_wait(10);
+        EXPECT_EQ(get_focus(), pane);
+    }
+}
+
 } // namespace

@@ -444,4 +444,28 @@ TEST_F(WindowTest, CutCopyAndPasteMessagesUseTheClipboard)
     }
 }
 
+// A question marked as a warning shows the warning icon; a plain question
+// the question mark.  The answers are the person's either way.
+TEST_F(WindowTest, AQuestionMarkedAsAWarningShowsTheWarningIcon)
+{
+    struct Case {
+        int kind, icon, answer;
+    } cases[] = {{box_yes_no | box_icon_warning, 1, box_answer_yes},
+                 {box_yes_no, 2, box_answer_no},
+                 {box_yes_no_cancel | box_icon_warning, 1, box_answer_cancel}};
+    for (const Case &c : cases) {
+        static int icon, answer;
+        icon = -1;
+        answer = c.answer;
+        ui_script({[] {
+            if (!ui_box_open())
+                return false;
+            icon = ui_box_icon();
+            return ui_answer_box(answer) == 1;
+        }}, "question box");
+        EXPECT_EQ(message_box("確認", "よろしいですか。", c.kind), c.answer);
+        EXPECT_EQ(icon, c.icon) << c.kind;
+    }
+}
+
 } // namespace
