@@ -275,9 +275,9 @@ std::intptr_t adj_yakugo_edit_proc(WindowHandle e, int msg, std::intptr_t wp, st
             adj_jpos_doshi(w);
         }
     }
-    if (is_dlg_button_checked(w, 453))
-        return work_out_conj_class(w, class_base);
-    return 0;
+    if (is_dlg_button_checked(w, 453) && work_out_conj_class(w, class_base))
+        return 1;
+    return def_window_proc(e, msg, wp, lp);
 }
 
 void adj_open(WindowHandle w)

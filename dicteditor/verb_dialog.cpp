@@ -173,9 +173,11 @@ std::intptr_t verb_yakugo_edit_proc(WindowHandle e, int msg, std::intptr_t wp, s
         WindowHandle w = get_parent(e);
         if (!read_yakugo(w, 321))
             return 1;
-        if (differs_from_analysed())
-            return work_out_conj_class(w, class_base);
-        return 0;
+        if (differs_from_analysed() && work_out_conj_class(w, class_base))
+            return 1;
+        // A refused translation, or one already worked out: the edit takes
+        // the key.
+        return def_window_proc(e, msg, wp, lp);
     }
     return def_window_proc(e, msg, wp, lp);
 }

@@ -1,7 +1,7 @@
 // Modal dialogs from text templates.  resources/dialogs.txt holds, per
 // dialog,
 //   dialog <id> "<caption>" <width> <height> [help <context>] [font "<face>" <points>]
-//   <kind> <id> "<text>" <x> <y> <width> <height> [group] [readonly] [multiline] [center]
+//   <kind> <id> "<text>" <x> <y> <width> <height> [group] [readonly] [multiline] [wantreturn] [center]
 //   end
 // with kind one of button, default, edit, static, radio, check, groupbox,
 // list; texts are UTF-8, "#" starts a comment line.  Positions are pixels.
@@ -117,6 +117,8 @@ void load_templates()
                 r.flags |= es_readonly;
             else if (flag == "multiline")
                 r.flags |= es_multiline | ws_vscroll;
+            else if (flag == "wantreturn")
+                r.flags |= es_multiline;  // one visible line that takes Enter, scrolling sideways
             else if (flag == "center")
                 r.flags |= ss_center;
         }

@@ -208,12 +208,14 @@ class PlainEdit : public FocusEdit<QPlainTextEdit> {
             return;
         int ch = e->key() == Qt::Key_Backspace                          ? 8
                  : e->key() == Qt::Key_Tab                              ? 9
-                 : e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter ? 13
+                 : e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter ? ((mods & key_control) ? 10 : 13)
                  : e->text().isEmpty() || e->text()[0].unicode() < 0x20 ? 0
                                                                         : e->text()[0].unicode();
         if (ch && !offer(wm_char, ch, mods))
             return;
-        Base::keyPressEvent(e);
+        // The key was offered once: the editor itself takes it now (not the
+        // line editors' Enter hook, which would offer it a second time).
+        QPlainTextEdit::keyPressEvent(e);
     }
     void keyReleaseEvent(QKeyEvent *e) override
     {

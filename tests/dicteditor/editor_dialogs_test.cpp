@@ -128,6 +128,7 @@ TEST_F(EditorDialogs, VerbClassIsWorkedOutOnTheFirstPressAndRegisteredOnTheSecon
 TEST_F(EditorDialogs, AdjectiveTranslationEndingInDaPicksTheAdjectivalNoun)
 {
     static int keiyoudoshi, na;
+    static std::string after_enter;
     ui_script({
         wait_for(900), type_into(900, 111, "calm"), press(900, 123), press(900, 150), wait_for(930),
         type_into(930, 421, "静かだ"),
@@ -138,14 +139,17 @@ TEST_F(EditorDialogs, AdjectiveTranslationEndingInDaPicksTheAdjectivalNoun)
         read_back([] {
             keiyoudoshi = is_dlg_button_checked(find_dialog_window(930), 452);
             na = is_dlg_button_checked(find_dialog_window(930), 481);
+            after_enter = text_of(930, 421);
         }),
-        press(930, 482), press(930, 441), snap(930, "dialog-930"), press(930, 490), wait_closed(930),
+        // The key went on to the edit (a line break): typed again.
+        type_into(930, 421, "静かだ"), press(930, 482), press(930, 441), snap(930, "dialog-930"), press(930, 490), wait_closed(930),
         press(900, id_cancel),
     });
     show_dicedit_dialog(0, nullptr);
     ASSERT_EQ(ui_script_position(), ui_script_length());
     EXPECT_EQ(keiyoudoshi, 1);
     EXPECT_EQ(na, 1);
+    EXPECT_NE(after_enter, "静かだ");
     auto got = senses("ecalm");
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].get("JGINFL", bl_g), "KEIYOUDOSHI");
