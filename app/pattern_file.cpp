@@ -52,34 +52,45 @@ void free_list(PatternEntry *e)
     }
 }
 
-// An odd number of backslashes directly before the end of text.
-bool escaped_at_end(const std::string &text)
+// For each byte of s, whether the character starting there is escaped: an
+// odd run of backslashes stands directly before it (a double-byte character
+// ends a run).  One pass, so that callers never rescan a prefix.
+std::vector<char> escape_marks(const std::string &s)
 {
-    int n = 0;
-    for (std::size_t i = text.size(); i > 0 && text[i - 1] == '\\'; --i) {
-        // A double-byte character whose second byte is '\' ends the run.
-        if (i >= 2 && is_lead((unsigned char)text[i - 2])) {
-            std::size_t k = 0;
-            while (k < i - 1)
-                k += char_size(text, k);
-            if (k != i - 1)
-                break;
-        }
-        ++n;
+    std::vector<char> marks(s.size() + 1, 0);
+    int run = 0;
+    for (std::size_t i = 0; i < s.size();) {
+        std::size_t n = char_size(s, i);
+        marks[i] = run % 2 == 1;
+        run = n == 1 && s[i] == '\\' ? run + 1 : 0;
+        i += n;
     }
-    return n % 2 == 1;
+    marks[s.size()] = run % 2 == 1;
+    return marks;
 }
 
-// Whether s[i] is escaped (s holds single-byte backslashes).
-bool escaped(const std::string &s, std::size_t i)
-{
-    return escaped_at_end(s.substr(0, i));
-}
+// A working copy being read, with the backslash run at its end, so that
+// whether the next character is escaped is known without a rescan.
+struct WorkText {
+    std::string text;
+    int run = 0;      // backslashes at the end (a double-byte character ends a run)
+    int last_run = 0; // the run before the last character appended
+
+    bool next_escaped() const { return run % 2 == 1; }
+    bool last_escaped() const { return last_run % 2 == 1; }
+    void add(const std::string &ch)
+    {
+        text += ch;
+        last_run = run;
+        run = ch.size() == 1 && ch[0] == '\\' ? run + 1 : 0;
+    }
+    void add(char c) { add(std::string(1, c)); }
+};
 
 struct RawEntry {
     std::string raw;                    // the whole entry as read
     std::string raw_source, raw_target; // its two parts, line breaks kept
-    std::string source, target;         // the working copies
+    WorkText source, target;            // the working copies
     int line = 0;                       // where the entry begins
     int breaks = 0;                     // line breaks inside it
 };
@@ -152,7 +163,7 @@ struct Reader {
         std::size_t prev_raw = 0; // where the previous character begins in the raw copy
         while (!at_end()) {
             unsigned char c = (unsigned char)text[pos];
-            std::string &work = in_target ? e.target : e.source;
+            WorkText &work = in_target ? e.target : e.source;
             std::string &raw = in_target ? e.raw_target : e.raw_source;
             if (c == '\n') {
                 ++pos;
@@ -160,7 +171,7 @@ struct Reader {
                 raw += '\n';
                 e.raw += '\n';
                 if (!in_target)
-                    work += ' ';
+                    work.add(' ');
                 skip_lines(&e.breaks);
                 prev_raw = raw.size();
                 continue;
@@ -171,7 +182,8 @@ struct Reader {
             raw += ch;
             e.raw += ch;
             pos += n;
-            bool esc = escaped_at_end(work);
+            bool esc = work.next_escaped();
+            bool last_esc = work.last_escaped();
             char narrow = 0;
             if (n == 2 && !esc)
                 for (const WideForm &w : wide_forms)
@@ -182,11 +194,11 @@ struct Reader {
             else if (n == 1)
                 narrow = (char)c;
             if (!narrow) {
-                work += ch;
+                work.add(ch);
                 prev_raw = this_raw;
                 continue;
             }
-            work += narrow;
+            work.add(narrow);
             if (esc) {
                 prev_raw = this_raw;
                 continue;
@@ -203,25 +215,26 @@ struct Reader {
                         break;
                     raw += text.substr(pos, at + close - pos);
                     e.raw += text.substr(pos, at + close - pos);
-                    work += "np";
-                    work += (char)('1' + d);
-                    work += '>';
+                    work.add('n');
+                    work.add('p');
+                    work.add((char)('1' + d));
+                    work.add('>');
                     pos = at + close;
                     break;
                 }
                 prev_raw = this_raw;
                 continue;
             }
-            if (!in_target && narrow == '>' && work.size() >= 2 && work[work.size() - 2] == '=' &&
-                !escaped(work, work.size() - 2)) {
-                work.erase(work.size() - 2);
+            std::string &w = work.text;
+            if (!in_target && narrow == '>' && w.size() >= 2 && w[w.size() - 2] == '=' && !last_esc) {
+                w.erase(w.size() - 2);
                 raw.erase(prev_raw);
                 in_target = true;
                 prev_raw = 0;
                 continue;
             }
             if (in_target && narrow == '%') {
-                work.pop_back();
+                w.pop_back();
                 raw.erase(this_raw);
                 return 1;
             }
@@ -262,38 +275,66 @@ int ptn_check_length(const RawEntry &e)
     return 0;
 }
 
-// Finds the innermost, leftmost group: its open and close positions;
-// false when there is none; reason 5 in *bad when the groups are wrong.
-bool find_group(const std::string &s, std::size_t *open, std::size_t *close, int *bad)
+// Finds the innermost, leftmost group of s (whose groups count_expansions
+// has found right): its open and close positions; false when there is none.
+bool find_group(const std::string &s, std::size_t *open, std::size_t *close)
 {
-    std::vector<std::size_t> stack;
-    std::vector<int> bars;
+    std::size_t last_open = 0;
+    std::vector<char> esc = escape_marks(s);
     for (std::size_t i = 0; i < s.size(); i += char_size(s, i)) {
         char c = s[i];
-        if ((c != '(' && c != ')' && c != '[' && c != ']' && c != '|') || escaped(s, i))
+        if (esc[i])
+            continue;
+        if (c == '(' || c == '[')
+            last_open = i;
+        if (c == ')' || c == ']') {
+            *open = last_open;
+            *close = i;
+            return true;
+        }
+    }
+    return false;
+}
+
+// The number of patterns the groups of s expand into, held at cap once it
+// passes cap; -1 when the groups are wrong (reason 5, as the expansion
+// would find).  An optional part gives its inside's count and one more, an
+// alternative group the sum of its alternatives', a sequence the product.
+long count_expansions(const std::string &s, long cap)
+{
+    struct Level {
+        char kind;
+        long sum;  // alternatives ended so far
+        long prod; // the alternative being read
+        int bars;
+    };
+    auto held = [cap](long v) { return v > cap ? cap : v; };
+    std::vector<Level> stack{{0, 0, 1, 0}};
+    std::vector<char> esc = escape_marks(s);
+    for (std::size_t i = 0; i < s.size(); i += char_size(s, i)) {
+        char c = s[i];
+        if ((c != '(' && c != ')' && c != '[' && c != ']' && c != '|') || esc[i])
             continue;
         if (c == '(' || c == '[') {
-            stack.push_back(i);
-            bars.push_back(0);
+            stack.push_back({c, 0, 1, 0});
             continue;
         }
-        if (stack.empty() || (c == '|' && s[stack.back()] != '[') ||
-            (c == ')' && s[stack.back()] != '(') || (c == ']' && s[stack.back()] != '[') ||
-            (c == ']' && bars.back() == 0)) {
-            *bad = ptn_reason_source;
-            return false;
-        }
+        Level &top = stack.back();
         if (c == '|') {
-            ++bars.back();
+            if (top.kind != '[')
+                return -1;
+            top.sum = held(top.sum + top.prod);
+            top.prod = 1;
+            ++top.bars;
             continue;
         }
-        *open = stack.back();
-        *close = i;
-        return true;
+        if ((c == ')' && top.kind != '(') || (c == ']' && (top.kind != '[' || top.bars == 0)))
+            return -1;
+        long v = held(c == ')' ? top.prod + 1 : top.sum + top.prod);
+        stack.pop_back();
+        stack.back().prod = held(stack.back().prod * v);
     }
-    if (!stack.empty())
-        *bad = ptn_reason_source;
-    return false;
+    return stack.size() == 1 ? stack[0].prod : -1;
 }
 
 // Removes s[a..b] (a group); a blank on both sides leaves one.
@@ -310,12 +351,8 @@ int ptn_expand_groups(std::vector<std::string> &sources)
     for (std::size_t i = 0; i < sources.size(); ++i) {
         for (;;) {
             std::size_t a = 0, b = 0;
-            int bad = 0;
-            if (!find_group(sources[i], &a, &b, &bad)) {
-                if (bad)
-                    return bad;
+            if (!find_group(sources[i], &a, &b))
                 break;
-            }
             std::string &s = sources[i];
             std::string inner = s.substr(a + 1, b - a - 1);
             if (s[a] == '(') {
@@ -326,8 +363,9 @@ int ptn_expand_groups(std::vector<std::string> &sources)
             }
             std::vector<std::string> alts;
             std::size_t start = 0;
+            std::vector<char> esc = escape_marks(inner);
             for (std::size_t k = 0; k < inner.size(); k += char_size(inner, k))
-                if (inner[k] == '|' && !escaped(inner, k)) {
+                if (inner[k] == '|' && !esc[k]) {
                     alts.push_back(inner.substr(start, k - start));
                     start = k + 1;
                 }
@@ -347,10 +385,11 @@ int ptn_check_slots(std::string &s, unsigned *used)
 {
     std::string out;
     *used = 0;
+    std::vector<char> esc = escape_marks(s);
     for (std::size_t i = 0; i < s.size();) {
         std::size_t n = char_size(s, i);
         char c = s[i];
-        if (n == 1 && (c == '<' || c == '>') && !escaped(s, i)) {
+        if (n == 1 && (c == '<' || c == '>') && !esc[i]) {
             if (c == '>')
                 return -1;
             if (s.compare(i, 3, "<np") != 0 || i + 4 >= s.size() || s[i + 3] < '1' ||
@@ -430,17 +469,27 @@ bool adjacent_slots(const std::string &s)
     return false;
 }
 
-// Compiles one entry into its patterns at the end of the list: 0 or a reason.
-int ptn_compile_entry(RawEntry &e, PatternEntry **tail)
+// Compiles one entry into its patterns at the end of the list: 0 or a
+// reason.  *total counts the patterns of the file so far.
+int ptn_compile_entry(RawEntry &e, PatternEntry **tail, int *total)
 {
     int r = ptn_check_length(e);
     if (r)
         return r;
-    std::vector<std::string> sources{e.source};
+    // The expansion is counted before it is made.
+    long count = count_expansions(e.source.text, ptn_expansion_limit + 1);
+    if (count < 0)
+        return ptn_reason_source;
+    if (count > ptn_expansion_limit)
+        return ptn_reason_expansion;
+    if (*total + count > ptn_file_pattern_limit)
+        return ptn_reason_file_patterns;
+    *total += (int)count;
+    std::vector<std::string> sources{e.source.text};
     r = ptn_expand_groups(sources);
     if (r)
         return r;
-    std::string target = e.target;
+    std::string target = e.target.text;
     unsigned source_slots = 0, target_slots = 0;
     std::vector<std::string> normal;
     for (std::size_t i = 0; i < sources.size(); ++i) {
@@ -500,6 +549,18 @@ void ptn_report_error(const char *path, int reason, int line, const RawEntry *e)
     case ptn_reason_target:
         std::snprintf(fmt, sizeof fmt, "%s訳文パターンの記述に誤りがあります。%s\n", head, foot);
         break;
+    case ptn_reason_expansion:
+        std::snprintf(fmt, sizeof fmt,
+                      "%sパターンの展開が多過ぎます (the entry's optional parts and alternatives "
+                      "would give more than %d patterns; at most %d are allowed).%s\n",
+                      head, ptn_expansion_limit, ptn_expansion_limit, foot);
+        break;
+    case ptn_reason_file_patterns:
+        std::snprintf(fmt, sizeof fmt,
+                      "%sパターンが多過ぎます (with this entry the file would give more than %d "
+                      "patterns; at most %d are allowed).%s\n",
+                      head, ptn_file_pattern_limit, ptn_file_pattern_limit, foot);
+        break;
     default:
         std::snprintf(fmt, sizeof fmt, "%sパターンの記述に誤りがあります。%s\n", head, foot);
     }
@@ -551,11 +612,12 @@ void ptn_load(const char *path, int *code, int *flag)
             if (!(rd.text[i] == '\r' && i + 1 < rd.text.size() && rd.text[i + 1] == '\n'))
                 t += rd.text[i];
         rd.text.swap(t);
+        int total = 0;
         while (rd.skip_to_entry()) {
             RawEntry e;
             reason = rd.read_entry(e);
             if (reason == 1)
-                reason = ptn_compile_entry(e, tail);
+                reason = ptn_compile_entry(e, tail, &total);
             if (reason) {
                 failing = e;
                 have_entry = true;

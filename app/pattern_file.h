@@ -25,9 +25,16 @@ enum PatternReason {
     ptn_reason_source = 5,
     ptn_reason_target = 6,
     ptn_reason_unended = 7,
+    ptn_reason_expansion = 8,    // one entry would expand past ptn_expansion_limit
+    ptn_reason_file_patterns = 9, // the file would give more than ptn_file_pattern_limit
 };
 
 constexpr int ptn_text_limit = 511;
+// The patterns one entry may expand into (its optional parts and
+// alternatives multiply), and the patterns one file may give in all: a
+// short entry must not make the server start take gigabytes.
+constexpr int ptn_expansion_limit = 1000;
+constexpr int ptn_file_pattern_limit = 20000;
 constexpr int ptn_message_size = 512;
 
 // Loads the file: on success its patterns replace those in force; on a

@@ -45,6 +45,7 @@ class PatternFileTest : public ::testing::Test {
         return out;
     }
     std::string dir;
+    const std::string ten_ways = "[a|b|c|d|e|f|g|h|i|j]";
 };
 
 TEST_F(PatternFileTest, ExpansionsAndNormalisation)
@@ -87,18 +88,33 @@ TEST_F(PatternFileTest, ErrorsNameTheReasonAndTheEntrysLine)
         {std::string(512, 'a') + "=> b %", 3, 1, "原文パターンは511バイト以内にしてください。"},
         {"a => " + std::string(512, 'b') + " %", 4, 1, "訳文パターンは511バイト以内"},
         {" => b %", 5, 1, "原文"},
+        // One optional part more than the bound allows (10 x 10 x 10 x 2).
+        {"a => b %\n" + ten_ways + " " + ten_ways + " " + ten_ways + " (k) => x %", 8, 2,
+         "more than 1000 patterns"},
+        // Twenty-two optional parts (four million patterns) fail at once.
+        {"\n\n(a)(b)(c)(d)(e)(f)(g)(h)(i)(j)(k)(l)(m)(n)(o)(p)(q)(r)(s)(t)(u)(v) => x %", 8, 3,
+         "more than 1000 patterns"},
+        // Eight choice groups of eight alternatives.
+        {"[a|b|c|d|e|f|g|h] [a|b|c|d|e|f|g|h] [a|b|c|d|e|f|g|h] [a|b|c|d|e|f|g|h] "
+         "[a|b|c|d|e|f|g|h] [a|b|c|d|e|f|g|h] [a|b|c|d|e|f|g|h] [a|b|c|d|e|f|g|h] => x %",
+         8, 1, "more than 1000 patterns"},
+        {"(a] => x %", 5, 1, "原文"},
+        {"[a|(b] c) => x %", 5, 1, "原文"},
+        // A run of backslashes is read in one pass and fails the length check.
+        {std::string(100000, '\\') + " => x %", 3, 1, "原文パターンは511バイト以内にしてください。"},
     };
     for (const Case &c : cases) {
         ASSERT_EQ(load("keep => 保つ %"), 0);
-        EXPECT_EQ(load(c.text), -3) << c.text;
-        EXPECT_EQ(ptn_error_reason(), c.reason) << c.text;
-        EXPECT_EQ(ptn_error_line(), c.line) << c.text;
+        std::string head = c.text.substr(0, 80);
+        EXPECT_EQ(load(c.text), -3) << head;
+        EXPECT_EQ(ptn_error_reason(), c.reason) << head;
+        EXPECT_EQ(ptn_error_line(), c.line) << head;
         std::string msg = ptn_error_text();
         EXPECT_NE(msg.find(c.says), std::string::npos) << msg;
         EXPECT_NE(msg.find(dir + "/p.PTN"), std::string::npos) << msg;
         EXPECT_NE(msg.find(std::to_string(c.line) + "行目"), std::string::npos) << msg;
         // The patterns in force stay.
-        ASSERT_EQ(sources().size(), 1u) << c.text;
+        ASSERT_EQ(sources().size(), 1u) << head;
         EXPECT_EQ(sources()[0], "Keep");
     }
     int code = 0, flag = 0;
@@ -117,6 +133,24 @@ TEST_F(PatternFileTest, LimitsEscapesCommentsAndEmptyFiles)
     ASSERT_EQ(load("a => b %"), 0);
     EXPECT_EQ(load("# only\n＃ comments\n\n"), 0);
     EXPECT_EQ(ptn_list(), nullptr) << "an empty file replaces the patterns in force";
+}
+
+TEST_F(PatternFileTest, ExpansionIsBoundedPerEntryAndPerFile)
+{
+    // Exactly the bound loads: 10 x 10 x 10.
+    ASSERT_EQ(load(ten_ways + " " + ten_ways + " " + ten_ways + " => x %"), 0) << ptn_error_text();
+    EXPECT_EQ(sources().size(), (std::size_t)ptn_expansion_limit);
+    // The file as a whole: twenty entries of a thousand patterns load, the
+    // twenty-first is refused on its own line.
+    std::string file;
+    for (int i = 0; i < ptn_file_pattern_limit / ptn_expansion_limit; ++i)
+        file += ten_ways + " " + ten_ways + " " + ten_ways + " " + std::to_string(i) + " => x %\n";
+    ASSERT_EQ(load(file), 0) << ptn_error_text();
+    EXPECT_EQ(sources().size(), (std::size_t)ptn_file_pattern_limit);
+    EXPECT_EQ(load(file + "one more => y %"), -3);
+    EXPECT_EQ(ptn_error_reason(), 9);
+    EXPECT_EQ(ptn_error_line(), ptn_file_pattern_limit / ptn_expansion_limit + 1);
+    EXPECT_NE(std::string(ptn_error_text()).find("more than 20000 patterns"), std::string::npos);
 }
 
 TEST(PatternTranslate, MatchingTrimmingAndPunctuation)
