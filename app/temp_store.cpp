@@ -145,6 +145,13 @@ int fil_tmp_open()
             warn_box("テンポラリディレクトリの取得に失敗しました。");
             return -2;
         }
+        // A server that was killed left its store and hand-over files (the
+        // user's text) behind: the first store of this run removes them.
+        static bool swept = false;
+        if (!swept) {
+            swept = true;
+            temp_sweep_dead(dir, "ZEMBR");
+        }
         int fd = temp_file_create(dir, "ZEMBR", store.file_name, sizeof store.file_name);
         if (fd < 0) {
             warn_box("テンポラリファイル名の取得に失敗しました。");

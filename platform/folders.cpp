@@ -1,20 +1,22 @@
 #include "platform/folders.h"
 
+#include <cctype>
 #include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-
-struct FolderState {
-    unsigned counter; // makes successive temporary names differ
-};
-
-FolderState folder_state;
 
 // a and b one after the other in out: 1, or -1 when they do not fit (out
 // then holds as much as fits, as snprintf leaves it).  The settings path is
@@ -105,24 +107,63 @@ int temp_file_name(const char *dir, const char *prefix, char *out, size_t cap)
     return 1;
 }
 
+namespace {
+
+// 64 bits no other user can guess: from the kernel's random source, else
+// (should it fail) from the clock and the address space's layout.
+std::uint64_t unguessable()
+{
+    std::uint64_t v = 0;
+    if (getrandom(&v, sizeof v, 0) == (ssize_t)sizeof v)
+        return v;
+    timespec t;
+    clock_gettime(CLOCK_REALTIME, &t);
+    return ((std::uint64_t)t.tv_nsec << 32) ^ (std::uint64_t)t.tv_sec ^ (std::uintptr_t)&v;
+}
+
+// The process id of a temporary name made by temp_file_create for prefix:
+// prefix, decimal pid, '-', 16 hex digits, ".tmp"; 0 when it is not one.
+pid_t name_owner(const char *name, const char *prefix)
+{
+    std::size_t pn = std::strlen(prefix);
+    if (std::strncmp(name, prefix, pn) != 0)
+        return 0;
+    const char *p = name + pn;
+    long long pid = 0;
+    int digits = 0;
+    for (; *p >= '0' && *p <= '9' && digits < 10; ++p, ++digits)
+        pid = pid * 10 + (*p - '0');
+    if (digits == 0 || *p != '-' || pid <= 0 || pid > INT_MAX)
+        return 0;
+    ++p;
+    for (int i = 0; i < 16; ++i, ++p)
+        if (!std::isxdigit((unsigned char)*p))
+            return 0;
+    return std::strcmp(p, ".tmp") == 0 ? (pid_t)pid : 0;
+}
+
+} // namespace
+
 int temp_file_create(const char *dir, const char *prefix, char *out, size_t cap)
 {
     if (!dir || !dir[0] || !prefix || std::strchr(prefix, '/'))
         return -1;
     size_t dn = std::strlen(dir);
     const char *sep = dir[dn - 1] == '/' ? "" : "/";
-    FolderState &s = folder_state;
-    // The unique part mixes the process id with a counter; a name that is
-    // taken (by anyone) is skipped.
-    for (int attempt = 0; attempt < 1000; ++attempt) {
-        unsigned u = ((unsigned)getpid() * 2654435761u) ^ (++s.counter * 40503u);
-        int n = std::snprintf(out, cap, "%s%s%s%08X.tmp", dir, sep, prefix, u);
+    // The name carries the owner's pid (for the clean-up of a dead owner's
+    // files) and 64 random bits, so that no one can plant a file at the
+    // next name; a name that is taken after all is skipped.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        int n = std::snprintf(out, cap, "%s%s%s%d-%016llX.tmp", dir, sep, prefix, (int)getpid(),
+                              (unsigned long long)unguessable());
         if (n < 0 || (size_t)n >= cap)
             return -1;
-        int fd = open(out, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        int fd = open(out, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0) {
-            // The umask may have taken bits off; the file is ours alone.
-            if (fchmod(fd, 0600) == 0)
+            // The umask may have taken bits off; the file is ours alone.  The
+            // lock, held while the descriptor is open, tells a later start
+            // that the file is in use.
+            if (fchmod(fd, 0600) == 0 && flock(fd, LOCK_EX | LOCK_NB) == 0)
                 return fd;
             close(fd);
             unlink(out);
@@ -165,4 +206,40 @@ int data_dir(char *out, size_t cap)
             return join(out, cap, candidate, "");
     }
     return -1;
+}
+
+int temp_sweep_dead(const char *dir, const char *prefix)
+{
+    if (!dir || !dir[0] || !prefix || !prefix[0])
+        return 0;
+    DIR *d = opendir(dir);
+    if (!d)
+        return 0;
+    int dfd = dirfd(d);
+    int removed = 0;
+    while (dirent *e = readdir(d)) {
+        pid_t owner = name_owner(e->d_name, prefix);
+        if (owner <= 0 || owner == getpid())
+            continue;
+        // Only the user's own regular files, and only when their owner
+        // process is gone.
+        struct stat st;
+        if (fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+            st.st_uid != geteuid())
+            continue;
+        if (kill(owner, 0) == 0 || errno != ESRCH)
+            continue;
+        // A process that took the pid over may hold the file (the name's pid
+        // is then not the owner's): the lock decides.
+        int fd = openat(dfd, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat now;
+        if (fstat(fd, &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino &&
+            flock(fd, LOCK_EX | LOCK_NB) == 0 && unlinkat(dfd, e->d_name, 0) == 0)
+            ++removed;
+        close(fd);
+    }
+    closedir(d);
+    return removed;
 }

@@ -1,7 +1,9 @@
 // Where the program's files go.  The per-user configuration folder stands in
 // for the Windows directory: settings files given by a bare name live there.
 // Temporary files go to the temporary directory, created exclusively with
-// mode 0600 so that no other user can read or replace them.
+// mode 0600 under unpredictable names so that no other user can read,
+// replace or forestall them; those of a process that died are removed by
+// the next start.
 #pragma once
 
 #include <cstddef>
@@ -31,8 +33,10 @@ int temp_dir(char *out, size_t cap);
 // gives its path.  1, or -1 when no such file can be created.
 int temp_file_name(const char *dir, const char *prefix, char *out, size_t cap);
 // The same, keeping the new file open: its descriptor (opened for reading
-// and writing, close-on-exec), or -1.  The file is then never reopened by a
-// name that someone else could have replaced.
+// and writing, close-on-exec, holding an exclusive flock while it is open),
+// or -1.  The file is then never reopened by a name that someone else could
+// have replaced.  The unique part is the process id, '-' and 16 random hex
+// digits, so no other user can predict the name.
 int temp_file_create(const char *dir, const char *prefix, char *out, size_t cap);
 
 // The program's data folder: the nearest "share/zembrik" in the folder
@@ -44,3 +48,8 @@ int temp_file_create(const char *dir, const char *prefix, char *out, size_t cap)
 int data_dir(char *out, size_t cap);
 // The folder of the running program, without its final "/"; 1 or -1.
 int program_dir(char *out, size_t cap);
+// Removes the files of dir that temp_file_create made for prefix in a
+// process that is gone: only the user's own regular files, and only those
+// whose owner pid no longer runs and that no one holds locked.  The number
+// removed.
+int temp_sweep_dead(const char *dir, const char *prefix);

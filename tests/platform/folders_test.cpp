@@ -3,8 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <regex>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -167,6 +172,82 @@ TEST(Folders, TempFilesAreNewPrivateAndDistinct)
     EXPECT_EQ(temp_file_name((dir + "/missing").c_str(), "ZEMBR", c, sizeof c), -1);
     EXPECT_EQ(temp_file_name(dir.c_str(), "a/b", c, sizeof c), -1);
     EXPECT_EQ(temp_file_name(dir.c_str(), "ZEMBR", c, 8), -1);
+    std::string cmd = "rm -rf '" + dir + "'";
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+}
+
+TEST(Folders, TempNamesAreUnpredictableAndCarryTheirOwner)
+{
+    std::string dir = std::string(ZK_BINARY_DIR) + "/test-scratch-XXXXXX";
+    ASSERT_NE(mkdtemp(dir.data()), nullptr);
+    std::regex form(dir + "/ZEMBR" + std::to_string(getpid()) + "-[0-9A-F]{16}\\.tmp");
+    std::string seen;
+    for (int i = 0; i < 3; ++i) {
+        char n[folder_path_capacity];
+        int fd = temp_file_create(dir.c_str(), "ZEMBR", n, sizeof n);
+        ASSERT_GE(fd, 0);
+        EXPECT_TRUE(std::regex_match(n, form)) << n;
+        // Successive names share nothing but the pid: no counter to guess.
+        std::string tail = std::string(n).substr(std::string(n).size() - 20);
+        EXPECT_EQ(seen.find(tail.substr(0, 8)), std::string::npos) << n;
+        seen += tail;
+        // The creator holds the file locked while it is open.
+        int other = open(n, O_RDONLY);
+        EXPECT_NE(flock(other, LOCK_EX | LOCK_NB), 0);
+        close(other);
+        close(fd);
+    }
+    std::string cmd = "rm -rf '" + dir + "'";
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+}
+
+TEST(Folders, SweepRemovesOnlyTheOwnFilesOfDeadProcesses)
+{
+    std::string dir = std::string(ZK_BINARY_DIR) + "/test-scratch-XXXXXX";
+    ASSERT_NE(mkdtemp(dir.data()), nullptr);
+    // A pid that is surely gone: a child that has ended and been reaped.
+    pid_t dead = fork();
+    if (dead == 0)
+        _exit(0);
+    waitpid(dead, nullptr, 0);
+    std::string d = std::to_string(dead), live = std::to_string(getppid());
+    auto make = [&](const std::string &name) {
+        std::ofstream(dir + "/" + name) << "the user's text";
+        return dir + "/" + name;
+    };
+    std::string gone = make("ZEMBR" + d + "-0123456789ABCDEF.tmp");
+    std::string running = make("ZEMBR" + live + "-0123456789ABCDEF.tmp");
+    std::string locked = make("ZEMBR" + d + "-FEDCBA9876543210.tmp");
+    std::string other_name = make("ZEMBR" + d + "-0123.tmp");
+    std::string other_prefix = make("KEEP" + d + "-0123456789ABCDEF.tmp");
+    std::string target = make("target");
+    std::string link = dir + "/ZEMBR" + d + "-00000000000000AA.tmp";
+    ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+    char own[folder_path_capacity];
+    int own_fd = temp_file_create(dir.c_str(), "ZEMBR", own, sizeof own);
+    ASSERT_GE(own_fd, 0);
+    int hold = open(locked.c_str(), O_RDONLY);
+    ASSERT_EQ(flock(hold, LOCK_EX), 0);
+
+    EXPECT_EQ(temp_sweep_dead(dir.c_str(), "ZEMBR"), 1);
+    struct Case {
+        std::string path;
+        bool kept;
+    } cases[] = {{gone, false},        {running, true}, {locked, true}, {other_name, true},
+                 {other_prefix, true}, {target, true},  {own, true}};
+    for (const Case &c : cases)
+        EXPECT_EQ(access(c.path.c_str(), F_OK) == 0, c.kept) << c.path;
+    struct stat st;
+    EXPECT_EQ(lstat(link.c_str(), &st), 0) << "a link is never followed nor removed";
+    close(hold);
+    close(own_fd);
+    // Another user's file is never touched (root can make one).
+    if (getuid() == 0) {
+        std::string foreign = make("ZEMBR" + d + "-1111111111111111.tmp");
+        ASSERT_EQ(chown(foreign.c_str(), 65534, 65534), 0);
+        EXPECT_EQ(temp_sweep_dead(dir.c_str(), "ZEMBR"), 1) << "only the unlocked own file";
+        EXPECT_EQ(access(foreign.c_str(), F_OK), 0);
+    }
     std::string cmd = "rm -rf '" + dir + "'";
     EXPECT_EQ(std::system(cmd.c_str()), 0);
 }
