@@ -2,8 +2,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/timerfd.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -26,6 +28,13 @@ constexpr int link_capacity = 16;
 constexpr std::size_t read_chunk = 65536;
 constexpr unsigned long the_instance = 1;
 
+long long now_ms()
+{
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return (long long)t.tv_sec * 1000 + t.tv_nsec / 1000000;
+}
+
 } // namespace
 
 struct DdeConversation {
@@ -36,6 +45,9 @@ struct DdeConversation {
     std::uint32_t skip = 0;  // bytes still to drop of a refused frame
     int handling = 0;        // a frame of this conversation is being handled
     int closing = 0;         // close once the handling returns
+    int awaiting = 0;        // its poke was taken and its notice not yet sent
+    long long last_ms = 0;   // when it last sent a frame or was sent a notice
+    std::string refusal;     // the callback's reason for refusing the poke being handled
     std::string links[link_capacity];
     int link_count = 0;
 };
@@ -52,6 +64,8 @@ struct Instance {
     ino_t ino = 0;
     std::string error;
     DdeConversation *convs[conversation_capacity] = {};
+    int timer_fd = -1;       // ticks the idle check while listening
+    int idle_ms = dde_default_idle_ms;
     DdeWatch watch = nullptr;
     DdeUnwatch unwatch = nullptr;
 };
@@ -181,11 +195,23 @@ void handle_frame(DdeConversation *c, const unsigned char *body, std::size_t n)
             return;
         }
         DdeData data{std::string(payload), a, format};
+        c->refusal.clear();
         HDDEDATA res = call(XTYP_POKE, format, c, c->topic, a, &data, 0);
-        send_answer(c, (unsigned)((std::uintptr_t)res & 0xFFFF));
+        unsigned answer = (unsigned)((std::uintptr_t)res & 0xFFFF);
+        if (answer == 0 && !c->refusal.empty()) {
+            // A refusal with its reason, in place of the bare answer.
+            std::string f;
+            dde_frame_begin(f, frame_refusal);
+            f += c->refusal;
+            send_frame(c, f);
+            return;
+        }
+        c->awaiting = answer == DDE_FACK;
+        send_answer(c, answer);
         return;
     }
     case frame_advise_request: {
+        c->awaiting = 0;
         HDDEDATA res = ok ? call(XTYP_ADVREQ, format, c, c->topic, a, nullptr, 1) : nullptr;
         std::string f;
         dde_frame_begin(f, frame_data);
@@ -262,6 +288,7 @@ void on_conversation(int fd, void *)
     if (n < 0 && (errno == EAGAIN || errno == EINTR))
         return;
     c->handling = 1;
+    c->last_ms = now_ms();
     if (n <= 0) {
         if (c->connected)
             call(XTYP_DISCONNECT, 0, c, c->topic, c->service, nullptr, 0);
@@ -282,6 +309,80 @@ void on_conversation(int fd, void *)
     delete c;
 }
 
+// Closes a conversation the handler is not in, telling the peer why.
+void close_conversation(int slot, const char *why)
+{
+    DdeConversation *c = ins.convs[slot];
+    send_refusal_fd(c->fd, why);
+    if (c->connected)
+        call(XTYP_DISCONNECT, 0, c, c->topic, c->service, nullptr, 0);
+    // The callback may have ended the service meanwhile.
+    if (ins.convs[slot] == c)
+        free_conversation(slot);
+}
+
+// A conversation that may be closed for idleness: not being handled and
+// not waiting for the notice of its own taken poke.
+bool closable(const DdeConversation *c)
+{
+    return c && !c->handling && !c->awaiting;
+}
+
+// Closes the conversations idle for the timeout or longer.
+void close_idle()
+{
+    long long now = now_ms();
+    std::string span = ins.idle_ms % 1000 == 0 ? std::to_string(ins.idle_ms / 1000) + " seconds"
+                                               : std::to_string(ins.idle_ms) + " ms";
+    std::string why = "closed: no request for " + span + "; connect again to continue";
+    for (int i = 0; i < conversation_capacity; ++i)
+        if (closable(ins.convs[i]) && now - ins.convs[i]->last_ms >= ins.idle_ms)
+            close_conversation(i, why.c_str());
+}
+
+void on_timer(int fd, void *)
+{
+    std::uint64_t ticks;
+    if (read(fd, &ticks, sizeof ticks) != (ssize_t)sizeof ticks)
+        return;
+    close_idle();
+}
+
+// Ticks four times per timeout (at least every 30 seconds, at most every
+// 50 ms), so an idle conversation is closed soon after its time.
+void arm_timer()
+{
+    if (ins.timer_fd < 0)
+        return;
+    long long tick = ins.idle_ms / 4;
+    tick = tick < 50 ? 50 : tick > 30000 ? 30000 : tick;
+    itimerspec t{};
+    t.it_interval.tv_sec = tick / 1000;
+    t.it_interval.tv_nsec = (tick % 1000) * 1000000;
+    t.it_value = t.it_interval;
+    timerfd_settime(ins.timer_fd, 0, &t, nullptr);
+}
+
+// A free slot for a new conversation: the idle are closed first, and when
+// the table is still full the one quiet longest makes room, so that idle
+// conversations can never lock a new client out.  -1 when every
+// conversation is busy.
+int free_slot()
+{
+    close_idle();
+    int oldest = -1;
+    for (int i = 0; i < conversation_capacity; ++i) {
+        if (!ins.convs[i])
+            return i;
+        if (closable(ins.convs[i]) && (oldest < 0 || ins.convs[i]->last_ms < ins.convs[oldest]->last_ms))
+            oldest = i;
+    }
+    if (oldest < 0)
+        return -1;
+    close_conversation(oldest, "closed: the server needed room for a new conversation; connect again to continue");
+    return ins.convs[oldest] ? -1 : oldest;
+}
+
 void on_listener(int fd, void *)
 {
     int cfd = accept4(fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
@@ -295,18 +396,18 @@ void on_listener(int fd, void *)
         close(cfd);
         return;
     }
-    for (int i = 0; i < conversation_capacity; ++i)
-        if (!ins.convs[i]) {
-            auto *c = new DdeConversation;
-            c->fd = cfd;
-            ins.convs[i] = c;
-            if (ins.watch && ins.watch(cfd, on_conversation, nullptr) == 1)
-                return;
-            ins.convs[i] = nullptr;
-            delete c;
-            break;
-        }
-    send_refusal_fd(cfd, "refused: the server has too many conversations open");
+    int i = free_slot();
+    if (i >= 0) {
+        auto *c = new DdeConversation;
+        c->fd = cfd;
+        c->last_ms = now_ms();
+        ins.convs[i] = c;
+        if (ins.watch && ins.watch(cfd, on_conversation, nullptr) == 1)
+            return;
+        ins.convs[i] = nullptr;
+        delete c;
+    }
+    send_refusal_fd(cfd, "refused: the server has too many conversations busy");
     close(cfd);
 }
 
@@ -324,6 +425,12 @@ void stop_listening()
             }
             free_conversation(i);
         }
+    if (ins.timer_fd >= 0) {
+        if (ins.unwatch)
+            ins.unwatch(ins.timer_fd);
+        close(ins.timer_fd);
+        ins.timer_fd = -1;
+    }
     if (ins.listen_fd >= 0) {
         if (ins.unwatch)
             ins.unwatch(ins.listen_fd);
@@ -387,6 +494,14 @@ int listen_on(const char *service)
         return fail("the main loop takes no more descriptors");
     }
     ins.listen_fd = fd;
+    // Without the timer idle conversations are still closed whenever a new
+    // one needs their room.
+    ins.timer_fd = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+    if (ins.timer_fd >= 0 && ins.watch(ins.timer_fd, on_timer, nullptr) != 1) {
+        close(ins.timer_fd);
+        ins.timer_fd = -1;
+    }
+    arm_timer();
     return 1;
 }
 
@@ -485,6 +600,9 @@ int dde_post_advise(unsigned long inst, HSZ topic, HSZ item)
             dde_frame_begin(f, frame_notice);
             dde_frame_name(f, c->links[i]);
             send_frame(c, f);
+            // Its time to ask for the answer starts now.
+            c->awaiting = 0;
+            c->last_ms = now_ms();
         }
     }
     return 1;
@@ -531,4 +649,16 @@ int dde_conversation_count(unsigned long)
     for (DdeConversation *c : ins.convs)
         n += c ? 1 : 0;
     return n;
+}
+
+void dde_set_idle_timeout(unsigned long, int ms)
+{
+    ins.idle_ms = ms > 0 ? ms : dde_default_idle_ms;
+    arm_timer();
+}
+
+void dde_refuse_poke(HCONV conv, const char *reason)
+{
+    if (conv && reason)
+        conv->refusal = reason;
 }

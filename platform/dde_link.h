@@ -89,3 +89,13 @@ int dde_free_data_handle(HDDEDATA data);
 int dde_peer_allowed(uid_t peer, uid_t self);
 // Conversations open now (the listener not counted).
 int dde_conversation_count(unsigned long inst);
+
+// A conversation that sends nothing for the idle timeout is closed (one
+// waiting for the notice of its taken poke is not idle); when the table of
+// conversations is full, the one quiet longest is closed to make room for
+// a new one.  ms 0 or below restores the default.
+constexpr int dde_default_idle_ms = 10 * 60 * 1000;
+void dde_set_idle_timeout(unsigned long inst, int ms);
+// From the poke callback: the poke is refused (the callback answers 0)
+// with this reason, which the client receives as the refusal's text.
+void dde_refuse_poke(HCONV conv, const char *reason);

@@ -147,6 +147,17 @@ int dde_socket_path(const char *service, char *out, std::size_t cap, std::string
                 *why = std::string(dir) + ": " + std::strerror(errno);
             return -1;
         }
+        // Someone else made the folder first (anyone may, in a shared
+        // temporary folder): say so and how to go around it.
+        struct stat st;
+        if (lstat(dir, &st) == 0 && st.st_uid != getuid()) {
+            if (why)
+                *why = std::string(dir) + " belongs to another user (uid " + std::to_string(st.st_uid) +
+                       "), and XDG_RUNTIME_DIR is unset: set XDG_RUNTIME_DIR to a folder of your own "
+                       "of mode 0700 (usually /run/user/" + std::to_string(getuid()) +
+                       ") for the server and its clients";
+            return -1;
+        }
     }
     if (check_private_dir(dir, why) != 1)
         return -1;

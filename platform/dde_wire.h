@@ -24,11 +24,14 @@
 //                            0 refused
 //     'N' advise notice      item name
 //     'V' advise data        item name, payload (empty: no data)
-//     'E' refusal            UTF-8 text; after a refused peer the
-//                            connection closes
+//     'E' refusal            UTF-8 text; after a refused peer or an
+//                            idle conversation the connection closes; in
+//                            place of the answer to a poke it is a
+//                            refusal with its reason
 //
-// Texts in format 1 (text) are Shift-JIS.  A frame longer than
-// dde_frame_limit is answered 'E' and skipped whole.
+// Texts in format 1 (text) are Shift-JIS.  A frame to the server longer
+// than dde_frame_limit is answered 'E' and skipped whole; frames from the
+// server (advise data) may be up to dde_answer_limit.
 #pragma once
 
 #include <cstddef>
@@ -38,6 +41,10 @@
 
 constexpr std::uint32_t dde_poke_limit = 1u << 20;               // bytes of a poke's text
 constexpr std::uint32_t dde_frame_limit = dde_poke_limit + 256;  // bytes of a frame after its length
+// The advise data of a text: at most 99999 sentences of at most 511 bytes
+// each with the text's own line breaks and blanks, well within this bound,
+// which a client accepts for the server's frames.
+constexpr std::uint32_t dde_answer_limit = 64u << 20;
 constexpr int dde_name_limit = 64;
 
 enum DdeFrameKind : unsigned char {

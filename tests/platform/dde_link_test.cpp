@@ -16,6 +16,7 @@
 #include <sys/un.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -63,6 +64,7 @@ unsigned long inst = 0;
 std::string last_poke;
 std::atomic<int> pokes_busy{0};
 std::string advise_pending; // posted by the loop once the poke is answered
+int hold_notice = 0;        // the loop keeps the notice back meanwhile
 
 std::string text_of(HSZ h)
 {
@@ -71,7 +73,7 @@ std::string text_of(HSZ h)
     return buf;
 }
 
-HDDEDATA callback(unsigned type, unsigned format, HCONV, HSZ hsz1, HSZ hsz2, HDDEDATA data,
+HDDEDATA callback(unsigned type, unsigned format, HCONV conv, HSZ hsz1, HSZ hsz2, HDDEDATA data,
                   std::uintptr_t, std::uintptr_t)
 {
     switch (type) {
@@ -86,6 +88,10 @@ HDDEDATA callback(unsigned type, unsigned format, HCONV, HSZ hsz1, HSZ hsz2, HDD
             return (HDDEDATA)DDE_FBUSY;
         std::string s(dde_get_data(data, nullptr, 0, 0), '\0');
         dde_get_data(data, s.data(), s.size(), 0);
+        if (s == "refuse me") {
+            dde_refuse_poke(conv, "the reason for it");
+            return nullptr;
+        }
         last_poke = s;
         advise_pending = text_of(hsz2);
         return (HDDEDATA)DDE_FACK;
@@ -108,6 +114,7 @@ class DdeLinkTest : public ::testing::Test {
         setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
         watched_count = 0;
         pokes_busy = 0;
+        hold_notice = 0;
         last_poke.clear();
         advise_pending.clear();
         dde_set_loop_hooks(watch, unwatch);
@@ -118,6 +125,7 @@ class DdeLinkTest : public ::testing::Test {
     }
     void TearDown() override
     {
+        dde_set_idle_timeout(inst, 0);
         dde_uninitialize(inst);
         std::string cmd = "rm -rf '" + dir + "'";
         ASSERT_EQ(std::system(cmd.c_str()), 0);
@@ -133,7 +141,7 @@ class DdeLinkTest : public ::testing::Test {
         });
         for (int i = 0; i < 5000 && !done; ++i) {
             serve(2);
-            if (!advise_pending.empty()) {
+            if (!advise_pending.empty() && !hold_notice) {
                 HSZ topic = dde_create_string_handle(inst, "Translate");
                 HSZ item = dde_create_string_handle(inst, advise_pending.c_str());
                 dde_post_advise(inst, topic, item);
@@ -205,6 +213,101 @@ TEST_F(DdeLinkTest, RefusalsBusyAndTheSizeCap)
     });
     EXPECT_EQ(r, 0);
     EXPECT_NE(error.find("at most 1048576"), std::string::npos) << error;
+}
+
+TEST_F(DdeLinkTest, ARefusedPokeCarriesItsReason)
+{
+    std::string error;
+    int r = with_client([&] {
+        DdeClient c;
+        dde_client_set_timeout(c, 5000);
+        if (dde_client_connect(c, "Zembrik/EJ", "Translate") != 1)
+            return 1;
+        int refused = dde_client_poke(c, "x", "refuse me");
+        error = c.error;
+        // The conversation goes on.
+        int fine = dde_client_poke(c, "x", "b");
+        dde_client_close(c);
+        return refused == 0 && fine == 0x8000 ? 0 : 2;
+    });
+    EXPECT_EQ(r, 0);
+    EXPECT_EQ(error, "the reason for it");
+}
+
+// What a raw socket has received so far.
+std::string received(int fd)
+{
+    std::string got;
+    char buf[512];
+    ssize_t n;
+    while ((n = recv(fd, buf, sizeof buf, MSG_DONTWAIT)) > 0)
+        got.append(buf, (std::size_t)n);
+    return got;
+}
+
+TEST_F(DdeLinkTest, IdleConversationsAreClosedAndNeverLockOthersOut)
+{
+    // Seventy quiet conversations: the table holds 64, each newcomer
+    // closes the one quiet longest, so a real client is still served.
+    std::vector<int> quiet;
+    for (int i = 0; i < 70; ++i) {
+        quiet.push_back(raw_socket());
+        ASSERT_GE(quiet.back(), 0);
+        for (int k = 0; k < 3; ++k)
+            serve(1);
+    }
+    EXPECT_EQ(dde_conversation_count(inst), 64);
+    EXPECT_NE(received(quiet[0]).find("needed room"), std::string::npos);
+    int r = with_client([&] {
+        DdeClient c;
+        dde_client_set_timeout(c, 5000);
+        std::string answer;
+        bool ok = dde_client_connect(c, "Zembrik/EJ", "Translate") == 1 &&
+                  dde_client_advise_start(c, "x") == 1 && dde_client_poke(c, "x", "hi") == 0x8000 &&
+                  dde_client_wait_notice(c) == 1 && dde_client_request(c, "x", answer) == 1;
+        dde_client_close(c);
+        return ok && answer.find("answer to hi") == 0 ? 0 : 1;
+    });
+    EXPECT_EQ(r, 0);
+
+    // After the timeout the quiet ones are closed, with the reason.
+    dde_set_idle_timeout(inst, 200);
+    for (int i = 0; i < 100 && dde_conversation_count(inst) > 0; ++i)
+        serve(10);
+    EXPECT_EQ(dde_conversation_count(inst), 0);
+    std::string last = received(quiet.back());
+    EXPECT_NE(last.find("no request for"), std::string::npos) << last;
+    for (int fd : quiet)
+        close(fd);
+
+    // One that waits for the notice of its taken poke is not idle, however
+    // long the run takes; once the notice is out its time runs again.
+    hold_notice = 1;
+    std::atomic<int> taken{0};
+    std::string answer;
+    std::thread t([&] {
+        DdeClient c;
+        dde_client_set_timeout(c, 10000);
+        if (dde_client_connect(c, "Zembrik/EJ", "Translate") == 1 && dde_client_advise_start(c, "y") == 1 &&
+            dde_client_poke(c, "y", "long run") == 0x8000) {
+            taken = 1;
+            if (dde_client_wait_notice(c) == 1)
+                dde_client_request(c, "y", answer);
+        }
+        dde_client_close(c);
+    });
+    for (int i = 0; i < 300 && !taken; ++i)
+        serve(10);
+    ASSERT_EQ(taken.load(), 1);
+    for (int i = 0; i < 60; ++i)
+        serve(10);
+    EXPECT_EQ(dde_conversation_count(inst), 1) << "closed while its run went on";
+    hold_notice = 0;
+    with_client([&] {
+        t.join();
+        return 0;
+    });
+    EXPECT_EQ(answer.find("answer to long run"), 0u) << answer;
 }
 
 TEST_F(DdeLinkTest, OversizedFrameIsSkippedAndHalfFramesDoNotHurt)
@@ -305,6 +408,14 @@ TEST(DdeLink, PeerCheckAndPrivateFallbackFolder)
     chmod(folder.c_str(), 0755);
     EXPECT_EQ(dde_socket_path("Zembrik/EJ", path, sizeof path, &why), -1);
     EXPECT_NE(why.find("not a private folder"), std::string::npos) << why;
+    // A folder another user made first is named, with the way around it.
+    if (getuid() == 0) {
+        chmod(folder.c_str(), 0700);
+        ASSERT_EQ(chown(folder.c_str(), 65534, 65534), 0);
+        EXPECT_EQ(dde_socket_path("Zembrik/EJ", path, sizeof path, &why), -1);
+        EXPECT_NE(why.find(folder + " belongs to another user (uid 65534)"), std::string::npos) << why;
+        EXPECT_NE(why.find("set XDG_RUNTIME_DIR to a folder of your own"), std::string::npos) << why;
+    }
     unsetenv("TMPDIR");
     std::string cmd = "rm -rf '" + tmp + "'";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
