@@ -10,6 +10,7 @@
 
 #include "app/sentence_cache.h"
 #include "app/shell.h"
+#include "app/temp_store.h"
 #include "app/translation_run.h"
 #include "platform/edge_text.h"
 #include "platform/folders.h"
@@ -139,8 +140,16 @@ HDDEDATA poke(HCONV conv, unsigned format, HSZ topic, HSZ item, HDDEDATA data)
     int cut = cut_sentences(f);
     poke_running = 0;
     if (cut != 1) {
-        warn_box("文切りに失敗しました。");
         drop_file(f, name);
+        // The client is told why; the cutter has shown its own message.
+        if (temp_store_state().count >= store_sentence_limit) {
+            std::string why = "the text has more than " + std::to_string(store_sentence_limit) +
+                              " sentences, the most one document holds: send it in parts";
+            dde_refuse_poke(conv, why.c_str());
+        } else {
+            warn_box("文切りに失敗しました。");
+            dde_refuse_poke(conv, "the server could not cut the text into sentences");
+        }
         return nullptr;
     }
     drop_file(f, name);
@@ -203,8 +212,13 @@ HDDEDATA dde_callback(unsigned type, unsigned format, HCONV conv, HSZ hsz1, HSZ 
     case XTYP_CONNECT:
         return connect_test(hsz1, hsz2) ? (HDDEDATA)1 : nullptr;
     case XTYP_DISCONNECT:
-        if (conv == answer_owner)
+        if (conv == answer_owner) {
+            // Its client gave up: the run is stopped at its next sentence,
+            // so the server is free for others at once.
+            if (shell.run_active && shell.run_mode != 3)
+                shell.run_mode = 3;
             answer_owner = nullptr;
+        }
         return connect_test(hsz1, hsz2) ? (HDDEDATA)1 : nullptr;
     case XTYP_ADVSTART:
     case XTYP_ADVSTOP:

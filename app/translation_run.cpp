@@ -322,7 +322,15 @@ int cut_sentences(std::FILE *stream)
     sentcut_set_user_dics(dics);
     int n = sentcut_file(stream, 0, 40);
     if (n < 0) {
-        warn_box("文切りに失敗しました。");
+        char text[160];
+        if (temp_store_state().count >= store_sentence_limit)
+            std::snprintf(text, sizeof text,
+                          "文切りに失敗しました。 (the text has more than %d sentences, the most one "
+                          "document holds)",
+                          store_sentence_limit);
+        else
+            std::snprintf(text, sizeof text, "文切りに失敗しました。");
+        warn_box(text);
         return -1;
     }
     // A new document starts at its first sentence; the cache of the old

@@ -42,7 +42,7 @@ int read_frame(DdeClient &c, std::string &body, bool stop_at_notice)
         while (c.in.size() >= 4) {
             const unsigned char *p = (const unsigned char *)c.in.data();
             std::uint32_t len = (std::uint32_t)p[0] << 24 | (std::uint32_t)p[1] << 16 | (std::uint32_t)p[2] << 8 | p[3];
-            if (len == 0 || len > dde_frame_limit)
+            if (len == 0 || len > dde_answer_limit)
                 return failed(c, "the server sent a frame that is not of this link");
             if (c.in.size() - 4 < len)
                 break;
@@ -148,8 +148,9 @@ int dde_client_advise_start(DdeClient &c, std::string_view item)
 int dde_client_poke(DdeClient &c, std::string_view item, std::string_view text)
 {
     if (text.size() > dde_poke_limit) {
-        c.error = "the text has " + std::to_string(text.size()) + " bytes; a poke takes at most " +
-                  std::to_string(dde_poke_limit);
+        c.error = "the text has " + std::to_string(text.size()) +
+                  " bytes in Shift-JIS; this client sends at most " + std::to_string(dde_poke_limit) +
+                  " bytes (1 MiB) in one poke, the link's limit: the text was not sent";
         return 0;
     }
     std::string f;

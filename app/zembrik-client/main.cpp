@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include "platform/dde_client.h"
+#include "platform/dde_wire.h"
 #include "platform/edge_text.h"
 #include "platform/text_convert.h"
 #include "tools/cli/cli_options.h"
@@ -124,6 +125,11 @@ int main(int argc, char **argv)
     for (const EdgeProblem &p : edge.problems)
         std::fprintf(stderr, "zembrik-client: line %d: %s\n", p.line, p.what.c_str());
     const std::string &sjis = edge.sjis;
+    if (sjis.size() > dde_poke_limit)
+        return fail(2, "the text has " + std::to_string(sjis.size()) +
+                           " bytes in Shift-JIS; zembrik-client sends at most " +
+                           std::to_string(dde_poke_limit) +
+                           " bytes (1 MiB) in one text, its own limit: send the text in parts");
 
     DdeClient c;
     int timeout_ms = (int)(timeout_s * 1000 > 2e9 ? 2e9 : timeout_s * 1000);

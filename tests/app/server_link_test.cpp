@@ -3,11 +3,13 @@
 // all in processes or threads of their own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
 #include <poll.h>
@@ -124,6 +126,37 @@ class ServerLinkTest : public ::testing::Test {
             out.push_back(line);
         return out;
     }
+    // The temporary files of the folder the server writes to.
+    std::vector<std::string> temp_files()
+    {
+        std::vector<std::string> out;
+        DIR *d = opendir(tmp.c_str());
+        while (dirent *e = d ? readdir(d) : nullptr)
+            if (std::strncmp(e->d_name, "ZEMBR", 5) == 0)
+                out.push_back(e->d_name);
+        if (d)
+            closedir(d);
+        return out;
+    }
+    // Pokes a text on an advise link of item "a" and leaves the run going.
+    void start_run(DdeClient &c, const std::string &text)
+    {
+        dde_client_set_timeout(c, 60000);
+        ASSERT_EQ(dde_client_connect(c, "Zembrik/EJ", "Translate"), 1) << c.error;
+        ASSERT_EQ(dde_client_advise_start(c, "a"), 1);
+        ASSERT_EQ(dde_client_poke(c, "a", text), 0x8000) << c.error;
+    }
+    // Waits until the server's log holds what.
+    bool log_shows(const std::string &what, int ms)
+    {
+        for (int waited = 0; waited < ms; waited += 20) {
+            drain();
+            if (log.find(what) != std::string::npos)
+                return true;
+            usleep(20000);
+        }
+        return false;
+    }
     std::string root, config, runtime, tmp, log;
     std::vector<std::string> env;
     pid_t server = 0;
@@ -181,7 +214,10 @@ TEST_F(ServerLinkTest, ErrorsAndExitStatuses)
     EXPECT_EQ(client({"--bogus"}).status, 2);
     Proc big = client({}, std::string((1 << 20) + 10, 'a'));
     EXPECT_EQ(big.status, 2);
-    EXPECT_NE(big.err.find("at most 1048576"), std::string::npos) << big.err;
+    EXPECT_NE(big.err.find("zembrik-client sends at most 1048576 bytes (1 MiB) in one text, its own limit"),
+              std::string::npos)
+        << big.err;
+    EXPECT_EQ(big.err.find("server"), std::string::npos) << "the client's limit, not the server's";
     // A second server is refused with its reason and stops.
     std::vector<std::string> a = {bin + "/app/zembrik-ej/zembrik-ej", "--headless", "/MODE=SERVER"};
     std::vector<std::string> e = env;
@@ -288,6 +324,101 @@ TEST_F(ServerLinkTest, BoundedLoad)
     EXPECT_EQ(lost.load(), 0) << log;
     EXPECT_EQ(wrong.load(), 0);
     EXPECT_LT(rss_end - rss_start, 4096) << rss_start << " KiB then " << rss_end << " KiB";
+}
+
+TEST_F(ServerLinkTest, AKilledServersFilesAreRemovedAtTheNextStart)
+{
+    std::string text;
+    for (int i = 0; i < 200; ++i)
+        text += "The dog runs in the park every morning. ";
+    DdeClient c;
+    ASSERT_NO_FATAL_FAILURE(start_run(c, text));
+    std::vector<std::string> left = temp_files();
+    ASSERT_FALSE(left.empty()) << "the store holds the text in a temporary file";
+    kill(server, SIGKILL);
+    waitpid(server, nullptr, 0);
+    close(server_err);
+    server = 0;
+    dde_client_close(c);
+    ASSERT_EQ(temp_files(), left) << "a killed server cannot clean up";
+    log.clear();
+    start_server();
+    for (const std::string &name : temp_files())
+        EXPECT_EQ(std::find(left.begin(), left.end(), name), left.end()) << name << " left behind";
+    EXPECT_EQ(client({"Hello."}).status, 0) << log;
+}
+
+TEST_F(ServerLinkTest, AClientThatGivesUpFreesTheServerAtOnce)
+{
+    // A run of seventy thousand sentences (minutes of work), whose client
+    // goes away as soon as its text is taken.
+    std::string text;
+    for (int i = 0; i < 70000; ++i)
+        text += "The dog runs. ";
+    DdeClient c;
+    ASSERT_NO_FATAL_FAILURE(start_run(c, text));
+    dde_client_close(c);
+    // The run stops at its next sentence, and the next client is served.
+    Proc r = client({"--timeout", "20", "The cat sleeps."});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, reference({"The cat sleeps."}).at(0) + "\n");
+    EXPECT_TRUE(log_shows(u8s(u8"翻訳を中止しました。"), 5000));
+}
+
+TEST_F(ServerLinkTest, ATextOverTheSentenceLimitIsRefusedNamingIt)
+{
+    std::string text;
+    for (int i = 0; i < 100000; ++i)
+        text += "Go. ";
+    Proc r = client({"--timeout", "60"}, text);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("the server refused the text: the text has more than 99999 sentences"),
+              std::string::npos)
+        << r.err;
+    EXPECT_TRUE(log_shows(u8s(u8"文切りに失敗しました。 (the text has more than 99999 sentences"), 5000)) << log;
+    EXPECT_EQ(client({"Hello."}).status, 0) << "the server still serves";
+}
+
+// A text just under the poke limit whose Japanese answer is larger than
+// the text comes back whole.  A pattern answers each sentence, so no
+// sentence costs an engine translation.
+TEST_F(ServerLinkTest, AnAnswerLargerThanTheLinksPokeLimitComesBackWhole)
+{
+    stop_server();
+    std::string ptn = root + "/big.PTN";
+    std::ofstream(ptn) << "Yes indeed. => はい、まことにその通りでございます%\n"; // Shift-JIS
+    std::ofstream(config + "/zembrik/DORUVURO.INI")
+        << "[ZEMBRIK/EJ]\nKEJ=" << ZK_ENGINE_DIR_DEFAULT << "\nPTN=" << ptn << "\n";
+    log.clear();
+    start_server();
+    Proc one = client({"Yes indeed."});
+    ASSERT_EQ(one.status, 0) << one.err << log;
+    ASSERT_EQ(one.out.find(u8s(u8"はい、まことにその通りでございます")), 0u) << one.out;
+    // One sentence a line (the answer keeps the layout).
+    std::string text, want;
+    while (text.size() + 12 < (1u << 20)) {
+        text += "Yes indeed.\n";
+        want += one.out;
+    }
+    // The server writes a status line per sentence: its log is drained
+    // meanwhile, so that the pipe never fills.
+    Proc r;
+    std::atomic<int> done{0};
+    std::thread t([&] {
+        r = client({"--timeout", "600"}, text);
+        done = 1;
+    });
+    while (!done) {
+        drain();
+        usleep(20000);
+    }
+    t.join();
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string sjis;
+    utf8_to_sjis(want, sjis);
+    EXPECT_GT(sjis.size(), 1u << 20) << "the answer is larger than the poke limit";
+    EXPECT_EQ(r.out.size(), want.size());
+    EXPECT_TRUE(r.out == want) << "the answer differs";
 }
 
 } // namespace
