@@ -172,11 +172,11 @@ TEST(RuleCompiler, FolderErrorsNameTheirFile)
     };
     for (const FolderCase& c : cases) {
         std::string printed;
-        EXPECT_EQ(compile_folder("t", {{"00-head.zr", head}, {"10-x.zr", c.second}}, "", &printed), 1)
+        EXPECT_EQ(compile_folder("terr", {{"00-head.zr", head}, {"10-x.zr", c.second}}, "", &printed), 1)
             << c.second;
-        EXPECT_NE(printed.find(work + "/t/" + c.message), std::string::npos)
+        EXPECT_NE(printed.find(work + "/terr/" + c.message), std::string::npos)
             << c.second << "printed: " << printed;
-        EXPECT_FALSE(std::ifstream(work + "/t.cpp").good()) << c.second;
+        EXPECT_FALSE(std::ifstream(work + "/terr.cpp").good()) << c.second;
     }
     // The folder of a grammar module is named after the module.
     std::string printed;
