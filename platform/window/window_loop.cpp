@@ -209,6 +209,13 @@ extern "C" const char *__lsan_default_suppressions()
 {
     return "leak:libfontconfig.so\n";
 }
+
+// The leak checker would print the suppressions it used at every exit; a
+// program that is quiet on success must stay quiet in this build too.
+extern "C" const char *__lsan_default_options()
+{
+    return "print_suppressions=0";
+}
 #endif
 
 int window_init(int *argc, char **argv, int headless)
