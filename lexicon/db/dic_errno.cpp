@@ -1,11 +1,29 @@
 #include "lexicon/db/dic_errno.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/message_box.h"
 
 int d_errno = 0;
 int d_syserrno = 0;
+int d_syscode = 0;
+
+int d_fail_sys(int code, int err)
+{
+    d_errno = code;
+    d_syserrno = err ? err : EIO;
+    d_syscode = code;
+    return -1;
+}
+
+const char *d_sysreason()
+{
+    if (d_syserrno == 0 || d_syscode != d_errno)
+        return nullptr;
+    return std::strerror(d_syserrno);
+}
 
 // Index i holds the text of code -3001 - i.
 static const char *const d_errtexts[] = {
@@ -94,6 +112,8 @@ void d_perror()
         std::fputs(t, stdout);
     else
         std::fprintf(stderr, "unknown d_errno = %d\n", d_errno);
+    if (const char *why = d_sysreason())
+        std::fprintf(stderr, "d_errno = %d: %s\n", d_errno, why);
 }
 
 void dict_warning_box(const char *text) { message_box("辞書アクセス", text, box_ok); }

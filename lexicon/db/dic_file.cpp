@@ -28,7 +28,44 @@ static struct {
     void (*write_hook)();
     uint32_t (*clock)();
     uint32_t last_serial;
+    long calls;        // changing file calls so far
+    long fault_at;     // the first call that fails (0: none)
+    int fault_err;
+    bool dry_sync;
 } dicdb;
+
+void dic_set_dry_sync(bool dry) { dicdb.dry_sync = dry; }
+
+void dic_set_fault(long at, int err)
+{
+    dicdb.fault_at = at;
+    dicdb.fault_err = err;
+    dicdb.calls = 0;
+}
+
+long dic_file_calls() { return dicdb.calls; }
+
+// Counts a changing file call; whether the fault seam makes it fail (errno
+// set).
+static bool faulted()
+{
+    ++dicdb.calls;
+    if (dicdb.fault_at > 0 && dicdb.calls >= dicdb.fault_at) {
+        errno = dicdb.fault_err;
+        return true;
+    }
+    return false;
+}
+
+// After a changing call: caches forgotten, the write hook told.
+static void after_change()
+{
+    int err = errno;
+    dic_cache_clear();
+    if (dicdb.write_hook)
+        dicdb.write_hook();
+    errno = err;
+}
 
 void dic_set_clock(uint32_t (*clock)()) { dicdb.clock = clock; }
 
@@ -53,21 +90,59 @@ void dic_stamp_dt(DicHandle *h)
 
 ssize_t dic_sys_pwrite(int fd, const void *buf, size_t len, off_t off)
 {
+    if (faulted())
+        return -1;
     ssize_t r = pwrite(fd, buf, len, off);
-    int err = errno;
-    dic_cache_clear();
-    if (dicdb.write_hook)
-        dicdb.write_hook();
-    errno = err;
+    after_change();
     return r;
 }
 
-void dic_sys_step()
+int dic_sys_sync(int fd)
 {
-    dic_cache_clear();
-    if (dicdb.write_hook)
-        dicdb.write_hook();
+    if (faulted())
+        return -1;
+    return dicdb.dry_sync ? 0 : fdatasync(fd);
 }
+
+int dic_sys_truncate(int fd, off_t len)
+{
+    if (faulted())
+        return -1;
+    int r = ftruncate(fd, len);
+    after_change();
+    return r;
+}
+
+// An open that may create counts as a change only when it creates.
+int dic_sys_open(const char *path, int flags, mode_t mode)
+{
+    if (!(flags & O_CREAT))
+        return open(path, flags);
+    for (int tries = 0; tries < 4; tries++) {
+        int fd = open(path, flags & ~O_CREAT);
+        if (fd >= 0 || errno != ENOENT)
+            return fd;
+        if (faulted())
+            return -1;
+        fd = open(path, flags | O_EXCL, mode);
+        if (fd >= 0 || errno != EEXIST) {
+            after_change();
+            return fd;
+        }
+    }
+    return -1;
+}
+
+int dic_sys_unlink(const char *path)
+{
+    if (faulted())
+        return -1;
+    int r = unlink(path);
+    after_change();
+    return r;
+}
+
+void dic_sys_step() { after_change(); }
 
 int dic_pwrite(DicHandle *h, int fd, const void *buf, size_t len, uint32_t off, int code)
 {
@@ -75,13 +150,12 @@ int dic_pwrite(DicHandle *h, int fd, const void *buf, size_t len, uint32_t off, 
         dic_txn_write(h, fd, buf, len, off);
         return 1;
     }
+    if (h && h->broken)
+        return d_fail_sys(h->broken_code, h->broken_errno);
     errno = 0;
     ssize_t r = dic_sys_pwrite(fd, buf, len, static_cast<off_t>(off));
-    if (r != static_cast<ssize_t>(len)) {
-        d_syserrno = r >= 0 ? ENOSPC : errno;
-        d_errno = code;
-        return -1;
-    }
+    if (r != static_cast<ssize_t>(len))
+        return d_fail_sys(code, r >= 0 ? ENOSPC : errno);
     return 1;
 }
 
@@ -94,10 +168,8 @@ int dic_pread(const DicHandle *h, int fd, void *buf, size_t len, uint32_t off, i
     ssize_t r = pread(fd, buf, len, static_cast<off_t>(off));
     if (r == static_cast<ssize_t>(len) && !h)
         return 1;
-    if (r < 0) {
-        d_errno = code;
-        return -1;
-    }
+    if (r < 0)
+        return d_fail_sys(code, errno);
     if (static_cast<size_t>(r) < len)
         std::memset(static_cast<unsigned char *>(buf) + r, 0, len - static_cast<size_t>(r));
     uint64_t avail = static_cast<uint64_t>(off) + static_cast<uint64_t>(r);
@@ -297,16 +369,14 @@ static int open_files(DicHandle *h, const char *base, int flags)
     char path[dic_base_max_read + 8];
     std::snprintf(path, sizeof path, "%s.bt", base);
     h->bt_fd = open(path, flags | O_CLOEXEC);
-    if (h->bt_fd < 0) {
-        d_errno = -3001;
-        return -1;
-    }
+    if (h->bt_fd < 0)
+        return d_fail_sys(-3001, errno);
     std::snprintf(path, sizeof path, "%s.dt", base);
     h->dt_fd = open(path, flags | O_CLOEXEC);
     if (h->dt_fd < 0) {
+        int err = errno;
         close_files(h);
-        d_errno = -3006;
-        return -1;
+        return d_fail_sys(-3006, err);
     }
     return 1;
 }
@@ -522,18 +592,33 @@ int D_Close(DicHandle *h)
     }
     if (D_GetLockFlag(h) != dic_flags_locked)
         return -1;
-    if (h->modified && D_WriteCtl(h) < 0)
-        return -1;
+    // The lock is given up even when the headers cannot be written: what
+    // the last commit left is whole, and a live journal is the next
+    // holder's to roll back.
+    int r = h->modified && D_WriteCtl(h) < 0 ? -1 : 1;
+    int code = d_errno, err = d_syserrno, syscode = d_syscode;
     sync_files(h);
-    if (D_Unlock(h) < 0)
-        return -1;
+    int unlocked = D_Unlock(h);
+    if (h->broken && r > 0) {
+        // Its last commit is still to be undone by the next holder.
+        d_fail_sys(h->broken_code, h->broken_errno);
+        r = -1;
+    } else if (r < 0) {
+        d_errno = code;
+        d_syserrno = err;
+        d_syscode = syscode;
+    } else if (unlocked < 0) {
+        r = -1;
+    }
     free_slot(h);
-    return 1;
+    return r;
 }
 
 void dic_reset()
 {
     dicdb.write_hook = nullptr;
+    dicdb.fault_at = 0;
+    dicdb.dry_sync = false;
     dicdb.clock = nullptr;
     for (int i = 0; i < dic_max_handles; i++) {
         if (!dicdb.used[i])

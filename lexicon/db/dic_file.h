@@ -59,6 +59,13 @@ struct DicHandle {
     int written;       // a file was written through this handle: synced at close
     int checked;       // the whole check passed since the handle took the lock
     bool fixed_files;  // opened to read a fixed dictionary without a journal view
+    // A commit of this handle failed and its undo failed too: the files may
+    // hold half of it and only the journal, kept live for the next holder of
+    // the lock, can put them back.  The handle writes nothing more; every
+    // later commit fails with the first failure's code and reason.
+    int broken;
+    int broken_code;
+    int broken_errno;
 };
 
 // create_user_dict results besides 1.
@@ -133,11 +140,25 @@ inline const unsigned char *dic_index_view(DicHandle *h, uint32_t off, int len)
 int dic_pwrite(DicHandle *h, int fd, const void *buf, size_t len, uint32_t off, int code);
 int dic_pread(const DicHandle *h, int fd, void *buf, size_t len, uint32_t off, int code);
 
-// Every system call of the layer that changes a file goes through these:
-// pwrite, and the step after an unlink, link or truncation.  Both call the
-// write hook afterwards.
+// Every system call of the layer that changes a file goes through these
+// (pwrite, fdatasync, ftruncate, an open that may create, unlink), and
+// dic_sys_step after any other change; each calls the write hook
+// afterwards.  They are the fault seam of the tests: see dic_set_fault.
 ssize_t dic_sys_pwrite(int fd, const void *buf, size_t len, off_t off);
+int dic_sys_sync(int fd);
+int dic_sys_truncate(int fd, off_t len);
+int dic_sys_open(const char *path, int flags, mode_t mode);
+int dic_sys_unlink(const char *path);
 void dic_sys_step();
+// From the at-th changing file call on (counted from 1 over the calls
+// above; 0: never), every such call fails with err without doing anything,
+// as on a full disk (ENOSPC) or a failing one (EIO).  The count of changing
+// file calls made so far.
+void dic_set_fault(long at, int err);
+long dic_file_calls();
+// Tests that lose no power: sync calls are counted (and may fail) but do not
+// wait for the disk.
+void dic_set_dry_sync(bool dry);
 // A routine called after every system change of a dictionary's files (none:
 // no call); tests look at the files in each intermediate state or end the
 // process there.

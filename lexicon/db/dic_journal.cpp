@@ -51,12 +51,7 @@ int write_code(int file) { return file == 0 ? -3005 : -3010; }
 uint32_t checksum(const unsigned char *p, size_t n) { return fnv1a(p, n); }
 
 // A failed system call: the layer's code, the system's reason kept.
-int sys_fail(int code)
-{
-    d_syserrno = errno ? errno : EIO;
-    d_errno = code;
-    return -1;
-}
+int sys_fail(int code) { return d_fail_sys(code, errno); }
 
 int write_all(int fd, const unsigned char *p, size_t n, uint64_t off, int code)
 {
@@ -117,13 +112,12 @@ int undo(int fds[2], const unsigned char *j, size_t n)
     }
     for (int f = 0; f < 2; f++) {
         if (file_size(fds[f]) > size[f]) {
-            if (ftruncate(fds[f], static_cast<off_t>(size[f])) != 0)
+            if (dic_sys_truncate(fds[f], static_cast<off_t>(size[f])) != 0)
                 return sys_fail(write_code(f));
-            dic_sys_step();
         }
     }
     for (int f = 0; f < 2 && sync_level == 2; f++)
-        if (fdatasync(fds[f]) != 0)
+        if (dic_sys_sync(fds[f]) != 0)
             return sys_fail(write_code(f));
     return 1;
 }
@@ -218,9 +212,8 @@ int build_journal(DicHandle *h, Txn &t, const uint64_t size[2])
 
 int remove_journal(const char *path)
 {
-    if (unlink(path) != 0 && errno != ENOENT)
+    if (dic_sys_unlink(path) != 0 && errno != ENOENT)
         return -1;
-    dic_sys_step();
     return 1;
 }
 
@@ -237,8 +230,20 @@ int invalidate_journal(int jfd)
     return write_all(jfd, zero, sizeof zero, 0, -3010);
 }
 
+// The handle keeps the failure that broke it: its files may hold half a
+// commit that only the live journal can undo, so it never writes again and
+// never overwrites that journal.
+void mark_broken(DicHandle *h, int code, int err)
+{
+    h->broken = 1;
+    h->broken_code = code;
+    h->broken_errno = err ? err : EIO;
+}
+
 int commit(DicHandle *h, Txn &t)
 {
+    if (h->broken)
+        return d_fail_sys(h->broken_code, h->broken_errno);
     if (h->modified) {
         // The headers go with the changes they describe.
         unsigned char *bt = dic_bt_header(h), *dt = dic_dt_header(h);
@@ -258,11 +263,11 @@ int commit(DicHandle *h, Txn &t)
     uint64_t size[2] = {file_size(h->bt_fd), file_size(h->dt_fd)};
     if (build_journal(h, t, size) < 0)
         return -1;
-    int jfd = open(jpath, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, journal_create_mode(h));
+    int jfd = dic_sys_open(jpath, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, journal_create_mode(h));
     if (jfd < 0)
         return sys_fail(-3010);
     int r = write_all(jfd, t.journal.data(), t.journal.size(), 0, -3010);
-    if (r > 0 && sync_level == 2 && fdatasync(jfd) != 0)
+    if (r > 0 && sync_level == 2 && dic_sys_sync(jfd) != 0)
         r = sys_fail(-3010);
     if (r < 0) {
         // Nothing of the dictionary was touched; a journal that may be
@@ -274,9 +279,7 @@ int commit(DicHandle *h, Txn &t)
         } else {
             close(jfd);
         }
-        d_errno = code;
-        d_syserrno = err;
-        return -1;
+        return d_fail_sys(code, err);
     }
     bool wrote[2] = {false, false};
     for (const Region &w : t.regions) {
@@ -286,26 +289,25 @@ int commit(DicHandle *h, Txn &t)
         wrote[w.file] = true;
     }
     for (int f = 0; f < 2 && r > 0; f++)
-        if (wrote[f] && sync_level == 2 && fdatasync(fds[f]) != 0)
+        if (wrote[f] && sync_level == 2 && dic_sys_sync(fds[f]) != 0)
             r = sys_fail(write_code(f));
     if (r < 0) {
         // A write failed part-way: the journal puts everything back.  When
         // even that fails the journal stays live for the next writer.
         int code = d_errno, err = d_syserrno;
-        if (undo(fds, t.journal.data(), t.journal.size()) > 0)
-            invalidate_journal(jfd);
+        if (undo(fds, t.journal.data(), t.journal.size()) < 0 || invalidate_journal(jfd) < 0)
+            mark_broken(h, code, err);
         close(jfd);
-        d_errno = code;
-        d_syserrno = err;
-        return -1;
+        return d_fail_sys(code, err);
     }
     if (sync_level == 1)
         h->written = 1;
     r = invalidate_journal(jfd);
     close(jfd);
     if (r < 0) {
-        // The change is in the files, but the journal may still undo it:
-        // report the failure, and let the next lock holder roll it back.
+        // The change is in the files, but the live journal undoes it for
+        // the next holder of the lock: the commit has failed.
+        mark_broken(h, d_errno, d_syserrno);
         return -1;
     }
     h->modified = 0;

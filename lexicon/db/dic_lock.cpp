@@ -1,11 +1,16 @@
 #include "lexicon/db/dic_lock.h"
 
-#include <fcntl.h>
-#include <signal.h>
 #include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include <cerrno>
 #include <cstdio>
@@ -58,6 +63,7 @@ int D_LockFileName(const char *base, char *buf)
 
 // Whether any process whose id leaves this token lives.  Ids above the
 // modulus share a token, so every candidate up to the largest id counts.
+// Only the lock temporaries of earlier versions are judged by their token.
 static bool token_alive(int32_t token)
 {
     long pid_max = 4194304;
@@ -75,45 +81,57 @@ static bool token_alive(int32_t token)
     return false;
 }
 
-// Breakers of stale locks and makers of new lock files exclude each other
-// through the directory: -1 or the directory's descriptor, locked.
-static int lock_directory(const char *lock_path)
+// Whether the descriptor is still the file at the path: a holder removes
+// the lock file before it lets go, so a file locked after that is no lock.
+static bool still_at_path(int fd, const char *path)
 {
-    char dir[256];
-    path_dir(lock_path, dir, sizeof dir);
-    int dfd = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0)
-        flock(dfd, LOCK_EX);
-    return dfd;
+    struct stat a, b;
+    return fstat(fd, &a) == 0 && stat(path, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The lock is the kernel's exclusive lock (flock) on the lock file: it goes
+// with the process that holds it, so a lock file that nobody holds is a
+// dead writer's and is simply taken over.  The descriptor of the lock file,
+// locked; or -1 with *busy set when a live process holds it, else with
+// errno telling why the file cannot be made or locked.
+static int take_lock_file(const char *lock_path, bool *busy)
+{
+    *busy = false;
+    for (int tries = 0; tries < 16; tries++) {
+        int fd = dic_sys_open(lock_path, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return -1;
+        if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            int err = errno;
+            close(fd);
+            *busy = err == EWOULDBLOCK;
+            errno = err;
+            return -1;
+        }
+        if (still_at_path(fd, lock_path))
+            return fd;
+        close(fd);  // its holder removed it just now: make a new one
+    }
+    *busy = true;
+    errno = EWOULDBLOCK;
+    return -1;
 }
 
 int dic_break_stale_lock(const char *lock_path)
 {
-    // While the breaker holds the directory, no new lock file can appear, so
-    // the file it removes is the one whose token it found dead (or none, when
-    // its holder removed it meanwhile).
-    int dfd = lock_directory(lock_path);
-    if (dfd < 0)
-        return 0;
+    int fd = open(lock_path, O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT ? 1 : 0;
     int result = 0;
-    int fd = open(lock_path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        result = errno == ENOENT ? 1 : 0;
-    } else {
-        int32_t token;
-        bool whole = read(fd, &token, sizeof token) == static_cast<ssize_t>(sizeof token);
-        close(fd);
-        if (whole && token >= 0 && token < lock_token_modulus && !token_alive(token))
-            result = unlink(lock_path) == 0 || errno == ENOENT ? 1 : 0;
-    }
-    close(dfd);
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0 && still_at_path(fd, lock_path))
+        result = unlink(lock_path) == 0 || errno == ENOENT ? 1 : 0;
+    close(fd);
     return result;
 }
 
-// Removes the lock temporaries (lock path + ".XXXXXX") that processes left
-// when they died between making one and linking it.  Called by the holder
-// of the lock: a live process's temporary could not become the lock now,
-// yet it is left to its maker.
+// Removes the lock temporaries (lock path + ".XXXXXX") that earlier
+// versions left when they died between making one and linking it.  Called
+// by the holder of the lock; a live process's temporary is left to it.
 static void remove_stray_temps(const char *lock_path)
 {
     char dir[256];
@@ -135,70 +153,71 @@ static void remove_stray_temps(const char *lock_path)
         int32_t token;
         bool whole = read(fd, &token, sizeof token) == static_cast<ssize_t>(sizeof token);
         close(fd);
-        if (!whole || token < 0 || token >= lock_token_modulus || !token_alive(token)) {
-            unlink(path);
-            dic_sys_step();
-        }
+        if (!whole || token < 0 || token >= lock_token_modulus || !token_alive(token))
+            dic_sys_unlink(path);
     }
     closedir(d);
 }
 
-// Creates the lock file in one step: the token is written to a private file
-// that is then linked to the lock path, so the lock file never exists
-// without its token.  File systems without links fall back to an exclusive
-// create followed by the write.
-static int create_with_token(const char *lock_path, int32_t token)
+// The longest pause between two tries of D_Lock.
+static int lock_pause_ms = 1500;
+
+void dic_set_lock_pause(int ms) { lock_pause_ms = ms < 1 ? 1 : ms; }
+
+static long now_ms()
 {
-    char tmp[dic_lock_path_size + 16];
-    std::snprintf(tmp, sizeof tmp, "%s.XXXXXX", lock_path);
-    int fd = mkstemp(tmp);
-    if (fd < 0)
-        return -1;
-    bool ok = dic_sys_pwrite(fd, &token, sizeof token, 0) == static_cast<ssize_t>(sizeof token);
-    close(fd);
-    int err = EIO;
-    int dfd = ok ? lock_directory(lock_path) : -1;
-    int linked = ok ? link(tmp, lock_path) : -1;
-    if (ok && linked < 0)
-        err = errno;
-    if (dfd >= 0)
-        close(dfd);
-    if (linked == 0)
-        dic_sys_step();
-    unlink(tmp);
-    dic_sys_step();
-    if (linked == 0)
-        return 1;
-    if (ok && (err == EPERM || err == EOPNOTSUPP || err == ENOSYS)) {
-        dfd = lock_directory(lock_path);
-        fd = open(lock_path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (dfd >= 0)
-            close(dfd);
-        if (fd < 0)
-            return -1;
-        ok = dic_sys_pwrite(fd, &token, sizeof token, 0) == static_cast<ssize_t>(sizeof token);
-        close(fd);
-        return ok ? 1 : -1;
+    struct timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+// Waits up to ms for the lock file to go (its holder removes it when it
+// lets go), woken at once by the directory's removal events; a holder
+// that dies leaves the file, which the next try takes over.
+static void wait_for_release(const char *lock_path, long ms)
+{
+    if (ms <= 0)
+        return;
+    int in = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    char dir[256];
+    path_dir(lock_path, dir, sizeof dir);
+    if (in < 0 || inotify_add_watch(in, dir, IN_DELETE | IN_MOVED_FROM | IN_DELETE_SELF) < 0) {
+        // Without events: short pauses.
+        if (in >= 0)
+            close(in);
+        usleep(static_cast<useconds_t>(std::min(ms, 20L) * 1000));
+        return;
     }
-    errno = err;
-    return -1;
+    // The lock may have gone before the watch was set.
+    struct stat st;
+    long until = now_ms() + ms;
+    for (long left = ms; left > 0 && stat(lock_path, &st) == 0; left = until - now_ms()) {
+        struct pollfd p = {in, POLLIN, 0};
+        if (poll(&p, 1, static_cast<int>(left)) <= 0)
+            break;
+        alignas(struct inotify_event) char buf[4096];
+        if (read(in, buf, sizeof buf) < 0 && errno != EAGAIN)
+            break;
+    }
+    close(in);
 }
 
 int D_CreateLockFile(DicHandle *h)
 {
-    int32_t token = lock_token();
-    if (create_with_token(h->lock_path, token) < 0)
+    bool busy;
+    int fd = take_lock_file(h->lock_path, &busy);
+    if (fd < 0) {
+        if (busy)
+            errno = EEXIST;
         return -1;
-    // Reading the token back detects a create that another process won on a
-    // file system where exclusive creation is not reliable.
-    dic_sleep(1);
-    int fd = open(h->lock_path, O_RDWR | O_CLOEXEC);
-    if (fd < 0)
-        return fd;
-    int32_t back;
-    if (read(fd, &back, sizeof back) != static_cast<ssize_t>(sizeof back) || back != token) {
+    }
+    // The token the lock file has always held, in the machine's order.
+    int32_t token = lock_token();
+    if (dic_sys_pwrite(fd, &token, sizeof token, 0) != static_cast<ssize_t>(sizeof token)) {
+        int err = errno ? errno : ENOSPC;
+        unlink(h->lock_path);
         close(fd);
-        errno = EEXIST;
+        errno = err;
         return -1;
     }
     return fd;
@@ -258,30 +277,28 @@ int D_ClearLockFlag(DicHandle *h) { return write_flags(h, ' '); }
 
 int D_Lock(DicHandle *h, int attempts)
 {
+    // Tries while the attempts last, a pause of up to lock_pause_ms between
+    // two: a writer that holds the lock briefly is waited for.
     if (attempts < 1)
         attempts = 1;
-    bool retried = false;
-    int fd = -1;
-    for (int a = 0; a < attempts; a++) {
+    long deadline = now_ms() + static_cast<long>(attempts - 1) * lock_pause_ms;
+    int fd;
+    for (;;) {
+        errno = 0;
         fd = D_CreateLockFile(h);
         if (fd >= 0)
             break;
-        if (errno == EACCES) {
-            d_errno = -3069;
+        int err = errno;
+        if (err == EACCES || err == EPERM)
+            return d_fail_sys(-3069, err);
+        if (err != EEXIST)
+            return d_fail_sys(-3036, err);  // a full disk, an I/O error
+        long left = deadline - now_ms();
+        if (left <= 0) {
+            d_errno = -3029;
             return -1;
         }
-        // A lock whose writer is gone is removed and the create tried again
-        // once more than the attempts allow.
-        if (errno == EEXIST && !retried && dic_break_stale_lock(h->lock_path) == 1) {
-            retried = true;
-            a--;
-            continue;
-        }
-        dic_sleep(1);
-    }
-    if (fd < 0) {
-        d_errno = -3029;
-        return -1;
+        wait_for_release(h->lock_path, std::min<long>(left, lock_pause_ms));
     }
     // The lock file is ours: a journal beside the dictionary is a dead
     // writer's, and its change is undone before anything else is read.
@@ -292,14 +309,17 @@ int D_Lock(DicHandle *h, int attempts)
     remove_stray_temps(h->lock_path);
     // Flags '*' without a live holder are a dead writer's as well.
     if (r < 0 || set_flags(h, true) < 0) {
-        int code = d_errno;
-        close(fd);
+        int code = d_errno, err = d_syserrno, syscode = d_syscode;
         unlink(h->lock_path);
+        close(fd);
         h->lock_fd = -1;
         d_errno = code;
+        d_syserrno = err;
+        d_syscode = syscode;
         return -1;
     }
     h->lock_fd = fd;
+    h->broken = 0;  // whatever a commit of this handle left is rolled back
     // A handle that locks for each writing call starts it from the headers
     // on disk, and checks the dictionary whole before it first writes.
     char base[dic_lock_path_size];
@@ -322,52 +342,53 @@ int D_Unlock(DicHandle *h)
         return -1;
     }
     // Headers changed under the lock reach the disk before it is released,
-    // even when the writing call failed part-way.
-    if (h->modified) {
-        int code = d_errno;
-        D_WriteCtl(h);
+    // even when the writing call failed part-way.  A broken handle writes
+    // nothing: the flags stay '*' and the live journal waits for the next
+    // holder.  The lock is given up whatever fails on the way, with the
+    // first failure reported.
+    int r = 1, code = d_errno, err = d_syserrno, syscode = d_syscode;
+    if (!h->broken) {
+        if (h->modified)
+            D_WriteCtl(h);
         d_errno = code;
+        d_syserrno = err;
+        d_syscode = syscode;
+        if (D_ClearLockFlag(h) < 0)
+            r = -1;
     }
-    if (D_ClearLockFlag(h) < 0)
-        return -1;
+    // Removed before it is let go, so that nobody locks a file that is no
+    // longer the lock.
+    if (unlink(h->lock_path) != 0 && r > 0) {
+        d_errno = -3013;
+        r = -1;
+    }
     close(h->lock_fd);
     h->lock_fd = -1;
-    if (unlink(h->lock_path) != 0) {
-        d_errno = -3013;
-        return -1;
-    }
-    return 1;
+    return r;
 }
 
 int D_CheckLock(DicHandle *h)
 {
-    int dfd = lock_directory(h->lock_path);
-    int fd = open(h->lock_path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (dfd >= 0)
-        close(dfd);
+    int fd = open(h->lock_path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
-        if (errno != EEXIST) {
+        if (errno != ENOENT) {
             d_errno = -3013;
             return -1;
         }
+        // No lock file: the flags must be free.
         int r = D_GetLockFlag(h);
-        if (r == dic_flags_locked)
-            return r;
         if (r == dic_flags_free)
-            d_errno = -3033;
+            return r;
+        if (r != -1)
+            d_errno = -3037;
         return -1;
     }
-    int r = D_GetLockFlag(h);
-    bool removed = unlink(h->lock_path) == 0;
     close(fd);
-    if (!removed) {
-        d_errno = -3013;
-        return -1;
-    }
-    if (r == dic_flags_free)
+    int r = D_GetLockFlag(h);
+    if (r == dic_flags_locked)
         return r;
-    if (r != -1)
-        d_errno = -3037;
+    if (r == dic_flags_free)
+        d_errno = -3033;
     return -1;
 }
 

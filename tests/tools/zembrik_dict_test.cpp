@@ -319,3 +319,35 @@ TEST(ZembrikDict, TheReadmeExampleTranslatesAsItSays)
     ASSERT_FALSE(expected.empty());
     EXPECT_EQ(translate(s.base(), sentence), expected);
 }
+
+// A lock left by a writer that is gone never blocks writing, whatever its
+// token says: the next writer takes it over, and check --repair clears it.
+TEST(ZembrikDict, AStaleLockIsClearedAndWritingGoesOn)
+{
+    Scratch s;
+    std::string base = s.base();
+    int status;
+    std::string out = run_dict_tool("add " + base + " zorblet " + U(u8"ゾル"), &status);
+    ASSERT_EQ(status, 0) << out;
+    auto plant = [&] {
+        // The lock file and flags of a dead writer whose token is a live
+        // process's (this one's).
+        int32_t live = static_cast<int32_t>(getpid() % 64000);
+        std::ofstream(base + ".lk", std::ios::binary).write(reinterpret_cast<const char *>(&live), 4);
+        for (const char *ext : {".bt", ".dt"}) {
+            std::fstream f(base + ext, std::ios::binary | std::ios::in | std::ios::out);
+            f.seekp(44);
+            f.put('*');
+        }
+    };
+    plant();
+    out = run_dict_tool("check --repair " + base, &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_FALSE(std::filesystem::exists(base + ".lk"));
+    plant();
+    out = run_dict_tool("add " + base + " frob " + U(u8"球"), &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_FALSE(std::filesystem::exists(base + ".lk"));
+    out = run_dict_tool("check " + base, &status);
+    EXPECT_EQ(status, 0) << out;
+}

@@ -18,5 +18,9 @@ std::string cli_dic_reason(int code)
         s = "the dictionary's files (.bt and .dt) do not exist";
     if (s.empty())
         s = "dictionary error";
-    return s + " (code " + std::to_string(code) + ")";
+    s += " (code " + std::to_string(code) + ")";
+    // The system's reason (a full disk, an I/O error) after the code.
+    if (const char *why = code == d_errno ? d_sysreason() : nullptr)
+        s += std::string(": ") + why;
+    return s;
 }

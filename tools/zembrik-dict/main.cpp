@@ -652,9 +652,7 @@ int cmd_add(const AddRequest &r)
         errno = 0;
         DicHandle *probe = D_Open(r.base, mode, "EJ");
         if (!probe) {
-            int sys = errno;
-            fail(std::string(r.base) + ": cannot open " + (mode[0] == 'r' ? "" : "for writing") + ": " + failure() +
-                 (sys ? std::string(": ") + std::strerror(sys) : ""));
+            fail(std::string(r.base) + ": cannot open " + (mode[0] == 'r' ? "" : "for writing") + ": " + failure());
             return 1;
         }
         if (probe->kind[0] != 'P' || probe->revision >= 102) {
@@ -693,10 +691,12 @@ int cmd_add(const AddRequest &r)
     if (ring)
         entry_list_free(ring);
     pathread_free_strings();
-    if (D_Close(h) != 1 && ok) {
-        ok = false;
-        why = "the dictionary was not closed cleanly: " + failure();
-    }
+    // A write that returned has committed or left nothing (its journal
+    // undoes what a failed one began): the status says which.  Closing
+    // after a committed write cannot take the word out again.
+    if (D_Close(h) != 1 && ok)
+        std::fprintf(stderr, "zembrik-dict: %s: \"%s\" was added; closing the dictionary then failed: %s\n",
+                     r.base, r.english.c_str(), failure().c_str());
     if (!ok) {
         fail(std::string(r.base) + ": \"" + r.english + "\" was not added: " + why);
         return 1;

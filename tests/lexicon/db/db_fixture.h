@@ -39,9 +39,13 @@ protected:
         d_errno = 0;
         // Syncs guard against power loss, which no test here simulates.
         dic_set_sync(0);
+        // A lock held by another handle of the test is refused after a
+        // short wait; the tests of waiting set the real pause.
+        dic_set_lock_pause(30);
     }
     void TearDown() override
     {
+        dic_set_lock_pause(1500);
         dic_set_sync(2);
         dic_reset();
         datasz_reset();

@@ -1,3 +1,5 @@
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 
 #include <cstring>
@@ -45,15 +47,19 @@ TEST_F(Files, CreateNeverOverwrites)
 
 TEST_F(Files, CreateRemovesOnlyAStaleLock)
 {
-    int32_t dead = dead_token(), live = getpid() % 64000;
+    int32_t dead = dead_token();
     write_file(".lk", {reinterpret_cast<unsigned char *>(&dead), reinterpret_cast<unsigned char *>(&dead) + 4});
     ASSERT_EQ(create_user_dict(base.c_str()), 1);
     EXPECT_FALSE(std::filesystem::exists(path(".lk")));
     std::filesystem::remove(path(".bt"));
     std::filesystem::remove(path(".dt"));
-    write_file(".lk", {reinterpret_cast<unsigned char *>(&live), reinterpret_cast<unsigned char *>(&live) + 4});
+    // A lock file that a live process holds stays, whatever its token.
+    write_file(".lk", {reinterpret_cast<unsigned char *>(&dead), reinterpret_cast<unsigned char *>(&dead) + 4});
+    int held = open(path(".lk").c_str(), O_RDWR);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
     ASSERT_EQ(create_user_dict(base.c_str()), 1);
     EXPECT_TRUE(std::filesystem::exists(path(".lk")));
+    close(held);
 }
 
 TEST_F(Files, OpenFailuresGiveTheirCodes)

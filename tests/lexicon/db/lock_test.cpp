@@ -122,3 +122,71 @@ TEST_F(Locking, LockFileHoldsTheTokenAndPermissionIsChecked)
     EXPECT_EQ(dic_break_stale_lock(path(".lk").c_str()), 0);
     EXPECT_EQ(D_Close(h), 1);
 }
+
+// A full disk while the lock is taken is told as such, with the system's
+// reason; a lock held by nobody is taken over whatever its token says.
+TEST_F(Locking, FullDiskWhileLockingAndAStaleTokenOfALiveProcess)
+{
+    ASSERT_EQ(create_user_dict(base.c_str()), 1);
+    dic_set_fault(1, ENOSPC);
+    EXPECT_EQ(D_Open(base.c_str(), "t", ""), nullptr);
+    EXPECT_EQ(d_errno, -3036);
+    EXPECT_STREQ(d_sysreason(), std::strerror(ENOSPC));
+    dic_set_fault(0, 0);
+    // A dead writer's lock file and flags, with the token of a live
+    // process (this one's).
+    int32_t live = static_cast<int32_t>(getpid() % 64000);
+    write_file(".lk", {reinterpret_cast<unsigned char *>(&live), reinterpret_cast<unsigned char *>(&live) + 4});
+    for (const char *ext : {".bt", ".dt"}) {
+        auto b = read_file(ext);
+        b[44] = '*';
+        write_file(ext, b);
+    }
+    DicHandle *h = D_Open(base.c_str(), "t", "");
+    ASSERT_NE(h, nullptr) << d_errno;
+    EXPECT_EQ(D_BtInsert(h, "ekey", "k", 1), 1);
+    EXPECT_EQ(D_Close(h), 1);
+    EXPECT_FALSE(std::filesystem::exists(path(".lk")));
+}
+
+// Writers that take turns wait for each other instead of failing: four
+// processes, each opening the dictionary for every one of its changes.
+TEST_F(Locking, WritersTakingTurnsWaitForTheLock)
+{
+    ASSERT_EQ(create_user_dict(base.c_str()), 1);
+    dic_set_lock_pause(1500);
+    constexpr int writers = 4, changes = 25;
+    pid_t pids[writers];
+    for (int w = 0; w < writers; w++) {
+        pids[w] = fork();
+        if (pids[w] == 0) {
+            int refused = 0;
+            for (int n = 0; n < changes; n++) {
+                DicHandle *h = D_Open(base.c_str(), "t", "");
+                if (!h) {
+                    refused++;
+                    continue;
+                }
+                char key[32];
+                std::snprintf(key, sizeof key, "e%d-%d", w, n);
+                if (D_BtInsert(h, key, "v", 1) != 1)
+                    refused++;
+                usleep(500);  // the lock is held a little while
+                if (D_Close(h) != 1)
+                    refused++;
+            }
+            _exit(refused);
+        }
+    }
+    for (pid_t pid : pids) {
+        int status;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "changes refused";
+    }
+    DicHandle *r = D_Open(base.c_str(), "r", "");
+    ASSERT_NE(r, nullptr);
+    long keys;
+    EXPECT_EQ(D_BtCheck(r, &keys, nullptr, 0), 1);
+    EXPECT_EQ(keys, writers * changes);
+}
