@@ -632,3 +632,124 @@ TEST(ImportMapping, PhrasesWithAnExactGloss) {
 }
 
 }  // namespace
+
+namespace {
+
+std::set<std::string> headwords_of(const std::vector<ImportEntry> &store) {
+  std::set<std::string> heads;
+  for (const ImportEntry &e : store) heads.insert(e.headword);
+  return heads;
+}
+
+// An exact adverb or adjective gloss among the first of a common edict
+// sense, and a freedict headword of several words, become phrase headwords
+// in the part of speech they render; an adverb may open with no or any (no
+// longer), a noun may not, a preposition before a time noun and a closing
+// preposition stay the grammar's, and edict's noun glosses (coal mine) and
+// freedict's loanword compounds add nothing to their words.
+TEST(ImportMapping, PhrasesOfEdictGlossesAndFreedictHeadwords) {
+  std::vector<EdictEntry> edict = parse_lines(
+      u8"何時でも [いつでも] /(adv) (uk) at any time/always/(P)/\n"
+      u8"最早 [もはや] /(adv) (uk) no longer/already/(P)/\n"
+      u8"急ぎ足 [いそぎあし] /(n) in a hurry/\n"
+      u8"誰も [だれも] /(n) no one/nobody/(P)/\n"
+      u8"話し合う [はなしあう] /(v5u) to talk about/(P)/\n"
+      u8"何時も [いつも] /(adv) always/usually/habitually/all the time/(P)/\n"
+      u8"直ぐに [すぐに] /(adv) (uk) at once (immediately)/(P)/\n"
+      u8"炭鉱 [たんこう] /(n) coal mine/(P)/");
+  struct FdCase {
+    const char *head, *pos;
+    const char8_t *japanese;
+  };
+  const FdCase fd_cases[] = {
+      {"right away", "adv", u8"すぐ"},     {"as soon as", "conjunction", u8"とすぐ"},
+      {"heavy snow", "n", u8"大雪"},       {"your family", "n", u8"お宅"},
+      {"at night", "adv", u8"夜間"},       {"computer game", "n", u8"コンピューターゲーム"},
+  };
+  std::vector<FreedictEntry> fd;
+  for (const FdCase &c : fd_cases) {
+    fd.emplace_back();
+    fd.back().headword = c.head;
+    fd.back().pos = c.pos;
+    fd.back().senses.push_back(FreedictSense{{s8(c.japanese)}, ""});
+  }
+  WordnetData wn;
+  wn.words[WN_NOUN]["night"].lexfile = 28;  // noun.time
+  std::set<std::string> closed = {"at", "your", "as", "no", "any", "in"};
+  ImportSources src;
+  src.edict = &edict;
+  src.freedict = &fd;
+  src.wordnet = &wn;
+  src.closed = &closed;
+  std::vector<ImportEntry> store;
+  import_build(src, store);
+  EXPECT_EQ(headwords_of(store),
+            (std::set<std::string>{"at^any^time", "heavy^snow", "no^longer", "right^away"}));
+  struct Case {
+    const char *head;
+    EPos pos;
+    const char8_t *first;
+  };
+  const Case cases[] = {
+      {"at^any^time", EPOS_ADV, u8"いつでも"},
+      {"no^longer", EPOS_ADV, u8"もはや"},
+      {"right^away", EPOS_ADV, u8"すぐ"},
+      {"heavy^snow", EPOS_NOUN, u8"大雪"},
+  };
+  for (const Case &c : cases) {
+    const ImportSense *s = find_sense(store, c.head, c.pos);
+    ASSERT_NE(s, nullptr) << c.head;
+    EXPECT_EQ(s->renderings.at(0).form.text, s8(c.first)) << c.head;
+  }
+  EXPECT_EQ(import_phrase_of_words("no longer", ' ', EPOS_ADV), "no^longer");
+  EXPECT_EQ(import_phrase_of_words("no one", ' ', EPOS_NOUN), "");
+  EXPECT_EQ(import_phrase_of_words("any^more", '^', EPOS_ADV), "any^more");
+  EXPECT_EQ(import_phrase_of_words("all_day", '_', EPOS_ADV), "");
+  EXPECT_EQ(import_phrase_of_words("look forward to", ' ', EPOS_VERB), "");
+}
+
+// A WordNet word that no lexicon renders takes the renderings of the first
+// lemma of its first synset that has some, below them; a part of speech
+// only where WordNet tags it more often than the rendered ones.
+TEST(ImportMapping, UnrenderedWordsTakeTheirSynonymsRenderings) {
+  WnWord line_word;
+  ASSERT_EQ(wordnet_parse_data_line(
+                "00000001 38 v 04 skid 0 slip 0 Slue 0 slide 0 000 01 + 02 00 | slide", "skid",
+                WN_VERB, line_word),
+            1);
+  EXPECT_EQ(line_word.synonyms, (std::vector<std::string>{"slip", "slide"}));
+
+  std::vector<EdictEntry> edict = parse_lines(
+      u8"滑る [すべる] /(v5r,vi) to slide/to glide/(P)/\n"
+      u8"郵便 [ゆうびん] /(n) mail/postal service/(P)/\n"
+      u8"投函 [とうかん] /(n,vs) posting (mail)/\n"
+      u8"送る [おくる] /(v5r,vt) to send/to dispatch/(P)/");
+  WordnetData wn;
+  auto word = [&](WnPos pos, const char *lemma, int tags, std::vector<std::string> synonyms) {
+    WnWord w;
+    w.senses = 1;
+    w.tag_count = tags;
+    w.intransitive_frames = 1;
+    w.synonyms = std::move(synonyms);
+    wn.words[pos][lemma] = w;
+  };
+  word(WN_VERB, "skid", 1, {"slip", "slide"});
+  word(WN_VERB, "slide", 5, {});
+  word(WN_NOUN, "mail", 10, {"post"});
+  word(WN_VERB, "mail", 2, {"send"});
+  word(WN_NOUN, "parcel", 1, {"package"});
+  word(WN_VERB, "parcel", 3, {"send"});
+  std::vector<ImportEntry> store = build_with(edict, wn, {});
+  const ImportSense *skid = find_sense(store, "skid", EPOS_VERB);
+  ASSERT_NE(skid, nullptr);
+  EXPECT_EQ(skid->renderings.at(0).form.text, s8(u8"滑る"));
+  const ImportSense *slide = find_sense(store, "slide", EPOS_VERB);
+  ASSERT_NE(slide, nullptr);
+  EXPECT_LT(skid->renderings.at(0).score, slide->renderings.at(0).score);
+  EXPECT_EQ(find_sense(store, "mail", EPOS_VERB), nullptr);
+  const ImportSense *parcel = find_sense(store, "parcel", EPOS_VERB);
+  ASSERT_NE(parcel, nullptr);
+  EXPECT_EQ(parcel->renderings.at(0).form.text, s8(u8"送る"));
+}
+
+}  // namespace

@@ -141,8 +141,12 @@ std::string verb_of_prep_gloss(const std::string &key) {
   return in_list(key.substr(cut + 1), kObjectPreps) ? key.substr(0, cut) : "";
 }
 
+// Glosses of a common edict entry that are exactly a phrase become phrase
+// headwords (in common, at any time), if among the first of their sense.
+constexpr size_t kPhraseGlosses = 3;
+
 void index_edict(const std::vector<EdictEntry> &edict, const PriorityIndex *priority,
-                 CandidateIndex (&index)[EPOS_COUNT]) {
+                 CandidateIndex (&index)[EPOS_COUNT], std::map<std::string, int> &phrases) {
   for (const EdictEntry &e : edict) {
     int marks = priority_bonus(priority, e);
     for (size_t si = 0; si < e.senses.size(); si++) {
@@ -172,11 +176,15 @@ void index_edict(const std::vector<EdictEntry> &edict, const PriorityIndex *prio
         if (gi >= 2) score += std::max(kLateGlossFloor, kLateGlossStep * static_cast<int>(gi - 1));
         if (e.common) score += gi < 2 ? kCommonBonus : kCommonLateGloss;
         if (s.glosses.size() == 1) score += kOnlyGloss;
+        bool phrase_head = (e.common || marks > 0) && !g.has_note && gi < kPhraseGlosses &&
+                           key.find('^') != std::string::npos;
         auto add = [&](EPos p, const std::vector<std::string> &tags, int sc) {
           for (JForm f : jclass_from_tags(tags, word, p)) {
             f.kana = kana_of(e, word, f.text);
             bool no_form = p == EPOS_ADJ && utf8_last(f.text) == u8v(u8"の");
             add_candidate(index[p], key, f, sc + (no_form ? kNounWithNo : 0), e.common);
+            if (phrase_head && p != EPOS_NOUN && import_phrase_of_words(key, '^', p) == key)
+              phrases[key] |= 1 << p;
           }
         };
         if (verb_gloss) {
@@ -187,6 +195,7 @@ void index_edict(const std::vector<EdictEntry> &edict, const PriorityIndex *prio
         // A noun that takes する renders the English verb of the same
         // spelling, by the first gloss of its sense only (勉強 "study" is
         // to study; a later gloss is a noun's meaning: 返事 "answer, reply").
+        phrase_head = false;
         if (gi == 0 && has(s.pos, "vs")) add(EPOS_VERB, {"vs"}, score + kDerivedVerb);
       }
     }
@@ -255,7 +264,12 @@ void index_freedict(const std::vector<FreedictEntry> &freedict, const FormIndex 
   for (const FreedictEntry &e : freedict) {
     bool ok = false;
     EPos pos = freedict_pos(e.pos, ok);
-    if (!ok || !import_is_headword(e.headword)) continue;
+    if (!ok) continue;
+    // A headword of several words is a phrase entry of its own (no longer,
+    // right away), kept out where the grammar reads its words.
+    std::string head = import_is_headword(e.headword) ? e.headword
+                                                      : import_phrase_of_words(e.headword, ' ', pos);
+    if (head.empty()) continue;
     bool added = false;
     for (size_t si = 0; si < e.senses.size(); si++) {
       const std::vector<std::string> &items = e.senses[si].translations;
@@ -272,11 +286,11 @@ void index_freedict(const std::vector<FreedictEntry> &freedict, const FormIndex 
         if (utf8_all_katakana(form.text)) score += kKatakanaOnly;
         Candidate c{form, score, common, guessed};
         if (!codec_fits_sjis(form.text)) continue;
-        index[pos][e.headword].push_back(c);
+        index[pos][head].push_back(c);
         added = true;
       }
     }
-    if (added) heads[e.headword] |= 1 << pos;
+    if (added) heads[head] |= 1 << pos;
   }
 }
 
@@ -441,6 +455,9 @@ void english_fields(const WordnetData *wn, const std::string &head, ImportSense 
   switch (s.pos) {
     case EPOS_NOUN: {
       const WnWord *w = wn_word(wn, WN_NOUN, head);
+      // A compound WordNet lacks is classed by its last word, its head
+      // (older brother: brother, a person).
+      if (!w && head.find('^') != std::string::npos) w = wn_word(wn, WN_NOUN, head.substr(head.rfind('^') + 1));
       int lex = w ? w->lexfile : -1;
       s.lexfile = lex;
       if (w) s.oclass = w->oclass;
@@ -637,6 +654,54 @@ bool is_verb_form(const WordnetData &wn, const std::string &w) {
   return false;
 }
 
+// 1 when `w` is a form of another word (crying, opened, maria: mares) or
+// its plural or -s form is a headword of its own (physic: physics,
+// outskirt: outskirts): a synonym's sense would stand against that word's.
+bool other_form(const WordnetData *wn, const std::map<std::string, int> &heads, const std::string &w) {
+  if (!wn) return false;
+  if (is_verb_form(*wn, w) || heads.count(w + "s") || heads.count(w + "es")) return true;
+  for (const auto &[base, forms] : wn->exc[WN_NOUN])
+    if (std::find(forms.begin(), forms.end(), w) != forms.end()) return true;
+  return false;
+}
+
+// WordNet's sense tag count of `head` in part of speech `pos`.
+int pos_tags(const WordnetData *wn, const std::string &head, int pos) {
+  static const WnPos wn_pos[EPOS_COUNT] = {WN_NOUN, WN_VERB, WN_ADJ, WN_ADV};
+  const WnWord *w = wn_word(wn, wn_pos[pos], head);
+  return w ? w->tag_count : 0;
+}
+
+// The renderings of a word no lexicon renders in part of speech `pos`: those
+// of the first one-word lemma of its first WordNet synset that has some
+// (skid: slip 滑る), ranked below the synonym's own, at most
+// kSynonymRenderings.  A phrase takes none: its synonyms are rarely its
+// equals (cup of tea: bag).
+constexpr int kSynonym = -40;
+constexpr size_t kSynonymRenderings = 3;
+constexpr size_t kSynonymMinLetters = 4;
+
+std::vector<Rendering> synonym_renderings(const WordnetData *wn, const std::string &head, EPos pos,
+                                          const CandidateIndex (&from_edict)[EPOS_COUNT],
+                                          const CandidateIndex (&from_freedict)[EPOS_COUNT]) {
+  static const WnPos wn_pos[EPOS_COUNT] = {WN_NOUN, WN_VERB, WN_ADJ, WN_ADV};
+  std::vector<Rendering> out;
+  const WnWord *w = wn_word(wn, wn_pos[pos], head);
+  if (!w) return out;
+  for (const std::string &key : w->synonyms) {
+    if (!import_is_headword(key)) continue;
+    auto e = from_edict[pos].find(key);
+    auto f = from_freedict[pos].find(key);
+    if (e == from_edict[pos].end() && f == from_freedict[pos].end()) continue;
+    out = merge_candidates(e == from_edict[pos].end() ? nullptr : &e->second,
+                           f == from_freedict[pos].end() ? nullptr : &f->second);
+    if (out.size() > kSynonymRenderings) out.resize(kSynonymRenderings);
+    for (Rendering &r : out) r.score += kSynonym;
+    return out;
+  }
+  return out;
+}
+
 }  // namespace
 
 bool import_keeps_no_adjective(const WordnetData *wn, const std::set<std::string> *hand_written,
@@ -714,9 +779,13 @@ std::string import_gloss_key(const std::string &core, bool &verb_gloss) {
 }
 
 std::string import_phrase_of_lemma(const std::string &lemma) {
-  if (lemma.find('_') == std::string::npos) return "";
-  std::string phrase = lemma;
-  std::replace(phrase.begin(), phrase.end(), '_', '^');
+  return import_phrase_of_words(lemma, '_', EPOS_NOUN);
+}
+
+std::string import_phrase_of_words(const std::string &words, char sep, EPos pos) {
+  if (words.find(sep) == std::string::npos) return "";
+  std::string phrase = words;
+  std::replace(phrase.begin(), phrase.end(), sep, '^');
   if (!import_is_phrase(phrase)) return "";
   std::string first = phrase.substr(0, phrase.find('^'));
   std::string last = phrase.substr(phrase.rfind('^') + 1);
@@ -737,9 +806,49 @@ std::string import_phrase_of_lemma(const std::string &lemma) {
   // Phrases that open a clause or an infinitive (in order to, in case it
   // rains) belong to the clause rules.
   static const char *const kGrammarPhrases[] = {"in^order", "in^case"};
-  if (in_list(first, kGrammarFirst) || in_list(last, kGrammarLast) || in_list(phrase, kGrammarPhrases))
+  // An adverb of no or any and its word is one word (no longer もう, any
+  // more これ以上): no noun phrase follows for the grammar to read.  All,
+  // every and some before a time noun are the grammar's (all day 一日中).
+  static const char *const kAdverbFirst[] = {"no", "any"};
+  bool adverb_of_quantifier = pos == EPOS_ADV && in_list(first, kAdverbFirst);
+  if ((in_list(first, kGrammarFirst) && !adverb_of_quantifier) || in_list(last, kGrammarLast) ||
+      in_list(phrase, kGrammarPhrases))
     return "";
   return phrase;
+}
+
+bool import_keeps_phrase(const std::string &phrase, EPos pos, const std::set<std::string> *closed,
+                         const WordnetData *wn) {
+  if (pos == EPOS_VERB) return false;
+  std::vector<std::string> words;
+  for (size_t at = 0;;) {
+    size_t end = phrase.find('^', at);
+    words.push_back(phrase.substr(at, end == std::string::npos ? std::string::npos : end - at));
+    if (end == std::string::npos) break;
+    at = end + 1;
+  }
+  if (words.size() < 2) return false;
+  static const char *const kDegree[] = {"very", "too", "so", "more", "most", "less", "least",
+                                        "quite", "rather", "much", "how", "as", "just", "not",
+                                        "last", "next"};
+  static const char *const kOpeningPreps[] = {"in", "on", "at", "by", "for", "from", "with",
+                                              "without", "under", "after", "before", "over"};
+  static const char *const kOpeningQuantifiers[] = {"no", "any"};
+  auto is_closed = [&](const std::string &w) { return closed && closed->count(w); };
+  if (in_list(words.front(), kDegree) || is_closed(words.back())) return false;
+  // A verb's -ing or -ed form first is a verb with its object or particle
+  // as often (reading books, fluttering down, taking care).
+  if (wn && (ends_with(words.front(), "ing") || ends_with(words.front(), "ed")) &&
+      is_verb_form(*wn, words.front()))
+    return false;
+  if (pos == EPOS_NOUN) return std::none_of(words.begin(), words.end(), is_closed);
+  if (!is_closed(words.front())) return true;
+  // A preposition before a time noun is the grammar's (at night 夜に, in
+  // the morning).
+  const WnWord *last = wn_word(wn, WN_NOUN, words.back());
+  if (last && last->lexfile == 28) return false;  // noun.time
+  return in_list(words.front(), kOpeningPreps) ||
+         (pos == EPOS_ADV && in_list(words.front(), kOpeningQuantifiers));
 }
 
 std::vector<std::pair<std::string, std::string>> import_verb_forms(
@@ -849,7 +958,8 @@ void import_build(const ImportSources &src, std::vector<ImportEntry> &out) {
 
   CandidateIndex from_edict[EPOS_COUNT];
   CandidateIndex from_freedict[EPOS_COUNT];
-  index_edict(edict, src.priority, from_edict);
+  std::map<std::string, int> edict_phrases;
+  index_edict(edict, src.priority, from_edict, edict_phrases);
   FormIndex forms = index_forms(edict);
   // Headwords and the parts of speech each may take: WordNet's common words
   // and freedict's entries.
@@ -866,12 +976,24 @@ void import_build(const ImportSources &src, std::vector<ImportEntry> &out) {
         if (p == WN_NOUN && wordnet_is_name(w) && import_is_headword(lemma))
           wn_names.emplace_back(lemma, &w);
         // A phrase becomes an entry where edict has it as a gloss.
-        std::string phrase = import_phrase_of_lemma(lemma);
+        std::string phrase = import_phrase_of_words(lemma, '_', epos[p]);
         if (!phrase.empty() && !wordnet_is_name(w)) heads[phrase] |= 1 << epos[p];
       }
   }
-  for (const auto &[head, mask] : freedict_heads)
-    if (!heads.count(head)) heads[head] = mask;
+  // The phrases of edict's glosses and freedict's headwords that are kept.
+  auto kept_phrase_mask = [&](const std::string &head, int mask) {
+    if (head.find('^') == std::string::npos) return mask;
+    int kept = 0;
+    for (int p = 0; p < EPOS_COUNT; p++)
+      if ((mask & (1 << p)) && import_keeps_phrase(head, static_cast<EPos>(p), src.closed, wn)) kept |= 1 << p;
+    return kept;
+  };
+  for (const std::map<std::string, int> *more : {&freedict_heads, &edict_phrases})
+    for (const auto &[head, mask] : *more) {
+      int kept = kept_phrase_mask(head, mask);
+      if (!kept || heads.count(head)) continue;
+      heads[head] = kept;
+    }
   derive_adverbs(heads, from_edict, from_freedict);
 
   std::map<std::string, std::string> choice_index;
@@ -884,21 +1006,48 @@ void import_build(const ImportSources &src, std::vector<ImportEntry> &out) {
   for (const auto &[head, mask] : heads) {
     ImportEntry entry;
     entry.headword = head;
+    // The commonest part of speech that the lexicons render: a part of
+    // speech they do not render takes a synonym's renderings only where
+    // WordNet tags it more often (mail as a verb), or where none is rendered.
+    // Nor does a short word (don, isn: pieces of other tokens) or a name's
+    // spelling (Don) take one.
+    const WnWord *as_noun = wn_word(wn, WN_NOUN, head);
+    bool name_too = as_noun && wordnet_is_name(*as_noun);
+    int own_mask = 0, own_top = 0;
+    for (int p = 0; p < EPOS_COUNT; p++)
+      if (from_edict[p].count(head) || from_freedict[p].count(head)) {
+        own_mask |= 1 << p;
+        own_top = std::max(own_top, pos_tags(wn, head, p));
+      }
     for (int p = 0; p < EPOS_COUNT; p++) {
       if (!(mask & (1 << p))) continue;
       auto e = from_edict[p].find(head);
       auto f = from_freedict[p].find(head);
+      // A phrase that edict renders is edict's: its glosses are exact, while
+      // freedict's phrase headwords would only reorder spellings.
+      if (e != from_edict[p].end() && head.find('^') != std::string::npos) f = from_freedict[p].end();
       std::vector<Rendering> all =
           merge_candidates(e == from_edict[p].end() ? nullptr : &e->second,
                            f == from_freedict[p].end() ? nullptr : &f->second);
       auto chosen = choice_index.find(head + "\t" + std::to_string(p));
       if (chosen != choice_index.end() && chosen->second == kChoiceNone) continue;
+      if (all.empty() && chosen == choice_index.end() && import_is_headword(head) &&
+          head.size() >= kSynonymMinLetters &&
+          (own_mask == 0 || pos_tags(wn, head, p) > own_top) && !name_too &&
+          !other_form(wn, heads, head) &&
+          !(src.hand_written && src.hand_written->count(head)))
+        all = synonym_renderings(wn, head, static_cast<EPos>(p), from_edict, from_freedict);
       if (chosen != choice_index.end())
         put_choice_first(all, chosen->second, forms, src.priority, static_cast<EPos>(p));
       else if (p == EPOS_ADJ && std::all_of(all.begin(), all.end(), is_no_form) &&
                !import_keeps_no_adjective(wn, src.hand_written, head))
         continue;
       if (all.empty()) continue;
+      // A compound of loanwords that only freedict gives says no more than
+      // its words do (computer game コンピューターゲーム).
+      if (p == EPOS_NOUN && head.find('^') != std::string::npos && !all.front().from_edict &&
+          utf8_all_katakana(all.front().form.text))
+        continue;
       if (p == EPOS_VERB) {
         verb_senses(wn, head, std::move(all), entry.senses);
         continue;

@@ -80,6 +80,9 @@ struct ImportSources {
   // Names in katakana: a WordNet name of one word that no hand-written file
   // has, and that is no other headword, becomes a proper noun.
   const NameList *names = nullptr;
+  // Headwords of the closed-class source (determiners, pronouns,
+  // prepositions, conjunctions, auxiliaries), which the grammar reads.
+  const std::set<std::string> *closed = nullptr;
 };
 
 // Builds the entries, sorted by headword (bytewise).  Any source may be empty.
@@ -98,6 +101,20 @@ bool import_is_phrase(const std::string &phrase);
 // gives "traffic^light"); "" for one word, and for the phrases that the
 // grammar reads as its own constructions (have to, a lot, each other).
 std::string import_phrase_of_lemma(const std::string &lemma);
+// The same for words joined by `sep` (a freedict headword, an edict gloss)
+// in part of speech `pos`: an adverb may open with a quantifier (no longer,
+// all the time), which a noun phrase of the grammar's own would not.
+std::string import_phrase_of_words(const std::string &words, char sep, EPos pos);
+// 1 when a phrase of an edict gloss or a freedict headword is kept as a
+// headword in part of speech `pos`: an adverb or adjective (in a hurry, at
+// any time, near at hand) that opens with no closed-class word but a
+// preposition (or no, all, any for an adverb) and ends with none, or a noun
+// of open-class words only (heavy snow, coal mine; not cup of tea, your
+// family); a degree adverb first (very hungry, too much) is the grammar's,
+// and a phrase opening with a verb's -ing or -ed form (reading book) the
+// verb's with its object.
+bool import_keeps_phrase(const std::string &phrase, EPos pos, const std::set<std::string> *closed,
+                         const WordnetData *wn);
 // 1 when an adjective sense whose renderings are all nouns that take の
 // (木製の) is imported for `head`: the word is no hand-written one, no form
 // of a verb (used, living, drunk), and an adjective in WordNet's sense

@@ -151,6 +151,9 @@ int main(int argc, char **argv) {
   src.priority = o.jm_index.empty() ? nullptr : &priority;
   src.choices = &choices;
   src.hand_written = &hand_written;
+  std::set<std::string> closed_words;
+  for (const auto &[head, entry] : closed.entries) closed_words.insert(head);
+  src.closed = &closed_words;
   src.edict = &edict;
   src.freedict = &freedict;
   src.wordnet = &wordnet;

@@ -144,15 +144,19 @@ int wordnet_parse_data_line(std::string_view line, std::string_view lemma, WnPos
   if (lexfile < 0 || w_cnt < 1) return -1;
   bool first = word.lexfile < 0;
   if (first) word.lexfile = static_cast<int>(lexfile);
+  bool found = false;
   for (long k = 0; k < w_cnt && 4 + 2 * k < static_cast<long>(t.size()); k++) {
     std::string_view w = t[4 + 2 * k];
     size_t paren = w.find('(');  // adjective markers such as "(a)"
     if (paren != std::string_view::npos) w = w.substr(0, paren);
     if (same_lemma(w, lemma)) {
+      if (found) continue;
+      found = true;
       bool capital = std::isupper(static_cast<unsigned char>(w[0])) != 0;
       if (first) word.proper = capital;
       (capital ? word.capital_synsets : word.lower_synsets)++;
-      break;
+    } else if (first && !std::isupper(static_cast<unsigned char>(w[0]))) {
+      word.synonyms.emplace_back(w);
     }
   }
   size_t i = 4 + 2 * static_cast<size_t>(w_cnt);

@@ -22,6 +22,9 @@ struct WnWord {
   int transitive_frames = 0; // verbs: frames with an object, over the first synsets
   int intransitive_frames = 0;
   std::string oclass;        // nouns: the object class of the first synset, or empty
+  // The other lemmas of its first synset, in lower case and file order
+  // (skid: slip, slue, slew, slide), for a word that no lexicon renders.
+  std::vector<std::string> synonyms;
 };
 
 struct WordnetData {
