@@ -246,6 +246,50 @@ void report_dictionary(const char *key, const char *base)
                         "the server is restarted after it is made");
 }
 
+
+// Writes a settings file that does not exist yet (never one a user made):
+// the text with the value put in.  1, or -1 told on standard error.
+int write_new_file(const char *path, const char *text, const char *value)
+{
+    char folder[folder_path_capacity];
+    int fd = config_dir_ensure(folder, sizeof folder) == 1
+                 ? open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600)
+                 : -1;
+    std::FILE *f = fd >= 0 ? fdopen(fd, "w") : nullptr;
+    int written = f && std::fprintf(f, text, value) > 0;
+    if (f ? std::fclose(f) != 0 : (fd >= 0 && close(fd) != 0))
+        written = 0;
+    if (!written) {
+        std::fprintf(stderr, "zembrik-ej: %s: the settings file cannot be written: %s\n", path,
+                     std::strerror(errno));
+        return -1;
+    }
+    return 1;
+}
+
+// The sentence cutter reads the folder of its dictionaries JEKDIC and
+// JEIDIC from KEJ of its own settings file, with the final "/".
+const char cutter_settings[] =
+    "; Settings of the sentence cutter of zembrik-ej: KEJ is the folder of its\n"
+    "; dictionaries JEKDIC and JEIDIC (abbreviations and given names), with a\n"
+    "; final /.  DEFAULT, or no KEJ, leaves them out.\n"
+    "[ZEMBRIK/EJ]\n"
+    "KEJ=%s\n";
+const char cutter_file_name[] = "zembrej.ini";
+
+// Points the cutter at the engine directory when it has no settings file:
+// 1 written (its path in out), 0 one exists, -1 it cannot be written.
+int write_cutter_settings(const char *engine_dir, char *out, size_t cap)
+{
+    struct stat st;
+    if (config_file_path(cutter_file_name, out, cap) != 1 || stat(out, &st) == 0 || errno != ENOENT)
+        return 0;
+    char value[folder_path_capacity + 2];
+    size_t n = std::strlen(engine_dir);
+    std::snprintf(value, sizeof value, "%s%s", engine_dir, n && engine_dir[n - 1] == '/' ? "" : "/");
+    return write_new_file(out, cutter_settings, value);
+}
+
 } // namespace
 
 int settings_first_start()
@@ -264,22 +308,33 @@ int settings_first_start()
         return -1;
     }
     std::strcat(dir, "/engine");
-    char folder[folder_path_capacity];
-    int fd = config_dir_ensure(folder, sizeof folder) == 1
-                 ? open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600)
-                 : -1;
-    std::FILE *f = fd >= 0 ? fdopen(fd, "w") : nullptr;
-    int written = f && std::fprintf(f, first_settings, dir) > 0;
-    if (f ? std::fclose(f) != 0 : (fd >= 0 && close(fd) != 0))
-        written = 0;
-    if (!written) {
-        std::fprintf(stderr, "zembrik-ej: %s: the settings file cannot be written: %s\n", path,
-                     std::strerror(errno));
+    if (write_new_file(path, first_settings, dir) != 1)
         return -1;
-    }
-    std::fprintf(stderr, "zembrik-ej: wrote the settings file %s (engine directory %s)\n", path,
-                 dir);
+    char cutter[folder_path_capacity];
+    if (write_cutter_settings(dir, cutter, sizeof cutter) == 1)
+        std::fprintf(stderr,
+                     "zembrik-ej: wrote the settings file %s (engine directory %s) and the sentence "
+                     "cutter's %s\n",
+                     path, dir, cutter);
+    else
+        std::fprintf(stderr, "zembrik-ej: wrote the settings file %s (engine directory %s)\n", path,
+                     dir);
     return 1;
+}
+
+int settings_cutter_start()
+{
+    char dir[settings_path_capacity + 1];
+    int n = profile_get_string(settings_section, "KEJ", not_set, dir, sizeof dir,
+                               settings_file_name);
+    if (n <= 0 || n >= settings_path_capacity || std::strcmp(dir, not_set) == 0)
+        return 0;
+    char cutter[folder_path_capacity];
+    int r = write_cutter_settings(dir, cutter, sizeof cutter);
+    if (r == 1)
+        std::fprintf(stderr, "zembrik-ej: wrote the sentence cutter's settings file %s (its dictionaries in %s)\n",
+                     cutter, dir);
+    return r;
 }
 
 int settings_check_engine_dir()

@@ -31,7 +31,14 @@ enum SettingsHelp { help_env = 34, help_ctl = 35, help_dic_chooser = 38, help_pt
 // engine directory of the data folder (platform/folders.h) and lists every
 // key with the value that sets nothing.  1 written, 0 a file exists, -1 it
 // cannot be written (told on standard error).
+// It also writes the sentence cutter's settings file zembrej.ini, when
+// there is none, with KEJ naming the same directory; one line tells of
+// what was written.
 int settings_first_start();
+// The cutter's settings file, when there is none, is written with KEJ
+// naming the settings' engine directory (a line on standard error tells
+// so): 1 written, 0 nothing to do, -1 it cannot be written.
+int settings_cutter_start();
 // The settings file's KEJ names a directory: 1; otherwise 0 (KEJ is not
 // set) or -1 (it names no directory), and an English message on standard
 // error names the file, the key and the reason.

@@ -228,6 +228,10 @@ void start_up()
         return;
     }
     shell.engine_started = 1;
+    // The cutter finds its dictionaries through a settings file of its own;
+    // without one it is pointed at the engine directory that just started.
+    if (dir_ok == 1)
+        settings_cutter_start();
     set_engine_option((std::intptr_t)shell.main);
     if (quiet_start(svc_init_yakugo, 0) != 0) {
         fail_start("訳語選択初期化に失敗しました。");

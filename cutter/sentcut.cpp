@@ -22,6 +22,9 @@ namespace {
 
 CutSentenceSink cut_sink = nullptr;
 char user_dic_paths[3][dic_base_max_read + 1];
+// The folder of JEKDIC and JEIDIC when the settings file gives no KEJ, with
+// a final "/"; empty: they are left out then.
+char default_kej[SC_KEJ_SIZE];
 
 // Input line numbers of the ring's records: a neighbour is a neighbour only
 // when its number follows on, so a record already overwritten by a refill
@@ -299,6 +302,10 @@ void open_dictionaries()
 {
     char value[SC_KEJ_SIZE];
     int len = read_kej(value);
+    if ((len <= 0 || std::strcmp(value, "DEFAULT") == 0) && default_kej[0]) {
+        std::strcpy(value, default_kej);
+        len = static_cast<int>(std::strlen(value));
+    }
     open_profile_dic(value, len, "JEKDIC", &sc.dics[SC_DIC_JEK]);
     open_profile_dic(value, len, "JEIDIC", &sc.dics[SC_DIC_JEI]);
     for (int i = 0; i < 3; ++i)
@@ -380,6 +387,17 @@ void sentcut_set_user_dics(const char *const paths[3])
         if (p && std::strlen(p) <= static_cast<size_t>(dic_base_max_read))
             std::strcpy(user_dic_paths[i], p);
     }
+}
+
+void sentcut_set_default_dir(const char *dir)
+{
+    default_kej[0] = 0;
+    size_t n = dir ? std::strlen(dir) : 0;
+    if (n == 0 || n + 2 > sizeof default_kej)
+        return;
+    std::memcpy(default_kej, dir, n + 1);
+    if (dir[n - 1] != '/')
+        std::strcpy(default_kej + n, "/");
 }
 
 int sentcut_hand_over(int number, int breaks, int blanks, const char *text)

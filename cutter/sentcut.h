@@ -83,6 +83,11 @@ void sentcut_set_sink(CutSentenceSink sink);
 // The current paths of user dictionaries 1 to 3 (none or "" for unset);
 // the cutter opens them for reading at the start of every cut.
 void sentcut_set_user_dics(const char *const paths[3]);
+// The folder JEKDIC and JEIDIC are opened in when the cutter's settings
+// file zembrej.ini sets no KEJ: a program that has no settings file of its
+// own names its engine directory here.  None or "" (the start): without
+// KEJ the two are left out.
+void sentcut_set_default_dir(const char *dir);
 
 // Cuts the whole stream (opened for binary reading).  The number of pieces
 // handed over; -2 when the buffers cannot be had, reading fails or an end

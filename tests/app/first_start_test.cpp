@@ -183,9 +183,10 @@ TEST_F(FirstStart, AnEmptyConfigFolderServesAClientAndEndsOnSigterm)
     EXPECT_FALSE(r.out.empty());
     EXPECT_EQ(r.out.find_first_of("abcdefghijklmnopqrstuvwxyz"), std::string::npos) << r.out;
     EXPECT_EQ(stop(), 0) << log;
-    // One line tells of the settings file; nothing else is said.
+    // One line tells of the settings files; nothing else is said.
+    std::string cutter = config + "/zembrik/zembrej.ini";
     EXPECT_EQ(log, "zembrik-ej: wrote the settings file " + ini + " (engine directory " + bin +
-                       "/share/zembrik/engine)\n");
+                       "/share/zembrik/engine) and the sentence cutter's " + cutter + "\n");
     EXPECT_TRUE(valid_utf8(log));
     std::ifstream f(ini);
     std::stringstream settings;
@@ -194,6 +195,12 @@ TEST_F(FirstStart, AnEmptyConfigFolderServesAClientAndEndsOnSigterm)
         EXPECT_NE(settings.str().find(line), std::string::npos) << line;
     EXPECT_NE(settings.str().find("\nKEJ=" + bin + "/share/zembrik/engine\n"), std::string::npos)
         << settings.str();
+    // The cutter's own file points it at the same directory.
+    std::ifstream c(cutter);
+    std::stringstream kej;
+    kej << c.rdbuf();
+    EXPECT_NE(kej.str().find("\n[ZEMBRIK/EJ]\nKEJ=" + bin + "/share/zembrik/engine/\n"), std::string::npos)
+        << kej.str();
 }
 
 TEST_F(FirstStart, AMissingUserDictionaryIsToldAndTheServerServes)

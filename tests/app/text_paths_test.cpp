@@ -32,7 +32,8 @@ class TextPathsTest : public EditorTest {
         EditorTest::SetUp();
         ASSERT_EQ(engine_start_in(ZK_ENGINE_DIR_DEFAULT), 1);
         engine_up = true;
-        std::string config = dir + "/server-config", runtime = dir + "/server-run", tmp = dir + "/server-tmp";
+        config = dir + "/server-config";
+        std::string runtime = dir + "/server-run", tmp = dir + "/server-tmp";
         for (const std::string &d : {config, config + "/zembrik", runtime, tmp})
             ASSERT_EQ(mkdir(d.c_str(), 0700), 0);
         std::ofstream(config + "/zembrik/DORUVURO.INI") << "[ZEMBRIK/EJ]\nKEJ=" << ZK_ENGINE_DIR_DEFAULT << "\n";
@@ -107,9 +108,10 @@ class TextPathsTest : public EditorTest {
         r.err = box_last() ? sjis_to_utf8_lossy(box_last()->text) : "";
         return r;
     }
+    std::string config;
     std::vector<std::string> env;
     pid_t server = 0;
-    int server_err = -1; // the server's standard error, not read: it is quiet
+    int server_err = -1; // the server's standard error, not read
     bool engine_up = false;
 };
 
@@ -212,6 +214,55 @@ TEST_F(TextPathsTest, Utf16TextIsReadOrRefused)
         EXPECT_EQ(p.out, "");
     }
     EXPECT_NE(editor(cut).err.find("UTF-16LE"), std::string::npos);
+}
+
+// An initial and a title with their periods stay inside their sentence on
+// every way in: the server writes its cutter's settings file pointing at the
+// engine directory (the client and the editor cut with it), and
+// zembrik-translate, while that file sets no KEJ, looks in its engine
+// directory.  A KEJ that names another folder still decides.
+TEST_F(TextPathsTest, InitialsAndTitlesKeepTheirSentenceWhole)
+{
+    std::ifstream written(config + "/zembrik/zembrej.ini");
+    std::stringstream kej;
+    kej << written.rdbuf();
+    EXPECT_NE(kej.str().find(std::string("\nKEJ=") + ZK_ENGINE_DIR_DEFAULT + "/\n"), std::string::npos) << kej.str();
+    // zembrik-translate on an empty configuration folder of its own.
+    std::string own = dir + "/translate-config";
+    ASSERT_EQ(mkdir(own.c_str(), 0700), 0);
+    std::vector<std::string> own_env = {"XDG_CONFIG_HOME=" + own};
+    auto alone = [&](const std::vector<std::string> &args, const std::string &text) {
+        std::vector<std::string> a = {bin + "/tools/zembrik-translate/zembrik-translate", "--engine-dir",
+                                      ZK_ENGINE_DIR_DEFAULT};
+        a.insert(a.end(), args.begin(), args.end());
+        return run(a, own_env, text);
+    };
+    // Line mode's --items shows each sentence's flags.
+    auto sentences = [&](const std::string &text) {
+        std::istringstream items(alone({"--items"}, text).out);
+        int n = 0;
+        for (std::string l; std::getline(items, l);)
+            n += l.rfind("  flags ", 0) == 0;
+        return n;
+    };
+    const char *old_config = getenv("XDG_CONFIG_HOME");
+    std::string kept_config = old_config ? old_config : "";
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1); // the editor reads the server's settings
+    for (const char *text : {"John F. Kennedy spoke.\n", "Mr. Smith came.\n"}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(sentences(text), 1);
+        std::string one = alone({}, text).out;
+        EXPECT_EQ(alone({"--text"}, text).out, one);
+        EXPECT_EQ(client(text).out, one);
+        EXPECT_EQ(editor(text).out, as_stored(one));
+    }
+    if (old_config)
+        setenv("XDG_CONFIG_HOME", kept_config.c_str(), 1);
+    else
+        unsetenv("XDG_CONFIG_HOME");
+    ASSERT_EQ(mkdir((own + "/zembrik").c_str(), 0700), 0);
+    std::ofstream(own + "/zembrik/zembrej.ini") << "[ZEMBRIK/EJ]\nKEJ=" << own << "/\n";
+    EXPECT_EQ(sentences("John F. Kennedy spoke.\n"), 2);
 }
 
 } // namespace

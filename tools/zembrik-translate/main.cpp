@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "cutter/sentcut.h"
 #include "platform/edge_text.h"
 #include "platform/folders.h"
 #include "tools/cli/cli_options.h"
@@ -323,6 +324,9 @@ int main(int argc, char **argv)
     }
     if (session_start(o.session, program) != 1)
         return CLI_EXIT_USAGE;
+    // The cutter's own dictionaries lie in the engine directory; the
+    // cutter's settings file, when it sets KEJ, still decides.
+    sentcut_set_default_dir(o.session.engine_dir);
     Translator t{o, out, "line"};
     if (o.text) {
         TextRun run{program, out, o.empty_failures, {o.session.dics[0], o.session.dics[1], o.session.dics[2]}};
