@@ -6,8 +6,10 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFontInfo>
+#include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScrollBar>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
@@ -531,6 +533,15 @@ int ui_save_image(WindowHandle w, const char *path)
         shot = both;
     }
     return shot.save(QString::fromLocal8Bit(path), "PNG") ? 1 : -1;
+}
+
+int ui_pixel(WindowHandle w, int x, int y)
+{
+    QWidget *q = widget(w);
+    if (!q || x < 0 || y < 0 || x >= q->width() || y >= q->height())
+        return -1;
+    QImage shot = q->grab().toImage();
+    return x < shot.width() && y < shot.height() ? (int)(shot.pixel(x, y) & 0xFFFFFF) : -1;
 }
 
 int ui_font(WindowHandle w, std::string *family, int *points)

@@ -89,6 +89,9 @@ std::string ui_menu_items();
 // Writes a PNG of the window (its frame's contents, with any popup menu
 // open over it); 1 or -1.
 int ui_save_image(WindowHandle w, const char *path);
+// The colour (0xRRGGBB) a window shows at a point of its own area, as it
+// paints itself now; -1 outside it or for an unknown window.
+int ui_pixel(WindowHandle w, int x, int y);
 // The family and point size of the font a window shows its text in: 1, or
 // -1 for an unknown window.
 int ui_font(WindowHandle w, std::string *family, int *points);

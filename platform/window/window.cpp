@@ -439,12 +439,13 @@ QWidget *make_control(WindowRecord *r, const QString &title, QWidget *parent)
     WindowHandle w = handle_of_record(r);
     switch (r->kind) {
     case kind_button: {
-        if (r->style & bs_ownerdraw)
-            return new OwnerButton(parent);
         if (r->style & bs_groupbox)
             return new QGroupBox(title, parent);
         QAbstractButton *b;
-        if (r->style & bs_autoradiobutton) {
+        if (r->style & bs_ownerdraw) {
+            // Clicked as any button; its parent paints it.
+            b = new OwnerButton(parent);
+        } else if (r->style & bs_autoradiobutton) {
             b = new QRadioButton(title, parent);
             b->setAutoExclusive(false); // groups are kept by check_radio_button and clicks
         } else if (r->style & bs_autocheckbox) {

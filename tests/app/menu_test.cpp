@@ -9,6 +9,7 @@
 
 #include "app/commands.h"
 #include "app/menu_toolbar.h"
+#include "app/mode_switch.h"
 #include "app/shell_services.h"
 
 namespace {
@@ -163,6 +164,61 @@ TEST_F(MenuTest, EachItemOpensItsDialogOrRunsItsCommand)
     for (int i = 0; i < 50 && !shell.destroyed; ++i)
         shell_loop_pass(&code);
     EXPECT_EQ(shell.destroyed, 1);
+}
+
+// The toolbar as a person sees it.  The server window leaves it no room;
+// the interactive window shows its fifteen 32-pixel buttons along the top,
+// with a gap after the fourth and the eleventh, each drawn in its state (up:
+// black letters on the light face; disabled: gray letters; latched: the
+// darker face of the pressed image); a click posts the button's command
+// unless the button is disabled.
+TEST_F(MenuTest, TheToolbarIsDrawnInItsStatesAndPostsItsCommands)
+{
+    enum { tr = 11, st = 12 };
+    for (WindowHandle b : shell.buttons) {
+        WindowPlacement p;
+        get_window_placement(b, &p);
+        EXPECT_EQ(p.width * p.height, 0);
+    }
+    ASSERT_EQ(switch_mode(shell.main, 0), 1);
+    move_window(shell.main, 20, 20, 900, 560);
+    ui_wait(30);
+    update_toolbar();
+    int x = 0;
+    for (int i = 0; i < toolbar_button_count; ++i) {
+        WindowPlacement p;
+        get_window_placement(shell.buttons[i], &p);
+        EXPECT_EQ(p.x, x) << i;
+        EXPECT_EQ(p.y, 0) << i;
+        EXPECT_EQ(p.width, 32) << i;
+        EXPECT_EQ(p.height, 32) << i;
+        x += 32 + (i == 3 || i == 10 ? 6 : 0);
+    }
+    WindowPlacement pane;
+    get_window_placement(shell.source_pane, &pane);
+    EXPECT_EQ(pane.y, 32);
+    screenshot(shell.main, "interactive-window-toolbar");
+    // The first letter's top left (the N of NW at 4,9 and the T of TR at
+    // 4..13,9 rise from the first row; the S of ST from 6,9) and the face.
+    const int face = 0xC0C0C0, pressed_face = 0xA0A0A0, black = 0x000000, gray = 0x808080;
+    EXPECT_EQ(ui_pixel(shell.buttons[0], 4, 9), black);
+    EXPECT_EQ(ui_pixel(shell.buttons[0], 16, 4), face);
+    EXPECT_EQ(ui_pixel(shell.buttons[st], 6, 9), gray) << "stop is disabled while nothing runs";
+    EXPECT_EQ(ui_pixel(shell.buttons[tr], 16, 4), face);
+    // Stop, disabled, posts nothing; translate starts a run and stays down.
+    ui_click(shell.buttons[st]);
+    ui_click(shell.buttons[tr]);
+    int code = 0;
+    for (int i = 0; i < 20 && !shell.run_active; ++i)
+        shell_loop_pass(&code);
+    ASSERT_EQ(shell.run_active, 1);
+    EXPECT_EQ(shell.run_mode, 1) << "the stop click posted nothing";
+    EXPECT_EQ(shell.button_states[tr], button_latched);
+    EXPECT_EQ(ui_pixel(shell.buttons[tr], 16, 4), pressed_face);
+    EXPECT_EQ(ui_pixel(shell.buttons[st], 6, 9), black) << "stop is up during a run";
+    screenshot(shell.main, "interactive-window-toolbar-run");
+    shell.run_active = 0;
+    shell.run_mode = 0;
 }
 
 } // namespace
