@@ -169,6 +169,7 @@ int open_choice(WindowHandle d)
     WindowHandle list = get_dlg_item(d, choice_list);
     int width = 0;
     fill_choice_list(list, &width);
+    send_message(list, lb_set_horizontal_extent, width, 0);
     send_dlg_item_message(d, choice_base_edit, em_limit_text, choice_text_size, 0);
     set_dlg_item_text(d, choice_base_edit, ws.base);
     check_radio_button(d, choice_learn_radio, choice_no_learn_radio,
@@ -198,6 +199,7 @@ void choose_added(WindowHandle d)
     }
     int width = 0;
     fill_choice_list(list, &width);
+    send_message(list, lb_set_horizontal_extent, width, 0);
     send_message(list, lb_set_cur_sel, 0, 0);
     if (send_message(list, lb_get_cur_sel, 0, 0) < 0)
         return;

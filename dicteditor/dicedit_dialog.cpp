@@ -1,6 +1,7 @@
 // Dialog 900 and the translation list of dialog 800.
 #include "dicteditor/dicedit_dialog.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -319,14 +320,18 @@ std::intptr_t yakugo_list_dlg_proc(WindowHandle w, int msg, std::intptr_t wp, st
 {
     static const char *const marks[4] = {"　　", "Ｂ　", "Ｔ　", "Ｎ　"};
     if (msg == wm_init_dialog) {
+        WindowHandle list = get_dlg_item(w, 840);
+        int widest = 0;
         for (const TransListRow &r : list_rows) {
             std::string line = marks[r.mark] + r.epos;
             pad_to(line, 7);
             line += r.jpos;
             pad_to(line, 13);
             line += r.text;
-            send_dlg_item_message(w, 840, lb_add_string, 0, (std::intptr_t)line.c_str());
+            send_message(list, lb_add_string, 0, (std::intptr_t)line.c_str());
+            widest = std::max(widest, get_text_width(list, line.c_str()));
         }
+        send_message(list, lb_set_horizontal_extent, widest, 0);
         return 1;
     }
     if (msg == wm_command && (wp & 0xFFFF) == id_cancel) {

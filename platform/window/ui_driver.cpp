@@ -646,6 +646,16 @@ int click_row(WindowHandle w, int row, bool twice)
 
 } // namespace
 
+int ui_list_reach(WindowHandle w)
+{
+    auto *l = qobject_cast<QListWidget *>(widget(w));
+    if (!l)
+        return -1;
+    QScrollBar *bar = l->horizontalScrollBar();
+    int shown = l->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff && bar->maximum() > 0;
+    return l->viewport()->width() + (shown ? bar->maximum() : 0);
+}
+
 int ui_click_row(WindowHandle w, int row)
 {
     return click_row(w, row, false);

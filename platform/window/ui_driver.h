@@ -48,6 +48,10 @@ void ui_drag(WindowHandle w, int from, int to);
 // such line.
 int ui_click_row(WindowHandle w, int row);
 int ui_double_click_row(WindowHandle w, int row);
+// How far into its lines a person sees a list box: the width of its text
+// area, and how far its horizontal scroll bar moves them when one is
+// shown; -1 when the window is no list box.
+int ui_list_reach(WindowHandle w);
 // Ctrl and a letter on the window, as for an accelerator.
 void ui_ctrl_key(WindowHandle w, char letter);
 // 1 when a message box is open (its text, Shift-JIS, into text when given).

@@ -555,6 +555,8 @@ QWidget *make_control(WindowRecord *r, const QString &title, QWidget *parent)
     }
     case kind_listbox: {
         auto *l = new QListWidget(parent);
+        l->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        l->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
         QObject::connect(l, &QListWidget::currentRowChanged, [w, l]() {
             WindowRecord *rec = live(w, l);
             if (rec && !rec->suppress_change)
@@ -715,6 +717,15 @@ std::intptr_t list_message(WindowRecord *r, int msg, std::intptr_t wp, std::intp
         return l->currentRow();
     case lb_get_count:
         return l->count();
+    case lb_get_horizontal_extent:
+        return r->horizontal_extent;
+    case lb_set_horizontal_extent:
+        // The lines scroll sideways once they are wider than the list.
+        r->horizontal_extent = wp > 0 ? (int)wp : 0;
+        l->setHorizontalScrollBarPolicy(r->horizontal_extent > l->viewport()->width()
+                                            ? Qt::ScrollBarAsNeeded
+                                            : Qt::ScrollBarAlwaysOff);
+        return 0;
     case lb_get_text: {
         if (wp < 0 || wp >= l->count())
             return -1;

@@ -78,6 +78,10 @@ enum WindowMessage {
     lb_get_cur_sel = 0x188,  // -1 when none
     lb_get_text = 0x189,     // wp index, lp char * of 260 bytes; result its length
     lb_get_count = 0x18B,
+    // The width in pixels the lines may be scrolled through sideways; a list
+    // box starts with none and does not scroll sideways until it is set.
+    lb_get_horizontal_extent = 0x193,
+    lb_set_horizontal_extent = 0x194, // wp: the width
     // Scroll bars.
     sbm_set_pos = 0xE0,
     sbm_get_pos = 0xE1,

@@ -39,6 +39,7 @@ struct WindowRecord {
     int dialog_ended;
     std::intptr_t dialog_result;
     int scroll_min, scroll_max;
+    int horizontal_extent;  // list boxes: lb_set_horizontal_extent
     int default_input;      // a subclass passed the pending input event on
     int offering;           // an input event is being offered to the subclass
 };

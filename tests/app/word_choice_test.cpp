@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -61,6 +62,13 @@ UiStep type_added(const char *text)
         ui_type(item(add_yakugo_dialog_id, add_yakugo_edit), text);
         return true;
     };
+}
+// Opens the dialog, and in it the add dialog, and types a translation and
+// OK there.
+std::vector<UiStep> add_translation(const char *text)
+{
+    return {wait_for(choice_dialog_id), press(choice_dialog_id, choice_add_button), wait_for(add_yakugo_dialog_id),
+            type_added(text), press(add_yakugo_dialog_id, id_ok)};
 }
 UiStep answer(const char *expected)
 {
@@ -486,13 +494,7 @@ TEST_F(WordChoice, TheEnginesRecordsNameTheSenseUsedAndTheUnknownWords)
     ASSERT_EQ(InitYakugo(ZK_ENGINE_DIR_DEFAULT), 0);
     translate_text("I read the ledger. This is a zorblat.\n");
     caret_on(shell.source_pane, "ledger");
-    choose_word({
-        wait_for(choice_dialog_id),
-        press(choice_dialog_id, choice_add_button),
-        wait_for(add_yakugo_dialog_id),
-        type_added("帳面"),
-        press(add_yakugo_dialog_id, id_ok),
-    });
+    choose_word(add_translation("帳面"));
     EXPECT_EQ(box_record_count(), 0);
     EXPECT_EQ(stored_target(1), "私は帳面を読む。");
     EXPECT_EQ(choice_of("ledger"), "帳面");
@@ -573,6 +575,152 @@ TEST_F(WordChoice, AWordMarkedNotToBeTranslatedStaysEnglish)
     EXPECT_EQ(box_record_count(), 0);
     translate_all();
     EXPECT_NE(pane_text(shell.target_pane).find("ledger"), std::string::npos) << pane_text(shell.target_pane);
+}
+
+// Closing the dialog in every case gives the pane the selection it had:
+// cancelled, and ended at once on a word no dictionary holds.
+TEST_F(WordChoice, ClosingGivesThePaneItsSelectionBack)
+{
+    load_ledger();
+    struct Case {
+        const char *what;
+        bool target;
+        const char *word;
+        int sentence;
+        bool opens;
+    } cases[] = {
+        {"cancelled", true, "台帳", 1, true},
+        {"a word no dictionary holds", false, "zorblat", 2, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(goto_sentence(c.sentence), 1);
+        WindowHandle pane = c.target ? shell.target_pane : shell.source_pane;
+        int at = (int)pane_text(pane).find(c.word), end = at + (int)std::strlen(c.word);
+        ASSERT_GE(at, 0);
+        set_focus(pane);
+        set_current_pane(pane);
+        send_message(pane, em_set_sel, at, end);
+        static int collapsed;
+        collapsed = 0;
+        if (c.opens) {
+            choose_word({wait_for(choice_dialog_id), read_back([] {
+                             int s = -1, e = -1;
+                             send_message(shell.target_pane, em_get_sel, (std::intptr_t)&s, (std::intptr_t)&e);
+                             collapsed = s == e;
+                         }),
+                         press(choice_dialog_id, id_cancel)});
+            EXPECT_EQ(collapsed, 1) << "the caret stands at the word while the dialog is open";
+        } else {
+            send_message(shell.main, wm_command, 12, 0);
+        }
+        int s = -1, e = -1;
+        send_message(pane, em_get_sel, (std::intptr_t)&s, (std::intptr_t)&e);
+        EXPECT_EQ(s, at);
+        EXPECT_EQ(e, end);
+    }
+}
+
+// A line wider than the list can be scrolled into view: the list scrolls
+// sideways as far as its widest line.
+TEST_F(WordChoice, TheWidestLineCanBeScrolledIntoView)
+{
+    add_noun(dic1, "eledger", "取引の記録を日付の順に書き留めておくための帳面");
+    load_ledger();
+    caret_on(shell.target_pane, "台帳");
+    static int widest, reach, extent, shown;
+    choose_word({wait_for(choice_dialog_id), snap(choice_dialog_id, "dialog-104-wide"), read_back([] {
+                     WindowHandle list = item(choice_dialog_id, choice_list);
+                     int count = (int)send_message(list, lb_get_count, 0, 0);
+                     widest = 0;
+                     for (int i = 0; i < count; ++i)
+                         widest = std::max(widest, get_text_width(list, list_line(i).c_str()));
+                     int h = 0;
+                     get_client_size(list, &shown, &h);
+                     reach = ui_list_reach(list);
+                     extent = (int)send_message(list, lb_get_horizontal_extent, 0, 0);
+                 }),
+                 press(choice_dialog_id, id_cancel)});
+    EXPECT_GT(widest, shown) << "the long line is wider than the list";
+    EXPECT_EQ(extent, widest);
+    EXPECT_GE(reach, widest);
+}
+
+// An answer of a dictionary routine (a stub gives it) and what the dialog
+// says to it (none: nothing).
+struct RoutineAnswer {
+    int answer;
+    const char *text;
+};
+int stub_answer;
+int learn_stub(int) { return stub_answer; }
+int add_stub(int, const char *, int, int, const char *, const char *) { return stub_answer; }
+
+// The document of "ledger" with the caret on its translation, and the stub's
+// next answer.
+class WordChoiceAnswers : public WordChoice {
+  protected:
+    void ready(const RoutineAnswer &c)
+    {
+        stub_answer = c.answer;
+        box_reset();
+        load_ledger();
+        caret_on(shell.target_pane, "台帳");
+    }
+};
+
+// What a failed learning says, by the dictionary routine's answer; the
+// sentence takes the choice all the same.
+TEST_F(WordChoiceAnswers, AFailedLearningSaysWhy)
+{
+    const RoutineAnswer cases[] = {
+        {0, nullptr},
+        {1, "辞書１がオープンできないため、学習できませんでした。"},
+        {5, "辞書１がオープンできないため、学習できませんでした。"},
+        {4, "辞書１の書き込みに失敗したため、学習できませんでした。"},
+        {9, "学習できませんでした。"},
+    };
+    dictionary_editor_calls.learn_yakugo = learn_stub;
+    for (const RoutineAnswer &c : cases) {
+        SCOPED_TRACE(c.answer);
+        ready(c);
+        std::vector<UiStep> steps = {wait_for(choice_dialog_id), press(choice_dialog_id, choice_learn_radio),
+                                     click_row(1), press(choice_dialog_id, id_ok)};
+        if (c.text)
+            steps.push_back(answer(c.text));
+        choose_word(steps);
+        EXPECT_EQ(box_record_count(), c.text ? 1 : 0);
+        EXPECT_EQ(pane_text(shell.target_pane).find("私は元帳を読む。"), 0u);
+    }
+}
+
+// What a failed addition says, by the dictionary routine's answer; the
+// dialog stays open.
+TEST_F(WordChoiceAnswers, AFailedAdditionSaysWhyAndKeepsTheDialog)
+{
+    const RoutineAnswer cases[] = {
+        {1, "辞書１がオープンできません。"},
+        {4, "辞書１の書き込みに失敗しました。"},
+        {5, "辞書１は排他制御のロックがかかっています。\r\r\n"
+            "他に使用している人がいない場合は、辞書ツールでロックを解除してください。"},
+        {9, "訳語追加に失敗しました。"},
+    };
+    dictionary_editor_calls.select_yakugo_add = add_stub;
+    for (const RoutineAnswer &c : cases) {
+        SCOPED_TRACE(c.answer);
+        ready(c);
+        static int still_open;
+        still_open = 0;
+        std::vector<UiStep> steps = add_translation("帳面");
+        for (UiStep step : {answer(c.text),
+                            read_back([] { still_open = find_dialog_window(add_yakugo_dialog_id) != 0; }),
+                            press(add_yakugo_dialog_id, id_cancel), wait_closed(add_yakugo_dialog_id),
+                            press(choice_dialog_id, id_cancel)})
+            steps.push_back(step);
+        choose_word(steps);
+        EXPECT_EQ(still_open, 1);
+        EXPECT_EQ(pane_text(shell.target_pane).find("私は台帳を読む。"), 0u);
+    }
 }
 
 } // namespace
