@@ -51,7 +51,7 @@ void do_navigate(const EntryDialogLayout *s, WindowHandle w, int next)
     if (changed_flag) {
         const char *q = next ? "辞書内容が変更されています。\r\r\n登録されていませんが次を表示してよろしいですか。"
                              : "辞書内容が変更されています。\r\r\n登録されていませんが前を表示してよろしいですか。";
-        if (dicedit_box("確認", q, box_yes_no) != box_answer_yes)
+        if (dicedit_box("確認", q, box_yes_no | box_icon_warning) != box_answer_yes)
             return;
     }
     (void)s;
@@ -339,7 +339,7 @@ int check_management_dic(WindowHandle)
     if (D_SearchKey(h, dic_key(), buffer, sizeof buffer) > 0 &&
         dicedit_box("警告",
                     "この見出し語は管理辞書に登録されています。ユーザ辞書に登録すると翻訳結果に悪影響を及ぼすことがあります。\nこのまま登録しますか？",
-                    box_yes_no) != box_answer_yes)
+                    box_yes_no | box_icon_warning) != box_answer_yes)
         result = 0;
     D_Close(h);
     return result;

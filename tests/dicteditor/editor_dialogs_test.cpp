@@ -270,9 +270,10 @@ TEST_F(EditorDialogs, ManagementTermsWarnCopiedSensesAreReadOnlyAndALockRefuses)
     static int reg_enabled = -1, del_enabled = -1, opened_after_no = -1;
     static DicHandle *holder = nullptr;
     static std::string holder_path;
+    static int warning_icon = -1, question_icon = -1;
     holder_path = dic1;
     ui_script({
-        wait_for(900), type_into(900, 111, "the"), press(900, 150), answer(box_answer_no),
+        wait_for(900), type_into(900, 111, "the"), press(900, 150), box_icon_into(&warning_icon), answer(box_answer_no),
         read_back([] { opened_after_no = find_dialog_window(910) != 0; }), type_into(900, 111, "the"), press(900, 150),
         answer(box_answer_yes),
         wait_for(910), press(910, id_cancel), wait_closed(910),
@@ -282,7 +283,7 @@ TEST_F(EditorDialogs, ManagementTermsWarnCopiedSensesAreReadOnlyAndALockRefuses)
             reg_enabled = is_window_enabled(item(910, 260));
             del_enabled = is_window_enabled(item(910, 261));
         }),
-        press(910, 261), answer(box_answer_yes), wait_closed(910),
+        press(910, 261), box_icon_into(&question_icon), answer(box_answer_yes), wait_closed(910),
         read_back([] { holder = D_Open(holder_path.c_str(), "t", nullptr); }),
         type_into(900, 111, "zorblat"), press(900, 150), wait_for(910), type_into(910, 216, "ゾルブラット"),
         press(910, 260), answer(box_answer_ok), press(910, id_cancel), wait_closed(910),
@@ -292,6 +293,8 @@ TEST_F(EditorDialogs, ManagementTermsWarnCopiedSensesAreReadOnlyAndALockRefuses)
     ASSERT_EQ(ui_script_position(), ui_script_length());
     EXPECT_NE(holder, nullptr);
     EXPECT_EQ(opened_after_no, 0);
+    EXPECT_EQ(warning_icon, 1) << "the management-dictionary question is a warning";
+    EXPECT_EQ(question_icon, 2) << "the deletion is asked with the question mark";
     EXPECT_EQ(origin, "(基本辞書)");
     EXPECT_EQ(reg_enabled, 0);
     EXPECT_EQ(del_enabled, 1);
@@ -310,6 +313,58 @@ TEST_F(EditorDialogs, ManagementTermsWarnCopiedSensesAreReadOnlyAndALockRefuses)
         entry_list_free(ring);
     ring = read_key("ezorblat", &found);
     EXPECT_LE(found, 0);
+}
+
+// Leaving a changed sense by 前 or 次 asks first, with the warning icon; No
+// keeps the dialog and the typing.  (A box shows its line breaks as lines.)
+TEST_F(EditorDialogs, LeavingAChangedSenseAsksWithAWarning)
+{
+    // Three senses, so that the middle one has both neighbours.
+    {
+        DicHandle *h = D_Open(dic1.c_str(), "t", nullptr);
+        ASSERT_NE(h, nullptr);
+        Entry *ring = nullptr;
+        Entry *own = entry_new(&ring, entry_kind_own);
+        Path *at = own->paths->next;
+        for (const char *yakugo : {"本", "書籍", "帳面"}) {
+            at = path_add(at);
+            ASSERT_EQ(apply_entry_template(at, tmpl_noun_countable, yakugo), 1);
+        }
+        EXPECT_GE(path_write(h, "ebook", ring), 0);
+        D_Close(h);
+        entry_list_free(ring);
+    }
+    static int icons[2] = {-1, -1};
+    static std::string questions[2], kept, first;
+    static int open_after_no = -1;
+    auto question = [](int n) {
+        return read_back([n] {
+            char text[box_text_capacity];
+            ui_box_open(text, sizeof text);
+            questions[n] = text;
+        });
+    };
+    ui_script({
+        wait_for(900), type_into(900, 111, "book"), press(900, 151), wait_for(910),
+        read_back([] { first = text_of(910, 216); }), type_into(910, 216, "書物"), press(910, 271),
+        box_icon_into(&icons[0]), question(0), answer(box_answer_no),
+        read_back([] {
+            open_after_no = find_dialog_window(910) != 0;
+            kept = text_of(910, 216);
+        }),
+        // Reset forgets the change, so 次 moves on without asking.
+        press(910, 4), press(910, 271), [] { return find_dialog_window(910) && text_of(910, 216) != first; },
+        type_into(910, 216, "書物"), press(910, 270), box_icon_into(&icons[1]), question(1), answer(box_answer_no),
+        snap(910, "dialog-910-changed"), press(910, id_cancel), wait_closed(910), press(900, id_cancel),
+    });
+    show_dicedit_dialog(0, nullptr);
+    ASSERT_EQ(ui_script_position(), ui_script_length()) << ui_script_failure();
+    EXPECT_EQ(questions[0], "辞書内容が変更されています。\n登録されていませんが次を表示してよろしいですか。");
+    EXPECT_EQ(questions[1], "辞書内容が変更されています。\n登録されていませんが前を表示してよろしいですか。");
+    EXPECT_EQ(icons[0], 1);
+    EXPECT_EQ(icons[1], 1);
+    EXPECT_EQ(open_after_no, 1);
+    EXPECT_EQ(kept, "書物");
 }
 
 } // namespace

@@ -101,6 +101,17 @@ inline UiStep answer(int a)
 {
     return [a] { return ui_answer_box(a) == 1; };
 }
+// Waits for a message box and notes the icon a person sees on it (1
+// warning, 2 question).
+inline UiStep box_icon_into(int *icon)
+{
+    return [icon] {
+        if (!ui_box_open())
+            return false;
+        *icon = ui_box_icon();
+        return true;
+    };
+}
 inline UiStep snap(int dialog, const char *name)
 {
     return [dialog, name] {
