@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "analysis/case_frame.h"
+#include "builtins/case_frame_routines.h"
 #include "core/chart.h"
 #include "core/fstruct.h"
 #include "interpreter/rule_vars.h"
@@ -234,6 +235,45 @@ TEST(CaseFrameRoutines, FrameCodesNameTheirPatternSetRecord)
     hold_text(60, "#ROWID.{1}");
     ASSERT_EQ(call_text(102, "60.ROWID ; 150.OUT"), 1);
     EXPECT_EQ(values_text(var_registers[150].fs, "OUT"), "-");
+}
+
+}  // namespace
+
+namespace {
+
+// A variable's structure brought in line with the readings kept out of a
+// list: an attribute only dropped readings hold goes, one the kept readings
+// hold keeps their values and the values no reading holds, the rest stays.
+// A pool that runs out in any step is the answer, even when a later step
+// succeeds, and nothing is stored.
+TEST(CaseFrameRoutines, AligningWithReadingsNarrowsAndKeepsAPoolFailure)
+{
+    for (bool full : {false, true}) {
+        SCOPED_TRACE(full ? "full value pool" : "room");
+        reading_env_reset();
+        int k = make_item("#CAT.{N}");
+        std::int16_t a = static_cast<std::int16_t>(add_reading(k, "#X.{a}"));
+        std::int16_t b = static_cast<std::int16_t>(add_reading(k, "#X.{b}#ONLY.{q}"));
+        std::int16_t c = static_cast<std::int16_t>(add_reading(k, "#X.{c}"));
+        hold_text(60, "#X.{a,b,c,d}#ONLY.{q}#OWN.{o}");
+        FeatureStruct* fs = var_registers[60].fs;
+        // The union of b's and c's values fails when the pool is full; the
+        // copy of a's after it needs no new list and succeeds.
+        const std::int16_t kept[] = {b, c, a}, all[] = {a, b, c};
+        int fill = value_pool.fill;
+        if (full) value_pool.fill = VALUE_POOL_LAST;
+        int r = align_with_readings(fs, kept + (full ? 0 : 1), full ? 3 : 2, all, 3);
+        value_pool.fill = fill;
+        if (full) {
+            EXPECT_EQ(r, -100);
+            EXPECT_EQ(attr_text(fs, "X"), "X.{a,b,c,d}");
+            continue;
+        }
+        EXPECT_EQ(r, 1);
+        EXPECT_EQ(attr_text(fs, "X"), "X.{a,c,d}");
+        EXPECT_EQ(attr_text(fs, "ONLY"), "-");
+        EXPECT_EQ(attr_text(fs, "OWN"), "OWN.{o}");
+    }
 }
 
 }  // namespace
