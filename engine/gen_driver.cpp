@@ -3,6 +3,7 @@
 // in gen_walk_df.cpp.
 #include "engine/gen_driver.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -222,6 +223,22 @@ bool all_different(const std::int16_t *list, int n)
 
 } // namespace
 
+int sort_unique_ids(std::int16_t *list, int count)
+{
+    // The smallest of the rest for each place; a value twice then stands
+    // next to itself.
+    for (int i = 0; i < count; ++i) {
+        int least = i;
+        for (int j = i + 1; j < count; ++j)
+            if (list[j] < list[least])
+                least = j;
+        std::swap(list[i], list[least]);
+        if (i > 0 && list[i] == list[i - 1])
+            return -100;
+    }
+    return 1;
+}
+
 int check_item_links(int a)
 {
     ChartItem *it = item_at(a);
@@ -241,22 +258,22 @@ int check_item_links(int a)
                 return -100;
         return 1;
     }
-    // Otherwise, with both sides of one length, every value of the first
-    // once on each side makes them the same set.  The lists are a handful
-    // long, so counting pairwise beats copying and sorting them.
+    // Otherwise both sides, of one length, sorted must be the same list.
     nd = link_count(it->dependents, -1);
     nh = link_count(it->heads, -1);
     int ng = link_count(it->daughters, 0), nm = link_count(it->mothers, 0);
     if (nd < 0 || nh < 0 || ng < 0 || nm < 0 || nd + nh != ng + nm ||
         nd + nh > CHART_MAX_ITEMS)
         return -100;
-    for (int i = 0; i < nd + nh; ++i) {
-        int v = i < nd ? it->dependents[i] : it->heads[i - nd];
-        if (count_of(it->dependents, nd, v) + count_of(it->heads, nh, v) != 1 ||
-            count_of(it->daughters, ng, v) + count_of(it->mothers, nm, v) != 1)
-            return -100;
-    }
-    return 1;
+    std::int16_t one[CHART_MAX_ITEMS], two[CHART_MAX_ITEMS];
+    std::copy_n(it->dependents, nd, one);
+    std::copy_n(it->heads, nh, one + nd);
+    std::copy_n(it->daughters, ng, two);
+    std::copy_n(it->mothers, nm, two + ng);
+    int n = nd + nh;
+    if (sort_unique_ids(one, n) != 1 || sort_unique_ids(two, n) != 1)
+        return -100;
+    return std::equal(one, one + n, two) ? 1 : -100;
 }
 
 int walk_item_links(int a)

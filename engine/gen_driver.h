@@ -40,6 +40,8 @@ int df_next();
 int df_next_neighbour();
 void df_unmark_subtree(int item);
 void reset_visit_marks();
+// Sorts the ids ascending in place: 1, or -100 for an id found twice.
+int sort_unique_ids(std::int16_t *list, int count);
 int check_item_links(int item);
 // check_item_links as the walks ask it: while the generation of a sentence
 // keeps links (gen_driver_state.links_kept), each constituent is checked

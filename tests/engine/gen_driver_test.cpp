@@ -308,6 +308,28 @@ TEST_F(GenDriverTest, LinkCheckComparesTheListsAsSets)
     }
 }
 
+// The ids of a side sorted ascending in place; an id twice refuses.
+TEST_F(GenDriverTest, SortUniqueIdsSortsOrRefusesAnIdTwice)
+{
+    struct Case {
+        std::vector<std::int16_t> ids, sorted;
+        int result;
+    } cases[] = {
+        {{}, {}, 1},
+        {{7}, {7}, 1},
+        {{5, 3, 9, 1}, {1, 3, 5, 9}, 1},
+        {{1, 2, 3}, {1, 2, 3}, 1},
+        {{4, 2, 4}, {}, -100},
+        {{6, 6}, {}, -100},
+    };
+    for (Case &c : cases) {
+        std::vector<std::int16_t> ids = c.ids;
+        EXPECT_EQ(sort_unique_ids(ids.data(), (int)ids.size()), c.result) << testing::PrintToString(c.ids);
+        if (c.result == 1)
+            EXPECT_EQ(ids, c.sorted);
+    }
+}
+
 // The walks bind the PAIR registers of a base only when a linked rule names
 // one of them; a rule that does sees them bound.
 TEST_F(GenDriverTest, PairRegistersAreBoundWhereARuleNamesThem)
