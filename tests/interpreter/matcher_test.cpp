@@ -270,6 +270,48 @@ TEST_F(Matcher, ExactTestsAreDecidedWithoutACall)
     EXPECT_GT(has_calls + set_calls, 0);
 }
 
+// A guard passes over a node whose sections fail at the decided test after
+// a first test that holds, as their evaluation would; a second test that
+// has to be called is called.
+TEST_F(Matcher, SectionsFailingAtTheirSecondDecidedTest)
+{
+    builtin_table[20].routine = t_has;
+    builtin_table[21].routine = t_set;
+    define_exact_screen(20, RULE_SCREEN_ALL);
+    SymbolId num = -1;
+    ASSERT_GE(sym_intern("NUM", &num), 0);
+    struct Case {
+        std::initializer_list<SymbolId> cat;
+        bool num_set;
+        bool set_exact;
+        const char* fired;
+        int set_calls;
+    } cases[] = {
+        {{7}, false, true, "any", 0},
+        {{7}, true, true, "num", 0},
+        {{7, 8}, false, true, "eight", 0},
+        {{7}, false, false, "any", 2},
+        {{7}, true, false, "num", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fired);
+        put_cat(c.cat);
+        if (c.num_set) {
+            SymbolId one[2] = {1, -1};
+            fs_put_values(num, vp_copy_list(one), var_registers[0].fs, 0);
+        }
+        if (c.set_exact) define_exact_screen(21, RULE_SCREEN_SET);
+        else define_screen(21, RULE_SCREEN_SET);
+        has_calls = set_calls = 0;
+        EXPECT_EQ(match(&zr_image_guard_second), c.fired);
+        EXPECT_EQ(has_calls, 0);
+        EXPECT_EQ(set_calls, c.set_calls);
+        ASSERT_EQ(match_state.top, 2);
+        EXPECT_EQ(match_state.frame_top, 2);
+        EXPECT_EQ(match_state.choice_top, 0);
+    }
+}
+
 // Decided tests before and after a choice point of the same list: a failing
 // one backs up into the iterator, one that holds lets it go on.
 TEST_F(Matcher, DecidedTestsAroundAChoicePoint)
