@@ -40,7 +40,7 @@ constexpr int RULE_CONST_INDEX_BITS = 24; // low bits of a constant handle: the 
 constexpr int RULE_CONST_KIND = 100;      // argument kind byte of a constant
 constexpr int RULE_MAX_ARGS = 50;         // an instruction with this many arguments is refused
 constexpr int RULE_GUARD_NODES = 4096;    // rule nodes of all linked images that may carry a guard
-constexpr int RULE_GUARD_SECTIONS = 3;    // sections of a node with a guard
+constexpr int RULE_GUARD_SECTIONS = 8;    // sections of a node with a guard
 constexpr int RULE_GUARD_PATHS = 64;      // distinct guard paths of one image that share a lookup
 
 // Matcher.

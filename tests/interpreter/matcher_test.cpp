@@ -270,6 +270,30 @@ TEST_F(Matcher, ExactTestsAreDecidedWithoutACall)
     EXPECT_GT(has_calls + set_calls, 0);
 }
 
+// A node of five sections carries a guard too: passed over when none of
+// its first tests can hold, evaluated from its first section otherwise.
+TEST_F(Matcher, NodesOfManySectionsAreGuarded)
+{
+    builtin_table[20].routine = t_has;
+    define_screen(20, RULE_SCREEN_ALL);
+    struct Case {
+        SymbolId cat;
+        const char* fired;
+        int calls;
+    } cases[] = {
+        {7, "other", 1},
+        {4, "wide", 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fired);
+        put_cat({c.cat});
+        has_calls = 0;
+        EXPECT_EQ(match(&zr_image_guard_wide), c.fired);
+        EXPECT_EQ(has_calls, c.calls);
+        EXPECT_EQ(match_state.choice_top, 0);
+    }
+}
+
 // A guard passes over a node whose sections fail at the decided test after
 // a first test that holds, as their evaluation would; a second test that
 // has to be called is called.
