@@ -379,26 +379,30 @@ static int eval_conditions(MatchEntry* entry, int mode)
 }
 
 // Whether a section whose first test holds exactly (a guard test with
-// `first`) fails at its second, a test the matcher decides: its evaluation
-// would then fail in the decided head, calling nothing.
-[[gnu::always_inline]] static inline bool second_fails(const GuardTest& t)
+// `first`) fails at one of the tests after it that the matcher decides
+// before it would call a routine: its evaluation would then fail in the
+// decided head, calling nothing.
+[[gnu::always_inline]] static inline bool head_fails(const GuardTest& t)
 {
     if (!t.exact || t.first == nullptr) return false;
-    const DecodedInstr* d = t.first + 1;
-    return d->instr != nullptr && decided_result(d) == -1;
+    for (const DecodedInstr* d = t.first + 1; d->instr != nullptr; ++d) {
+        int r = decided_result(d);
+        if (r != 1) return r == -1;
+    }
+    return false;
 }
 
 // The first of a guard's tests that may hold, as twice its place, plus one
 // when its routine is still the one screened and the node passes the
 // screen; twice the count when none can hold (every routine, still the one
 // screened, would fail on the variable's node as it stands, or its section
-// fails at the decided test after it).
+// fails in the decided tests after it).
 [[gnu::always_inline]] static inline int guard_first_may_hold(const RuleGuard* g)
 {
     for (int i = 0; i < g->count; ++i) {
         const GuardTest& t = g->tests[i];
         if (t.screen == 0 || !screen_holds(t.slot, t.routine)) return 2 * i;
-        if (screen_passes(t.screen, path_node(t.var, t.path), t.konst, t.single) && !second_fails(t))
+        if (screen_passes(t.screen, path_node(t.var, t.path), t.konst, t.single) && !head_fails(t))
             return 2 * i + 1;
     }
     return 2 * g->count;

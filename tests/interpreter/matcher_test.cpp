@@ -294,10 +294,10 @@ TEST_F(Matcher, NodesOfManySectionsAreGuarded)
     }
 }
 
-// A guard passes over a node whose sections fail at the decided test after
-// a first test that holds, as their evaluation would; a second test that
-// has to be called is called.
-TEST_F(Matcher, SectionsFailingAtTheirSecondDecidedTest)
+// A guard passes over a node whose sections fail at a decided test after a
+// first test that holds, as their evaluation would; a test that has to be
+// called is called, and so are those after it.
+TEST_F(Matcher, SectionsFailingAtALaterDecidedTest)
 {
     builtin_table[20].routine = t_has;
     builtin_table[21].routine = t_set;
@@ -314,8 +314,9 @@ TEST_F(Matcher, SectionsFailingAtTheirSecondDecidedTest)
         {{7}, false, true, "any", 0},
         {{7}, true, true, "num", 0},
         {{7, 8}, false, true, "eight", 0},
-        {{7}, false, false, "any", 2},
-        {{7}, true, false, "num", 1},
+        {{7, 9}, false, true, "third", 0},
+        {{7}, false, false, "any", 3},
+        {{7}, true, false, "num", 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fired);
