@@ -330,23 +330,26 @@ int copy_source_through()
     return 1;
 }
 
-// A long sentence that failed is translated clause by clause; the joined
-// answer keeps the parts' word flags but carries no word items.  The flags
-// to add to the trflag item, or 0.
+// A long sentence is translated clause by clause; the joined answer keeps
+// the parts' word flags but carries no word items.  The flags to add to
+// the trflag item; rc.result is the first failing part's when a part
+// fails.
 static std::uint32_t translate_long_sentence(const char *sentence, int genre, int style, int voice)
 {
     RequestContext &rc = request_context;
-    if (sentence_word_count(sentence) < CLAUSE_SPLIT_MIN_WORDS)
-        return 0;
     char joined[SOURCE_TEXT_SIZE];
     int length = 0;
     std::uint32_t flags = 0;
-    if (translate_by_clauses(genre, style, voice, sentence, joined, sizeof joined, &length, &flags) != 0)
+    int r = translate_by_clauses(genre, style, voice, sentence, joined, sizeof joined, &length, &flags);
+    drop_word_items();
+    if (r != 0) {
+        rc.result = r;
+        rc.output_length = 0;
         return 0;
+    }
     rc.result = 0;
     std::memcpy(rc.output, joined, static_cast<size_t>(length));
     rc.output_length = length;
-    drop_word_items();
     return flags;
 }
 
@@ -394,14 +397,18 @@ int translate_request(unsigned char *record, int capacity)
     if (rc.pass_through) {
         copy_source_through();
     } else {
-        char sentence[SOURCE_TEXT_SIZE];
-        std::memcpy(sentence, rc.sentence, static_cast<size_t>(length));
-        sentence[length] = 0;
-        int first = 0, second = 0;
-        rc.result = translate_sentence(2, genre, style, voice, length, rc.sentence,
-                                       &rc.output_length, rc.output, &first, &second);
-        if (rc.result != 0)
+        // A sentence long enough to fill the engine's tables is cut at its
+        // clauses before it is tried whole: the failure would be found late.
+        if (clause_split_wanted(rc.sentence) == 1) {
+            char sentence[SOURCE_TEXT_SIZE];
+            std::memcpy(sentence, rc.sentence, static_cast<size_t>(length));
+            sentence[length] = 0;
             split_flags = translate_long_sentence(sentence, genre, style, voice);
+        } else {
+            int first = 0, second = 0;
+            rc.result = translate_sentence(2, genre, style, voice, length, rc.sentence,
+                                           &rc.output_length, rc.output, &first, &second);
+        }
     }
     engine_options.busy = 0;
     if (rc.output_length < 0 || rc.output_length >= SOURCE_TEXT_SIZE)
