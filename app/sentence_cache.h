@@ -21,6 +21,9 @@ enum SentenceFlag : uint32_t {
     flag_word_choices = 0x20,
     flag_engine_only = 0x40,
     flag_by_pattern = 0x80,
+    // A later piece of a sentence too long for one record: its translation
+    // continues the one before, without a sentence end between them.
+    flag_continues = 0x100,
 };
 
 // 16-bit big-endian length of the items, then the items.

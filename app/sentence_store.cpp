@@ -1,6 +1,8 @@
 #include "app/sentence_store.h"
 
+#include "app/sentence_cache.h"
 #include "core/bytes.h"
+#include "cutter/sentcut.h"
 #include "platform/message_box.h"
 
 #include <cstdio>
@@ -204,7 +206,7 @@ int add_cut_sentence(int, int breaks, int blanks, const char *text)
     auto byte_count = [](int v) { return v < 0 ? 0 : v > 255 ? 255 : v; };
     put_be16(status_item_length, rec);
     rec[2] = tag_status;
-    put_be32(0, rec + 3);
+    put_be32(sentcut_piece_continues() == 1 ? (std::uint32_t)flag_continues : 0u, rec + 3);
     rec[7] = (unsigned char)byte_count(breaks);
     rec[8] = (unsigned char)byte_count(blanks);
     put_be16((int)tn + 4, rec + 9);

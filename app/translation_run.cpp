@@ -46,18 +46,23 @@ int write_text_file(std::FILE *out, int a, int b, int text_tag)
 {
     static unsigned char buf[request_buffer_size];
     const unsigned char tags[2] = {tag_status, (unsigned char)text_tag};
-    std::string previous; // the translation written before, for the join
+    // Each sentence's text is written once the next one is known: a piece
+    // that continues it changes its end.
+    std::string held;      // the last sentence's line breaks, blanks and text
+    std::string previous;  // its text, for the join
     for (int i = a; i <= b && i <= sentence_count; ++i) {
         int len = read_items(i, tags, 2, buf, sizeof buf);
         if (len < 0)
             return len;
         int breaks = 0, blanks = 0;
+        std::uint32_t flags = 0;
         const char *text = nullptr;
         for (int pos = 0; pos + 3 <= len;) {
             int ilen = get_be16(buf + pos);
             if (ilen < 3 || pos + ilen > len)
                 break;
             if (buf[pos + 2] == tag_status && ilen >= status_item_length) {
+                flags = get_be32(buf + pos + 3);
                 breaks = buf[pos + 7];
                 blanks = buf[pos + 8];
             } else if (buf[pos + 2] == text_tag && ilen > 3) {
@@ -66,21 +71,25 @@ int write_text_file(std::FILE *out, int a, int b, int text_tag)
             }
             pos += ilen;
         }
-        if (text_tag == tag_yakubun)
+        bool continues = (flags & flag_continues) && i > a;
+        if (continues && text_tag == tag_yakubun) {
+            held.resize((std::size_t)sentcut_join_continued(held.data(), (int)held.size()));
+            blanks = 0;
+        } else if (text_tag == tag_yakubun) {
             blanks = sentcut_join_blanks(i == a ? nullptr : previous.c_str(), breaks, blanks);
+        }
         if (i == 1 && breaks > 0)
             --breaks;
-        for (int k = 0; k < breaks; ++k)
-            if (std::fputs("\r\n", out) < 0)
-                return -1;
-        for (int k = 0; k < blanks; ++k)
-            if (std::fputc(' ', out) == EOF)
-                return -1;
-        if (text && std::fputs(text, out) < 0)
+        if (std::fputs(held.c_str(), out) < 0)
             return -1;
+        held.clear();
+        for (int k = 0; k < breaks; ++k)
+            held += "\r\n";
+        held.append((std::size_t)blanks, ' ');
         previous = text ? text : "";
+        held += previous;
     }
-    if (std::fputs("\r\n", out) < 0 || std::fflush(out) != 0)
+    if (std::fputs(held.c_str(), out) < 0 || std::fputs("\r\n", out) < 0 || std::fflush(out) != 0)
         return -1;
     return b - a + 1;
 }

@@ -239,6 +239,9 @@ int sentcut_last_table_column(int p)
 
 int sentcut_line_break_ends(int L, int, int entry)
 {
+    // Where the reader cut a long line there is no line break to judge.
+    if (L >= 0 && L < SC_RING_LINES && sc.lines[L].soft_end)
+        return -1;
     int N = sentcut_next_line(L);
     int NN = N >= 0 ? sentcut_next_line(N) : -1;
     if (N < 0 || NN < 0)

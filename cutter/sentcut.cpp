@@ -151,11 +151,58 @@ int32_t finish_line(char *t, int32_t n)
     return n;
 }
 
+// The bytes of a line too long for one record that come after its cut:
+// the reader takes them before the stream's next bytes.
+char carry[2 * SC_LINE_CUT + 8];
+int32_t carry_at, carry_len;
+
+int next_byte(std::FILE *f)
+{
+    if (carry_at < carry_len)
+        return static_cast<unsigned char>(carry[carry_at++]);
+    return getc_unlocked(f);
+}
+
+void unget_byte(int c, std::FILE *f)
+{
+    if (carry_at > 0)
+        carry[--carry_at] = static_cast<char>(c);
+    else
+        ungetc(c, f);
+}
+
+// A line has reached the longest a record holds, t[0, n), and c is the
+// byte after it: the line is cut at its last blank, which joins the two
+// records again, or, in a word as long as the line, at the limit.  The
+// rest of the line and c are read again as the next record.  The new
+// length; *soft says how the record ends.
+int32_t cut_long_line(char *t, int32_t n, int c, int8_t *soft)
+{
+    int32_t b = n;
+    while (b > 0 && t[b - 1] != ' ')
+        --b;
+    int32_t keep = b > 1 ? b - 1 : n;  // before the blank
+    int32_t from = b > 1 ? b : n;      // the rest starts after it
+    *soft = b > 1 ? SC_SOFT_BLANK : SC_SOFT_WORD;
+    int32_t left = carry_len - carry_at;
+    char rest[sizeof carry];
+    int32_t m = n - from;
+    std::memcpy(rest, t + from, static_cast<size_t>(m));
+    rest[m++] = static_cast<char>(c);
+    std::memcpy(rest + m, carry + carry_at, static_cast<size_t>(left));
+    m += left;
+    std::memcpy(carry, rest, static_cast<size_t>(m));
+    carry_at = 0;
+    carry_len = m;
+    return keep;
+}
+
 // Reads one line into half h behind its stored lines: text length + 1, -1
 // when the previous call met the end of the input, -2 on failure.
-int read_line(int h, std::FILE *f, int32_t *indent)
+int read_line(int h, std::FILE *f, int32_t *indent, int8_t *soft)
 {
     *indent = -1;
+    *soft = 0;
     int32_t start = sc.half_used[h];
     if (sc.eof_line) {
         sc.eof_line = 0;
@@ -167,7 +214,7 @@ int read_line(int h, std::FILE *f, int32_t *indent)
     int32_t n = 0;
     int last = -1;
     for (;;) {
-        int c = getc_unlocked(f);
+        int c = next_byte(f);
         if (c == EOF) {
             if (std::ferror(f))
                 return -2;
@@ -177,12 +224,12 @@ int read_line(int h, std::FILE *f, int32_t *indent)
         // A line ends at LF or CR LF; a CR alone and a NUL read as blanks,
         // as every other way into the system reads them.
         if (c == '\r') {
-            int d = getc_unlocked(f);
+            int d = next_byte(f);
             if (d == '\n') {
                 c = d;
             } else {
                 if (d != EOF)
-                    ungetc(d, f);
+                    unget_byte(d, f);
                 c = ' ';
             }
         }
@@ -199,7 +246,7 @@ int read_line(int h, std::FILE *f, int32_t *indent)
             break;
         }
         if (n >= SC_LINE_CUT) {
-            ungetc(c, f);
+            n = cut_long_line(sc.half[h] + 1 + start, n, c, soft);
             break;
         }
         last = c;
@@ -218,7 +265,7 @@ int read_line(int h, std::FILE *f, int32_t *indent)
         if (sc_lead(c)) {
             if (ensure_room(h, start + n + 4) < 0)
                 return -2;
-            int d = getc_unlocked(f);
+            int d = next_byte(f);
             if (d == EOF) {
                 // A lead byte without its second byte is no character: it is
                 // not stored, so no walk can step over the terminating zero.
@@ -334,6 +381,7 @@ void reset_run(int first_index, int short_line_width)
     sc.start_line = sc.start_col = sc.end_line = sc.end_col = 0;
     sc.scan_line = sc.scan_start = 0;
     sc.eof_half = sc.eof_line = 0;
+    carry_at = carry_len = 0;
     for (DicHandle *&h : sc.dics)
         h = nullptr;
 }
@@ -405,6 +453,19 @@ int sentcut_hand_over(int number, int breaks, int blanks, const char *text)
     if (!cut_sink)
         return -1;
     return cut_sink(number, breaks, blanks, text);
+}
+
+int sentcut_join_continued(char *text, int length)
+{
+    static const char stop[] = "。", comma[] = "、";
+    // The last character must be the full stop itself, not the trail byte
+    // of another character that happens to look like its second byte.
+    int last = -1;
+    for (int i = 0; i < length; i += sc_lead(static_cast<unsigned char>(text[i])) && i + 1 < length ? 2 : 1)
+        last = i;
+    if (last >= 0 && last + 2 == length && std::memcmp(text + last, stop, 2) == 0)
+        std::memcpy(text + last, comma, 2);
+    return length;
 }
 
 int sentcut_file(std::FILE *stream, int first_index, int short_line_width)
@@ -502,8 +563,9 @@ int sentcut_read_lines(int base, std::FILE *stream)
     for (int i = 0; i < SC_HALF_LINES; ++i) {
         int p = base + i;
         int32_t indent;
+        int8_t soft = 0;
         int32_t at = sc.half_used[h];
-        int n = read_line(h, stream, &indent);
+        int n = read_line(h, stream, &indent, &soft);
         if (n == -2)
             return -2;
         LineRecord &r = sc.lines[p];
@@ -518,6 +580,7 @@ int sentcut_read_lines(int base, std::FILE *stream)
         }
         r.indent = indent;
         r.length = n;
+        r.soft_end = soft;
         sentcut_scan_line(p);
     }
     return base + SC_HALF_LINES;

@@ -50,7 +50,14 @@ struct LineRecord {
     int16_t *columns;          // column candidates
     int16_t *table_columns;    // accepted columns, sorted; a sentence ends in front of each
     int16_t table_column_count;
+    // How the line ends: 0 at a line end of the text; otherwise the reader
+    // cut a line too long for one record, SC_SOFT_BLANK at its last blank
+    // (the blank is the join), SC_SOFT_WORD inside a word without one.  The
+    // next record goes on where this one stops: no line break lies between
+    // them.
+    int8_t soft_end;
 };
+enum SentcutSoftEnd : int8_t { SC_SOFT_BLANK = 1, SC_SOFT_WORD = 2 };
 
 // The five dictionaries of a cut, in the order they are asked.
 enum SentcutDic { SC_DIC_JEK = 0, SC_DIC_JEI = 1, SC_DIC_USER1 = 2, SC_DIC_USER2 = 3, SC_DIC_USER3 = 4, SC_DICS = 5 };
@@ -104,6 +111,18 @@ int sentcut_join_blanks(const char *previous, int breaks_before, int leading_bla
 
 // Hands one piece to the registered sink; -1 when none is registered.
 int sentcut_hand_over(int number, int breaks, int blanks, const char *text);
+
+// 1 while the piece being handed over is a later piece of a sentence too
+// long for one piece (it carries 0 line breaks and 0 blanks), else 0: its
+// translation continues the translation of the piece before.
+int sentcut_piece_continues();
+
+// Joins the translation of a piece to the translation of the piece before
+// it, which ends in text[0, length): that translation's full stop, which
+// stands where the cutter cut and not at a sentence end, becomes a comma
+// (a text ending otherwise is left as it is).  The new length; text has
+// room for it.
+int sentcut_join_continued(char *text, int length);
 
 // Ring operations.
 int sentcut_next_line(int p);   // -1 at the fill end or the input end

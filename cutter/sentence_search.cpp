@@ -235,36 +235,72 @@ int verbatim_end(const char *t, int r, int n)
 
 char piece[SC_PIECE_MAX + 4];
 int piece_len;
+bool continues_now;  // the piece being handed over continues the one before
 
 int cap_count(int n) { return n > SC_COUNT_MAX ? SC_COUNT_MAX : n; }
+
+int pieces_of_sentence;  // pieces of the sentence being built handed over so far
 
 int hand_over(const char *text)
 {
     int breaks = sc.breaks + (sc.pieces == 0 ? 1 : 0);
+    continues_now = pieces_of_sentence > 0;
     int r = sentcut_hand_over(sc.first_index + sc.pieces, cap_count(breaks), cap_count(sc.blanks), text);
+    continues_now = false;
     if (r < 0)
         return -4;
     ++sc.pieces;
+    ++pieces_of_sentence;
     sc.breaks = sc.blanks = 0;
     return 1;
 }
 
-// The buffer is full: hands over the text before its last blank, tab or
-// full-width space and keeps the rest.
-int emit_part()
+// Where a full buffer is cut: behind its last clause boundary (a comma or
+// semicolon before a blank, or the blank before a coordinator, which then
+// begins the next piece) when that leaves a piece of at least a quarter of
+// the buffer; else at its last blank, tab or full-width space; else
+// nowhere (0).  *sep is the separator's length, which belongs to neither
+// piece.
+int piece_cut(int *sep_len)
 {
-    int sep = -1, sep_len = 0;
+    static const char *const coordinators[] = {"and ", "but ", "or ", "so ", "yet ", "because ", "while "};
+    int clause = -1, clause_sep = 0, blank = -1, blank_sep = 0;
     for (int i = 0; i < piece_len;) {
         auto c = static_cast<unsigned char>(piece[i]);
         if (c == ' ' || c == '\t') {
-            sep = i;
-            sep_len = 1;
+            blank = i;
+            blank_sep = 1;
+            if (i > 0 && (piece[i - 1] == ',' || piece[i - 1] == ';')) {
+                clause = i;
+                clause_sep = 1;
+            } else {
+                for (const char *w : coordinators)
+                    if (std::strncmp(piece + i + 1, w, std::strlen(w)) == 0 &&
+                        i + 1 + static_cast<int>(std::strlen(w)) <= piece_len) {
+                        clause = i;
+                        clause_sep = 1;
+                        break;
+                    }
+            }
         } else if (c == 0x81 && i + 1 < piece_len && static_cast<unsigned char>(piece[i + 1]) == 0x40) {
-            sep = i;
-            sep_len = 2;
+            blank = i;
+            blank_sep = 2;
         }
         i += sc_lead(c) && i + 1 < piece_len ? 2 : 1;
     }
+    if (clause >= SC_PIECE_MAX / 4) {
+        *sep_len = clause_sep;
+        return clause;
+    }
+    *sep_len = blank_sep;
+    return blank > 0 ? blank : 0;
+}
+
+// The buffer is full: hands over the text before its cut and keeps the rest.
+int emit_part()
+{
+    int sep_len = 0;
+    int sep = piece_cut(&sep_len);
     char out[SC_PIECE_MAX + 4];
     int cut = sep > 0 ? sep : piece_len;
     std::memcpy(out, piece, static_cast<size_t>(cut));
@@ -336,6 +372,8 @@ int sentcut_dehyphen(int p, int word_start)
 }
 
 }  // namespace
+
+int sentcut_piece_continues() { return continues_now ? 1 : 0; }
 
 const char *sentcut_skip_openers(const char *w)
 {
@@ -436,14 +474,19 @@ int sentcut_skip_blanks(std::FILE *stream, int *line, int *col)
             return 1;
         }
     }
+    int joined_blanks = 0;  // the blanks where the reader cut long lines
     do {
+        int8_t soft = sc.lines[*line].soft_end;
         int a = sentcut_advance(stream, line);
         if (a != 1)
             return a;
-        ++advanced;
+        if (soft)
+            joined_blanks += soft == SC_SOFT_BLANK ? 1 : 0;
+        else
+            ++advanced;
     } while (sc.lines[*line].indent < 0);
     *col = sc.lines[*line].indent;
-    sc.blanks = *col;
+    sc.blanks = *col + (advanced == 0 ? joined_blanks : 0);
     sc.breaks = advanced;
     return 1;
 }
@@ -480,6 +523,7 @@ int sentcut_find_end(std::FILE *stream, int *line, int *col)
 int sentcut_build_sentence(int, int)
 {
     piece_len = 0;
+    pieces_of_sentence = 0;
     int before = sc.pieces;
     int line = sc.start_line, col = sc.start_col;
     int word_line = -1, word_col = 0;
@@ -511,7 +555,11 @@ int sentcut_build_sentence(int, int)
         }
         if (last)
             break;
-        if (r.flags & SC_HYPHEN_END) {
+        if (r.soft_end) {
+            // A line the reader cut: the records join as the text stood.
+            if (r.soft_end == SC_SOFT_BLANK)
+                piece[piece_len++] = ' ';
+        } else if (r.flags & SC_HYPHEN_END) {
             if (sentcut_dehyphen(line, word_line == line ? word_col : copy_start) == 1 && piece_len > 0 &&
                 piece[piece_len - 1] == '-')
                 --piece_len;

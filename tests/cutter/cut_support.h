@@ -15,6 +15,7 @@ struct Piece {
     int breaks;
     int blanks;
     std::string text;
+    bool continues = false;  // a later piece of an over-long sentence (not compared)
     bool operator==(const Piece &o) const { return breaks == o.breaks && blanks == o.blanks && text == o.text; }
 };
 
@@ -37,7 +38,7 @@ inline CutResult &collected()
 
 inline int collect_piece(int number, int breaks, int blanks, const char *text)
 {
-    collected().pieces.push_back({breaks, blanks, text ? text : ""});
+    collected().pieces.push_back({breaks, blanks, text ? text : "", sentcut_piece_continues() == 1});
     collected().numbers.push_back(number);
     return 0;
 }

@@ -2,6 +2,9 @@
 // long lines and pieces of over-long sentences.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstring>
+
 #include <string>
 
 #include "cut_support.h"
@@ -106,6 +109,92 @@ TEST(Ring, LineOf40000BytesBecomesTwoLines)
         for (char c : x.text)
             letters += c != ' ';
     EXPECT_EQ(letters, 32000u);
+}
+
+// A sentence longer than a piece is cut behind its last clause boundary
+// (a comma, or before a coordinator; a semicolon ends the sentence) and only without one at
+// its last blank; the later pieces say that they continue it.
+struct ClauseCutCase {
+    const char *name;
+    const char *clause;    // repeated past 600 bytes
+    const char *ends;      // how the first piece ends
+    const char *next;      // how the second begins
+};
+
+class ClauseCut : public ::testing::TestWithParam<ClauseCutCase> {};
+
+TEST_P(ClauseCut, LineOf600BytesIsCutAtAClauseBoundary)
+{
+    const ClauseCutCase &c = GetParam();
+    std::string s;
+    while (s.size() < 600)
+        s += c.clause;
+    s += "the end.";
+    std::vector<Piece> p = cut(s);
+    ASSERT_EQ(p.size(), 2u);
+    EXPECT_LE(p[0].text.size(), 511u);
+    EXPECT_EQ(p[0].text.substr(p[0].text.size() - std::strlen(c.ends)), c.ends) << p[0].text;
+    EXPECT_EQ(p[1].text.substr(0, std::strlen(c.next)), c.next) << p[1].text;
+    EXPECT_FALSE(p[0].continues);
+    EXPECT_TRUE(p[1].continues);
+    EXPECT_EQ(p[0].text + " " + p[1].text, s);
+}
+
+const ClauseCutCase clause_cut_cases[] = {
+    {"comma", "the dog runs in the park, ", "the park,", "the dog"},
+    {"coordinator", "the dog runs in the park and ", "the park", "and the dog"},
+    {"no boundary", "word ", "word", "word"},
+};
+INSTANTIATE_TEST_SUITE_P(Table, ClauseCut, ::testing::ValuesIn(clause_cut_cases),
+                         [](const ::testing::TestParamInfo<ClauseCutCase> &i) {
+                             std::string n = i.param.name;
+                             for (char &ch : n)
+                                 if (!std::isalnum(static_cast<unsigned char>(ch)))
+                                     ch = '_';
+                             return n;
+                         });
+
+// A line longer than a record holds (32767 bytes) is cut by the reader at
+// its last blank, and the records join as the text stood: no word is split
+// and no line break appears where the reader cut.
+TEST(Ring, LongLineKeepsItsWordsAndHasNoLineBreaks)
+{
+    // The first sentence is cut inside by the reader; in the second, whose
+    // first word holds the record's limit, the cut falls behind a sentence.
+    for (const std::string sentence : {"Word indeed went home today.", "Extraordinary things happen today."}) {
+        std::string line;
+        int count = 0;
+        while (line.size() < 100000) {
+            line += sentence + " ";
+            ++count;
+        }
+        std::vector<Piece> p = cut(line + "\n");
+        ASSERT_EQ(static_cast<int>(p.size()), count) << sentence;
+        for (size_t i = 0; i < p.size(); ++i) {
+            EXPECT_EQ(p[i].text, sentence) << "piece " << i;
+            EXPECT_EQ(p[i].breaks, i == 0 ? 1 : 0) << "piece " << i;
+            EXPECT_EQ(p[i].blanks, i == 0 ? 0 : 1) << "piece " << i;
+        }
+    }
+}
+
+// The answer of a piece that a later piece continues ends in a comma, not
+// a full stop; any other ending stays.
+TEST(Ring, ContinuedAnswerEndsInAComma)
+{
+    const struct {
+        std::string answer, joined;
+    } cases[] = {
+        {"\x94\x4c\x82\xcd\x91\x96\x82\xe9\x81\x42", "\x94\x4c\x82\xcd\x91\x96\x82\xe9\x81\x41"},  // 。 -> 、
+        {"dog", "dog"},
+        {"\x81\x42\x81\x40", "\x81\x42\x81\x40"},  // a full stop not at the end
+        {"", ""},
+    };
+    for (const auto &c : cases) {
+        std::string a = c.answer;
+        a.resize(static_cast<size_t>(sentcut_join_continued(a.data(), static_cast<int>(a.size()))));
+        EXPECT_EQ(a, c.joined);
+    }
 }
 
 TEST(Ring, LongParagraphPerLineCuts)
