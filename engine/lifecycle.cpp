@@ -11,6 +11,7 @@
 #include "analysis/case_frame.h"
 #include "analysis/chart_arcs.h"
 #include "analysis/hints.h"
+#include "analysis/lattice.h"
 #include "analysis/lex_scan.h"
 #include "analysis/mwe.h"
 #include "analysis/valency_query.h"
@@ -153,6 +154,27 @@ const char *engine_failed_step()
         if (!(engine_state.steps_done & s.bit))
             return s.what;
     return "the start-up checks";
+}
+
+const char *engine_capacity_reached()
+{
+    // The tables are as the failed sentence left them: every one of them is
+    // reset only when the next sentence starts.  An output sentence is full
+    // when the next word could not be placed: within a long word of its end.
+    constexpr int output_word_room = 32;
+    if (lat.count >= LAT_MAX_WORDS - 2)
+        return "the lattice's 150 words";
+    if (chart.cell_count >= CHART_MAX_CELLS)
+        return "the chart's 100 cells";
+    if (chart.item_count >= CHART_MAX_ITEMS)
+        return "the chart's 800 constituents";
+    if (gen_output.align_count >= ALIGN_RECORD_ROOM)
+        return "the output sentence's 98 alignment records";
+    if (gen_output.output_length + output_word_room > GEN_OUTPUT_SIZE - 1)
+        return "the output sentence's 511 bytes";
+    if (pool_error != 0)
+        return "the feature-structure and value pools";
+    return nullptr;
 }
 
 void copy_cstring(char *to, const char *from)

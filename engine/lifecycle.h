@@ -76,6 +76,11 @@ EngineErrorWords engine_error_words();
 // rule list"), for a program's message when the start failed.
 const char *engine_failed_step();
 
+// After a sentence that failed: the fixed capacity of the engine it filled,
+// as a phrase for a message ("the chart's 100 cells"), or none when it
+// filled none (the grammar found no analysis or generation).
+const char *engine_capacity_reached();
+
 int translate_sentence(int direction, int genre, int style, int voice, int length,
                        char *sentence, int *out_length, char *out, int *first, int *second);
 int run_sentence(int length, char *sentence, int *out_length, char *out);

@@ -302,7 +302,21 @@ void session_translate(const std::string &sjis, SentenceAnswer &a)
     a.flags = flag ? u32(flag + 3) : 0x01;
     a.translated = flag != nullptr && (a.flags & 0x01) == 0 && yak != nullptr;
     a.japanese = a.translated ? reinterpret_cast<const char *>(yak + 3) : "";
+    const char *full = a.translated ? nullptr : engine_capacity_reached();
+    a.capacity = full ? full : "";
     drain_reports(false);
+}
+
+std::string session_refusal(const SentenceAnswer &a)
+{
+    char flags[16];
+    std::snprintf(flags, sizeof flags, "0x%02x", a.flags);
+    std::string text = std::string("flags ") + flags;
+    if (!a.capacity.empty())
+        text += ": the sentence filled " + a.capacity;
+    else
+        text += ": the grammar found no translation";
+    return text;
 }
 
 void session_print_items(std::FILE *out, const std::string &source, const SentenceAnswer &a,

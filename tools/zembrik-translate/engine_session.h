@@ -23,7 +23,15 @@ struct SentenceAnswer {
     unsigned flags = 0;
     std::string japanese;
     std::vector<unsigned char> record;
+    // Not translated: the engine's capacity the sentence filled, or empty
+    // when the grammar failed with room to spare.
+    std::string capacity;
 };
+
+// The reason of a refusal for a message: the flags, and the capacity that
+// was reached when one was ("flags 0x21: the sentence filled the chart's
+// 100 cells").
+std::string session_refusal(const SentenceAnswer &answer);
 
 // The longest sentence, in Shift-JIS bytes, the session gives the engine:
 // its answer, often twice as long, must fit the engine's output buffer.

@@ -200,8 +200,11 @@ void translate_line(Translator &t, const std::string &input)
     // sentence translated on its own; the answers make one line.
     int limit = session_sentence_limit();
     std::vector<std::string> pieces;
-    if (!cut_line_sentences(text, t.o.session.dics, pieces) || pieces.empty())
+    std::vector<bool> continues;
+    if (!cut_line_sentences(text, t.o.session.dics, pieces, &continues) || pieces.empty()) {
         pieces = cut_sentences(text);
+        continues.assign(pieces.size(), false);
+    }
     std::string answer;
     std::vector<SentenceAnswer> answers(pieces.size());
     for (size_t i = 0; i < pieces.size(); ++i) {
@@ -220,12 +223,10 @@ void translate_line(Translator &t, const std::string &input)
         SentenceAnswer &a = answers[i];
         session_translate(piece, a);
         if (a.translated) {
-            answer += a.japanese;
+            join_piece_answer(answer, a.japanese, continues[i]);
             continue;
         }
-        char flags[16];
-        std::snprintf(flags, sizeof flags, "0x%02x", a.flags);
-        report(t, std::string("not translated (flags ") + flags + "); " + fallback + ": " + english);
+        report(t, "not translated (" + session_refusal(a) + "); " + fallback + ": " + english);
         if (!t.o.empty_failures)
             answer += pieces.size() == 1 ? std::string() : piece + " ";
     }

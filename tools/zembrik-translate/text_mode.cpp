@@ -17,12 +17,13 @@ struct CutPiece {
     int breaks;
     int blanks;
     std::string text;  // Shift-JIS
+    bool continues;    // a later piece of a sentence too long for one
 };
 std::vector<CutPiece> cut_pieces;
 
 int keep_piece(int, int breaks, int blanks, const char *text)
 {
-    cut_pieces.push_back({breaks, blanks, text ? text : ""});
+    cut_pieces.push_back({breaks, blanks, text ? text : "", sentcut_piece_continues() == 1});
     return 0;
 }
 
@@ -59,11 +60,9 @@ std::string translate_piece(TextRun &run, const char *name, int number, const st
     session_translate(sjis, a);
     if (a.translated)
         return a.japanese;
-    char flags[16];
-    std::snprintf(flags, sizeof flags, "0x%02x", a.flags);
     report(run, name,
-           "sentence " + std::to_string(number) + " not translated (flags " + flags + "); " + fallback + ": " +
-               edge_text_out_part(sjis, text));
+           "sentence " + std::to_string(number) + " not translated (" + session_refusal(a) + "); " + fallback +
+               ": " + edge_text_out_part(sjis, text));
     return run.empty_failures ? "" : sjis;
 }
 
@@ -103,6 +102,10 @@ int translate_text(std::FILE *in, const char *name, TextRun &run)
         int breaks = i == 0 && p.breaks > 0 ? p.breaks - 1 : p.breaks;
         int blanks = sentcut_join_blanks(i == 0 ? nullptr : previous.c_str(), p.breaks, p.blanks);
         previous = translate_piece(run, name, static_cast<int>(i + 1), p.text, text);
+        if (p.continues && i > 0) {
+            join_piece_answer(answer, previous, true);
+            continue;
+        }
         answer += std::string(static_cast<size_t>(breaks), '\n') + std::string(static_cast<size_t>(blanks), ' ') +
                   previous;
     }
@@ -114,7 +117,15 @@ int translate_text(std::FILE *in, const char *name, TextRun &run)
 
 }  // namespace
 
-bool cut_line_sentences(const std::string &sjis, const char *const dics[3], std::vector<std::string> &pieces)
+void join_piece_answer(std::string &answer, const std::string &piece_answer, bool continues)
+{
+    if (continues && !answer.empty())
+        answer.resize(static_cast<size_t>(sentcut_join_continued(answer.data(), static_cast<int>(answer.size()))));
+    answer += piece_answer;
+}
+
+bool cut_line_sentences(const std::string &sjis, const char *const dics[3], std::vector<std::string> &pieces,
+                        std::vector<bool> *continues)
 {
     std::string text = sjis + "\n";
     cut_pieces.clear();
@@ -125,11 +136,16 @@ bool cut_line_sentences(const std::string &sjis, const char *const dics[3], std:
     if (f)
         std::fclose(f);
     pieces.clear();
+    if (continues)
+        continues->clear();
     if (r < 0)
         return false;
     for (const CutPiece &p : cut_pieces)
-        if (!p.text.empty())
+        if (!p.text.empty()) {
             pieces.push_back(p.text);
+            if (continues)
+                continues->push_back(p.continues);
+        }
     return true;
 }
 

@@ -17,7 +17,14 @@ struct TextRun {
 
 // Cuts one line of Shift-JIS text into its sentences as the server cuts a
 // poked text (pieces in Shift-JIS, in order); false when the cutter fails.
-bool cut_line_sentences(const std::string &sjis, const char *const dics[3], std::vector<std::string> &pieces);
+// continues, when given, tells for each piece whether it is a later piece
+// of a sentence too long for one (its answer continues the one before).
+bool cut_line_sentences(const std::string &sjis, const char *const dics[3], std::vector<std::string> &pieces,
+                        std::vector<bool> *continues = nullptr);
+
+// Appends the answer of a piece to the answers before it; a piece that
+// continues a sentence turns the full stop before it into a comma.
+void join_piece_answer(std::string &answer, const std::string &piece_answer, bool continues);
 
 // Translates the text of each file in turn (standard input when none is
 // given); 1, or -1 when a file cannot be read or a text cannot be cut.
