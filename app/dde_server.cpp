@@ -6,14 +6,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 
 #include "app/sentence_cache.h"
 #include "app/shell.h"
 #include "app/temp_store.h"
 #include "app/translation_run.h"
 #include "platform/edge_text.h"
-#include "platform/folders.h"
 #include "platform/message_box.h"
 #include "platform/window/window.h"
 
@@ -23,7 +21,6 @@ const char dde_topic_name[] = "Translate";
 namespace {
 
 constexpr int name_capacity = 64;
-constexpr long answer_buffer_size = 10000;
 
 unsigned long dde_inst = 0;
 HSZ hsz_service = nullptr;
@@ -65,34 +62,6 @@ bool is_name(HSZ h, const char *name)
     return h && std::strcmp(buf, name) == 0;
 }
 
-// A hand-over file: made exclusively (mode 0600) in the temporary folder,
-// kept open by its descriptor and never reopened by name.
-std::FILE *hand_over_file(char *name, std::size_t cap)
-{
-    char dir[folder_path_capacity];
-    if (temp_dir(dir, sizeof dir) != 1) {
-        warn_box("テンポラリディレクトリの取得に失敗しました。");
-        return nullptr;
-    }
-    int fd = temp_file_create(dir, "ZEMBR", name, cap);
-    if (fd < 0) {
-        warn_box("テンポラリファイル名の取得に失敗しました。");
-        return nullptr;
-    }
-    std::FILE *f = fdopen(fd, "w+b");
-    if (!f) {
-        close(fd);
-        unlink(name);
-    }
-    return f;
-}
-
-void drop_file(std::FILE *f, const char *name)
-{
-    std::fclose(f);
-    unlink(name);
-}
-
 HDDEDATA poke(HCONV conv, unsigned format, HSZ topic, HSZ item, HDDEDATA data)
 {
     if (!is_server_mode())
@@ -121,26 +90,22 @@ HDDEDATA poke(HCONV conv, unsigned format, HSZ topic, HSZ item, HDDEDATA data)
         --length;
     std::string_view poked(text, length);
     const std::string &engine_text = edge_text_in_sjis(poked, poked_text) == 1 ? poked_text.sjis : std::string(poked);
-    char name[folder_path_capacity];
-    std::FILE *f = hand_over_file(name, sizeof name);
-    if (!f) {
-        std::free(text);
-        return nullptr;
-    }
-    bool written = std::fwrite(engine_text.data(), 1, engine_text.size(), f) == engine_text.size() &&
-                   std::fputs("\r\n", f) >= 0;
+    // The text reaches the cutter as a stream over memory, with the line
+    // break the cutter's reading expects at its end: no file is made for
+    // it, so nothing of a user's text is left on disk.
+    std::string hand_over(engine_text);
     std::free(text);
-    if (!written || std::fflush(f) != 0) {
-        warn_box("テンポラリファイル書き込みに失敗しました。");
-        drop_file(f, name);
+    hand_over += "\r\n";
+    std::FILE *f = fmemopen(hand_over.data(), hand_over.size(), "rb");
+    if (!f) {
+        warn_box("メモリ割り当て失敗");
         return nullptr;
     }
-    std::rewind(f);
     poke_running = 1;
     int cut = cut_sentences(f);
     poke_running = 0;
+    std::fclose(f);
     if (cut != 1) {
-        drop_file(f, name);
         // The client is told why; the cutter has shown its own message.
         if (temp_store_state().count >= store_sentence_limit) {
             std::string why = "the text has more than " + std::to_string(store_sentence_limit) +
@@ -152,7 +117,6 @@ HDDEDATA poke(HCONV conv, unsigned format, HSZ topic, HSZ item, HDDEDATA data)
         }
         return nullptr;
     }
-    drop_file(f, name);
     shell.run_mode = 2;
     shell.run_active = 1;
     dde_query_string(dde_inst, item, advise_item, sizeof advise_item);
@@ -163,39 +127,29 @@ HDDEDATA poke(HCONV conv, unsigned format, HSZ topic, HSZ item, HDDEDATA data)
 
 HDDEDATA advise_request(HSZ item)
 {
-    char name[folder_path_capacity];
-    std::FILE *f = hand_over_file(name, sizeof name);
-    if (!f)
+    // The answer text is written into memory, as the text file writer
+    // writes a file.
+    char *buf = nullptr;
+    std::size_t size = 0;
+    std::FILE *f = open_memstream(&buf, &size);
+    if (!f) {
+        warn_box("メモリ割り当て失敗");
         return nullptr;
-    if (write_ttext_file(f, 1, sentence_count) < 0) {
+    }
+    int written = write_ttext_file(f, 1, sentence_count);
+    bool closed = std::fclose(f) == 0;
+    if (written < 0 || !closed) {
         warn_box("訳文出力に失敗しました。");
-        drop_file(f, name);
-        return nullptr;
-    }
-    long count = std::ftell(f);
-    if (count <= 0) {
-        drop_file(f, name);
-        return nullptr;
-    }
-    static char own[answer_buffer_size];
-    char *buf = own;
-    if (count + 1 > answer_buffer_size) {
-        buf = (char *)std::malloc((std::size_t)count + 1);
-        if (!buf) {
-            warn_box("メモリ割り当て失敗");
-            drop_file(f, name);
-            return nullptr;
-        }
-    }
-    std::rewind(f);
-    std::size_t got = std::fread(buf, 1, (std::size_t)count, f);
-    buf[got] = '\0';
-    drop_file(f, name);
-    std::string answer = edge_text_out_sjis(std::string_view(buf, got), poked_text);
-    HDDEDATA h = dde_create_data_handle(dde_inst, answer.c_str(), answer.size() + 1, 0, item, CF_TEXT, 0);
-    if (buf != own)
         std::free(buf);
-    return h;
+        return nullptr;
+    }
+    if (size == 0) {
+        std::free(buf);
+        return nullptr;
+    }
+    std::string answer = edge_text_out_sjis(std::string_view(buf, size), poked_text);
+    std::free(buf);
+    return dde_create_data_handle(dde_inst, answer.c_str(), answer.size() + 1, 0, item, CF_TEXT, 0);
 }
 
 bool connect_test(HSZ topic, HSZ service)
