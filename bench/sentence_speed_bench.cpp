@@ -1,8 +1,8 @@
 // Translation speed on real sentences: sentences per CPU second and peak
 // memory over the sentences of the evaluation pairs' English side (a line
 // of several sentences cut as the translation tools cut it), the cost per
-// word by sentence length, and sentences of 40, 80 and 150 words made by
-// joining short ones with ", and ".  Every benchmark here measures process CPU time.
+// word by sentence length, and sentences of 5 to 300 words made by joining
+// short ones with ", and ", ", " or " and ".  Every benchmark here measures process CPU time.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -70,9 +70,9 @@ const std::vector<std::string> &real_sentences()
     return all;
 }
 
-// Short sentences ending in a period, joined with ", and " until the
-// sentence has at least `words` words.
-std::vector<std::string> joined_sentences(int words, int count)
+// Short sentences ending in a period, joined with `join` (", and ", ", "
+// or " and ") until the sentence has at least `words` words.
+std::vector<std::string> joined_sentences(int words, int count, const char *join)
 {
     std::vector<std::string> clauses;
     for (const std::string &s : real_sentences())
@@ -83,7 +83,7 @@ std::vector<std::string> joined_sentences(int words, int count)
     for (int i = 0; i < count && !clauses.empty(); ++i) {
         std::string s;
         while (word_count(s) < words) {
-            s += (s.empty() ? "" : ", and ") + clauses[next % clauses.size()];
+            s += (s.empty() ? "" : join) + clauses[next % clauses.size()];
             next += 7;
         }
         out.push_back(s + ".");
@@ -148,11 +148,19 @@ void BM_SentencesByLength(benchmark::State &state)
 }
 BENCHMARK(BM_SentencesByLength)->DenseRange(0, 4)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
 
+const char *const join_shapes[] = {", and ", ", ", " and "};
+
+// The cost per word by length, 5 to 300 words, for each way of joining.
 void BM_JoinedSentences(benchmark::State &state)
 {
-    state.SetLabel(std::to_string(state.range(0)) + " words joined with \", and \"");
-    translate_all(state, joined_sentences(static_cast<int>(state.range(0)), 20));
+    const char *join = join_shapes[state.range(0)];
+    int words = static_cast<int>(state.range(1));
+    state.SetLabel(std::to_string(words) + " words joined with \"" + join + "\"");
+    translate_all(state, joined_sentences(words, 20, join));
 }
-BENCHMARK(BM_JoinedSentences)->Arg(40)->Arg(80)->Arg(150)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_JoinedSentences)
+    ->ArgsProduct({{0, 1, 2}, {5, 10, 20, 40, 60, 80, 100, 150, 200, 300}})
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
