@@ -998,8 +998,13 @@ void move_window(WindowHandle w, int x, int y, int width, int height)
 void show_window(WindowHandle w, int shown)
 {
     WindowRecord *r = window_record(w);
-    if (r && r->widget)
-        r->widget->setVisible(shown != 0);
+    if (!r || !r->widget)
+        return;
+    // Without a display nobody sees a window: a headless program's windows
+    // stay hidden, so that no text it is given is laid out and painted.
+    if (shown && window_headless() && r->widget->isWindow())
+        return;
+    r->widget->setVisible(shown != 0);
 }
 
 void enable_window(WindowHandle w, int enabled)
