@@ -2,13 +2,16 @@
 # Builds the libFuzzer targets of fuzz/ with clang (ZK_FUZZ=ON, in
 # build-fuzz/), gathers each one's seed corpus from tests/fixtures (and,
 # when build/ holds them, the dictionaries and tables the build made), and
-# runs each target for ZK_FUZZ_SECONDS (default 30).  A crash fails the
+# runs each target for ZK_FUZZ_SECONDS (default 30).  Warnings are errors
+# (ZK_WERROR=0 turns that off).  A crash fails the
 # script and leaves its input in build-fuzz/findings/<target>/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${ZK_FUZZ_SECONDS:-30}
 jobs=${ZK_JOBS:-$(nproc)}
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DZK_FUZZ=ON >/dev/null
+werror=ON; [ "${ZK_WERROR:-1}" != 0 ] || werror=OFF
+export CCACHE_IGNOREOPTIONS="${CCACHE_IGNOREOPTIONS:+$CCACHE_IGNOREOPTIONS }-Werror"  # as in build.sh
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DZK_FUZZ=ON -DZK_WERROR=${werror} >/dev/null
 cmake --build build-fuzz -j "$jobs" --target zk_fuzz
 
 corpus=build-fuzz/corpus
