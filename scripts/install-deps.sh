@@ -4,7 +4,7 @@ set -euo pipefail
 pkgs=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev python3
       edict enamdict dict-freedict-eng-jpn dict-freedict-jpn-eng wordnet-base
       qt6-base-dev fonts-noto-cjk poppler-utils
-      clang libclang-rt-14-dev)
+      clang libclang-rt-14-dev clang-format)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
