@@ -4,6 +4,7 @@
 
 #include "analysis/lex_scan.h"
 #include "analysis/mwe.h"
+#include "core/bytes.h"
 
 LexScanModule lex;
 
@@ -20,11 +21,6 @@ void lex_reset_module()
     lex.closed_upto = -1;
     lex.boundaries[0] = -1;
     lex.sentence_type = 'D';
-}
-
-static bool is_sjis_lead(unsigned char b)
-{
-    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
 }
 
 int lex_char_class(unsigned char b)

@@ -6,6 +6,7 @@
 #include "app/settings.h"
 #include "app/shell.h"
 #include "app/shell_services.h"
+#include "core/bytes.h"
 #include "core/cnv_lib.h"
 #include "platform/message_box.h"
 
@@ -17,11 +18,6 @@ int menu_bar = 0;
 constexpr int pane_text_capacity = 21000;
 
 enum Button { nw, op, sv, pr, ct, cp, pt, dv, cn, in, dl, tr, st, ys, de };
-
-bool is_lead(unsigned char c)
-{
-    return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
-}
 
 ButtonState state_of(int b, bool run, bool srv, bool empty_selection)
 {
@@ -149,7 +145,7 @@ int selected_headword(char *out)
     int len = 0;
     bool last_blank = false;
     while (i < end) {
-        int size = is_lead((unsigned char)text[i]) && i + 1 < end ? 2 : 1;
+        int size = is_sjis_lead((unsigned char)text[i]) && i + 1 < end ? 2 : 1;
         if (len + size >= 130)
             return -1;
         std::memcpy(word + len, text + i, (std::size_t)size);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/bytes.h"
 #include "platform/text_convert.h"
 
 namespace {
@@ -14,15 +15,10 @@ char message[ptn_message_size] = "";
 int last_reason = 0;
 int last_line = 0;
 
-bool is_lead(unsigned char c)
-{
-    return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
-}
-
 // Size of the character at s[i].
 std::size_t char_size(const std::string &s, std::size_t i)
 {
-    return is_lead((unsigned char)s[i]) && i + 1 < s.size() ? 2 : 1;
+    return is_sjis_lead((unsigned char)s[i]) && i + 1 < s.size() ? 2 : 1;
 }
 
 bool starts(const std::string &s, std::size_t i, const char *what)

@@ -26,14 +26,9 @@ const char *const allowed_tails[] = {" ．．．", " －－", " ！！", " ？�
                                      " --",     " !!",   " ??",   " !?",   " ?!",   " ,",    " .",
                                      " ?",      " !",    " :",    " ;",    " -"};
 
-bool is_lead(unsigned char c)
-{
-    return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
-}
-
 std::size_t char_size(const std::string &s, std::size_t i)
 {
-    return is_lead((unsigned char)s[i]) && i + 1 < s.size() ? 2 : 1;
+    return is_sjis_lead((unsigned char)s[i]) && i + 1 < s.size() ? 2 : 1;
 }
 
 bool allowed_tail(const std::string &rest)

@@ -36,15 +36,10 @@ const LayoutTexts layout_texts[4] = {
 const char no_line_start[] = "ー－、。）ぁぃぅぇぉっゃゅょゎァィゥェォッャュョヮヵヶ";
 const char no_line_end[] = "（";
 
-int is_lead(unsigned char c)
-{
-    return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
-}
-
 // Bytes of the character at i of a text of n bytes.
 int char_len(const char *t, int n, int i)
 {
-    return is_lead((unsigned char)t[i]) && i + 1 < n ? 2 : 1;
+    return is_sjis_lead((unsigned char)t[i]) && i + 1 < n ? 2 : 1;
 }
 
 // The first byte of the character that holds byte a.
@@ -274,7 +269,7 @@ void set_print_path(const char *name)
     if (name && *name) {
         std::snprintf(p.full_path, sizeof p.full_path, "%s", name);
         const char *s = p.full_path;
-        for (const char *q = p.full_path; *q; q += is_lead((unsigned char)*q) && q[1] ? 2 : 1)
+        for (const char *q = p.full_path; *q; q += is_sjis_lead((unsigned char)*q) && q[1] ? 2 : 1)
             if (*q == '\\' || *q == '/')
                 s = q + 1;
         std::snprintf(p.short_name, sizeof p.short_name, "%s", s);

@@ -13,6 +13,7 @@
 #include "app/shell.h"
 #include "app/shell_services.h"
 #include "app/translation_run.h"
+#include "core/bytes.h"
 #include "lexicon/db/dic_file.h"
 #include "platform/folders.h"
 #include "platform/message_box.h"
@@ -46,11 +47,6 @@ int file_opens(const char *path, const char *mode)
     return 1;
 }
 
-int is_lead(unsigned char c)
-{
-    return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
-}
-
 // The name test of a dictionary 1 to be made: the file-name part, cut at
 // its first ".", must be at most 8 bytes with nothing after the cut.
 // 0 good, 1 too long, 2 an extension left over.
@@ -58,7 +54,7 @@ int dic_name_check(const char *path)
 {
     const char *name = path;
     for (const char *p = path; *p; ++p) {
-        if (is_lead((unsigned char)*p) && p[1]) {
+        if (is_sjis_lead((unsigned char)*p) && p[1]) {
             ++p;
             continue;
         }
@@ -68,7 +64,7 @@ int dic_name_check(const char *path)
     int n = 0;
     const char *p = name;
     while (*p && *p != '.') {
-        int w = is_lead((unsigned char)*p) && p[1] ? 2 : 1;
+        int w = is_sjis_lead((unsigned char)*p) && p[1] ? 2 : 1;
         n += w;
         p += w;
     }
@@ -179,7 +175,7 @@ int choose_file(WindowHandle dialog, WindowHandle edit, const char *title, const
     if (cut_dt) {
         // The first "." followed by DT or dt and the end.
         for (char *p = file; *p; ++p) {
-            if (is_lead((unsigned char)*p) && p[1]) {
+            if (is_sjis_lead((unsigned char)*p) && p[1]) {
                 ++p;
                 continue;
             }
@@ -614,7 +610,7 @@ int cut_extension(char *path)
 {
     char *dot = nullptr;
     for (char *p = path; *p; ++p) {
-        if (is_lead((unsigned char)*p) && p[1]) {
+        if (is_sjis_lead((unsigned char)*p) && p[1]) {
             ++p;
             continue;
         }

@@ -8,6 +8,7 @@
 #include "builtins/gen_output.h"
 #include "builtins/gen_state.h"
 #include "builtins/slot_table.h"
+#include "core/bytes.h"
 #include "core/chart.h"
 #include "core/code_tables.h"
 #include "core/fsops.h"
@@ -60,8 +61,6 @@ bool is_alnum(unsigned char c)
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
-bool is_lead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
-
 // The source word's place in the sentence text, false when it has none.
 bool source_word_span(int w, int *offset, int *length)
 {
@@ -113,7 +112,8 @@ int last_char_start()
     int last = -1;
     while (i < G.output_length) {
         last = i;
-        i += is_lead(static_cast<unsigned char>(G.output_sentence[i])) && i + 1 < G.output_length ? 2 : 1;
+        bool lead = is_sjis_lead(static_cast<unsigned char>(G.output_sentence[i]));
+        i += lead && i + 1 < G.output_length ? 2 : 1;
     }
     if (last > 0)
         G.scan_from = last;

@@ -441,7 +441,7 @@ int sentcut_word_known(const char *word, int length, int exact)
     if (sentcut_dic_match(key, length + 1, exact) >= 0)
         return 1;
     auto first = static_cast<unsigned char>(word[0]);
-    if (sc_lead(first) || (!sc_upper(word[0]) && word[0] != '\''))
+    if (is_sjis_lead(first) || (!sc_upper(word[0]) && word[0] != '\''))
         return -1;
     if (sc_upper(word[0]))
         for (int flag = 0; flag <= 1; ++flag)
@@ -574,7 +574,7 @@ int sentcut_is_name(char *phrase, int mode)
     int n = 0;
     key[n++] = 'e';
     for (int i = 0; phrase[i] && n < KEY_TEXT_MAX;) {
-        int step = sc_lead(static_cast<unsigned char>(phrase[i])) && phrase[i + 1] ? 2 : 1;
+        int step = is_sjis_lead(static_cast<unsigned char>(phrase[i])) && phrase[i + 1] ? 2 : 1;
         if (n + step > KEY_TEXT_MAX)
             break;
         for (int k = 0; k < step; ++k)

@@ -140,7 +140,7 @@ int32_t finish_line(char *t, int32_t n)
 {
     for (int32_t i = 0; i < n; ++i) {
         unsigned char c = static_cast<unsigned char>(t[i]);
-        if (!sc_lead(c) || i + 1 >= n)
+        if (!is_sjis_lead(c) || i + 1 >= n)
             continue;
         if (c == 0x81 && static_cast<unsigned char>(t[i + 1]) == 0x40)
             t[i] = t[i + 1] = ' ';
@@ -262,7 +262,7 @@ int read_line(int h, std::FILE *f, int32_t *indent, int8_t *soft)
             warn_box(bad_byte_text);
             return -2;
         }
-        if (sc_lead(c)) {
+        if (is_sjis_lead(c)) {
             if (ensure_room(h, start + n + 4) < 0)
                 return -2;
             int d = next_byte(f);
@@ -592,7 +592,7 @@ int sentcut_join_blanks(const char *previous, int breaks_before, int leading_bla
         return leading_blanks;
     bool double_byte = false;
     for (const unsigned char *p = reinterpret_cast<const unsigned char *>(previous); *p;) {
-        double_byte = sc_lead(*p) && p[1];
+        double_byte = is_sjis_lead(*p) && p[1];
         p += double_byte ? 2 : 1;
     }
     return double_byte ? 0 : leading_blanks;

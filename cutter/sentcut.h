@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "core/bytes.h"
+
 struct DicHandle;
 
 constexpr int SC_RING_LINES = 200;
@@ -148,4 +150,3 @@ inline bool sc_lower(char c) { return c >= 'a' && c <= 'z'; }
 inline bool sc_upper(char c) { return c >= 'A' && c <= 'Z'; }
 inline bool sc_letter(char c) { return sc_lower(c) || sc_upper(c); }
 inline bool sc_white(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-inline bool sc_lead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }

@@ -286,7 +286,7 @@ int piece_cut(int *sep_len)
             blank = i;
             blank_sep = 2;
         }
-        i += sc_lead(c) && i + 1 < piece_len ? 2 : 1;
+        i += is_sjis_lead(c) && i + 1 < piece_len ? 2 : 1;
     }
     if (clause >= SC_PIECE_MAX / 4) {
         *sep_len = clause_sep;
@@ -430,7 +430,7 @@ int sentcut_find_mark(int p, int col)
         }
         // A double-byte character is one character: its second byte is no
         // mark, whatever its value.
-        if (sc_lead(static_cast<unsigned char>(t[r])) && r + 1 < n) {
+        if (is_sjis_lead(static_cast<unsigned char>(t[r])) && r + 1 < n) {
             int e = column_end(line, t, r + 1);
             if (e >= 0)
                 return e;
@@ -535,7 +535,7 @@ int sentcut_build_sentence(int, int)
         int copy_start = col;
         for (int i = col; t[i] && i < stop;) {
             auto c = static_cast<unsigned char>(t[i]);
-            bool two = sc_lead(c) && t[i + 1];
+            bool two = is_sjis_lead(c) && t[i + 1];
             if (piece_len >= SC_PIECE_MAX || (piece_len == SC_PIECE_MAX - 1 && two))
                 if (emit_part() < 0)
                     return -4;

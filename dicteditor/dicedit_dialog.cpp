@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/bytes.h"
 #include "dicteditor/edit_text.h"
 #include "dicteditor/entry_frame.h"
 #include "lexicon/db/dic_file.h"
@@ -108,7 +109,7 @@ int count_chars(const std::string &s)
     int n = 0;
     for (size_t i = 0; i < s.size(); ++i, ++n) {
         unsigned char c = (unsigned char)s[i];
-        if (((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) && i + 1 < s.size())
+        if (is_sjis_lead(c) && i + 1 < s.size())
             ++i;
     }
     return n;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "builtins/gen_state.h"
+#include "core/bytes.h"
 #include "core/symbols.h"
 #include "lexicon/db/dic_errno.h"
 #include "lexicon/db/dic_file.h"
@@ -356,8 +357,7 @@ int MatchConjForm(const char *form, const char *text, char *out)
             const char *at = p + n + 1;
             int len = 0;
             while (at[len] && at[len] != '}') {
-                bool lead = ((unsigned char)at[len] >= 0x81 && (unsigned char)at[len] <= 0x9F) ||
-                            ((unsigned char)at[len] >= 0xE0 && (unsigned char)at[len] <= 0xFC);
+                bool lead = is_sjis_lead((unsigned char)at[len]);
                 len += lead && at[len + 1] ? 2 : 1;
             }
             if (!at[len] || len >= yakugo_text_size)
@@ -366,8 +366,7 @@ int MatchConjForm(const char *form, const char *text, char *out)
             out[len] = 0;
             return 0;
         }
-        bool lead = ((unsigned char)*p >= 0x81 && (unsigned char)*p <= 0x9F) ||
-                    ((unsigned char)*p >= 0xE0 && (unsigned char)*p <= 0xFC);
+        bool lead = is_sjis_lead((unsigned char)*p);
         p += lead && p[1] ? 2 : 1;
     }
     return -1;

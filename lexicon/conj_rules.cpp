@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/bytes.h"
 #include "lexicon/entry_templates.h"
 
 int conj_advice_code;
@@ -36,7 +37,6 @@ const char *const advice_texts[] = {
 const char caption_input[] = "入力エラー";
 const char caption_setting[] = "項目設定エラー";
 
-bool is_lead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 bool is_trail(unsigned char c) { return c >= 0x40 && c <= 0xFC && c != 0x7F; }
 // Letters, digits, signs, the blank and single-byte katakana.
 bool is_printable_single(unsigned char c) { return (c >= 0x20 && c <= 0x7E) || (c >= 0xA1 && c <= 0xDF); }
@@ -160,7 +160,7 @@ int check_dbcs_text(const char *text)
 {
     const unsigned char *p = (const unsigned char *)text;
     while (*p) {
-        if (is_lead(*p)) {
+        if (is_sjis_lead(*p)) {
             if (!is_trail(p[1]))
                 return -1;
             p += 2;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/bytes.h"
 #include "core/cnv_lib.h"
 #include "lexicon/forms/conj.h"
 #include "lexicon/forms/subinfl.h"
@@ -167,12 +168,6 @@ int find_marker(const char *text, const char *marker)
     return p ? (int)(p - text) : -1;
 }
 
-namespace {
-
-bool is_lead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
-
-} // namespace
-
 void take_form(const char *forms, const char *marker, char *out)
 {
     out[0] = 0;
@@ -183,7 +178,7 @@ void take_form(const char *forms, const char *marker, char *out)
     int n = 0;
     // Double-byte characters are copied whole.
     while (*p && *p != '}' && n < entry_form_size - 2) {
-        if (is_lead((unsigned char)*p) && p[1]) {
+        if (is_sjis_lead((unsigned char)*p) && p[1]) {
             out[n++] = *p++;
             out[n++] = *p++;
         } else {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/sjis_closest.h"
+#include "platform/sjis_lead.h"
 #include "platform/text_convert.h"
 
 namespace {
@@ -265,7 +266,7 @@ int placeholder_at(std::string_view text, size_t at, const EdgeLine &line)
 size_t sjis_step(std::string_view text, size_t at)
 {
     unsigned char b = static_cast<unsigned char>(text[at]);
-    return ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC)) && at + 1 < text.size() ? 2 : 1;
+    return sjis_lead(b) && at + 1 < text.size() ? 2 : 1;
 }
 
 // The answer with each placeholder replaced by its form; the blank the

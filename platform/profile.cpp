@@ -1,6 +1,7 @@
 #include "platform/profile.h"
 
 #include "platform/folders.h"
+#include "platform/sjis_lead.h"
 #include "platform/text_convert.h"
 
 #include <cerrno>
@@ -51,11 +52,6 @@ std::string_view trim(std::string_view s)
     return s;
 }
 
-bool is_lead(unsigned char c)
-{
-    return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
-}
-
 // ASCII letters fold; a double-byte character (whose trail byte may look
 // like a letter) compares exactly.
 bool same_name(std::string_view a, std::string_view b)
@@ -64,7 +60,7 @@ bool same_name(std::string_view a, std::string_view b)
         return false;
     for (size_t i = 0; i < a.size(); ++i) {
         unsigned char x = a[i], y = b[i];
-        if (is_lead(x)) {
+        if (sjis_lead(x)) {
             if (x != y || i + 1 >= a.size() || a[i + 1] != b[i + 1])
                 return false;
             ++i;

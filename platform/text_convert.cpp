@@ -1,4 +1,5 @@
 #include "platform/text_convert.h"
+#include "platform/sjis_lead.h"
 
 #include <cerrno>
 #include <iconv.h>
@@ -80,7 +81,7 @@ size_t sjis_fit(const char *s, size_t n, size_t cap)
     size_t i = 0;
     while (i < limit) {
         unsigned char c = (unsigned char)s[i];
-        size_t w = (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC) ? 2 : 1;
+        size_t w = sjis_lead(c) ? 2 : 1;
         if (i + w > limit)
             break;
         i += w;
