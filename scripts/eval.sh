@@ -3,7 +3,11 @@
 # engine directory and scores them with chrF.  Usage:
 #   scripts/eval.sh [--style dearu|desumasu] [SET.tsv ...]
 # The sets default to dev-simple.tsv and dev-general.tsv of ZK_EVAL_DIR
-# (default /work/shared/eval).  Translations and the failed lines go to
+# (default /work/shared/eval), with the chrF scorer chrf.py beside them:
+# English-Japanese pairs from the Tatoeba project's test pairs (the Tatoeba
+# Challenge's eng-jpn test set, CC BY 2.0 FR), one line "English<TAB>
+# Japanese" with references separated by " ||| ".  They are not kept in
+# this repository; without them the script says so and stops.  Translations and the failed lines go to
 # build/eval/<set>.txt and build/eval/<set>.failed; the lines still holding
 # Latin letters (words left in English) to build/eval/<set>.latin; the lines
 # with a word the analysis could not attach (trflag 0x10) to
@@ -16,6 +20,14 @@ style=dearu
 if [ "${1:-}" = --style ]; then style=$2; shift 2; fi
 sets=("$@")
 [ ${#sets[@]} -gt 0 ] || sets=("$eval_dir/dev-simple.tsv" "$eval_dir/dev-general.tsv")
+missing() {
+  echo "eval: $1 is missing: the development pairs and chrf.py are not in this repository;" >&2
+  echo "eval: they are Tatoeba's English-Japanese test pairs, kept in /work/shared/eval" >&2
+  echo "eval: here (set ZK_EVAL_DIR to the folder that holds them)" >&2
+  exit 2
+}
+[ -f "$eval_dir/chrf.py" ] || missing "$eval_dir/chrf.py"
+for set in "${sets[@]}"; do [ -f "$set" ] || missing "$set"; done
 translate=build/tools/zembrik-translate/zembrik-translate
 [ -x "$translate" ] || { echo "eval: build first (scripts/build.sh)" >&2; exit 2; }
 mkdir -p build/eval
