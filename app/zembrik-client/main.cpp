@@ -42,7 +42,7 @@ const CliUsage usage = {
     {
         {"timeout", 0, "SECONDS", "how long to wait for the answer (default 60)"},
         {"item", 0, "NAME", "the item name of the link (default zembrik-client-PID)"},
-        {"file", 0, "PATH", "translate the text of a file"},
+        {"file", 0, "PATH", "translate the text of a file (\"-\": standard input)"},
     },
     "While the server answers busy, the text is sent again with a growing pause until\n"
     "the timeout.\n"
@@ -106,6 +106,8 @@ int main(int argc, char **argv)
         text += (i ? " " : "") + std::string(args.operands[i]);
     if (have_text && file)
         return cli_usage_error(usage, "give the text or --file, not both");
+    if (file && std::strcmp(file, "-") == 0)
+        file = nullptr;  // --file - reads standard input
     if (!have_text || text == "-") {
         std::FILE *f = file ? std::fopen(file, "rb") : stdin;
         if (!f)

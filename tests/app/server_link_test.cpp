@@ -177,6 +177,10 @@ TEST_F(ServerLinkTest, ThreeSentencesComeBackAsOneTextWithTheirLayout)
     Proc a = client({"--timeout", "20", "The", "dog", "runs."});
     EXPECT_EQ(a.status, 0) << a.err;
     EXPECT_EQ(a.out, want[0] + "\n");
+    // --file - is standard input.
+    Proc f = client({"--timeout", "20", "--file", "-"}, s[0] + "\n");
+    EXPECT_EQ(f.status, 0) << f.err;
+    EXPECT_EQ(f.out, want[0] + "\n");
 }
 
 TEST_F(ServerLinkTest, APokeDuringARunIsBusyAndTheClientsRetrySucceeds)

@@ -108,10 +108,17 @@ TEST_F(DictBuild, RebuildIsByteIdentical)
     ASSERT_EQ(run("--kind 1 --out " + dir + "/again/A " + fixtures + "/basic.src " + fixtures + "/mgmt.src", err),
               0)
         << err;
+    // "-" reads a source from standard input: the same dictionary again.
+    std::filesystem::create_directory(dir + "/stdin");
+    ASSERT_EQ(run("--kind 1 --out " + dir + "/stdin/A " + fixtures + "/basic.src - <" + fixtures + "/mgmt.src",
+                  err),
+              0)
+        << err;
     for (const char *ext : {".bt", ".dt"}) {
         std::vector<char> a = bytes(dir + "/A" + ext), b = bytes(dir + "/again/A" + ext);
         ASSERT_FALSE(a.empty());
         EXPECT_TRUE(a == b) << ext << " differs";
+        EXPECT_TRUE(a == bytes(dir + "/stdin/A" + ext)) << ext << " differs when read from standard input";
     }
     for (const auto &e : std::filesystem::directory_iterator(dir + "/again"))
         EXPECT_TRUE(e.path().extension() == ".bt" || e.path().extension() == ".dt") << "left behind: " << e.path();

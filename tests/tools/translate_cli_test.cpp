@@ -341,4 +341,18 @@ TEST(TranslateCli, TextKeepsItsLayout)
     EXPECT_EQ(lines(r.out), 1) << r.out;
 }
 
+// "-" among the files of --text is standard input, read in its turn.
+TEST(TranslateCli, DashAmongTheFilesIsStandardInput)
+{
+    Scratch s;
+    std::ofstream(s.dir + "/file.txt") << "The dog runs.\n";
+    CliRun file = run(s, "--text " + s.dir + "/file.txt", "");
+    CliRun input = run(s, "--text", "I like cats.\n");
+    CliRun both = run(s, "--text " + s.dir + "/file.txt -", "I like cats.\n");
+    EXPECT_EQ(both.status, 0) << both.err;
+    EXPECT_EQ(lines(file.out), 1);
+    EXPECT_EQ(both.out, file.out + input.out);
+    EXPECT_EQ(run(s, "--text -", "I like cats.\n").out, input.out);
+}
+
 } // namespace

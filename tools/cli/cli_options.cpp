@@ -34,6 +34,82 @@ int find_letter(const CliUsage &usage, char letter)
     return -1;
 }
 
+// The usage is laid out for a terminal of this many columns.
+constexpr size_t usage_width = 80;
+// Option rows: the option in the first 30 columns, its help after them.
+constexpr size_t help_column = 30;
+
+// Columns the UTF-8 text takes on a terminal: two for a wide (CJK) character,
+// one for any other character or a byte that is not UTF-8.
+size_t columns(const std::string &t)
+{
+    size_t n = 0;
+    for (size_t i = 0; i < t.size();) {
+        unsigned char b = static_cast<unsigned char>(t[i]);
+        size_t len = b < 0xC0 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+        if (i + len > t.size())
+            len = 1;
+        unsigned cp = b;
+        if (len > 1) {
+            cp = b & (0x3F >> (len - 1));
+            for (size_t k = 1; k < len; ++k)
+                cp = cp << 6 | (static_cast<unsigned char>(t[i + k]) & 0x3F);
+        }
+        bool wide = (cp >= 0x1100 && cp <= 0x115F) || (cp >= 0x2E80 && cp <= 0xA4CF) ||
+                    (cp >= 0xAC00 && cp <= 0xD7A3) || (cp >= 0xF900 && cp <= 0xFAFF) ||
+                    (cp >= 0xFE30 && cp <= 0xFE4F) || (cp >= 0xFF00 && cp <= 0xFF60) ||
+                    (cp >= 0xFFE0 && cp <= 0xFFE6) || (cp >= 0x20000 && cp <= 0x3FFFD);
+        n += wide ? 2 : 1;
+        i += len;
+    }
+    return n;
+}
+
+// Prints one line of text, which starts at column start, wrapped at blanks
+// to usage_width; the lines after the first start with indent blanks.  A
+// word longer than a whole line stands alone on its line.
+void print_wrapped(const std::string &line, size_t start, size_t indent)
+{
+    size_t col = start;
+    bool first_word = true;
+    for (size_t at = 0; at < line.size();) {
+        size_t blanks = line.find_first_not_of(' ', at);
+        if (blanks == std::string::npos)
+            break;
+        size_t end = line.find(' ', blanks);
+        if (end == std::string::npos)
+            end = line.size();
+        std::string gap = line.substr(at, blanks - at);
+        std::string word = line.substr(blanks, end - blanks);
+        if (!first_word && col + columns(gap) + columns(word) > usage_width) {
+            std::printf("\n%*s", static_cast<int>(indent), "");
+            col = indent;
+            gap.clear();
+        }
+        std::printf("%s%s", gap.c_str(), word.c_str());
+        col += columns(gap) + columns(word);
+        first_word = false;
+        at = end;
+    }
+    std::printf("\n");
+}
+
+// Prints each line of a text block wrapped; a wrapped line's later lines
+// keep its indent.
+void print_block(const char *text)
+{
+    std::string t = text;
+    for (size_t at = 0; at < t.size();) {
+        size_t nl = t.find('\n', at);
+        if (nl == std::string::npos)
+            nl = t.size();
+        std::string line = t.substr(at, nl - at);
+        size_t indent = line.find_first_not_of(' ');
+        print_wrapped(line, 0, indent == std::string::npos ? 0 : indent);
+        at = nl + 1;
+    }
+}
+
 } // namespace
 
 std::string cli_option_name(const CliUsage &usage, int option)
@@ -49,16 +125,24 @@ void cli_print_usage(const CliUsage &usage)
         size_t nl = synopsis.find('\n', at);
         if (nl == std::string::npos)
             nl = synopsis.size();
-        std::printf("%s%s %s\n", lead, usage.program, synopsis.substr(at, nl - at).c_str());
+        std::string head = std::string(lead) + usage.program + " ";
+        std::printf("%s", head.c_str());
+        print_wrapped(synopsis.substr(at, nl - at), head.size(), head.size());
         lead = "   or: ";
         at = nl + 1;
     }
-    std::printf("%s\n\nOptions:\n", usage.summary);
+    print_block(usage.summary);
+    std::printf("\nOptions:\n");
     auto print_row = [](const std::string &left, const char *help) {
-        if (left.size() < 28)
-            std::printf("  %-28s%s\n", left.c_str(), help);
+        if (left.size() + 2 < help_column)
+            std::printf("  %-*s", static_cast<int>(help_column - 2), left.c_str());
         else
-            std::printf("  %s\n  %-28s%s\n", left.c_str(), "", help);
+            std::printf("  %s\n%*s", left.c_str(), static_cast<int>(help_column), "");
+        std::string text = help;
+        for (char &c : text)
+            if (c == '\n')
+                c = ' ';  // the help of an option is one paragraph, wrapped here
+        print_wrapped(text, help_column, help_column);
     };
     for (const CliOption &o : usage.options) {
         std::string left = o.letter ? std::string("-") + o.letter + ", " : std::string();
@@ -69,8 +153,10 @@ void cli_print_usage(const CliUsage &usage)
     }
     print_row("--help", "show this help and exit");
     print_row("--version", "show the version and exit");
-    if (usage.notes)
-        std::printf("\n%s", usage.notes);
+    if (usage.notes) {
+        std::printf("\n");
+        print_block(usage.notes);
+    }
 }
 
 void cli_error(const CliUsage &usage, const std::string &text)

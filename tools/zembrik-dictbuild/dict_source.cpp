@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 
 #include "core/bytes.h"
@@ -338,6 +339,8 @@ bool SourceReader::check_entry(const std::string &file)
 
 bool SourceReader::read_file(const std::string &path, SourceSettings &settings)
 {
+    if (path == "-")
+        return read_stream(std::cin, "standard input", settings);
     std::ifstream file(path, std::ios::binary);
     if (!file) {
         std::fprintf(stderr, "%s: cannot open\n", path.c_str());

@@ -45,7 +45,8 @@ enum OptionIndex { OPT_OUT, OPT_KIND, OPT_REVISION, OPT_LANGUAGE, OPT_DATE, OPT_
 const CliUsage usage = {
     "zembrik-dictbuild",
     "--out=BASE [OPTION]... SOURCE...",
-    "Builds a dictionary (BASE.bt, BASE.dt) from entry sources (docs/dictsource.md).",
+    "Builds a dictionary (BASE.bt, BASE.dt) from entry sources (docs/dictsource.md);\n"
+    "a SOURCE of \"-\" is standard input.",
     {
         {"out", 0, "BASE", "the dictionary to write"},
         {"kind", 0, "K", "kind letter: 1 basic, 2 management, P user, S technical terms"},

@@ -53,8 +53,9 @@ const CliUsage usage = {
         {"empty-failures", 0, nullptr, "answer a sentence that fails with an empty line"},
         {"verbose", 0, nullptr, "show the engine's reports on standard error"},
         {"text", 0, nullptr,
-         "translate whole texts (each FILE, else standard input): cut into sentences as\n"
-         "the server cuts them, answered with the text's line breaks and leading blanks"},
+         "translate whole texts (each FILE, \"-\" or none for standard input): cut into "
+         "sentences as the server cuts them, answered with the text's line breaks and "
+         "leading blanks"},
     },
     "A line that cannot be translated is answered with its English text (or an empty\n"
     "line), the reason on standard error.  A blank line is answered with a blank line.\n"

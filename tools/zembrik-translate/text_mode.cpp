@@ -155,6 +155,11 @@ int translate_texts(const std::vector<const char *> &files, TextRun &run)
         return translate_text(stdin, "standard input", run);
     int result = 1;
     for (const char *path : files) {
+        if (std::strcmp(path, "-") == 0) {
+            if (translate_text(stdin, "standard input", run) < 0)
+                result = -1;
+            continue;
+        }
         std::FILE *f = std::fopen(path, "rb");
         if (!f) {
             report(run, path, std::string("cannot be opened: ") + std::strerror(errno));
