@@ -48,20 +48,13 @@ bool valid_utf8(const std::string &s)
     return true;
 }
 
-// A scratch home for one run: configuration, runtime and temporary folders.
-class FirstStart : public ::testing::Test {
+// Each test runs the program on a scratch home of its own.
+class FirstStart : public ::testing::Test, protected ScratchHome {
   protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/zk-first-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        root = tmpl;
-        config = root + "/config";
-        runtime = root + "/runtime";
-        for (const std::string &d : {config, runtime, root + "/tmp"})
-            ASSERT_EQ(mkdir(d.c_str(), 0700), 0);
+        ASSERT_TRUE(make_home("/tmp/zk-first-"));
         ini = config + "/zembrik/DORUVURO.INI";
-        env = {"XDG_CONFIG_HOME=" + config, "XDG_RUNTIME_DIR=" + runtime, "TMPDIR=" + root + "/tmp"};
     }
     void TearDown() override
     {
@@ -71,14 +64,9 @@ class FirstStart : public ::testing::Test {
         }
         if (server_err >= 0)
             close(server_err);
-        std::string cmd = "rm -rf '" + root + "'";
-        EXPECT_EQ(std::system(cmd.c_str()), 0);
+        EXPECT_TRUE(remove_home());
     }
-    void write_settings(const std::string &text)
-    {
-        ASSERT_EQ(mkdir((config + "/zembrik").c_str(), 0700), 0);
-        std::ofstream(ini) << text;
-    }
+    void write_settings(const std::string &text) { ASSERT_TRUE(put_settings(text)); }
     // Starts the program on the scratch folders; standard error is read by
     // drain().  platform "" runs it headless.
     void start(const std::string &platform, std::vector<std::string> args)
@@ -127,8 +115,7 @@ class FirstStart : public ::testing::Test {
         }
         return -1;
     }
-    std::string root, config, runtime, ini, log;
-    std::vector<std::string> env;
+    std::string ini, log;
     pid_t server = 0;
     int server_err = -1;
 };

@@ -4,9 +4,12 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -110,3 +113,49 @@ inline pid_t spawn(const std::vector<std::string> &args, const std::vector<std::
     fcntl(*err_fd, F_SETFL, O_NONBLOCK);
     return pid;
 }
+
+// A scratch home for one test: configuration, runtime and temporary folders
+// (mode 0700) in a fresh folder of /tmp, and the environment that points a
+// program at them.
+struct ScratchHome {
+    std::string root, config, runtime, tmp;
+    std::vector<std::string> env;
+
+    // prefix starts the folder's name ("/tmp/zk-link-"); false when a folder
+    // cannot be made.
+    bool make_home(const std::string &prefix)
+    {
+        std::string tmpl = prefix + "XXXXXX";
+        if (!mkdtemp(tmpl.data()))
+            return false;
+        root = tmpl;
+        config = root + "/config";
+        runtime = root + "/runtime";
+        tmp = root + "/tmp";
+        for (const std::string &d : {config, runtime, tmp})
+            if (mkdir(d.c_str(), 0700) != 0)
+                return false;
+        env = {"XDG_CONFIG_HOME=" + config, "XDG_RUNTIME_DIR=" + runtime, "TMPDIR=" + tmp};
+        return true;
+    }
+    // Writes the settings file DORUVURO.INI of the configuration folder.
+    bool put_settings(const std::string &text)
+    {
+        std::string folder = config + "/zembrik";
+        if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+            return false;
+        std::FILE *f = std::fopen((folder + "/DORUVURO.INI").c_str(), "w");
+        if (!f)
+            return false;
+        bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+        return std::fclose(f) == 0 && ok;
+    }
+    // Removes the folder and all in it; false when that fails.
+    bool remove_home()
+    {
+        if (root.empty())
+            return true;
+        std::string cmd = "rm -rf '" + root + "'";
+        return std::system(cmd.c_str()) == 0;
+    }
+};

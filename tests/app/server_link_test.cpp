@@ -45,20 +45,12 @@ long rss_kib(pid_t pid)
     return -1;
 }
 
-class ServerLinkTest : public ::testing::Test {
+class ServerLinkTest : public ::testing::Test, protected ScratchHome {
   protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/zk-link-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        root = tmpl;
-        config = root + "/config";
-        runtime = root + "/runtime";
-        tmp = root + "/tmp";
-        for (const std::string &d : {config, config + "/zembrik", runtime, tmp})
-            ASSERT_EQ(mkdir(d.c_str(), 0700), 0);
-        std::ofstream(config + "/zembrik/DORUVURO.INI") << "[ZEMBRIK/EJ]\nKEJ=" << ZK_ENGINE_DIR_DEFAULT << "\n";
-        env = {"XDG_CONFIG_HOME=" + config, "XDG_RUNTIME_DIR=" + runtime, "TMPDIR=" + tmp};
+        ASSERT_TRUE(make_home("/tmp/zk-link-"));
+        ASSERT_TRUE(put_settings(std::string("[ZEMBRIK/EJ]\nKEJ=") + ZK_ENGINE_DIR_DEFAULT + "\n"));
         setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1); // for the clients of this process
         // Under AddressSanitizer freed memory is held back; the server's
         // memory is then measured without that quarantine.
@@ -70,8 +62,7 @@ class ServerLinkTest : public ::testing::Test {
     void TearDown() override
     {
         stop_server();
-        std::string cmd = "rm -rf '" + root + "'";
-        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        ASSERT_TRUE(remove_home());
     }
     void start_server()
     {
@@ -157,8 +148,7 @@ class ServerLinkTest : public ::testing::Test {
         }
         return false;
     }
-    std::string root, config, runtime, tmp, log;
-    std::vector<std::string> env;
+    std::string log;
     pid_t server = 0;
     int server_err = -1;
 };

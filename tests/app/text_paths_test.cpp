@@ -32,12 +32,12 @@ class TextPathsTest : public EditorTest {
         EditorTest::SetUp();
         ASSERT_EQ(engine_start_in(ZK_ENGINE_DIR_DEFAULT), 1);
         engine_up = true;
-        config = dir + "/server-config";
-        std::string runtime = dir + "/server-run", tmp = dir + "/server-tmp";
-        for (const std::string &d : {config, config + "/zembrik", runtime, tmp})
-            ASSERT_EQ(mkdir(d.c_str(), 0700), 0);
-        std::ofstream(config + "/zembrik/DORUVURO.INI") << "[ZEMBRIK/EJ]\nKEJ=" << ZK_ENGINE_DIR_DEFAULT << "\n";
-        env = {"XDG_CONFIG_HOME=" + config, "XDG_RUNTIME_DIR=" + runtime, "TMPDIR=" + tmp};
+        ScratchHome home;  // inside the editor's folder, removed with it
+        ASSERT_TRUE(home.make_home(dir + "/server-"));
+        std::string kej = ZK_ENGINE_DIR_DEFAULT;
+        ASSERT_TRUE(home.put_settings("[ZEMBRIK/EJ]\nKEJ=" + kej + "\n"));
+        config = home.config;
+        env = home.env;
         server = spawn({bin + "/app/zembrik-ej/zembrik-ej", "--headless", "/MODE=SERVER"}, env, "", &server_err);
         ASSERT_GE(server, 0);
         // The server is up once a client is answered.
