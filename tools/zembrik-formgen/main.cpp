@@ -418,7 +418,10 @@ public:
         close_row();
     }
 
-    std::string emit_classes(const std::string &prefix)
+    // The form list of every class, and with table the class table that
+    // word entries point into (a paradigm's rows name the form lists
+    // themselves, so it has none: an unused table is a warning under clang).
+    std::string emit_classes(const std::string &prefix, bool table = true)
     {
         std::string s;
         for (const std::string &id : order_) {
@@ -426,6 +429,8 @@ public:
             s += "static const unsigned char " + prefix + "_forms" + std::to_string(c.index) + "[] = " +
                  blob_literal(form_list(c)) + ";\n";
         }
+        if (!table)
+            return s;
         s += "static const SubinflClass " + prefix + "_classes[] = {\n";
         for (const std::string &id : order_) {
             const ClassDef &c = classes_[id];
@@ -459,7 +464,7 @@ public:
 
     std::string emit_paradigm(const std::string &prefix, const std::string &table)
     {
-        std::string s = emit_classes(prefix);
+        std::string s = emit_classes(prefix, false);
         for (size_t i = 0; i < rules_.size(); ++i)
             s += "static const unsigned char " + prefix + "_e" + std::to_string(i) + "[] = " +
                  blob_literal(rules_[i].endings) + ";\n";
