@@ -149,4 +149,5 @@ inline bool sc_digit(char c) { return c >= '0' && c <= '9'; }
 inline bool sc_lower(char c) { return c >= 'a' && c <= 'z'; }
 inline bool sc_upper(char c) { return c >= 'A' && c <= 'Z'; }
 inline bool sc_letter(char c) { return sc_lower(c) || sc_upper(c); }
+inline bool sc_lead(unsigned char c) { return is_sjis_lead(c); }
 inline bool sc_white(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
