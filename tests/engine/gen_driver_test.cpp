@@ -325,8 +325,9 @@ TEST_F(GenDriverTest, SortUniqueIdsSortsOrRefusesAnIdTwice)
     for (Case &c : cases) {
         std::vector<std::int16_t> ids = c.ids;
         EXPECT_EQ(sort_unique_ids(ids.data(), (int)ids.size()), c.result) << testing::PrintToString(c.ids);
-        if (c.result == 1)
+        if (c.result == 1) {
             EXPECT_EQ(ids, c.sorted);
+        }
     }
 }
 
