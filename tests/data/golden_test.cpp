@@ -138,10 +138,10 @@ TEST_F(Golden, UnattachedVerbSetsTheNotAttachedFlag)
     for (int style = 0; style < 2; ++style) {
         GoldenCase c;
         ASSERT_EQ(golden_settings(style, c), 1);
-        GoldenResult loose = golden_translate("He refused to answer the question.");
+        GoldenResult loose = golden_translate("He happened to see her.");
         EXPECT_TRUE(loose.translated);
         EXPECT_EQ(loose.flags & 0x10u, 0x10u) << loose.japanese;
-        for (const char *joined : {"My uncle came to see the game.", "I think he is kind.", "She wants to go home."}) {
+        for (const char *joined : {"My uncle came to see the game.", "I think he is kind.", "She wants to go home.", "He refused to answer the question."}) {
             GoldenResult r = golden_translate(joined);
             EXPECT_TRUE(r.translated) << joined;
             EXPECT_EQ(r.flags & 0x10u, 0u) << joined << " " << r.japanese;
