@@ -13,38 +13,11 @@
 #include <vector>
 
 #include "db_fixture.h"
+#include "write_script.h"
 #include "core/bytes.h"
 #include "lexicon/db/dic_journal.h"
 
 namespace {
-
-using Model = std::map<std::string, std::string>;
-
-// One change of the script: insert, replace, delete a key, or store a CP's
-// G-block (appended, rewritten in place or moved).
-struct Op {
-    char kind;
-    std::string key, data;
-};
-
-// Long keys fill a page with few entries, so a short script splits leaves,
-// internal pages and the root.
-std::string long_key(int i)
-{
-    char b[16];
-    std::snprintf(b, sizeof b, "e%03d", (i * 37) % 1000);
-    return b + std::string(180 + i % 50, 'k');
-}
-
-std::string g_block(int size, char fill)
-{
-    std::string b(static_cast<size_t>(size), fill);
-    b[0] = 'G';
-    b[1] = 0;
-    put_u16be(size, reinterpret_cast<unsigned char *>(b.data()) + 2);
-    put_u16be(size, reinterpret_cast<unsigned char *>(b.data()) + size - 2);
-    return b;
-}
 
 std::vector<Op> script()
 {
@@ -64,55 +37,12 @@ std::vector<Op> script()
     return ops;
 }
 
-int run_op(DicHandle *h, const Op &op)
-{
-    const char *k = op.key.c_str();
-    int n = static_cast<int>(op.data.size());
-    switch (op.kind) {
-    case 'i':
-        return D_BtInsert(h, k, op.data.data(), n);
-    case 'r':
-        return D_BtReplace(h, k, op.data.data(), n);
-    case 'd':
-        return D_BtDelete(h, k);
-    default:
-        return D_WriteG(h, k, op.data.data(), n);
-    }
-}
-
-void apply(Model &m, const Op &op)
-{
-    if (op.kind == 'd')
-        m.erase(op.key);
-    else
-        m[op.key] = op.data;
-}
-
 Model model_after(const std::vector<Op> &ops, size_t n)
 {
     Model m;
     for (size_t i = 0; i < n && i < ops.size(); i++)
         apply(m, ops[i]);
     return m;
-}
-
-// What a dictionary holds: a 'c' key maps to its block's bytes.
-struct Reading {
-    DicHandle *h;
-    Model m;
-};
-
-int read_entry(const char *key, const unsigned char *data, int len, void *ctx)
-{
-    auto *r = static_cast<Reading *>(ctx);
-    if (key[0] == 'c' && len == 4) {
-        unsigned char b[2048];
-        int n = D_ReadBlock(r->h, get_u32be(data), b, sizeof b);
-        r->m[key] = n > 0 ? std::string(reinterpret_cast<char *>(b), static_cast<size_t>(n)) : "unreadable";
-    } else {
-        r->m[key] = std::string(reinterpret_cast<const char *>(data), static_cast<size_t>(len));
-    }
-    return 0;
 }
 
 // The process ends itself after this many system changes (0: never).
@@ -164,17 +94,6 @@ protected:
         if (dic_journal_exists(base.c_str()) || std::filesystem::exists(path(".lk"), ec))
             bad += " journal or lock file left";
         return bad;
-    }
-
-    // Restores the files of the dictionary before the script.
-    void restore(const std::vector<unsigned char> &bt, const std::vector<unsigned char> &dt)
-    {
-        for (const auto &e : std::filesystem::directory_iterator(dir))
-            std::filesystem::remove(e.path());
-        write_file(".bt", bt);
-        write_file(".dt", dt);
-        chmod(path(".bt").c_str(), 0600);
-        chmod(path(".dt").c_str(), 0600);
     }
 
     long *shared = nullptr;

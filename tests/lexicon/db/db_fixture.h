@@ -2,6 +2,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -61,6 +62,16 @@ protected:
     {
         std::ofstream f(path(ext), std::ios::binary | std::ios::trunc);
         f.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    // Only the two files of the dictionary, with these contents.
+    void restore(const std::vector<unsigned char> &bt, const std::vector<unsigned char> &dt)
+    {
+        for (const auto &e : std::filesystem::directory_iterator(dir))
+            std::filesystem::remove(e.path());
+        write_file(".bt", bt);
+        write_file(".dt", dt);
+        chmod(path(".bt").c_str(), 0600);
+        chmod(path(".dt").c_str(), 0600);
     }
     DicHandle *create_and_open(const char *mode = "t")
     {

@@ -13,33 +13,9 @@
 
 #include "core/bytes.h"
 #include "db_fixture.h"
+#include "write_script.h"
 
 namespace {
-
-using Model = std::map<std::string, std::string>;
-
-struct Op {
-    char kind;  // i insert, r replace, d delete, g store a CP's G-block
-    std::string key, data;
-};
-
-// Long keys fill a page with few entries, so that a few inserts split.
-std::string long_key(int i)
-{
-    char b[16];
-    std::snprintf(b, sizeof b, "e%03d", (i * 37) % 1000);
-    return b + std::string(170 + i % 40, 'k');
-}
-
-std::string g_block(int size, char fill)
-{
-    std::string b(static_cast<size_t>(size), fill);
-    b[0] = 'G';
-    b[1] = 0;
-    put_u16be(size, reinterpret_cast<unsigned char *>(b.data()) + 2);
-    put_u16be(size, reinterpret_cast<unsigned char *>(b.data()) + size - 2);
-    return b;
-}
 
 // The dictionary before the script, and the script: each change is one
 // writer that opens the dictionary, makes it and closes it, as `add` does.
@@ -61,48 +37,6 @@ std::vector<Op> script()
         {'i', long_key(32), "n32"},           {'g', "ctwo", g_block(150, 'd')},
         {'d', long_key(30), ""},              {'i', long_key(33), "n33"},
     };
-}
-
-int run_op(DicHandle *h, const Op &op)
-{
-    const char *k = op.key.c_str();
-    int n = static_cast<int>(op.data.size());
-    switch (op.kind) {
-    case 'i':
-        return D_BtInsert(h, k, op.data.data(), n);
-    case 'r':
-        return D_BtReplace(h, k, op.data.data(), n);
-    case 'd':
-        return D_BtDelete(h, k);
-    default:
-        return D_WriteG(h, k, op.data.data(), n);
-    }
-}
-
-void apply(Model &m, const Op &op)
-{
-    if (op.kind == 'd')
-        m.erase(op.key);
-    else
-        m[op.key] = op.data;
-}
-
-struct Reading {
-    DicHandle *h;
-    Model m;
-};
-
-int read_entry(const char *key, const unsigned char *data, int len, void *ctx)
-{
-    auto *r = static_cast<Reading *>(ctx);
-    if (key[0] == 'c' && len == 4) {
-        unsigned char b[2048];
-        int n = D_ReadBlock(r->h, get_u32be(data), b, sizeof b);
-        r->m[key] = n > 0 ? std::string(reinterpret_cast<char *>(b), static_cast<size_t>(n)) : "unreadable";
-    } else {
-        r->m[key] = std::string(reinterpret_cast<const char *>(data), static_cast<size_t>(len));
-    }
-    return 0;
 }
 
 // What one writer of the script said: 1 made, 2 failed; and for a failure
@@ -137,15 +71,7 @@ protected:
         DicTest::TearDown();
     }
 
-    void restore()
-    {
-        for (const auto &e : std::filesystem::directory_iterator(dir))
-            std::filesystem::remove(e.path());
-        write_file(".bt", bt0);
-        write_file(".dt", dt0);
-        chmod(path(".bt").c_str(), 0600);
-        chmod(path(".dt").c_str(), 0600);
-    }
+    void restore() { DicTest::restore(bt0, dt0); }
 
     // Runs the script in a child whose writes fail from the at-th changing
     // file call on (0: none); the number of changing calls it made.
