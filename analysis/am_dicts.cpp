@@ -1,6 +1,7 @@
 // The five analysis dictionaries: the management and basic dictionaries,
 // checked for their kind and revision, and user dictionaries 1 to 3.
 #include <cstring>
+#include <ctime>
 
 #include "analysis/am_init.h"
 #include "lexicon/db/dic_errno.h"
@@ -25,7 +26,8 @@ static const SystemDic system_dics[2] = {
 static void report_open_failure(const char *path)
 {
     std::printf("%s: cannot open. code = %d\n", path, d_errno);
-    std::fprintf(stderr, "%s: cannot open. code = %d\n", path, d_errno);
+    const char *why = d_sysreason();
+    std::fprintf(stderr, "%s: cannot open. code = %d%s%s\n", path, d_errno, why ? ": " : "", why ? why : "");
 }
 
 static const char *dic_path(const DicSet *dicset, int slot)
@@ -61,6 +63,59 @@ int am_open_system_dicts(const DicSet *dicset)
     return 1;
 }
 
+static long now_ms()
+{
+    struct timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+constexpr long user_retry_pause_ms = 1000;
+
+// Opens user dictionary n from its wanted path; whether it is open.
+static bool open_user_dict(int n)
+{
+    int slot = AM_DIC_USER1 + n;
+    am.dic[slot] = D_Open(am.user_want[n], "r", "EJ");
+    if (!am.dic[slot]) {
+        am.user_retry_ms[n] = now_ms() + user_retry_pause_ms;
+        return false;
+    }
+    std::memcpy(am.user_path[n], am.user_want[n], AM_PATH_MAX);
+    return true;
+}
+
+void am_set_user_dict(int n, const char *path)
+{
+    int slot = AM_DIC_USER1 + n;
+    if (am.dic[slot])
+        D_Close(am.dic[slot]);
+    am.dic[slot] = nullptr;
+    am.user_path[n][0] = 0;
+    std::snprintf(am.user_want[n], AM_PATH_MAX, "%s", path ? path : "");
+    if (am.user_want[n][0])
+        open_user_dict(n);
+}
+
+void am_retry_user_dicts()
+{
+    for (int n = 0; n < 3; ++n)
+        if (am.user_want[n][0] && !am.dic[AM_DIC_USER1 + n] && now_ms() >= am.user_retry_ms[n])
+            open_user_dict(n);
+}
+
+void am_read_begin()
+{
+    for (int n = 0; n < 3; ++n)
+        dic_read_begin(am.dic[AM_DIC_USER1 + n]);
+}
+
+void am_read_end()
+{
+    for (int n = 0; n < 3; ++n)
+        dic_read_end(am.dic[AM_DIC_USER1 + n]);
+}
+
 int am_open_user_dicts(const DicSet *dicset)
 {
     static const char *const out_labels[3] = {"私有辞書 １    -> %s\n", "私有辞書 ２    -> %s\n",
@@ -72,15 +127,13 @@ int am_open_user_dicts(const DicSet *dicset)
         const char *path = dic_path(dicset, slot);
         am.dic[slot] = nullptr;
         am.user_path[n][0] = 0;
+        std::snprintf(am.user_want[n], AM_PATH_MAX, "%s", path ? path : "");
         if (!path || !*path)
             continue;
         std::printf(out_labels[n], path);
         std::fprintf(stderr, err_labels[n], path);
-        am.dic[slot] = D_Open(path, "r", "EJ");
-        if (!am.dic[slot])
+        if (!open_user_dict(n))
             report_open_failure(path);
-        else
-            std::snprintf(am.user_path[n], AM_PATH_MAX, "%s", path);
     }
     return 1;
 }
@@ -111,6 +164,7 @@ int am_close_user_dicts()
         // second close cannot reach a handle that another open reuses.
         am.dic[slot] = nullptr;
         am.user_path[n][0] = 0;
+        am.user_want[n][0] = 0;
     }
     return 1;
 }

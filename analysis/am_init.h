@@ -43,6 +43,8 @@ struct AmModule {
     const char *table_path[AM_TABLE_FILE_COUNT];
     DicHandle *dic[AM_DIC_SLOTS];
     char user_path[3][AM_PATH_MAX];   // paths of the open user dictionaries
+    char user_want[3][AM_PATH_MAX];   // paths of the user dictionaries asked for
+    long user_retry_ms[3];            // when one that did not open is tried again
     RevDataEntry revdata[REVDATA_MAX];
     int16_t revdata_count;
     std::FILE *revdata_file;
@@ -60,6 +62,16 @@ int am_open_dicts(const DicSet *dicset);
 int am_open_system_dicts(const DicSet *dicset);
 int am_open_user_dicts(const DicSet *dicset);
 int am_close_user_dicts();
+// Sets the path of user dictionary n (0 to 2; "" none) and opens it; one
+// that does not open now (a writer's commit, a full disk) is tried again
+// at the next sentence, at most once a second, instead of being dropped
+// for the session.
+void am_set_user_dict(int n, const char *path);
+void am_retry_user_dicts();
+// Around the analysis of one sentence: its lookups and the reads of the
+// records they found see one state of every user dictionary.
+void am_read_begin();
+void am_read_end();
 int am_close_system_dicts();
 int am_load_emat(const char *path);
 int am_open_revdata(const char *path);

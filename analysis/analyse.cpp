@@ -40,7 +40,18 @@ int set_sentence_type()
     return fs_put_values(vocab.ST, list, fs, 1) < 0 ? -100 : 1;
 }
 
+static int analyse_sentence_read(int16_t mode, const char *text);
+
 int analyse_sentence(int16_t mode, const char *text)
+{
+    am_retry_user_dicts();
+    am_read_begin();
+    int r = analyse_sentence_read(mode, text);
+    am_read_end();
+    return r;
+}
+
+static int analyse_sentence_read(int16_t mode, const char *text)
 {
     if (!text || !text[0])
         return -100;

@@ -65,6 +65,7 @@ bool ldm_well_formed(const unsigned char *ldm)
 int read_cp_block(DicHandle *h, const char *key, unsigned char *block, GblockDesc *g)
 {
     unsigned char data[8];
+    DicRead reading(h);  // the key and its block of one state
     if (!h || D_SearchKey(h, key, data, sizeof data) != 4)
         return -1;
     int32_t address = static_cast<int32_t>(get_be32(data));

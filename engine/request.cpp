@@ -450,16 +450,8 @@ int set_user_dics(const unsigned char *payload, int payload_length)
 // failed open leaves the slot empty without a report.
 int reopen_user_dics()
 {
-    for (int n = 0; n < 3; ++n) {
-        int slot = AM_DIC_USER1 + n;
-        if (am.dic[slot] != nullptr) {
-            D_Close(am.dic[slot]);
-            am.dic[slot] = nullptr;
-        }
-        const char *path = engine_state.dic_paths[slot];
-        if (path[0] != 0)
-            am.dic[slot] = D_Open(path, "r", "EJ");
-    }
+    for (int n = 0; n < 3; ++n)
+        am_set_user_dict(n, engine_state.dic_paths[AM_DIC_USER1 + n]);
     return 1;
 }
 

@@ -563,6 +563,7 @@ DicField *find_dicfield(DicField *first, const char *name)
 
 int dicread(ep **out, DicHandle *h, const char *key)
 {
+    DicRead reading(h);
     *out = nullptr;
     KeyImage &img = image;
     img.part_count = 0;

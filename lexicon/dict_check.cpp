@@ -67,6 +67,7 @@ int check_key(const char *key, const unsigned char *data, int len, void *ctx)
 
 int D_CheckDictionary(DicHandle *h, long *keys, long *blocks, char *why, int why_size)
 {
+    DicRead reading(h);
     if (D_BtCheck(h, keys, why, why_size) < 0 || D_CheckBlocks(h, blocks, why, why_size) < 0)
         return -1;
     unsigned char *block = alloc_datasz();

@@ -169,6 +169,7 @@ int decode(int n, int entry_no)
 
 int entry_decode(DicHandle *h, int32_t address, int entry_no, DecodedEntry *out)
 {
+    DicRead reading(h);
     Kept *k = slot_of(h, address, entry_no);
     uint32_t gen = k ? generation() : 0;
     if (k && k->gen == gen && k->sym_gen == sym_table.generation && k->serial == h->serial &&

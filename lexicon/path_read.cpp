@@ -612,6 +612,7 @@ int path_read_sub(Path *sentinel, int count, int first, const int16_t *gindex, c
 
 int path_read(DicHandle *h, const char *key, Entry **ring, int *found)
 {
+    DicRead reading(h);
     *ring = nullptr;
     pathread_set_language(h->lang);
     KeyImage &img = *key_image();
@@ -670,6 +671,7 @@ int path_read(DicHandle *h, const char *key, Entry **ring, int *found)
 int read_key_record(DicHandle *h, const char *key, int *mgmt, int *count, int16_t *gindex, int32_t *offsets,
                     unsigned char *bytes, int slot_cap, int byte_cap, int number)
 {
+    DicRead reading(h);
     if (D_ReadCtl(h) < 0)
         return -1;
     unsigned char kd[keydata_max];
@@ -699,6 +701,7 @@ int read_own_record(DicHandle *h, const char *key, int *mgmt, int *count, int16_
 
 int path_kread(DicHandle *h, const char *key, Entry **ring, int *found)
 {
+    DicRead reading(h);
     *ring = nullptr;
     pathread_set_language(h->lang);
     KeyImage &img = *key_image();
@@ -761,6 +764,7 @@ static Gpath *first_gpath_with_text(Path *p, const char *text)
 int path_read_and_add(DicHandle *h, const char *key, Entry **ring, int *found, DicHandle *other,
                       const char *cp_name, const char *text)
 {
+    DicRead reading(h);
     if (path_read(h, key, ring, found) < 0)
         return -1;
     pathread_set_language(h->lang);

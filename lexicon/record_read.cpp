@@ -68,6 +68,7 @@ int fail(int code) { return record_fail(code); }
 
 long D_ReadGblock(DicHandle *h, const char *cp_key, unsigned char *block, int cap)
 {
+    DicRead reading(h);
     long at = record_cp_address(h, cp_key, err_cp_name);
     if (at < 0)
         return -1;
@@ -82,6 +83,7 @@ long D_ReadGblock(DicHandle *h, const char *cp_key, unsigned char *block, int ca
 int D_ReadKey(DicHandle *h, uint32_t address, int *management, int *parts, int16_t *gindex, int32_t *offsets,
               unsigned char *buffer, int slot_cap, int buffer_cap, int entry, int with_key)
 {
+    DicRead reading(h);
     BlockPair bufs;
     *parts = 0;
     if (!bufs.a || !bufs.b)
@@ -217,6 +219,7 @@ int D_ReadKey(DicHandle *h, uint32_t address, int *management, int *parts, int16
 int D_ReadKeyAll(DicHandle *h, const char *key, int *management, int *items, ReadKeyAllPart *table,
                  int16_t *gindex, int32_t *offsets, unsigned char *buffer, int slot_cap, int buffer_cap)
 {
+    DicRead reading(h);
     *management = 0;
     *items = 0;
     if (D_ReadCtl(h) < 0)

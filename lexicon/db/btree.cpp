@@ -690,6 +690,7 @@ int D_BtSearchNode(const char *key, const unsigned char *page, int *pos)
 
 long D_BtFindPage(DicHandle *h, const char *key, int level)
 {
+    DicRead reading(h);
     unsigned char p[bt_page_size];
     PathStep path[bt_max_levels];
     int depth;
@@ -951,6 +952,7 @@ static bool torn_page_failure(const DicHandle *h)
 
 int D_SearchKey(DicHandle *h, const char *key, void *buf, int size)
 {
+    DicRead reading(h);
     int r = search_key(h, key, buf, size);
     if (r < 0 && torn_page_failure(h))
         r = search_key(h, key, buf, size);
@@ -959,6 +961,7 @@ int D_SearchKey(DicHandle *h, const char *key, void *buf, int size)
 
 int D_SearchLongestFrom(DicHandle *h, const char *text, int least, int *matched, void *buf, int size)
 {
+    DicRead reading(h);
     int r = search_longest(h, text, least, matched, buf, size);
     if (r < 0 && torn_page_failure(h))
         r = search_longest(h, text, least, matched, buf, size);
@@ -985,6 +988,7 @@ static int has_prefix(DicHandle *h, const char *prefix)
 
 int D_HasPrefix(DicHandle *h, const char *prefix)
 {
+    DicRead reading(h);
     if (!h || !prefix || !prefix[0])
         return -1;
     int r;
@@ -1149,6 +1153,7 @@ int walk(Walk &w, uint32_t off, int want, uint32_t parent, std::string *greatest
 
 int D_BtForEach(DicHandle *h, int (*visit)(const char *, const unsigned char *, int, void *), void *ctx)
 {
+    DicRead reading(h);
     if (!h)
         return fail(-3013);
     Walk w{h, visit, ctx, false, {}, {}, false, 0, nullptr, 0};
@@ -1157,6 +1162,7 @@ int D_BtForEach(DicHandle *h, int (*visit)(const char *, const unsigned char *, 
 
 int D_BtCheck(DicHandle *h, long *keys, char *why, int why_size)
 {
+    DicRead reading(h);
     if (!h)
         return fail(-3013);
     Walk w{h, nullptr, nullptr, true, {}, {}, false, 0, why, why_size};

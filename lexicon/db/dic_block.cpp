@@ -59,6 +59,7 @@ void datasz_reset()
 
 int D_ReadBlock(DicHandle *h, uint32_t addr, void *buf, int size)
 {
+    DicRead reading(h);
     if (!h)
         return fail(-3013);
     if (size < dic_unit)
@@ -235,6 +236,7 @@ static int writeg_body(DicHandle *h, const char *cp_key, const void *block, int 
 
 int D_CheckBlocks(DicHandle *h, long *count, char *why, int why_size)
 {
+    DicRead reading(h);
     const unsigned char *dt = dic_dt_header(h);
     uint32_t start = get_u32be(dt + ctl_start), end = get_u32be(dt + ctl_end);
     auto bad = [&](int code, const char *what, uint32_t at) {

@@ -511,6 +511,7 @@ DicHandle *D_Open(const char *base, const char *mode, const char *lang)
     h->serial = dicdb.last_serial;
     h->bt_fd = h->dt_fd = h->lock_fd = -1;
     h->mode = m;
+    dic_journal_path(base, h->journal_path, sizeof h->journal_path);
     dic_txn_clear(h);
     if (open_files(h, base, m == 0 ? O_RDONLY : O_RDWR) < 0)
         return nullptr;

@@ -66,6 +66,13 @@ struct DicHandle {
     int broken;
     int broken_code;
     int broken_errno;
+    // A read of a handle that does not hold the lock (dic_read_begin).
+    int read_depth;
+    bool read_locked;     // the kernel's shared lock on the index file
+    bool read_view;       // a dead writer's journal read as rolled back
+    uint64_t seen_mark;   // the commit mark when the headers were last read
+    uint64_t stale_mark;  // an odd mark that no live writer is finishing
+    char journal_path[dic_base_max_read + 4];
 };
 
 // create_user_dict results besides 1.
@@ -163,6 +170,25 @@ void dic_set_dry_sync(bool dry);
 // no call); tests look at the files in each intermediate state or end the
 // process there.
 void dic_set_write_hook(void (*hook)());
+
+// A read that sees one state of the dictionary: a handle that does not hold
+// the lock takes the kernel's shared lock on the index file from the
+// outermost begin to its end, and a commit changes the files only under the
+// exclusive one, so the read sees the files before or after any commit,
+// never between.  A commit that is about to start is let in first; one whose
+// writer died half-way is read through its journal, as rolled back.  The
+// in-memory headers are read again when a commit has happened since.
+// Nested reads join the outermost; a writer holding the lock and a fixed
+// dictionary's reader need none.
+void dic_read_begin(DicHandle *h);
+void dic_read_end(DicHandle *h);
+struct DicRead {
+    DicHandle *h;
+    explicit DicRead(DicHandle *handle) : h(handle) { dic_read_begin(h); }
+    ~DicRead() { dic_read_end(h); }
+    DicRead(const DicRead &) = delete;
+    DicRead &operator=(const DicRead &) = delete;
+};
 
 // The whole check of a dictionary before a handle first writes it (index and
 // blocks): 1, or -1 with the check's code, the damage reported in the

@@ -1,6 +1,7 @@
 #include "lexicon/db/dic_journal.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -91,6 +92,27 @@ int journal_create_mode(const DicHandle *h)
         return 0600;
     return static_cast<int>(st.st_mode & 0666);
 }
+
+uint64_t read_mark_fd(int bt_fd)
+{
+    unsigned char b[8];
+    if (!read_at(bt_fd, b, sizeof b, dic_mark_offset))
+        return 0;
+    return static_cast<uint64_t>(get_u32be(b)) << 32 | get_u32be(b + 4);
+}
+
+int write_mark(int bt_fd, uint64_t mark)
+{
+    unsigned char b[8];
+    put_u32be(static_cast<uint32_t>(mark >> 32), b);
+    put_u32be(static_cast<uint32_t>(mark), b + 4);
+    return write_all(bt_fd, b, sizeof b, dic_mark_offset, -3005);
+}
+
+// The next odd value after a mark (a commit begins) or the next even one (it
+// ended).
+uint64_t next_odd(uint64_t m) { return m & 1 ? m + 2 : m + 1; }
+uint64_t next_even(uint64_t m) { return m & 1 ? m + 1 : m + 2; }
 
 // Writes the old bytes of the journal back and cuts the files to their old
 // sizes; 1 or -1.
@@ -281,6 +303,17 @@ int commit(DicHandle *h, Txn &t)
         }
         return d_fail_sys(code, err);
     }
+    // Readers let in a commit that is about to start (the odd mark) and
+    // leave the files to it while it holds the exclusive lock.
+    uint64_t mark = next_odd(read_mark_fd(h->bt_fd));
+    if (write_mark(h->bt_fd, mark) < 0) {
+        int code = d_errno, err = d_syserrno;
+        if (invalidate_journal(jfd) < 0)
+            remove_journal(jpath);
+        close(jfd);
+        return d_fail_sys(code, err);
+    }
+    flock(h->bt_fd, LOCK_EX);
     bool wrote[2] = {false, false};
     for (const Region &w : t.regions) {
         r = write_all(fds[w.file], t.bytes.data() + w.at, w.len, w.off, write_code(w.file));
@@ -297,6 +330,9 @@ int commit(DicHandle *h, Txn &t)
         int code = d_errno, err = d_syserrno;
         if (undo(fds, t.journal.data(), t.journal.size()) < 0 || invalidate_journal(jfd) < 0)
             mark_broken(h, code, err);
+        else
+            write_mark(h->bt_fd, mark + 1);
+        flock(h->bt_fd, LOCK_UN);
         close(jfd);
         return d_fail_sys(code, err);
     }
@@ -306,10 +342,19 @@ int commit(DicHandle *h, Txn &t)
     close(jfd);
     if (r < 0) {
         // The change is in the files, but the live journal undoes it for
-        // the next holder of the lock: the commit has failed.
+        // the next holder of the lock: the commit has failed.  The mark
+        // stays odd, so readers read through the journal.
         mark_broken(h, d_errno, d_syserrno);
+        flock(h->bt_fd, LOCK_UN);
         return -1;
     }
+    // A mark that stays odd costs readers a short wait, nothing else.
+    int code = d_errno, err = d_syserrno, syscode = d_syscode;
+    write_mark(h->bt_fd, mark + 1);
+    d_errno = code;
+    d_syserrno = err;
+    d_syscode = syscode;
+    flock(h->bt_fd, LOCK_UN);
     h->modified = 0;
     return 1;
 }
@@ -421,11 +466,28 @@ int dic_journal_rollback(DicHandle *h, const char *journal)
     if (n == 0)
         return 1;  // no live journal: the files are whole
     int fds[2] = {h->bt_fd, h->dt_fd};
-    if (undo(fds, j.data(), static_cast<size_t>(n)) < 0)
+    // Readers inside a read see the files as the dead writer left them,
+    // through its journal; the rollback waits for them.
+    flock(h->bt_fd, LOCK_EX);
+    uint64_t mark = read_mark_fd(h->bt_fd);
+    int r = write_mark(h->bt_fd, next_odd(mark)) < 0 || undo(fds, j.data(), static_cast<size_t>(n)) < 0 ? -1 : 1;
+    if (r > 0)
+        write_mark(h->bt_fd, next_even(next_odd(mark)));
+    flock(h->bt_fd, LOCK_UN);
+    if (r < 0)
         return -1;
     if (remove_journal(journal) < 0)
         return sys_fail(-3013);
     return 1;
+}
+
+uint64_t dic_read_mark(DicHandle *h) { return read_mark_fd(h->bt_fd); }
+
+void dic_settle_mark(DicHandle *h)
+{
+    uint64_t mark = read_mark_fd(h->bt_fd);
+    if (mark & 1)
+        write_mark(h->bt_fd, next_even(mark));
 }
 
 int dic_journal_view(DicHandle *h, const char *journal)
@@ -464,6 +526,55 @@ int dic_journal_view(DicHandle *h, const char *journal)
     }
     t.view = true;
     return 1;
+}
+
+// The read's wait for a commit that is about to start: tries of 0.5 ms.
+constexpr int read_waits = 40;
+
+void dic_read_begin(DicHandle *h)
+{
+    if (!h || h->lock_fd >= 0 || dic_fixed_reader(h) || h->read_depth++ > 0)
+        return;
+    for (int tries = 0;; tries++) {
+        if (flock(h->bt_fd, LOCK_SH) != 0)
+            return;  // read as the files stand
+        h->read_locked = true;
+        uint64_t mark = read_mark_fd(h->bt_fd);
+        if (!(mark & 1) || mark == h->stale_mark || tries >= read_waits) {
+            // An odd mark that stays: its writer died half-way (or could not
+            // write the mark again), and nobody changes the files while the
+            // shared lock is held.  Its journal, when live, holds the state
+            // before.
+            Txn &t = txn_of(h);
+            if (mark & 1) {
+                h->stale_mark = mark;
+                if (!t.view && dic_journal_view(h, h->journal_path) > 0 && t.view)
+                    h->read_view = true;
+            }
+            if (mark != h->seen_mark && D_ReadCtl(h) > 0)
+                h->seen_mark = mark;
+            return;
+        }
+        flock(h->bt_fd, LOCK_UN);
+        h->read_locked = false;
+        usleep(500);
+    }
+}
+
+void dic_read_end(DicHandle *h)
+{
+    if (!h || h->read_depth == 0 || --h->read_depth > 0)
+        return;
+    if (h->read_view) {
+        Txn &t = txn_of(h);
+        t.view = false;
+        drop(t);
+        h->read_view = false;
+    }
+    if (h->read_locked) {
+        flock(h->bt_fd, LOCK_UN);
+        h->read_locked = false;
+    }
 }
 
 void dic_set_sync(int level) { sync_level = level < 0 ? 0 : level > 2 ? 2 : level; }

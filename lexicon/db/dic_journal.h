@@ -40,6 +40,15 @@ void dic_txn_write(DicHandle *h, int fd, const void *buf, size_t len, uint32_t o
 // cover, and lowered to the rolled-back view's file size.
 void dic_txn_overlay(const DicHandle *h, int fd, void *buf, size_t len, uint32_t off, uint64_t *avail);
 
+// The commit mark: a counter in bytes 2040-2047 of the index file's page 0,
+// which the file format leaves unused.  It is odd from before a commit or
+// rollback changes the files to after they are whole again, and never
+// takes a value twice.
+constexpr uint32_t dic_mark_offset = 2040;
+uint64_t dic_read_mark(DicHandle *h);
+// Under the lock: an odd mark that no commit is finishing made even again.
+void dic_settle_mark(DicHandle *h);
+
 // The journal path of a base path in buf; 1, or -1 when it does not fit.
 int dic_journal_path(const char *base, char *buf, size_t size);
 // Whether a live journal (or one that cannot be read) lies beside the base

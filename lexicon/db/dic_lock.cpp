@@ -306,6 +306,8 @@ int D_Lock(DicHandle *h, int attempts)
     int r = dic_journal_path(h->lock_path, journal, sizeof journal);
     if (r > 0 && access(journal, F_OK) == 0)
         r = dic_journal_rollback(h, journal);
+    if (r > 0)
+        dic_settle_mark(h);
     remove_stray_temps(h->lock_path);
     // Flags '*' without a live holder are a dead writer's as well.
     if (r < 0 || set_flags(h, true) < 0) {

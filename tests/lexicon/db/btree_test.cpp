@@ -1,3 +1,5 @@
+#include <fcntl.h>
+#include <sys/file.h>
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -409,13 +411,24 @@ namespace {
 struct WatchState {
     DicHandle *reader;
     std::vector<std::string> committed;
-    int writes, misses;
+    int writes, misses, checked;
 };
 WatchState watch;
 
 void check_reader()
 {
     watch.writes++;
+    // While a commit changes the files (its mark odd, or its exclusive lock
+    // held), a reader waits for it: in another process, which the readers
+    // test shows; this one would wait for itself.
+    int fd = dup(watch.reader->bt_fd);
+    int probe = open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_RDONLY);
+    bool busy = (dic_read_mark(watch.reader) & 1) || flock(probe, LOCK_SH | LOCK_NB) != 0;
+    close(probe);
+    close(fd);
+    if (busy)
+        return;
+    watch.checked++;
     char buf[64];
     for (const auto &k : watch.committed)
         if (D_SearchKey(watch.reader, k.c_str(), buf, sizeof buf) != 4)
@@ -431,7 +444,7 @@ TEST_F(Btree, ReaderFindsEveryKeyBetweenAnyTwoWrites)
 {
     DicHandle *h = create_and_open("t");
     ASSERT_NE(h, nullptr);
-    watch = {D_Open(base.c_str(), "r", ""), {}, 0, 0};
+    watch = {D_Open(base.c_str(), "r", ""), {}, 0, 0, 0};
     ASSERT_NE(watch.reader, nullptr);
     std::mt19937 rng(5);
     std::vector<std::string> keys;
@@ -456,6 +469,7 @@ TEST_F(Btree, ReaderFindsEveryKeyBetweenAnyTwoWrites)
     }
     dic_set_write_hook(nullptr);
     EXPECT_GT(watch.writes, 500);
+    EXPECT_GT(watch.checked, 500);
     EXPECT_EQ(watch.misses, 0);
     EXPECT_EQ(D_Close(h), 1);
 }
