@@ -289,28 +289,35 @@ int D_CheckControl(DicHandle *h)
     return 1;
 }
 
-// A writer that died may have appended pages or blocks that it never
-// recorded in the headers.  The holder of the lock takes the files' real
-// ends, so that nothing already in the files is overwritten.
-static void adopt_file_ends(DicHandle *h)
+int D_CheckFileEnds(DicHandle *h, char *why, int why_size)
 {
-    struct stat st;
-    unsigned char *bt = dic_bt_header(h), *dt = dic_dt_header(h);
-    if (fstat(h->bt_fd, &st) == 0) {
-        uint64_t size = static_cast<uint64_t>(st.st_size) / bt_page_size * bt_page_size;
-        if (size > get_u32be(bt + ctl_end) && size <= 0xFFFFFFFFu) {
-            put_u32be(static_cast<uint32_t>(size), bt + ctl_end);
-            h->modified = 1;
-        }
+    // A reader of a dead writer's journal sees the files as rolled back:
+    // their tails are cut then.
+    if (!dic_txn_idle(h))
+        return 1;
+    struct stat bs, ds;
+    if (fstat(h->bt_fd, &bs) != 0 || fstat(h->dt_fd, &ds) != 0)
+        return 1;
+    uint64_t bt_end = get_u32be(dic_bt_header(h) + ctl_end), dt_end = get_u32be(dic_dt_header(h) + ctl_end);
+    uint64_t bt_size = static_cast<uint64_t>(bs.st_size), dt_size = static_cast<uint64_t>(ds.st_size);
+    // Pages are whole; the last block may end short of its last unit.
+    int code = 0;
+    const char *what = nullptr;
+    if (bt_size != bt_end) {
+        code = -3023;
+        what = bt_size > bt_end ? "index file longer than its header says" : "index file shorter than its header says";
+    } else if (dt_size > dt_end || dt_size + dic_unit <= dt_end) {
+        code = -3024;
+        what = dt_size > dt_end ? "data file longer than its header says" : "data file shorter than its header says";
     }
-    if (fstat(h->dt_fd, &st) == 0) {
-        uint64_t size = (static_cast<uint64_t>(st.st_size) + dic_unit - 1) / dic_unit * dic_unit;
-        uint32_t end = get_u32be(dt + ctl_end);
-        if (end % dic_unit == 0 && size > end && size <= 0xFFFFFFFFu) {
-            put_u32be(static_cast<uint32_t>(size), dt + ctl_end);
-            h->modified = 1;
-        }
-    }
+    if (!code)
+        return 1;
+    if (why && why_size > 0)
+        std::snprintf(why, static_cast<size_t>(why_size), "%s (%llu bytes, end %llu)", what,
+                      static_cast<unsigned long long>(code == -3023 ? bt_size : dt_size),
+                      static_cast<unsigned long long>(code == -3023 ? bt_end : dt_end));
+    d_errno = code;
+    return -1;
 }
 
 int D_ReadCtl(DicHandle *h)
@@ -320,8 +327,6 @@ int D_ReadCtl(DicHandle *h)
         return -1;
     std::memcpy(dic_bt_header(h), bt, sizeof bt);
     std::memcpy(dic_dt_header(h), dt, sizeof dt);
-    if (h->lock_fd >= 0)
-        adopt_file_ends(h);
     return 1;
 }
 
@@ -423,7 +428,8 @@ int dic_check_whole(DicHandle *h, const char *base)
 {
     long n;
     char why[160] = "";
-    if (D_BtCheck(h, &n, why, sizeof why) < 0 || D_CheckBlocks(h, &n, why, sizeof why) < 0) {
+    if (D_CheckFileEnds(h, why, sizeof why) < 0 || D_BtCheck(h, &n, why, sizeof why) < 0 ||
+        D_CheckBlocks(h, &n, why, sizeof why) < 0) {
         int code = d_errno;
         const char *text = d_errtext(code);
         std::snprintf(damage, sizeof damage, "%s: %s", base, why[0] ? why : text ? text : "damaged");
@@ -548,7 +554,6 @@ DicHandle *D_Open(const char *base, const char *mode, const char *lang)
                 d_errno = code;
                 return nullptr;
             }
-            adopt_file_ends(h);
             if (m == 1) {
                 if (h->modified)
                     D_WriteCtl(h);

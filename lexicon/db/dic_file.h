@@ -190,6 +190,13 @@ struct DicRead {
     DicRead &operator=(const DicRead &) = delete;
 };
 
+// The files' lengths against the headers: the index file ends where its
+// header's end says, the data file inside the last unit before its end.
+// 1, or -1 with -3023 / -3024 and a description in why.  A file with a tail
+// that no header speaks of was not written by this layer, and a writer
+// refuses it.
+int D_CheckFileEnds(DicHandle *h, char *why, int why_size);
+
 // The whole check of a dictionary before a handle first writes it (index and
 // blocks): 1, or -1 with the check's code, the damage reported in the
 // layer's warning box and kept for dic_damage_text.

@@ -412,4 +412,54 @@ TEST_F(Records, KeysFollowARecordMovedByItsPriorityArea)
     EXPECT_EQ(D_CheckDictionary(h, &keys, &blocks, why, sizeof why), 1) << why;
 }
 
+// The check finds a key whose record is another key's, a CP key whose
+// G-block is another CP's, and a data file with a tail its header does not
+// speak of.
+TEST_F(Records, CheckFindsRecordsOfOtherKeysAndForeignTails)
+{
+    ASSERT_EQ(write("ebook", {{"ECAT=N EINFL=N ESUBINFL=SP", "CPRTY=1", {"JORGSPL=a"}}}), 1);
+    ASSERT_EQ(write("ecat", {{"ECAT=N EINFL=N ESUBINFL=SP", "CPRTY=1", {"JORGSPL=b"}}}), 1);
+    char why[256] = "";
+    long keys = 0, blocks = 0;
+    ASSERT_EQ(D_CheckDictionary(h, &keys, &blocks, why, sizeof why), 1) << why;
+    std::vector<std::string> cps;
+    D_BtForEach(h, [](const char *key, const unsigned char *, int, void *ctx) {
+        if (key[0] == 'c')
+            static_cast<std::vector<std::string> *>(ctx)->push_back(key);
+        return 0;
+    }, &cps);
+    ASSERT_GE(cps.size(), 2u);
+    struct Case {
+        std::string key, from;
+        const char *says;
+    } cases[] = {
+        {"ebook", "ecat", "A-block of another headword"},
+        {cps[0], cps[1], "G-block of another CP"},
+    };
+    for (const Case &c : cases) {
+        unsigned char own[2048], other[2048];
+        int n = D_SearchKey(h, c.key.c_str(), own, sizeof own);
+        int m = D_SearchKey(h, c.from.c_str(), other, sizeof other);
+        ASSERT_GT(n, 0);
+        ASSERT_GT(m, 0);
+        ASSERT_EQ(D_BtReplace(h, c.key.c_str(), other, m), 1);
+        EXPECT_EQ(D_CheckDictionary(h, &keys, &blocks, why, sizeof why), -1) << c.key;
+        EXPECT_NE(std::string(why).find(c.says), std::string::npos) << why;
+        ASSERT_EQ(D_BtReplace(h, c.key.c_str(), own, n), 1);
+    }
+    ASSERT_EQ(D_CheckDictionary(h, &keys, &blocks, why, sizeof why), 1) << why;
+    FILE *f = std::fopen((base + ".dt").c_str(), "ab");
+    std::fputs(std::string(300, 'x').c_str(), f);
+    std::fclose(f);
+    EXPECT_EQ(D_CheckDictionary(h, &keys, &blocks, why, sizeof why), -1);
+    EXPECT_EQ(d_errno, -3024);
+    EXPECT_NE(std::string(why).find("data file longer than its header says"), std::string::npos) << why;
+    // A writer refuses it.
+    ASSERT_EQ(D_Close(h), 1);
+    h = D_Open(base.c_str(), "t", "");
+    EXPECT_EQ(h, nullptr);
+    EXPECT_EQ(d_errno, -3024);
+    EXPECT_NE(std::string(dic_damage_text()).find("data file longer"), std::string::npos);
+}
+
 } // namespace

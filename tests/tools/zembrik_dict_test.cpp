@@ -66,7 +66,13 @@ TEST(ZembrikDict, CreateListLookupCheck)
     std::string a(64, '\0');
     a.resize(static_cast<size_t>(D_MakeAdata(&d, reinterpret_cast<unsigned char *>(a.data()), 64)));
     ASSERT_EQ(a.size(), 40u);
-    std::string g = block('G', 30);
+    // A G-block of the CP, without objects.
+    GblockDesc gd;
+    std::memset(&gd, 0, sizeof gd);
+    gd.name = "cCP1";
+    gd.name_len = 4;
+    std::string g(64, '\0');
+    g.resize(static_cast<size_t>(D_MakeGdata(&gd, reinterpret_cast<unsigned char *>(g.data()), 64)));
     long at = D_AppendBlock(h, a.data(), static_cast<int>(a.size()));
     ASSERT_GT(at, 0);
     unsigned char kd[] = {0, 1, 0x01, 0, 0, 0, 0, 0, 0};  // no pairs, one own entry numbered 1
