@@ -4,7 +4,6 @@
 #include "analysis/chart_arcs.h"
 #include "analysis/lattice.h"
 #include "builtins/reading_routines.h"
-#include "builtins/slot_table.h"
 #include "core/chart.h"
 #include "core/fsops.h"
 #include "core/vocab.h"
@@ -211,16 +210,4 @@ std::int32_t bi_chart_set_window_side(BuiltinArgs* a)
     if (slot >= 0 && slot < WINDOW_SLOTS) arcs.window_slot = slot;
     else arcs.window_side = 0;
     return 1;
-}
-
-void register_arc_builtins()
-{
-    builtin_register(214, bi_chart_get_arc_vertex);
-    builtin_register(157, bi_chart_set_arc_reading);
-    builtin_register(210, bi_chart_insert_arc);
-    builtin_register(177, bi_chart_move_arc);
-    builtin_register(213, bi_chart_save_window);
-    builtin_register(199, bi_chart_no_next_arc);
-    builtin_register(200, bi_chart_no_marked_arc);
-    builtin_register(138, bi_chart_set_window_side);
 }

@@ -8,7 +8,6 @@
 #include "analysis/valency_query.h"
 #include "builtins/limits.h"
 #include "builtins/reading_routines.h"
-#include "builtins/slot_table.h"
 #include "core/chart.h"
 #include "core/fsops.h"
 #include "core/fstruct.h"
@@ -843,26 +842,4 @@ std::int32_t bi_case_expand_frames(BuiltinArgs* a)
     }
     if (write_values(a, 3, matched, n_matched) != 1 || write_values(a, 4, made, n_made) != 1) return -100;
     return 1;
-}
-
-void register_case_frame_builtins()
-{
-    builtin_register(64, bi_case_any_open_frame);
-    builtin_register(63, bi_case_close_filled_frames);
-    builtin_register(60, bi_case_keep_frames_by_attr);
-    builtin_register(133, bi_case_keep_listed_frames);
-    builtin_register(80, bi_case_get_positions);
-    builtin_register(62, bi_case_fill_position);
-    builtin_register(182, bi_case_unfill_position);
-    builtin_register(100, bi_case_add_frame_score);
-    builtin_register(101, bi_case_sort_frames);
-    builtin_register(66, bi_case_keep_best_frames);
-    builtin_register(254, bi_lex_keep_framed_readings);
-    builtin_register(211, bi_lex_drop_dead_readings);
-    builtin_register(303, bi_case_store_frame_rows);
-    builtin_register(102, bi_case_frame_codes);
-    builtin_register(296, bi_case_frame_slot_names);
-    builtin_register(339, bi_case_make_frames_vp);
-    builtin_register(280, bi_case_make_frames_jmaps);
-    builtin_register(99, bi_case_expand_frames);
 }

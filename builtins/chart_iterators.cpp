@@ -6,7 +6,6 @@
 #include "builtins/dep_routines.h"
 #include "builtins/gen_state.h"
 #include "builtins/reading_routines.h"
-#include "builtins/slot_table.h"
 #include "core/chart.h"
 #include "core/fsops.h"
 #include "core/vocab.h"
@@ -455,17 +454,4 @@ std::int32_t bi_chart_each_between(BuiltinArgs* a)
     }
     unbind_output(out, true);
     return -1;
-}
-
-void register_chart_iterator_builtins()
-{
-    builtin_register(238, bi_chart_each_left);
-    builtin_register(240, bi_chart_each_right);
-    builtin_register(359, bi_chart_each_left_sedgel);
-    builtin_register(360, bi_chart_each_right_sedgel);
-    builtin_register(170, bi_chart_each_daughter);
-    builtin_register(242, bi_chart_each_mother_from_next);
-    builtin_register(243, bi_chart_each_mother_from_prev);
-    builtin_register(272, bi_chart_each_related);
-    builtin_register(336, bi_chart_each_between);
 }

@@ -2,7 +2,6 @@
 
 #include "builtins/gen_state.h"
 #include "builtins/reading_routines.h"
-#include "builtins/slot_table.h"
 #include "core/chart.h"
 #include "core/fsops.h"
 #include "core/fstruct.h"
@@ -521,33 +520,4 @@ std::int32_t bi_chart_force_edits(BuiltinArgs*)
 {
     ruleset_driver.force_edits = 1;
     return 1;
-}
-
-void register_chart_builtins()
-{
-    builtin_register(158, bi_chart_new_constituents);
-    builtin_register(166, bi_chart_new_constituents);
-    builtin_register(315, bi_chart_new_pair_constituents);
-    builtin_register(167, bi_chart_add_daughter);
-    builtin_register(168, bi_chart_remove_daughter);
-    builtin_register(356, bi_chart_bind_mother);
-    builtin_register(234, bi_chart_bind_nth_cell);
-    builtin_register(239, bi_chart_cell_not_before);
-    builtin_register(227, bi_chart_set_visited);
-    builtin_register(155, bi_chart_neighbours_visited);
-    builtin_register(313, bi_chart_no_daughter_visited);
-    builtin_register(228, bi_chart_set_current);
-    builtin_register(298, bi_chart_take_cell);
-    builtin_register(350, bi_chart_move_cell);
-    builtin_register(233, bi_chart_req_merge);
-    builtin_register(169, bi_chart_req_merge_keep);
-    builtin_register(235, bi_chart_req_delete);
-    builtin_register(237, bi_chart_req_insert);
-    builtin_register(302, bi_chart_mark_cells);
-    builtin_register(351, bi_chart_req_move_range);
-    builtin_register(352, bi_chart_req_move_chain);
-    builtin_register(353, bi_chart_req_detach);
-    builtin_register(241, bi_chart_set_restart);
-    builtin_register(300, bi_chart_set_restart);
-    builtin_register(245, bi_chart_force_edits);
 }

@@ -1,6 +1,5 @@
 #include "builtins/compound_lists.h"
 
-#include "builtins/slot_table.h"
 #include "core/vocab.h"
 #include "interpreter/bi_args.h"
 
@@ -601,36 +600,4 @@ std::int32_t bi_list_diff(BuiltinArgs *a)
     if (r.n > 100)
         return -100;
     return write_result(a, 2, r);
-}
-
-void register_compound_list_builtins()
-{
-    builtin_register(20, bi_list_pair_all);
-    builtin_register(22, bi_list_copy_indexed);
-    builtin_register(24, bi_list_count);
-    builtin_register(41, bi_list_split_first);
-    builtin_register(49, bi_list_replace_value);
-    builtin_register(81, bi_list_concat);
-    builtin_register(85, bi_list_heads);
-    builtin_register(86, bi_list_tails);
-    builtin_register(87, bi_list_tails_by_head);
-    builtin_register(88, bi_list_keep_by_head);
-    builtin_register(89, bi_list_heads_by_tail);
-    builtin_register(90, bi_list_keep_by_tail);
-    builtin_register(91, bi_list_expand_intersect);
-    builtin_register(92, bi_list_add_path_heads);
-    builtin_register(128, bi_list_heads_by_tail_opt);
-    builtin_register(130, bi_list_positions);
-    builtin_register(131, bi_list_split_min);
-    builtin_register(132, bi_list_split_max);
-    builtin_register(147, bi_list_positions_opt);
-    builtin_register(154, bi_list_split_first_opt);
-    builtin_register(171, bi_list_project_where);
-    builtin_register(176, bi_list_tails_by_head_opt);
-    builtin_register(178, bi_list_heads_opt);
-    builtin_register(179, bi_list_tails_opt);
-    builtin_register(180, bi_list_keep_by_head_opt);
-    builtin_register(181, bi_list_keep_by_tail_opt);
-    builtin_register(220, bi_list_project);
-    builtin_register(286, bi_list_diff);
 }

@@ -37,5 +37,3 @@ std::int32_t bi_list_keep_by_head_opt(BuiltinArgs *a);
 std::int32_t bi_list_keep_by_tail_opt(BuiltinArgs *a);
 std::int32_t bi_list_project(BuiltinArgs *a);
 std::int32_t bi_list_diff(BuiltinArgs *a);
-
-void register_compound_list_builtins();

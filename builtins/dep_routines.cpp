@@ -5,7 +5,6 @@
 #include "builtins/chart_routines.h"
 #include "builtins/gen_state.h"
 #include "builtins/reading_routines.h"
-#include "builtins/slot_table.h"
 #include "core/chart.h"
 #include "core/fsops.h"
 #include "core/vocab.h"
@@ -513,22 +512,4 @@ std::int32_t bi_dep_narrowest_span(BuiltinArgs* a)
         return -100;
     int r = best_extra >= 0 ? write_value(a, 4, best_extra) : write_empty(a, 4);
     return r == 1 ? 1 : -100;
-}
-
-void register_dep_builtins()
-{
-    builtin_register(159, bi_dep_link);
-    builtin_register(160, bi_dep_unlink);
-    builtin_register(161, bi_dep_is_linked);
-    builtin_register(163, bi_dep_each_related);
-    builtin_register(162, bi_dep_each_related_excl);
-    builtin_register(271, bi_dep_each_linked);
-    builtin_register(270, bi_dep_each_linked_excl);
-    builtin_register(266, bi_dep_collect_related);
-    builtin_register(275, bi_dep_set_on_related);
-    builtin_register(276, bi_dep_remove_on_related);
-    builtin_register(288, bi_dep_add_relation);
-    builtin_register(338, bi_dep_no_crossing_incl);
-    builtin_register(333, bi_dep_no_crossing_ends);
-    builtin_register(334, bi_dep_narrowest_span);
 }

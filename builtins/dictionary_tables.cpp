@@ -9,7 +9,6 @@
 #include "analysis/freecase.h"
 #include "analysis/limits.h"
 #include "builtins/gen_state.h"
-#include "builtins/slot_table.h"
 #include "core/fsops.h"
 #include "core/symbols.h"
 #include "core/vocab.h"
@@ -426,20 +425,4 @@ std::int32_t bi_dic_ntbl(BuiltinArgs *a)
     static int32_t rows[FC_MAX_ROWS + 1];
     freecase_all_rows(table, query, rows);
     return freecase_row_to_fs(table, a, rows) == -100 ? -100 : 1;
-}
-
-void register_dictionary_builtins()
-{
-    builtin_register(40, bi_dic_node_table_merge);
-    builtin_register(51, bi_dic_dtable_get);
-    builtin_register(82, bi_dic_lookup_cp);
-    builtin_register(173, bi_dic_qid_lookup);
-    builtin_register(221, bi_dic_afuk_get3);
-    builtin_register(222, bi_dic_afuk_get2);
-    builtin_register(223, bi_dic_afuk_rows);
-    builtin_register(285, bi_dic_inflect_readings);
-    builtin_register(307, bi_dic_node_table_get);
-    builtin_register(312, bi_dic_inflect_word);
-    builtin_register(316, bi_dic_sdic_lookup);
-    builtin_register(347, bi_dic_ntbl);
 }

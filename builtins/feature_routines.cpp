@@ -1,6 +1,5 @@
 #include "builtins/feature_routines.h"
 
-#include "builtins/slot_table.h"
 #include "builtins/value_sets.h"
 #include "interpreter/bi_args.h"
 #include "interpreter/rule_vars.h"
@@ -826,29 +825,4 @@ std::int32_t bi_feat_add_sub(BuiltinArgs *a)
     if (!top)
         return -100;
     return write_node(a, a->n_in, top, 0);
-}
-
-void register_feature_builtins()
-{
-    builtin_register(45, bi_feat_copy_struct);
-    builtin_register(55, bi_feat_lift_sub_attrs);
-    builtin_register(56, bi_feat_bundle);
-    builtin_register(107, bi_feat_nest);
-    builtin_register(125, bi_feat_depth);
-    builtin_register(183, bi_feat_drop_empty_levels);
-    builtin_register(185, bi_feat_merge_at_depths);
-    builtin_register(186, bi_feat_insert_levels);
-    builtin_register(187, bi_feat_extract_at_depths);
-    builtin_register(188, bi_feat_chain_find);
-    builtin_register(189, bi_feat_chain_find_all);
-    builtin_register(190, bi_feat_chain_excise);
-    builtin_register(191, bi_feat_split_first);
-    builtin_register(192, bi_feat_take_values_at_depths);
-    builtin_register(193, bi_feat_insert_levels_attr);
-    builtin_register(198, bi_feat_copy_named_attr);
-    builtin_register(201, bi_feat_clear_structs);
-    builtin_register(226, bi_feat_merge_at_depths_set);
-    builtin_register(295, bi_feat_list_attrs);
-    builtin_register(299, bi_feat_get_indirect);
-    builtin_register(319, bi_feat_add_sub);
 }

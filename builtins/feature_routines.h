@@ -29,5 +29,3 @@ std::int32_t bi_feat_merge_at_depths_set(BuiltinArgs *a);
 std::int32_t bi_feat_list_attrs(BuiltinArgs *a);
 std::int32_t bi_feat_get_indirect(BuiltinArgs *a);
 std::int32_t bi_feat_add_sub(BuiltinArgs *a);
-
-void register_feature_builtins();

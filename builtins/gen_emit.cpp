@@ -7,13 +7,13 @@
 #include "analysis/request_state.h"
 #include "builtins/gen_output.h"
 #include "builtins/gen_state.h"
-#include "builtins/slot_table.h"
 #include "core/bytes.h"
 #include "core/chart.h"
 #include "core/code_tables.h"
 #include "core/fsops.h"
 #include "core/symbols.h"
 #include "core/vocab.h"
+#include "interpreter/builtin_dispatch.h"
 #include "interpreter/rule_vars.h"
 
 namespace {
@@ -579,10 +579,4 @@ std::int32_t bi_gen_order_words(BuiltinArgs *)
         it.daughters = daughters;
     }
     return 1;
-}
-
-void register_gen_output_builtins()
-{
-    builtin_register(267, bi_gen_order_words);
-    builtin_register(268, bi_gen_emit_word);
 }

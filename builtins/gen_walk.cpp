@@ -8,8 +8,8 @@
 #include "analysis/request_state.h"
 #include "builtins/gen_output.h"
 #include "builtins/gen_state.h"
+#include "builtins/gen_walk.h"
 #include "builtins/reading_routines.h"
-#include "builtins/slot_table.h"
 #include "core/chart.h"
 #include "core/fsops.h"
 #include "core/symbols.h"
@@ -487,28 +487,3 @@ std::int32_t bi_gen_set_slot_flag08(BuiltinArgs *a) { return set_slot_flags(a, 0
 std::int32_t bi_gen_set_slot_flag30(BuiltinArgs *a) { return set_slot_flags(a, 0x20, 0x10); }
 
 void gen_walk_tables_reset() { std::memset(&T, 0, sizeof T); }
-
-void register_gen_walk_builtins()
-{
-    builtin_register(83, bi_gen_set_walk_start);
-    builtin_register(274, bi_gen_set_walk_node);
-    builtin_register(310, bi_var_is_walk_start);
-    builtin_register(231, bi_gen_set_walk_step);
-    builtin_register(230, bi_gen_set_walk_range);
-    builtin_register(273, bi_ctrl_end_rule_set);
-    builtin_register(322, bi_gen_set_word_genkei);
-    builtin_register(323, bi_gen_set_word_codes);
-    builtin_register(328, bi_gen_set_word_text2);
-    builtin_register(330, bi_gen_set_word_text3);
-    builtin_register(329, bi_gen_set_word_cands);
-    builtin_register(324, bi_gen_set_word_flag4);
-    builtin_register(325, bi_gen_set_word_flag8);
-    builtin_register(326, bi_gen_set_word_flag20);
-    builtin_register(327, bi_gen_set_word_flag40);
-    builtin_register(332, bi_gen_add_case_note);
-    builtin_register(331, bi_gen_add_code_list);
-    builtin_register(287, bi_gen_set_slot_record);
-    builtin_register(289, bi_gen_set_slot_flag40);
-    builtin_register(290, bi_gen_set_slot_flag08);
-    builtin_register(291, bi_gen_set_slot_flag30);
-}

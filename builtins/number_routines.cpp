@@ -2,7 +2,6 @@
 
 #include "builtins/limits.h"
 #include "builtins/numeral_text.h"
-#include "builtins/slot_table.h"
 #include "core/vocab.h"
 #include "interpreter/bi_args.h"
 
@@ -541,32 +540,4 @@ std::int32_t bi_num_to_kanji_units(BuiltinArgs *a)
     if (intern_text(out, &id) != 1)
         return -100;
     return write_value(a, 1, id);
-}
-
-void register_number_builtins()
-{
-    builtin_register(27, bi_num_is_zero);
-    builtin_register(28, bi_num_is_positive);
-    builtin_register(29, bi_num_is_negative);
-    builtin_register(30, bi_num_is_odd);
-    builtin_register(31, bi_num_keep_gt);
-    builtin_register(32, bi_num_keep_lt);
-    builtin_register(33, bi_num_sum);
-    builtin_register(34, bi_num_subtract);
-    builtin_register(35, bi_num_mul);
-    builtin_register(36, bi_num_div);
-    builtin_register(37, bi_num_max);
-    builtin_register(38, bi_num_min);
-    builtin_register(50, bi_num_add_each);
-    builtin_register(67, bi_num_max_of);
-    builtin_register(68, bi_num_min_of);
-    builtin_register(95, bi_num_keep_ge);
-    builtin_register(96, bi_num_keep_le);
-    builtin_register(105, bi_num_mod);
-    builtin_register(152, bi_num_shift_point);
-    builtin_register(197, bi_num_trim_zeros);
-    builtin_register(206, bi_num_keep_in_ranges);
-    builtin_register(208, bi_num_digit_counts);
-    builtin_register(224, bi_num_compose_numeral);
-    builtin_register(345, bi_num_to_kanji_units);
 }

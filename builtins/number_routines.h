@@ -30,6 +30,3 @@ std::int32_t bi_num_keep_in_ranges(BuiltinArgs *a);
 std::int32_t bi_num_digit_counts(BuiltinArgs *a);
 std::int32_t bi_num_compose_numeral(BuiltinArgs *a);
 std::int32_t bi_num_to_kanji_units(BuiltinArgs *a);
-
-// Registers the family's slots.
-void register_number_builtins();

@@ -1,7 +1,6 @@
 #include "builtins/reading_edits.h"
 
 #include "builtins/reading_routines.h"
-#include "builtins/slot_table.h"
 #include "core/chart.h"
 #include "core/fsops.h"
 #include "core/fstruct.h"
@@ -361,21 +360,3 @@ std::int32_t edit_parts(BuiltinArgs* a, PartEdit mode)
 std::int32_t bi_lex_narrow_parts(BuiltinArgs* a) { return edit_parts(a, PART_NARROW); }
 std::int32_t bi_lex_del_in_parts(BuiltinArgs* a) { return edit_parts(a, PART_DELETE); }
 std::int32_t bi_lex_union_in_parts(BuiltinArgs* a) { return edit_parts(a, PART_UNION); }
-
-void register_reading_edit_builtins()
-{
-    builtin_register(247, bi_lex_narrow_parts);
-    builtin_register(248, bi_lex_del_in_parts);
-    builtin_register(249, bi_lex_union_in_parts);
-    builtin_register(250, bi_lex_collect_matching);
-    builtin_register(251, bi_lex_merge_into_item);
-    builtin_register(255, bi_lex_set_matching_readings_if);
-    builtin_register(256, bi_lex_restrict_readings);
-    builtin_register(257, bi_lex_restrict_readings_set);
-    builtin_register(258, bi_lex_narrow_readings_attr);
-    builtin_register(259, bi_lex_del_attr_matching);
-    builtin_register(260, bi_lex_add_to_matching_readings);
-    builtin_register(294, bi_lex_drop_matching_readings);
-    builtin_register(308, bi_lex_set_matching_readings);
-    builtin_register(349, bi_lex_restrict_readings_nonempty);
-}

@@ -4,7 +4,6 @@
 #include "analysis/valency_query.h"
 #include "builtins/case_frame_routines.h"
 #include "builtins/reading_routines.h"
-#include "builtins/slot_table.h"
 #include "builtins/valency_queries.h"
 #include "core/chart.h"
 #include "core/fsops.h"
@@ -467,29 +466,4 @@ std::int32_t bi_case_keep_group_frames(BuiltinArgs* a)
     if (set_attr_if_present(fs, vocab._0JMAPS, keys, n_kept) != 1) return -100;
     if (was_first) return 1;
     return align_with_readings(fs, kept, n_kept, all, n);
-}
-
-void register_reading_group_builtins()
-{
-    builtin_register(74, bi_lex_group_set);
-    builtin_register(301, bi_lex_group_put);
-    builtin_register(124, bi_lex_group_narrow);
-    builtin_register(72, bi_lex_group_narrow_strict);
-    builtin_register(225, bi_lex_group_narrow_bare);
-    builtin_register(218, bi_lex_group_narrow_bare_strict);
-    builtin_register(73, bi_lex_group_intersect);
-    builtin_register(71, bi_lex_group_union);
-    builtin_register(150, bi_lex_del_attr_in_group);
-    builtin_register(65, bi_lex_group_gather);
-    builtin_register(151, bi_lex_merge_group);
-    builtin_register(203, bi_lex_narrow_group_parts);
-    builtin_register(212, bi_lex_del_in_group_parts);
-    builtin_register(204, bi_lex_union_in_group_parts);
-    builtin_register(320, bi_case_get_positions_2);
-    builtin_register(321, bi_case_keep_frames_by_attr_2);
-    builtin_register(264, bi_case_keep_listed_group_frames);
-    builtin_register(263, bi_case_jmatch_group_last_mark);
-    builtin_register(261, bi_case_jmatch_group_all);
-    builtin_register(262, bi_case_jmatch_group_last);
-    builtin_register(196, bi_case_keep_group_frames);
 }

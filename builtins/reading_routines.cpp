@@ -5,7 +5,6 @@
 #include "analysis/case_frame.h"
 #include "analysis/category.h"
 #include "analysis/request_state.h"
-#include "builtins/slot_table.h"
 #include "core/chart.h"
 #include "core/fsops.h"
 #include "core/fstruct.h"
@@ -765,27 +764,4 @@ static int frame_run_numbers(int reading, SymbolId* out)
         if (id >= 0) out[n++] = static_cast<SymbolId>(id);
     }
     return n;
-}
-
-void register_reading_builtins()
-{
-    builtin_register(116, bi_lex_select_best_reading);
-    builtin_register(304, bi_lex_copy_best_reading);
-    builtin_register(293, bi_lex_merge_readings);
-    builtin_register(309, bi_lex_has_reading_info);
-    builtin_register(108, bi_lex_score_by_overlap);
-    builtin_register(252, bi_lex_score_by_prefix);
-    builtin_register(253, bi_lex_score_by_prefix_rev);
-    builtin_register(109, bi_lex_score_parts_by_overlap);
-    builtin_register(110, bi_lex_score_parts_by_prefix);
-    builtin_register(111, bi_lex_score_parts_by_prefix_rev);
-    builtin_register(265, bi_lex_add_reading);
-    builtin_register(246, bi_lex_each_reading);
-    builtin_register(135, bi_lex_each_linked_reading);
-    builtin_register(143, bi_lex_add_linked_reading);
-    builtin_register(144, bi_lex_del_linked_reading);
-    builtin_register(142, bi_lex_make_readings);
-    builtin_register(348, bi_lex_copy_reading_info);
-    builtin_register(354, bi_lex_assign_npos);
-    builtin_register(355, bi_lex_redo_categories);
 }

@@ -1,32 +1,36 @@
 #include "builtins/slot_table.h"
 
-void builtin_register(int slot, BuiltinRoutine routine)
-{
-    if (slot < 0 || slot >= BUILTIN_SLOTS) return;
-    builtin_table[slot].routine = routine;
-}
+#include "builtins/arc_routines.h"
+#include "builtins/case_frame_routines.h"
+#include "builtins/chart_iterators.h"
+#include "builtins/chart_routines.h"
+#include "builtins/compound_lists.h"
+#include "builtins/dep_routines.h"
+#include "builtins/dictionary_tables.h"
+#include "builtins/engine_stubs.h"
+#include "builtins/feature_routines.h"
+#include "builtins/gen_output.h"
+#include "builtins/gen_walk.h"
+#include "builtins/number_routines.h"
+#include "builtins/reading_edits.h"
+#include "builtins/reading_groups.h"
+#include "builtins/reading_routines.h"
+#include "builtins/string_routines.h"
+#include "builtins/stub_routines.h"
+#include "builtins/valency_queries.h"
+#include "builtins/value_sets.h"
+#include "builtins/var_control.h"
+#include "interpreter/builtin_dispatch.h"
+#include "interpreter/builtin_slots.h"
 
-// One line per family of routines.
 void fill_builtin_slots()
 {
-    register_stub_builtins();
-    register_value_set_builtins();
-    register_compound_list_builtins();
-    register_number_builtins();
-    register_string_builtins();
-    register_feature_builtins();
-    register_var_control_builtins();
-    register_stub_routine_builtins();
-    register_gen_output_builtins();
-    register_gen_walk_builtins();
-    register_reading_builtins();
-    register_case_frame_builtins();
-    register_chart_builtins();
-    register_valency_query_builtins();
-    register_reading_edit_builtins();
-    register_chart_iterator_builtins();
-    register_dep_builtins();
-    register_reading_group_builtins();
-    register_arc_builtins();
-    register_dictionary_builtins();
+#define ZK_REGISTER_SLOT(slot, fn, promise, screen) builtin_table[slot].routine = fn;
+    ZK_BUILTIN_SLOTS(ZK_REGISTER_SLOT)
+#undef ZK_REGISTER_SLOT
+    // Readers and screens hold for the routine as registered, so they follow.
+    for (const BuiltinSlotRow& row : builtin_slot_row::rows) {
+        if (row.screen != builtin_slot_row::NONE) define_exact_screen(row.slot, row.screen);
+        if (row.promise & builtin_slot_row::READS) define_reader(row.slot);
+    }
 }

@@ -1,7 +1,6 @@
 #include "builtins/string_routines.h"
 
 #include "builtins/gen_state.h"
-#include "builtins/slot_table.h"
 #include "core/bytes.h"
 #include "core/cnv_lib.h"
 #include "core/symbol_cache.h"
@@ -839,33 +838,4 @@ std::int32_t bi_str_char_classes(BuiltinArgs *a)
         if (seen[c])
             out[k++] = (SymbolId)c;
     return write_values(a, 1, out, k);
-}
-
-void register_string_builtins()
-{
-    builtin_register(23, bi_str_concat);
-    builtin_register(46, bi_str_is_numeral);
-    builtin_register(47, bi_str_codes_under);
-    builtin_register(57, bi_str_has_digit);
-    builtin_register(58, bi_str_prefix_score);
-    builtin_register(77, bi_str_map_voice);
-    builtin_register(93, bi_str_prefixes);
-    builtin_register(106, bi_str_all_prefixed);
-    builtin_register(153, bi_str_length);
-    builtin_register(156, bi_str_upper);
-    builtin_register(184, bi_str_match_particles);
-    builtin_register(205, bi_str_drop_commas);
-    builtin_register(219, bi_str_join_words);
-    builtin_register(269, bi_str_replace);
-    builtin_register(277, bi_str_capitalize);
-    builtin_register(292, bi_str_char_part);
-    builtin_register(311, bi_str_contains);
-    builtin_register(314, bi_str_kktable_rewrite);
-    builtin_register(335, bi_str_to_fullwidth);
-    builtin_register(341, bi_str_cap_class);
-    builtin_register(361, bi_str_substring);
-    builtin_register(363, bi_str_char_classes);
-    // The text tests read their one input and write nothing.
-    for (int slot : {46, 57})
-        define_reader(slot);
 }

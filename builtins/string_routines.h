@@ -27,5 +27,3 @@ std::int32_t bi_str_to_fullwidth(BuiltinArgs *a);
 std::int32_t bi_str_cap_class(BuiltinArgs *a);
 std::int32_t bi_str_substring(BuiltinArgs *a);
 std::int32_t bi_str_char_classes(BuiltinArgs *a);
-
-void register_string_builtins();

@@ -1,6 +1,5 @@
 #include "builtins/stub_routines.h"
 
-#include "builtins/slot_table.h"
 
 namespace {
 
@@ -59,45 +58,3 @@ int p_init()
 
 std::FILE *open_command_pipe(const char *, const char *) { return nullptr; }
 void close_command_pipe(std::FILE *) {}
-
-void register_stub_routine_builtins()
-{
-    builtin_register(16, lnntbl);
-    builtin_register(17, lnvtbl);
-    builtin_register(18, lvvtbl);
-    builtin_register(39, lsegett);
-    builtin_register(42, la1tbl);
-    builtin_register(44, lsposn);
-    builtin_register(52, aypnt);
-    builtin_register(54, lrntbl);
-    builtin_register(69, lsdsle);
-    builtin_register(70, lsduni);
-    builtin_register(75, ln0tbl);
-    builtin_register(76, lv0tbl);
-    builtin_register(78, lnmtbl);
-    builtin_register(79, la0tbl);
-    builtin_register(98, lsddel);
-    builtin_register(103, lsdnum);
-    builtin_register(104, la2tbl);
-    builtin_register(123, lsschk);
-    builtin_register(127, lsddl1);
-    builtin_register(134, agetp);
-    builtin_register(140, ls1cut);
-    builtin_register(141, ls2lik);
-    builtin_register(149, lsdgvl);
-    builtin_register(194, lsrasd);
-    builtin_register(195, wdxlen);
-    builtin_register(209, Ptabun);
-    builtin_register(215, acmbg);
-    builtin_register(229, catflag);
-    builtin_register(232, uvoice);
-    builtin_register(278, cptree);
-    builtin_register(279, mset);
-    builtin_register(317, rcpdsbind);
-    builtin_register(318, lcpdsbind);
-    builtin_register(337, adetinf);
-    builtin_register(340, ap02ini);
-    builtin_register(343, setcp);
-    builtin_register(344, vinfo);
-    builtin_register(346, puncnum);
-}

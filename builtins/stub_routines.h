@@ -54,5 +54,3 @@ int p_init();
 // Opens nothing: the caller writes no date line.
 std::FILE *open_command_pipe(const char *command, const char *mode);
 void close_command_pipe(std::FILE *stream);
-
-void register_stub_routine_builtins();

@@ -6,7 +6,6 @@
 #include "analysis/list_helpers.h"
 #include "analysis/valency_query.h"
 #include "builtins/case_frame_routines.h"
-#include "builtins/slot_table.h"
 #include "core/vocab.h"
 #include "interpreter/bi_args.h"
 
@@ -508,22 +507,4 @@ std::int32_t bi_case_keep_fewest_open(BuiltinArgs* a)
             if (list_has(wanted, static_cast<SymbolId>(k + 1)) && !has_hit(pairs[k].flagged)) ++counts[i];
     }
     return keep_by_count(a, entries, counts, true);
-}
-
-void register_valency_query_builtins()
-{
-    builtin_register(129, bi_case_ematch_open);
-    builtin_register(202, bi_case_ematch_slots);
-    builtin_register(282, bi_case_ematch_open_keep);
-    builtin_register(61, bi_case_ematch_mark);
-    builtin_register(84, bi_case_jmatch_all);
-    builtin_register(117, bi_case_jmatch_first);
-    builtin_register(118, bi_case_jmatch_last);
-    builtin_register(119, bi_case_jmatch_first_mark);
-    builtin_register(120, bi_case_jmatch_last_mark);
-    builtin_register(121, bi_case_jmatch_first_drop);
-    builtin_register(122, bi_case_jmatch_first_keep);
-    builtin_register(281, bi_case_collect_markers);
-    builtin_register(283, bi_case_keep_most_marked);
-    builtin_register(284, bi_case_keep_fewest_open);
 }

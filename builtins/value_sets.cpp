@@ -1,7 +1,6 @@
 // Value-set routines.
 #include "builtins/value_sets.h"
 
-#include "builtins/slot_table.h"
 #include "core/fsops.h"
 #include "core/vocab.h"
 #include "interpreter/bi_args.h"
@@ -351,38 +350,4 @@ std::int32_t bi_val_is_single(BuiltinArgs *a)
     if (a->n_in != 1)
         return -100;
     return own_count(arg_node(a, 0)) == 1 ? 1 : -1;
-}
-
-void register_value_set_builtins()
-{
-    builtin_register(1, bi_val_subsumes);
-    builtin_register(2, bi_val_intersect);
-    define_exact_screen(1, RULE_SCREEN_ALL);
-    define_exact_screen(2, RULE_SCREEN_ANY);
-    builtin_register(3, bi_val_union);
-    builtin_register(4, bi_val_all_set);
-    builtin_register(5, bi_val_copy_if_set);
-    builtin_register(6, bi_val_none_set);
-    define_exact_screen(4, RULE_SCREEN_SET);
-    define_exact_screen(6, RULE_SCREEN_UNSET);
-    builtin_register(7, bi_val_equal);
-    builtin_register(8, bi_val_copy_if_set);
-    builtin_register(9, bi_val_difference);
-    builtin_register(10, bi_val_first_eq);
-    builtin_register(13, bi_val_delete);
-    builtin_register(14, bi_val_get_by_joined_name);
-    builtin_register(19, bi_val_choose_by_match);
-    builtin_register(43, bi_val_get_attr_named);
-    builtin_register(48, bi_val_copy_or_default);
-    builtin_register(59, bi_val_none_set);
-    builtin_register(94, bi_val_first_in);
-    builtin_register(126, bi_val_count);
-    builtin_register(148, bi_val_set_default);
-    builtin_register(174, bi_val_set_section_name);
-    builtin_register(175, bi_val_set_action_name);
-    builtin_register(207, bi_val_relate_ops);
-    builtin_register(217, bi_val_union_all);
-    builtin_register(362, bi_val_is_single);
-    for (int slot : {1, 2, 4, 6, 7, 59, 362})
-        define_reader(slot);
 }

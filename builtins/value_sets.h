@@ -30,5 +30,3 @@ std::int32_t bi_val_set_action_name(BuiltinArgs *a);
 std::int32_t bi_val_relate_ops(BuiltinArgs *a);
 std::int32_t bi_val_union_all(BuiltinArgs *a);
 std::int32_t bi_val_is_single(BuiltinArgs *a);
-
-void register_value_set_builtins();

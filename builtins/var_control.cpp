@@ -1,7 +1,6 @@
 #include "builtins/var_control.h"
 
 #include "builtins/chart_routines.h"
-#include "builtins/slot_table.h"
 #include "core/chart.h"
 #include "core/fstruct.h"
 #include "core/vocab.h"
@@ -220,25 +219,4 @@ std::int32_t bi_ctrl_set_window_mode(BuiltinArgs *a)
 void var_control_reset()
 {
     var_control_state = VarControlState{};
-}
-
-void register_var_control_builtins()
-{
-    builtin_register(15, bi_ctrl_true_s15);
-    builtin_register(21, bi_ctrl_true_s21);
-    builtin_register(97, bi_ctrl_true_s97);
-    builtin_register(136, bi_ctrl_set_cat_flags);
-    builtin_register(137, bi_var_all_bound);
-    builtin_register(145, bi_ctrl_set_window_mode);
-    builtin_register(146, bi_ctrl_true_s146);
-    builtin_register(172, bi_ctrl_fail);
-    builtin_register(216, bi_var_store_attrs);
-    builtin_register(236, bi_var_same_item);
-    builtin_register(297, bi_var_clear);
-    builtin_register(305, bi_var_copy_binding);
-    builtin_register(306, bi_var_is_one_input);
-    builtin_register(342, bi_var_new_global);
-    builtin_register(357, bi_var_bind_item);
-    builtin_register(358, bi_var_get_item);
-    define_reader(137);
 }

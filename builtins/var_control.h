@@ -33,5 +33,3 @@ struct VarControlState {
 };
 extern VarControlState var_control_state;
 void var_control_reset();
-
-void register_var_control_builtins();

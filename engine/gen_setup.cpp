@@ -559,28 +559,6 @@ void note_pair_registers_named()
 
 namespace {
 
-// Routines that read and write feature values, the output text and the word
-// records, or set the walk command: none of them changes a constituent's
-// links or visit mark, the walk stack, the walk start or the unit list.
-constexpr const char *LINK_KEEPING_ROUTINES[] = {
-    "bi_val_subsumes", "bi_val_intersect", "bi_val_all_set", "bi_val_none_set",
-    "bi_val_copy_if_set", "bi_val_delete", "bi_str_concat", "bi_str_replace",
-    "bi_str_char_part", "bi_var_get_item", "bi_gen_set_walk_range", "bi_gen_emit_word",
-    "bi_gen_set_word_genkei", "bi_gen_set_word_cands", "bi_gen_set_word_text3",
-    "bi_gen_set_word_flag4", "bi_gen_set_word_flag20", "bi_lex_copy_reading_info",
-};
-
-bool keeps_links(int slot)
-{
-    const char *name = builtin_slot_name(slot);
-    if (name == nullptr)
-        return false;
-    for (const char *k : LINK_KEEPING_ROUTINES)
-        if (std::strcmp(name, k) == 0)
-            return true;
-    return false;
-}
-
 // The linked image whose nodes a module record heads, or none.
 const ModuleImage *image_of(const RuleModule &m)
 {
@@ -592,7 +570,8 @@ const ModuleImage *image_of(const RuleModule &m)
     return nullptr;
 }
 
-// 1 when every instruction of the image calls a link-keeping routine; 0
+// 1 when every instruction of the image calls a routine its row declares
+// link-keeping (LINKS in interpreter/builtin_slots.h); 0
 // when one does not or the code cannot be read through.
 bool image_keeps_links(const ModuleImage &image)
 {
@@ -600,7 +579,7 @@ bool image_keeps_links(const ModuleImage &image)
         return image.code_size == 0;
     const std::uint8_t *p = image.code, *end = image.code + image.code_size;
     while (p < end) {
-        if (end - p < 6 || !keeps_links(instr_slot(p)))
+        if (end - p < 6 || !builtin_slot_keeps_links(instr_slot(p)))
             return false;
         p = step_instr(p, end, [](std::uint8_t) {});
         if (p == nullptr)

@@ -1,383 +1,18 @@
-// Routine name of every slot of the built-in table.  The rule compiler reads
-// it to let a rule call a routine by name; the dispatcher names a slot in
-// its reports.  Plain data with no dependencies, so the compiler can link it
-// without the engine.
+// Routine name and promises of every slot of the built-in table, made from
+// ZK_BUILTIN_SLOTS.  The rule compiler reads the names to let a rule call a
+// routine by name; the dispatcher names a slot in its reports.  Plain data
+// with no dependencies, so the compiler can link it without the engine.
 
 #include "interpreter/slot_names.h"
 
 #include <cstring>
 
-static const char* const slot_name_table[BUILTIN_SLOTS] = {
-    "builtin_nop",  // 0
-    "bi_val_subsumes",  // 1
-    "bi_val_intersect",  // 2
-    "bi_val_union",  // 3
-    "bi_val_all_set",  // 4
-    "bi_val_copy_if_set",  // 5
-    "bi_val_none_set",  // 6
-    "bi_val_equal",  // 7
-    "bi_val_copy_if_set",  // 8
-    "bi_val_difference",  // 9
-    "bi_val_first_eq",  // 10
-    "vngtf",  // 11
-    "vngef",  // 12
-    "bi_val_delete",  // 13
-    "bi_val_get_by_joined_name",  // 14
-    "bi_ctrl_true_s15",  // 15
-    "lnntbl",  // 16
-    "lnvtbl",  // 17
-    "lvvtbl",  // 18
-    "bi_val_choose_by_match",  // 19
-    "bi_list_pair_all",  // 20
-    "bi_ctrl_true_s15",  // 21
-    "bi_list_copy_indexed",  // 22
-    "bi_str_concat",  // 23
-    "bi_list_count",  // 24
-    "acon",  // 25
-    "avunion",  // 26
-    "bi_num_is_zero",  // 27
-    "bi_num_is_positive",  // 28
-    "bi_num_is_negative",  // 29
-    "bi_num_is_odd",  // 30
-    "bi_num_keep_gt",  // 31
-    "bi_num_keep_lt",  // 32
-    "bi_num_sum",  // 33
-    "bi_num_subtract",  // 34
-    "bi_num_mul",  // 35
-    "bi_num_div",  // 36
-    "bi_num_max",  // 37
-    "bi_num_min",  // 38
-    "lsegett",  // 39
-    "bi_dic_node_table_merge",  // 40
-    "bi_list_split_first",  // 41
-    "la1tbl",  // 42
-    "bi_val_get_attr_named",  // 43
-    "lsposn",  // 44
-    "bi_feat_copy_struct",  // 45
-    "bi_str_is_numeral",  // 46
-    "bi_str_codes_under",  // 47
-    "bi_val_copy_or_default",  // 48
-    "bi_list_replace_value",  // 49
-    "bi_num_add_each",  // 50
-    "bi_dic_dtable_get",  // 51
-    "aypnt",  // 52
-    "neval",  // 53
-    "lrntbl",  // 54
-    "bi_feat_lift_sub_attrs",  // 55
-    "bi_feat_bundle",  // 56
-    "bi_str_has_digit",  // 57
-    "bi_str_prefix_score",  // 58
-    "bi_val_none_set",  // 59
-    "bi_case_keep_frames_by_attr",  // 60
-    "bi_case_ematch_mark",  // 61
-    "bi_case_fill_position",  // 62
-    "bi_case_close_filled_frames",  // 63
-    "bi_case_any_open_frame",  // 64
-    "bi_lex_group_gather",  // 65
-    "bi_case_keep_best_frames",  // 66
-    "bi_num_max_of",  // 67
-    "bi_num_min_of",  // 68
-    "lsdsle",  // 69
-    "lsduni",  // 70
-    "bi_lex_group_union",  // 71
-    "bi_lex_group_narrow_strict",  // 72
-    "bi_lex_group_intersect",  // 73
-    "bi_lex_group_set",  // 74
-    "ln0tbl",  // 75
-    "lv0tbl",  // 76
-    "bi_str_map_voice",  // 77
-    "lnmtbl",  // 78
-    "la0tbl",  // 79
-    "bi_case_get_positions",  // 80
-    "bi_list_concat",  // 81
-    "bi_dic_lookup_cp",  // 82
-    "bi_gen_set_walk_start",  // 83
-    "bi_case_jmatch_all",  // 84
-    "bi_list_heads",  // 85
-    "bi_list_tails",  // 86
-    "bi_list_tails_by_head",  // 87
-    "bi_list_keep_by_head",  // 88
-    "bi_list_heads_by_tail",  // 89
-    "bi_list_keep_by_tail",  // 90
-    "bi_list_expand_intersect",  // 91
-    "bi_list_add_path_heads",  // 92
-    "bi_str_prefixes",  // 93
-    "bi_val_first_in",  // 94
-    "bi_num_keep_ge",  // 95
-    "bi_num_keep_le",  // 96
-    "bi_ctrl_true_s15",  // 97
-    "lsddel",  // 98
-    "bi_case_expand_frames",  // 99
-    "bi_case_add_frame_score",  // 100
-    "bi_case_sort_frames",  // 101
-    "bi_case_frame_codes",  // 102
-    "lsdnum",  // 103
-    "la2tbl",  // 104
-    "bi_num_mod",  // 105
-    "bi_str_all_prefixed",  // 106
-    "bi_feat_nest",  // 107
-    "bi_lex_score_by_overlap",  // 108
-    "bi_lex_score_parts_by_overlap",  // 109
-    "bi_lex_score_parts_by_prefix",  // 110
-    "bi_lex_score_parts_by_prefix_rev",  // 111
-    "ldgc",  // 112
-    "ldgcb",  // 113
-    "ldgab",  // 114
-    "ldgabn",  // 115
-    "bi_lex_select_best_reading",  // 116
-    "bi_case_jmatch_first",  // 117
-    "bi_case_jmatch_last",  // 118
-    "bi_case_jmatch_first_mark",  // 119
-    "bi_case_jmatch_last_mark",  // 120
-    "bi_case_jmatch_first_drop",  // 121
-    "bi_case_jmatch_first_keep",  // 122
-    "lsschk",  // 123
-    "bi_lex_group_narrow",  // 124
-    "bi_feat_depth",  // 125
-    "bi_val_count",  // 126
-    "lsddl1",  // 127
-    "bi_list_heads_by_tail_opt",  // 128
-    "bi_case_ematch_open",  // 129
-    "bi_list_positions",  // 130
-    "bi_list_split_min",  // 131
-    "bi_list_split_max",  // 132
-    "bi_case_keep_listed_frames",  // 133
-    "agetp",  // 134
-    "bi_lex_each_linked_reading",  // 135
-    "bi_ctrl_set_cat_flags",  // 136
-    "bi_var_all_bound",  // 137
-    "bi_chart_set_window_side",  // 138
-    "ls1lik",  // 139
-    "ls1cut",  // 140
-    "ls2lik",  // 141
-    "bi_lex_make_readings",  // 142
-    "bi_lex_add_linked_reading",  // 143
-    "bi_lex_del_linked_reading",  // 144
-    "bi_ctrl_set_window_mode",  // 145
-    "bi_ctrl_true_s15",  // 146
-    "bi_list_positions_opt",  // 147
-    "bi_val_set_default",  // 148
-    "lsdgvl",  // 149
-    "bi_lex_del_attr_in_group",  // 150
-    "bi_lex_merge_group",  // 151
-    "bi_num_shift_point",  // 152
-    "bi_str_length",  // 153
-    "bi_list_split_first_opt",  // 154
-    "bi_chart_neighbours_visited",  // 155
-    "bi_str_upper",  // 156
-    "bi_chart_set_arc_reading",  // 157
-    "bi_chart_new_constituents",  // 158
-    "bi_dep_link",  // 159
-    "bi_dep_unlink",  // 160
-    "bi_dep_is_linked",  // 161
-    "bi_dep_each_related_excl",  // 162
-    "bi_dep_each_related",  // 163
-    "latyp1",  // 164
-    "latyp2",  // 165
-    "bi_chart_new_constituents",  // 166
-    "bi_chart_add_daughter",  // 167
-    "bi_chart_remove_daughter",  // 168
-    "bi_chart_req_merge_keep",  // 169
-    "bi_chart_each_daughter",  // 170
-    "bi_list_project_where",  // 171
-    "bi_ctrl_fail",  // 172
-    "bi_dic_qid_lookup",  // 173
-    "bi_val_set_section_name",  // 174
-    "bi_val_set_action_name",  // 175
-    "bi_list_tails_by_head_opt",  // 176
-    "bi_chart_move_arc",  // 177
-    "bi_list_heads_opt",  // 178
-    "bi_list_tails_opt",  // 179
-    "bi_list_keep_by_head_opt",  // 180
-    "bi_list_keep_by_tail_opt",  // 181
-    "bi_case_unfill_position",  // 182
-    "bi_feat_drop_empty_levels",  // 183
-    "bi_str_match_particles",  // 184
-    "bi_feat_merge_at_depths",  // 185
-    "bi_feat_insert_levels",  // 186
-    "bi_feat_extract_at_depths",  // 187
-    "bi_feat_chain_find",  // 188
-    "bi_feat_chain_find_all",  // 189
-    "bi_feat_chain_excise",  // 190
-    "bi_feat_split_first",  // 191
-    "bi_feat_take_values_at_depths",  // 192
-    "bi_feat_insert_levels_attr",  // 193
-    "lsrasd",  // 194
-    "wdxlen",  // 195
-    "bi_case_keep_group_frames",  // 196
-    "bi_num_trim_zeros",  // 197
-    "bi_feat_copy_named_attr",  // 198
-    "bi_chart_no_next_arc",  // 199
-    "bi_chart_no_marked_arc",  // 200
-    "bi_feat_clear_structs",  // 201
-    "bi_case_ematch_slots",  // 202
-    "bi_lex_narrow_group_parts",  // 203
-    "bi_lex_union_in_group_parts",  // 204
-    "bi_str_drop_commas",  // 205
-    "bi_num_keep_in_ranges",  // 206
-    "bi_val_relate_ops",  // 207
-    "bi_num_digit_counts",  // 208
-    "Ptabun",  // 209
-    "bi_chart_insert_arc",  // 210
-    "bi_lex_drop_dead_readings",  // 211
-    "bi_lex_del_in_group_parts",  // 212
-    "bi_chart_save_window",  // 213
-    "bi_chart_get_arc_vertex",  // 214
-    "acmbg",  // 215
-    "bi_var_store_attrs",  // 216
-    "bi_val_union_all",  // 217
-    "bi_lex_group_narrow_bare_strict",  // 218
-    "bi_str_join_words",  // 219
-    "bi_list_project",  // 220
-    "bi_dic_afuk_get3",  // 221
-    "bi_dic_afuk_get2",  // 222
-    "bi_dic_afuk_rows",  // 223
-    "bi_num_compose_numeral",  // 224
-    "bi_lex_group_narrow_bare",  // 225
-    "bi_feat_merge_at_depths_set",  // 226
-    "bi_chart_set_visited",  // 227
-    "bi_chart_set_current",  // 228
-    "catflag",  // 229
-    "bi_gen_set_walk_range",  // 230
-    "bi_gen_set_walk_step",  // 231
-    "uvoice",  // 232
-    "bi_chart_req_merge",  // 233
-    "bi_chart_bind_nth_cell",  // 234
-    "bi_chart_req_delete",  // 235
-    "bi_var_same_item",  // 236
-    "bi_chart_req_insert",  // 237
-    "bi_chart_each_left",  // 238
-    "bi_chart_cell_not_before",  // 239
-    "bi_chart_each_right",  // 240
-    "bi_chart_set_restart",  // 241
-    "bi_chart_each_mother_from_next",  // 242
-    "bi_chart_each_mother_from_prev",  // 243
-    "builtin_nop",  // 244
-    "bi_chart_force_edits",  // 245
-    "bi_lex_each_reading",  // 246
-    "bi_lex_narrow_parts",  // 247
-    "bi_lex_del_in_parts",  // 248
-    "bi_lex_union_in_parts",  // 249
-    "bi_lex_collect_matching",  // 250
-    "bi_lex_merge_into_item",  // 251
-    "bi_lex_score_by_prefix",  // 252
-    "bi_lex_score_by_prefix_rev",  // 253
-    "bi_lex_keep_framed_readings",  // 254
-    "bi_lex_set_matching_readings_if",  // 255
-    "bi_lex_restrict_readings",  // 256
-    "bi_lex_restrict_readings_set",  // 257
-    "bi_lex_narrow_readings_attr",  // 258
-    "bi_lex_del_attr_matching",  // 259
-    "bi_lex_add_to_matching_readings",  // 260
-    "bi_case_jmatch_group_all",  // 261
-    "bi_case_jmatch_group_last",  // 262
-    "bi_case_jmatch_group_last_mark",  // 263
-    "bi_case_keep_listed_group_frames",  // 264
-    "bi_lex_add_reading",  // 265
-    "bi_dep_collect_related",  // 266
-    "bi_gen_order_words",  // 267
-    "bi_gen_emit_word",  // 268
-    "bi_str_replace",  // 269
-    "bi_dep_each_linked_excl",  // 270
-    "bi_dep_each_linked",  // 271
-    "bi_chart_each_related",  // 272
-    "bi_ctrl_end_rule_set",  // 273
-    "bi_gen_set_walk_node",  // 274
-    "bi_dep_set_on_related",  // 275
-    "bi_dep_remove_on_related",  // 276
-    "bi_str_capitalize",  // 277
-    "cptree",  // 278
-    "mset",  // 279
-    "bi_case_make_frames_jmaps",  // 280
-    "bi_case_collect_markers",  // 281
-    "bi_case_ematch_open_keep",  // 282
-    "bi_case_keep_most_marked",  // 283
-    "bi_case_keep_fewest_open",  // 284
-    "bi_dic_inflect_readings",  // 285
-    "bi_list_diff",  // 286
-    "bi_gen_set_slot_record",  // 287
-    "bi_dep_add_relation",  // 288
-    "bi_gen_set_slot_flag40",  // 289
-    "bi_gen_set_slot_flag08",  // 290
-    "bi_gen_set_slot_flag30",  // 291
-    "bi_str_char_part",  // 292
-    "bi_lex_merge_readings",  // 293
-    "bi_lex_drop_matching_readings",  // 294
-    "bi_feat_list_attrs",  // 295
-    "bi_case_frame_slot_names",  // 296
-    "bi_var_clear",  // 297
-    "bi_chart_take_cell",  // 298
-    "bi_feat_get_indirect",  // 299
-    "bi_chart_set_restart",  // 300
-    "bi_lex_group_put",  // 301
-    "bi_chart_mark_cells",  // 302
-    "bi_case_store_frame_rows",  // 303
-    "bi_lex_copy_best_reading",  // 304
-    "bi_var_copy_binding",  // 305
-    "bi_var_is_one_input",  // 306
-    "bi_dic_node_table_get",  // 307
-    "bi_lex_set_matching_readings",  // 308
-    "bi_lex_has_reading_info",  // 309
-    "bi_var_is_walk_start",  // 310
-    "bi_str_contains",  // 311
-    "bi_dic_inflect_word",  // 312
-    "bi_chart_no_daughter_visited",  // 313
-    "bi_str_kktable_rewrite",  // 314
-    "bi_chart_new_pair_constituents",  // 315
-    "bi_dic_sdic_lookup",  // 316
-    "rcpdsbind",  // 317
-    "lcpdsbind",  // 318
-    "bi_feat_add_sub",  // 319
-    "bi_case_get_positions_2",  // 320
-    "bi_case_keep_frames_by_attr_2",  // 321
-    "bi_gen_set_word_genkei",  // 322
-    "bi_gen_set_word_codes",  // 323
-    "bi_gen_set_word_flag4",  // 324
-    "bi_gen_set_word_flag8",  // 325
-    "bi_gen_set_word_flag20",  // 326
-    "bi_gen_set_word_flag40",  // 327
-    "bi_gen_set_word_text2",  // 328
-    "bi_gen_set_word_cands",  // 329
-    "bi_gen_set_word_text3",  // 330
-    "bi_gen_add_code_list",  // 331
-    "bi_gen_add_case_note",  // 332
-    "bi_dep_no_crossing_ends",  // 333
-    "bi_dep_narrowest_span",  // 334
-    "bi_str_to_fullwidth",  // 335
-    "bi_chart_each_between",  // 336
-    "adetinf",  // 337
-    "bi_dep_no_crossing_incl",  // 338
-    "bi_case_make_frames_vp",  // 339
-    "ap02ini",  // 340
-    "bi_str_cap_class",  // 341
-    "bi_var_new_global",  // 342
-    "setcp",  // 343
-    "vinfo",  // 344
-    "bi_num_to_kanji_units",  // 345
-    "puncnum",  // 346
-    "bi_dic_ntbl",  // 347
-    "bi_lex_copy_reading_info",  // 348
-    "bi_lex_restrict_readings_nonempty",  // 349
-    "bi_chart_move_cell",  // 350
-    "bi_chart_req_move_range",  // 351
-    "bi_chart_req_move_chain",  // 352
-    "bi_chart_req_detach",  // 353
-    "bi_lex_assign_npos",  // 354
-    "bi_lex_redo_categories",  // 355
-    "bi_chart_bind_mother",  // 356
-    "bi_var_bind_item",  // 357
-    "bi_var_get_item",  // 358
-    "bi_chart_each_left_sedgel",  // 359
-    "bi_chart_each_right_sedgel",  // 360
-    "bi_str_substring",  // 361
-    "bi_val_is_single",  // 362
-    "bi_str_char_classes",  // 363
-};
+#include "interpreter/builtin_slots.h"
 
 const char* builtin_slot_name(int slot)
 {
     if (slot < 0 || slot >= BUILTIN_SLOTS) return nullptr;
-    return slot_name_table[slot];
+    return builtin_slot_row::rows[slot].routine;
 }
 
 int builtin_slot_by_name(const char* name)
@@ -385,6 +20,24 @@ int builtin_slot_by_name(const char* name)
     // Names that stand in two slots give the first; slot 0 and 244 are the
     // empty routine, which no rule needs by name.
     for (int i = 0; i < BUILTIN_SLOTS; ++i)
-        if (std::strcmp(slot_name_table[i], name) == 0) return i;
+        if (std::strcmp(builtin_slot_row::rows[i].routine, name) == 0) return i;
     return -1;
+}
+
+bool builtin_slot_reads(int slot)
+{
+    return slot >= 0 && slot < BUILTIN_SLOTS &&
+           (builtin_slot_row::rows[slot].promise & builtin_slot_row::READS) != 0;
+}
+
+bool builtin_slot_keeps_links(int slot)
+{
+    return slot >= 0 && slot < BUILTIN_SLOTS &&
+           (builtin_slot_row::rows[slot].promise & builtin_slot_row::LINKS) != 0;
+}
+
+std::uint8_t builtin_slot_exact_screen(int slot)
+{
+    if (slot < 0 || slot >= BUILTIN_SLOTS) return 0;
+    return builtin_slot_row::rows[slot].screen;
 }

@@ -5,11 +5,14 @@
 //   zembrik-rulec [--grammar] --output=OUT.cpp SOURCE   (-o OUT.cpp)
 //   zembrik-rulec --table --output=OUT.cpp STEM...
 //   zembrik-rulec --check SOURCE...
+//   zembrik-rulec --slots [--output=PAGE.md]
 //
 // A SOURCE is a file NAME.zr or a folder NAME whose *.zr files, in the order
 // of their names, make one module.  --grammar requires the module name to be
 // one of the engine's module names and NAME to be that name without ".X"
-// (C1B01.zr or C1B01/ for "C1B01.X").
+// (C1B01.zr or C1B01/ for "C1B01.X").  --slots writes the reference page of
+// the built-in routines a rule calls (docs/builtin-slots.md), to standard
+// output without --output.
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -21,24 +24,28 @@
 #include <string>
 #include <vector>
 
+#include "interpreter/builtin_slots.h"
 #include "rule_source.h"
 #include "tools/cli/cli_options.h"
 
 bool is_module_name(const std::string& name);
 
-enum OptionIndex { OPT_GRAMMAR, OPT_TABLE, OPT_CHECK, OPT_OUTPUT };
+enum OptionIndex { OPT_GRAMMAR, OPT_TABLE, OPT_CHECK, OPT_SLOTS, OPT_OUTPUT };
 
 static const CliUsage usage = {
     "zembrik-rulec",
-    "[--grammar] --output=OUT.cpp SOURCE\n--table --output=OUT.cpp STEM...\n--check [--grammar] SOURCE...",
+    "[--grammar] --output=OUT.cpp SOURCE\n--table --output=OUT.cpp STEM...\n--check [--grammar] SOURCE...\n"
+    "--slots [--output=PAGE.md]",
     "The rule compiler: compiles one rule module (a NAME.zr file or a folder NAME of\n"
     "*.zr files) into C++ holding its module image, writes the table of the\n"
-    "compiled-in images, or only checks sources.",
+    "compiled-in images, only checks sources, or writes the reference page of the\n"
+    "built-in routines.",
     {
         {"grammar", 0, nullptr, "the module must be one of the engine's, in a file named after it"},
         {"table", 0, nullptr, "write the table of the images of the STEMs"},
         {"check", 0, nullptr, "only check the sources"},
-        {"output", 'o', "OUT.cpp", "the C++ file to write"},
+        {"slots", 0, nullptr, "write the reference page of the built-in routines"},
+        {"output", 'o', "OUT.cpp", "the file to write"},
     },
     nullptr,
 };
@@ -154,21 +161,51 @@ static bool compile(const std::string& source, bool grammar, SrcModule* m)
     return true;
 }
 
+// The reference page of the built-in table, made from ZK_BUILTIN_SLOTS.
+static std::string slots_page()
+{
+    std::string page =
+        "# Built-in routines\n\n"
+        "Made by `zembrik-rulec --slots` from the table `ZK_BUILTIN_SLOTS` in\n"
+        "interpreter/builtin_slots.h; a test keeps this page equal to it.  A rule\n"
+        "calls a routine by its name or by `@slot`.  Promises: *reads*, called with\n"
+        "every argument an input it changes nothing; *keeps links*, it changes no\n"
+        "constituent's links or visit mark, the walk stack, the walk start or the\n"
+        "unit list.  An exact screen is the test's whole result (see define_screen).\n\n"
+        "| Slot | Routine | Promises | Exact screen |\n"
+        "|---:|---|---|---|\n";
+    static const char* const screens[] = {"", "all", "any", "set", "unset"};
+    for (const BuiltinSlotRow& r : builtin_slot_row::rows) {
+        std::string promises;
+        if (r.promise & builtin_slot_row::READS) promises = "reads";
+        if (r.promise & builtin_slot_row::LINKS) promises += promises.empty() ? "keeps links" : ", keeps links";
+        page += "| " + std::to_string(r.slot) + " | `" + r.routine + "` | " + promises + " | " +
+                (r.screen < 5 ? screens[r.screen] : "?") + " |\n";
+    }
+    return page;
+}
+
 int main(int argc, char** argv)
 {
     CliArgs args;
     int r = cli_parse(usage, argc, argv, args);
     if (r != 1)
         return r == 0 ? CLI_EXIT_OK : CLI_EXIT_USAGE;
-    bool grammar = false, table = false, check = false;
+    bool grammar = false, table = false, check = false, slots = false;
     std::string out;
     for (const CliGiven& g : args.given) {
         if (g.option == OPT_GRAMMAR) grammar = true;
         else if (g.option == OPT_TABLE) table = true;
         else if (g.option == OPT_CHECK) check = true;
+        else if (g.option == OPT_SLOTS) slots = true;
         else out = g.value;
     }
     std::vector<std::string> inputs(args.operands.begin(), args.operands.end());
+    if (slots) {
+        if (!inputs.empty()) return cli_usage_error(usage, "--slots takes no SOURCE");
+        if (out.empty()) return std::fputs(slots_page().c_str(), stdout) >= 0 ? 0 : 1;
+        return write_file(out, slots_page()) ? 0 : 1;
+    }
     if (table) {
         if (out.empty()) return cli_usage_error(usage, "--table needs --output");
         return write_file(out, write_image_table(inputs)) ? 0 : 1;
