@@ -97,16 +97,16 @@ std::int32_t bi_chart_insert_arc(BuiltinArgs* a)
     if (ej && lat.count + 1 > LAT_MAX_WORDS) return -1;
     // Everything that can fail comes before the arc chart changes.
     int id = arc_new_id();
-    if (id < 0) return -100;
+    if (id < 0) return BI_FATAL;
     int reg = a->n_in >= 1 ? reading_arg_register(a, 0) : -1;
     int reading = reg >= 0 ? reading_new(var_registers[reg].item_b, var_registers[reg].fs) : reading_new(-1, nullptr);
-    if (reading < 0) return -100;
+    if (reading < 0) return BI_FATAL;
     SymbolId nid = -1;
     int number = sym_from_number(reading);
-    if (number < 0 || sym_intern("NID", &nid) < 0) return -100;
+    if (number < 0 || sym_intern("NID", &nid) < 0) return BI_FATAL;
     SymbolId values[1] = {static_cast<SymbolId>(number)};
     FeatureNode* nid_node = new_value_node(nid, values, 1);
-    if (nid_node == nullptr || fs_put_node(nid, nid_node, chart.lexnodes[reading].structure, 0) != 1) return -100;
+    if (nid_node == nullptr || fs_put_node(nid, nid_node, chart.lexnodes[reading].structure, 0) != 1) return BI_FATAL;
 
     for (int v = n - 1; v > left; --v) arcs.vertices[v + 1] = arcs.vertices[v];
     ArcVertex& fresh = arcs.vertices[left + 1];

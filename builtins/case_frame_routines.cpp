@@ -110,7 +110,7 @@ int set_attr_if_present(FeatureStruct* fs, SymbolId attr, SymbolId* values, int 
 {
     if (!fs || attr < 0 || !fs_get(fs, attr)) return 1;
     values[n] = -1;
-    return fs_put_values(attr, values, fs, 1) == -100 ? -100 : 1;
+    return fs_put_values(attr, values, fs, 1) == BI_FATAL ? BI_FATAL : 1;
 }
 
 SymbolId arg_path_attr(BuiltinArgs* a, int i)
@@ -237,7 +237,7 @@ int align_with_readings(FeatureStruct* fs, const std::int16_t* kept, int n_kept,
                     if (fs_node_has_value(r) != 1) continue;
                     FeatureNode*& u = pass ? kept_union : all_union;
                     u = fs_node_union(u, r);
-                    if (pool_error == -100) return -100;
+                    if (pool_error == -100) return BI_FATAL;
                     (pass ? kept_holds : any_holds) = true;
                 }
             }
@@ -247,12 +247,12 @@ int align_with_readings(FeatureStruct* fs, const std::int16_t* kept, int n_kept,
                 continue;
             }
             FeatureNode* inter = fs_node_intersect(n, kept_union);
-            if (pool_error == -100) return -100;
+            if (pool_error == -100) return BI_FATAL;
             FeatureNode* rest = fs_node_difference(n, all_union);
-            if (pool_error == -100) return -100;
+            if (pool_error == -100) return BI_FATAL;
             FeatureNode* joined = fs_node_union(inter, rest);
-            if (pool_error == -100) return -100;
-            if (fs_put_node(attr, joined, fs, 0) == -100) return -100;
+            if (pool_error == -100) return BI_FATAL;
+            if (fs_put_node(attr, joined, fs, 0) == BI_FATAL) return BI_FATAL;
         }
     }
     return 1;
@@ -336,7 +336,7 @@ std::int32_t case_get_positions_in(BuiltinArgs* a, const std::int16_t* entries)
     for (int p = 0; p < 3; ++p)
         if (passed[p]) out[n++] = static_cast<SymbolId>(p + 1);
     if (n == 0) return -1;
-    return write_values(a, a->n_in, out, n) == 1 ? 1 : -100;
+    return write_values(a, a->n_in, out, n) == 1 ? 1 : BI_FATAL;
 }
 
 std::int32_t bi_case_get_positions(BuiltinArgs* a)
@@ -525,7 +525,7 @@ std::int32_t bi_case_sort_frames(BuiltinArgs* a)
         score[at] = f->tense;
         ++n;
     }
-    return write_values(a, a->n_in, out, n) == 1 ? 1 : -100;
+    return write_values(a, a->n_in, out, n) == 1 ? 1 : BI_FATAL;
 }
 
 // ---------------------------------------------------------------------------
@@ -547,14 +547,14 @@ int qualifying_readings(BuiltinArgs* a, const std::int16_t* list, std::int16_t* 
     }
     *n_all = *n_qual = 0;
     for (int i = 0; list[i] >= 0; ++i) {
-        if (*n_all >= max_all) return -100;
+        if (*n_all >= max_all) return BI_FATAL;
         all[(*n_all)++] = list[i];
         if (!reading_valid(list[i])) continue;
         const FeatureStruct* fs = chart.lexnodes[list[i]].structure;
         bool ok = true;
         for (int c = 0; c < nc && ok; ++c) ok = fs && fs_get_overlaps(fs, crit[c]) == 1;
         if (!ok) continue;
-        if (*n_qual >= max_qual) return -100;
+        if (*n_qual >= max_qual) return BI_FATAL;
         qual[(*n_qual)++] = list[i];
     }
     return 1;
@@ -572,7 +572,7 @@ void rewrite_list(std::int16_t* list, const std::int16_t* keep, int n)
 
 std::int32_t bi_case_keep_best_frames(BuiltinArgs* a)
 {
-    if (a->count < 1 || a->count > 29) return -100;
+    if (a->count < 1 || a->count > 29) return BI_FATAL;
     int k = arg_item(a, 0);
     if (k < 0) return -1;
     std::int16_t* list = item_reading_list(k);
@@ -599,7 +599,7 @@ std::int32_t bi_case_keep_best_frames(BuiltinArgs* a)
         for (int e = run; e >= 0 && cfm.list[e].frame >= 0; ++e) {
             const CaseFrame* f = entry_frame(e);
             if ((f->flags & 1) && !(f->flags & 2) && hitlev_count(f) == best_hits) {
-                if (n_best >= 100) return -100;
+                if (n_best >= 100) return BI_FATAL;
                 best[n_best++] = static_cast<std::int16_t>(e);
                 add_unique(keys, &n_keys, 100, f->key);
                 owns_best = true;
@@ -615,13 +615,13 @@ std::int32_t bi_case_keep_best_frames(BuiltinArgs* a)
         }
     rewrite_list(list, kept, n_kept);
     FeatureStruct* fs = arg_struct(a, 0);
-    if (set_attr_if_present(fs, vocab.VP, keys, n_keys) != 1) return -100;
+    if (set_attr_if_present(fs, vocab.VP, keys, n_keys) != 1) return BI_FATAL;
     return align_with_readings(fs, kept, n_kept, all, n_all);
 }
 
 std::int32_t bi_lex_keep_framed_readings(BuiltinArgs* a)
 {
-    if (a->count < 1 || a->count > 29) return -100;
+    if (a->count < 1 || a->count > 29) return BI_FATAL;
     int k = arg_item(a, 0);
     if (k < 0) return -1;
     std::int16_t* list = item_reading_list(k);
@@ -636,25 +636,25 @@ std::int32_t bi_lex_keep_framed_readings(BuiltinArgs* a)
     for (int i = 0; i < n_qual; ++i)
         for (int e = reading_frame_run(qual[i]); e >= 0 && cfm.list[e].frame >= 0; ++e)
             if (entry_active(e)) {
-                if (n_keys >= 198) return -100;
+                if (n_keys >= 198) return BI_FATAL;
                 keys[n_keys++] = entry_frame(e)->key;
                 kept[n_kept++] = qual[i];
                 break;
             }
     rewrite_list(list, kept, n_kept);
     FeatureStruct* fs = arg_struct(a, 0);
-    if (set_attr_if_present(fs, vocab._0JMAPS, keys, n_keys) != 1) return -100;
+    if (set_attr_if_present(fs, vocab._0JMAPS, keys, n_keys) != 1) return BI_FATAL;
     return align_with_readings(fs, kept, n_kept, all, n_all);
 }
 
 std::int32_t bi_lex_drop_dead_readings(BuiltinArgs* a)
 {
-    if (a->n_in != 1 && a->count != 1) return -100;
+    if (a->n_in != 1 && a->count != 1) return BI_FATAL;
     std::int16_t* list = item_reading_list(arg_item(a, 0));
     if (!list) return 1;
     int n = 0;
     while (list[n] >= 0) ++n;
-    if (value_pool.fill + n + 1 > VALUE_POOL_CELLS - 2) return -100;
+    if (value_pool.fill + n + 1 > VALUE_POOL_CELLS - 2) return BI_FATAL;
     std::int32_t at = value_pool.fill;
     int m = 0;
     for (int i = 0; i < n; ++i)
@@ -668,13 +668,13 @@ std::int32_t bi_lex_drop_dead_readings(BuiltinArgs* a)
 
 std::int32_t bi_case_store_frame_rows(BuiltinArgs* a)
 {
-    if (a->n_in != 1 || a->count != 2) return -100;
+    if (a->n_in != 1 || a->count != 2) return BI_FATAL;
     int k = arg_item(a, 0);
-    if (k < 0) return -100;
+    if (k < 0) return BI_FATAL;
     std::int16_t* list = item_reading_list(k);
     if (!list) return 1;
     SymbolId attr = path_attr(a, 1);
-    if (attr < 0) return -100;
+    if (attr < 0) return BI_FATAL;
     for (int i = 0; list[i] >= 0; ++i) {
         if (!reading_valid(list[i]) || !chart.lexnodes[list[i]].structure) continue;
         FeatureStruct* fs = chart.lexnodes[list[i]].structure;
@@ -687,7 +687,7 @@ std::int32_t bi_case_store_frame_rows(BuiltinArgs* a)
             continue;
         }
         FeatureNode* node = new_value_node(attr, rows, n);
-        if (!node || fs_put_node(attr, node, fs, 0) == -100) return -100;
+        if (!node || fs_put_node(attr, node, fs, 0) == BI_FATAL) return BI_FATAL;
     }
     return 1;
 }
@@ -701,7 +701,7 @@ std::int32_t bi_case_frame_codes(BuiltinArgs* a)
     int frame = v ? sym_to_number(v[0]) : -1;
     if (frame < 0 || frame >= cfm.frame_count) return -1;
     const SymbolId* codes = cf_list(cfm.frames[frame].marker_list);
-    if (!codes) return write_empty(a, a->n_in) == 1 ? 1 : -100;
+    if (!codes) return write_empty(a, a->n_in) == 1 ? 1 : BI_FATAL;
     SymbolId out[LIST_READ_MAX];
     int n = 0;
     int start = cfm.pset_start[0];
@@ -712,7 +712,7 @@ std::int32_t bi_case_frame_codes(BuiltinArgs* a)
         if (name < 0) break;
         out[n++] = name;
     }
-    return write_values(a, a->n_in, out, n) == 1 ? 1 : -100;
+    return write_values(a, a->n_in, out, n) == 1 ? 1 : BI_FATAL;
 }
 
 std::int32_t bi_case_frame_slot_names(BuiltinArgs* a)
@@ -722,7 +722,7 @@ std::int32_t bi_case_frame_slot_names(BuiltinArgs* a)
     int frame = v ? sym_to_number(v[0]) : -1;
     if (frame < 0 || frame >= cfm.frame_count) return -1;
     std::int32_t word = cfm.frames[frame].tense;
-    if (word < 0 || word + 28 > cfm.pool_fill) return write_empty(a, 1) == 1 ? 1 : -100;
+    if (word < 0 || word + 28 > cfm.pool_fill) return write_empty(a, 1) == 1 ? 1 : BI_FATAL;
     const SymbolId* block = cfm.pool + word;
     auto holds = [&](int g) {
         for (int c = 0; c < 7; ++c)
@@ -750,19 +750,19 @@ std::int32_t bi_case_frame_slot_names(BuiltinArgs* a)
             if (cell < 0 || cell == vocab.star || !sym_name(cell)) continue;
             char text[SYM_MAX_TEXT + 4];
             std::snprintf(text, sizeof text, "%d=%s", c + 1, sym_name(cell));
-            if (sym_intern(text, &names[m]) < 0) return -100;
+            if (sym_intern(text, &names[m]) < 0) return BI_FATAL;
             ++m;
         }
         FeatureNode* node = new_value_node(vocab.OPRG, names, m);
-        if (!node) return -100;
+        if (!node) return BI_FATAL;
         node->next = first;  // groups[] runs from the last group: prepend
         first = node;
     }
-    if (!first) return write_empty(a, 1) == 1 ? 1 : -100;
+    if (!first) return write_empty(a, 1) == 1 ? 1 : BI_FATAL;
     FeatureNode* holder = fs_node_make(path_attr(a, 1), nullptr);
-    if (!holder) return -100;
+    if (!holder) return BI_FATAL;
     holder->sub = first;
-    return write_node(a, 1, holder, 0) == 1 ? 1 : -100;
+    return write_node(a, 1, holder, 0) == 1 ? 1 : BI_FATAL;
 }
 
 // ---------------------------------------------------------------------------
@@ -776,10 +776,10 @@ static std::int32_t make_frames(BuiltinArgs* a, bool english_templates)
     if (!list) return 1;
     int n = 0;
     while (list[n] >= 0) ++n;
-    if (n > 198) return -100;
+    if (n > 198) return BI_FATAL;
     std::int16_t out;
     SymbolId key = english_templates ? vocab.VP : vocab._0JMAPS;
-    return cf_instantiate(&out, chart.items[k].readings, key, english_templates ? 2 : 1) == 1 ? 1 : -100;
+    return cf_instantiate(&out, chart.items[k].readings, key, english_templates ? 2 : 1) == 1 ? 1 : BI_FATAL;
 }
 
 std::int32_t bi_case_make_frames_vp(BuiltinArgs* a)
@@ -794,9 +794,9 @@ std::int32_t bi_case_make_frames_jmaps(BuiltinArgs* a)
 
 std::int32_t bi_case_expand_frames(BuiltinArgs* a)
 {
-    if (a->n_in != 3 || a->count != 5) return -100;
+    if (a->n_in != 3 || a->count != 5) return BI_FATAL;
     int k = arg_item(a, 0);
-    if (k < 0) return -100;
+    if (k < 0) return BI_FATAL;
     const SymbolId* marker = values_of(arg_node(a, 1));
     const SymbolId* listed = values_of(arg_node(a, 2));
     if (!marker || !listed) return 1;
@@ -814,11 +814,11 @@ std::int32_t bi_case_expand_frames(BuiltinArgs* a)
                 cf_has_special_marker(cf_marker_result) != 1)
                 continue;
             int before = cfm.frame_count;
-            if (cf_split_by_marker(f, 0, nullptr) == -100) return -100;
-            if (n_matched >= 128) return -100;
+            if (cf_split_by_marker(f, 0, nullptr) == BI_FATAL) return BI_FATAL;
+            if (n_matched >= 128) return BI_FATAL;
             matched[n_matched++] = static_cast<SymbolId>(f);
             for (int g = before; g < cfm.frame_count; ++g) {
-                if (n_made >= 128) return -100;
+                if (n_made >= 128) return BI_FATAL;
                 made[n_made++] = static_cast<SymbolId>(g);
             }
         }
@@ -840,6 +840,6 @@ std::int32_t bi_case_expand_frames(BuiltinArgs* a)
         chart.lexnodes[list[i]].frame_link = static_cast<std::int16_t>(at);
         cf_slot_order(1, at);
     }
-    if (write_values(a, 3, matched, n_matched) != 1 || write_values(a, 4, made, n_made) != 1) return -100;
+    if (write_values(a, 3, matched, n_matched) != 1 || write_values(a, 4, made, n_made) != 1) return BI_FATAL;
     return 1;
 }

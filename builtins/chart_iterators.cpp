@@ -81,7 +81,7 @@ int sedgel_pattern(const FeatureNode* pattern, const FeatureStruct* fs)
         int g = equal && listed(equal->values, s->attr) ? 1 : 0;
         if (n[g] >= SEDGEL_NODES) {
             std::printf("ERROR : work buffer over flow (sedgel)\n");
-            return -100;
+            return BI_FATAL;
         }
         groups[g][n[g]] = s;
         attrs[g][n[g]] = s->attr;
@@ -102,7 +102,7 @@ int sedgel(BuiltinArgs* a, const FeatureStruct* fs, int first, int end, const Sy
     for (int i = first; i < end; ++i) {
         FeatureNode* p = arg_node(a, i);
         int r = p ? sedgel_pattern(p, fs) : 1;
-        if (r == -100) return -100;
+        if (r == BI_FATAL) return BI_FATAL;
         bool inverted = listed(negs, static_cast<SymbolId>(i - first + 1));
         if ((r == 1) != inverted) return 1;
     }
@@ -113,13 +113,13 @@ int sedgel(BuiltinArgs* a, const FeatureStruct* fs, int first, int end, const Sy
 std::int32_t each_cell(BuiltinArgs* a, bool right, bool by_sedgel)
 {
     int n = a->n_in;
-    if (n < 2 || a->count < n + 2) return -100;
+    if (n < 2 || a->count < n + 2) return BI_FATAL;
     FeatureNode* marker = arg_node(a, 0);
-    if (first_value(marker) < 0) return by_sedgel ? -1 : -100;
+    if (first_value(marker) < 0) return by_sedgel ? -1 : BI_FATAL;
     const SymbolId *match_negs, *stop_negs;
-    if (!not_list(a, 1, &match_negs) || !not_list(a, n, &stop_negs)) return -100;
+    if (!not_list(a, 1, &match_negs) || !not_list(a, n, &stop_negs)) return BI_FATAL;
     int out = reading_arg_register(a, n + 1);
-    if (out < 0) return -100;
+    if (out < 0) return BI_FATAL;
     VarRegister& v = var_registers[out];
     bool stops = a->count > n + 2;
     auto agrees = [&](const FeatureStruct* fs, bool stop) -> int {
@@ -138,11 +138,11 @@ std::int32_t each_cell(BuiltinArgs* a, bool right, bool by_sedgel)
         c = chart_item_cell(start);
         if (c <= 0 || c >= chart.cell_count) {
             unbind_var(out);
-            return -100;
+            return BI_FATAL;
         }
     } else {
         int k = by_sedgel ? v.item_b : v.item_a;
-        if (k < 0) return -100;
+        if (k < 0) return BI_FATAL;
         c = chart_item_cell(k);
         if (c <= 0 || c >= chart.cell_count) {
             unbind_var(out);
@@ -150,7 +150,7 @@ std::int32_t each_cell(BuiltinArgs* a, bool right, bool by_sedgel)
         }
         if (stops) {
             int r = agrees(v.fs, true);
-            if (r == -100) return -100;
+            if (r == BI_FATAL) return BI_FATAL;
             if (r == 1) {
                 unbind_var(out);
                 return -1;
@@ -163,7 +163,7 @@ std::int32_t each_cell(BuiltinArgs* a, bool right, bool by_sedgel)
         const FeatureStruct* fs = item_valid(k) ? chart.items[k].structure : nullptr;
         if (item_valid(k)) {
             int r = agrees(fs, false);
-            if (r == -100) return -100;
+            if (r == BI_FATAL) return BI_FATAL;
             if (r == 1) {
                 v.fs = chart.items[k].structure;
                 v.item_b = static_cast<std::int16_t>(k);
@@ -176,7 +176,7 @@ std::int32_t each_cell(BuiltinArgs* a, bool right, bool by_sedgel)
             }
             if (stops) {
                 r = agrees(fs, true);
-                if (r == -100) return -100;
+                if (r == BI_FATAL) return BI_FATAL;
                 if (r == 1) break;
             }
         }
@@ -190,13 +190,13 @@ std::int32_t each_cell(BuiltinArgs* a, bool right, bool by_sedgel)
 std::int32_t each_mother(BuiltinArgs* a, bool from_next)
 {
     int n = a->n_in;
-    if (n < 3 || a->count < n + 1) return -100;
+    if (n < 3 || a->count < n + 1) return BI_FATAL;
     const SymbolId* negs;
-    if (!not_list(a, 1, &negs)) return -100;
+    if (!not_list(a, 1, &negs)) return BI_FATAL;
     const SymbolId* marker = own_values(arg_node(a, 0));
     if (marker == nullptr || marker[0] < 0) return -1;
     int out = reading_arg_register(a, n);
-    if (out < 0) return -100;
+    if (out < 0) return BI_FATAL;
     VarRegister& v = var_registers[out];
     if (reentry() && marker[0] == vocab.FIX) {
         unbind_var(out);
@@ -277,7 +277,7 @@ int tree_walk(TreeWalk* w)
     int depth = 0;
     w->node[w->n] = static_cast<std::int16_t>(start);
     w->depth[w->n++] = 0;
-    if (!open_level(start, &levels[depth++])) return -100;
+    if (!open_level(start, &levels[depth++])) return BI_FATAL;
     while (depth > 0 && w->n < CHART_MAX_ITEMS) {
         TreeLevel& top = levels[depth - 1];
         if (top.pos >= top.count) {
@@ -290,7 +290,7 @@ int tree_walk(TreeWalk* w)
         if (depth < TREE_LEVELS) {
             if (!open_level(k, &levels[depth])) {
                 value_pool.fill = mark;
-                return -100;
+                return BI_FATAL;
             }
             ++depth;
         }
@@ -360,9 +360,9 @@ std::int32_t bi_chart_each_mother_from_prev(BuiltinArgs* a) { return each_mother
 std::int32_t bi_chart_each_daughter(BuiltinArgs* a)
 {
     const SymbolId* negs;
-    if (!not_list(a, 0, &negs)) return -100;
+    if (!not_list(a, 0, &negs)) return BI_FATAL;
     int out = reading_arg_register(a, a->n_in);
-    if (out < 0) return -100;
+    if (out < 0) return BI_FATAL;
     VarRegister& v = var_registers[out];
     int mother = arg_item(a, 1);
     if (mother < 0) {
@@ -404,7 +404,7 @@ std::int32_t bi_chart_each_related(BuiltinArgs* a)
     VarRegister& v = var_registers[out];
     if (!reentry()) v.iteration = 0;
     static TreeWalk walk;
-    if (tree_walk(&walk) != 1) return -100;
+    if (tree_walk(&walk) != 1) return BI_FATAL;
     static Candidates list;
     related_list(walk, k, code, &list);
     for (int i = v.iteration; i < list.n && i < chart.item_count; ++i) {
@@ -421,7 +421,7 @@ std::int32_t bi_chart_each_related(BuiltinArgs* a)
 
 std::int32_t bi_chart_each_between(BuiltinArgs* a)
 {
-    if (a->count != a->n_in) return -100;
+    if (a->count != a->n_in) return BI_FATAL;
     if (a->count >= ARGS_LIMIT) return -1;
     int out = reading_arg_register(a, 0);
     if (out < 101 || out > 109) return -1;

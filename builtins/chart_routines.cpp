@@ -89,14 +89,14 @@ SymbolId symbol_of(const char* name)
 // A new list of n values (copied into the ValuePool) stored under attr.
 int put_list(FeatureStruct* fs, SymbolId attr, const SymbolId* values, int n)
 {
-    if (fs == nullptr || attr < 0) return -100;
+    if (fs == nullptr || attr < 0) return BI_FATAL;
     ValueWriter w;
     vp_begin(&w);
     for (int i = 0; i < n; ++i)
-        if (vp_add(&w, values[i]) != 1) return -100;
+        if (vp_add(&w, values[i]) != 1) return BI_FATAL;
     SymbolId* list = vp_end(&w);
-    if (list == nullptr) return -100;
-    return fs_put_values(attr, list, fs, 0) == 1 ? 1 : -100;
+    if (list == nullptr) return BI_FATAL;
+    return fs_put_values(attr, list, fs, 0) == 1 ? 1 : BI_FATAL;
 }
 
 // Constituent n gets no readings, visited flag 0 and four new lists from
@@ -119,13 +119,13 @@ void item_init_lists(int n)
 int make_constituent(int reg)
 {
     int n = chart.item_count;
-    if (n + 1 >= CHART_MAX_ITEMS) return -100;
-    if (value_pool.fill > VALUE_POOL_CELLS - 11) return -100;
+    if (n + 1 >= CHART_MAX_ITEMS) return BI_FATAL;
+    if (value_pool.fill > VALUE_POOL_CELLS - 11) return BI_FATAL;
     FeatureStruct* fs = fs_new();
-    if (fs == nullptr) return -100;
+    if (fs == nullptr) return BI_FATAL;
     item_init_lists(n);
     SymbolId nid = static_cast<SymbolId>(sym_from_number(n + 800));
-    if (nid < 0 || put_list(fs, symbol_of("NID"), &nid, 1) != 1) return -100;
+    if (nid < 0 || put_list(fs, symbol_of("NID"), &nid, 1) != 1) return BI_FATAL;
     chart.items[n].structure = fs;
     chart.item_count = n + 1;
     VarRegister& v = var_registers[reg];
@@ -151,22 +151,22 @@ int enter_pair(int d, int k)
 {
     constexpr int pair_list_cap = 100;
     SymbolId pair = symbol_of("PAIR"), none = symbol_of("-1");
-    if (pair < 0 || none < 0) return -100;
+    if (pair < 0 || none < 0) return BI_FATAL;
     FeatureStruct* top = var_registers[0].fs;
-    if (top == nullptr) return -100;
+    if (top == nullptr) return BI_FATAL;
     FeatureNode* node = fs_get(top, pair);
     SymbolId* have = node ? node->values : nullptr;
     int n = have && have[0] > 0 ? item_list_length(have) : 0;
-    if (n > pair_list_cap) return -100;
+    if (n > pair_list_cap) return BI_FATAL;
     int size = n >= d ? n : 10;
     SymbolId members[pair_list_cap];
     for (int i = 0; i < size; ++i) members[i] = i < n ? have[i] : none;
     members[d - 1] = static_cast<SymbolId>(k);
-    if (put_list(top, pair, members, size) != 1) return -100;
+    if (put_list(top, pair, members, size) != 1) return BI_FATAL;
     SymbolId own[10];
     int owner = var_registers[0].item_a;
     own[0] = owner >= 0 ? static_cast<SymbolId>(sym_from_number(owner)) : none;
-    if (own[0] < 0) return -100;
+    if (own[0] < 0) return BI_FATAL;
     for (int i = 1; i < 10; ++i) own[i] = none;
     return put_list(chart.items[k].structure, pair, own, 10);
 }
@@ -179,8 +179,8 @@ std::int32_t new_constituents(BuiltinArgs* a, bool pairs)
         int reg = fresh_local(a, i, pairs ? 51 : 50);
         if (reg < 0) return -1;
         int k = make_constituent(reg);
-        if (k < 0) return -100;
-        if (pairs && enter_pair(reg % 10, k) != 1) return -100;
+        if (k < 0) return BI_FATAL;
+        if (pairs && enter_pair(reg % 10, k) != 1) return BI_FATAL;
     }
     return 1;
 }
@@ -210,27 +210,27 @@ std::int32_t bi_chart_new_pair_constituents(BuiltinArgs* a)
 
 std::int32_t bi_chart_add_daughter(BuiltinArgs* a)
 {
-    if (a->n_in != 2) return -100;
+    if (a->n_in != 2) return BI_FATAL;
     int x, y;
     if (!two_items(a, &x, &y)) return -1;
     ChartItem& m = chart.items[x];
     if (item_list_has(m.daughters, y)) return 1;
     std::int16_t* grown = pool_list_grow(m.daughters, item_list_length(m.daughters), y, -1);
-    if (grown == nullptr) return -100;
+    if (grown == nullptr) return BI_FATAL;
     m.daughters = grown;
     ChartItem& d = chart.items[y];
     int n = mother_list_length(d.mothers);
     for (int i = 0; i < n; ++i)
         if (d.mothers[i] == x) return 1;
     grown = pool_list_grow(d.mothers, n, x, 0);
-    if (grown == nullptr) return -100;
+    if (grown == nullptr) return BI_FATAL;
     d.mothers = grown;
     return 1;
 }
 
 std::int32_t bi_chart_remove_daughter(BuiltinArgs* a)
 {
-    if (a->n_in != 2) return -100;
+    if (a->n_in != 2) return BI_FATAL;
     int x, y;
     if (!two_items(a, &x, &y)) return -1;
     ChartItem& m = chart.items[x];
@@ -243,7 +243,7 @@ std::int32_t bi_chart_remove_daughter(BuiltinArgs* a)
 std::int32_t bi_chart_bind_mother(BuiltinArgs* a)
 {
     int k = arg_item(a, 0);
-    if (k < 0) return -100;
+    if (k < 0) return BI_FATAL;
     int out = reading_arg_register(a, 1);
     if (out < 0) return -1;
     const std::int16_t* mothers = chart.items[k].mothers;
@@ -285,7 +285,7 @@ std::int32_t bi_chart_bind_nth_cell(BuiltinArgs* a)
 
 std::int32_t bi_chart_cell_not_before(BuiltinArgs* a)
 {
-    if (a->n_in != 2) return -100;
+    if (a->n_in != 2) return BI_FATAL;
     int from = arg_var_cell(a, 0), to = arg_var_cell(a, 1);
     if (from <= 0 || to <= 0) return -1;
     for (int c = from, steps = 0; c > 0 && c < chart.cell_count && steps < CHART_MAX_CELLS;
@@ -327,7 +327,7 @@ std::int32_t bi_chart_neighbours_visited(BuiltinArgs*)
 std::int32_t bi_chart_no_daughter_visited(BuiltinArgs*)
 {
     int k = var_registers[0].item_a;
-    if (!item_valid(k)) return -100;
+    if (!item_valid(k)) return BI_FATAL;
     const std::int16_t* daughters = chart.items[k].daughters;
     for (int i = 0, n = item_list_length(daughters); i < n; ++i)
         if (item_valid(daughters[i]) && chart.items[daughters[i]].visited == 1) return -1;
@@ -352,7 +352,7 @@ std::int32_t bi_chart_set_current(BuiltinArgs* a)
 
 std::int32_t bi_chart_take_cell(BuiltinArgs* a)
 {
-    if (a->n_in != 1) return -100;
+    if (a->n_in != 1) return BI_FATAL;
     int k = arg_item(a, 0);
     int s = var_cell[0];
     if (k < 0 || s <= 0 || s >= chart.cell_count) return -1;
@@ -368,7 +368,7 @@ std::int32_t bi_chart_take_cell(BuiltinArgs* a)
     // The mark and its end need two cells; a shorter list is replaced.
     if (mother_list_length(item.mothers) < 1) {
         std::int16_t* fresh = pool_list_grow(nullptr, 0, -s, 0);
-        if (fresh == nullptr) return -100;
+        if (fresh == nullptr) return BI_FATAL;
         item.mothers = fresh;
     } else {
         item.mothers[0] = static_cast<std::int16_t>(-s);
@@ -384,21 +384,21 @@ std::int32_t bi_chart_take_cell(BuiltinArgs* a)
 std::int32_t bi_chart_move_cell(BuiltinArgs* a)
 {
     int x, y;
-    if (!two_items(a, &x, &y)) return -100;
+    if (!two_items(a, &x, &y)) return BI_FATAL;
     std::int16_t* from = chart.items[y].mothers;
     int nf = mother_list_length(from), at = -1;
     for (int i = 0; i < nf && at < 0; ++i)
         if (from[i] < 0) at = i;
-    if (at < 0) return -100;
+    if (at < 0) return BI_FATAL;
     int m = -from[at];
-    if (m >= chart.cell_count) return -100;
+    if (m >= chart.cell_count) return BI_FATAL;
     const std::int16_t* to = chart.items[x].mothers;
     int nt = mother_list_length(to);
     for (int i = 0; i < nt; ++i)
-        if (to[i] < 0) return -100;
+        if (to[i] < 0) return BI_FATAL;
     // The cell mark goes first, where chart_item_cell reads it.
     std::int16_t* grown = pool_list_grow(to, nt, 0, 0);
-    if (grown == nullptr) return -100;
+    if (grown == nullptr) return BI_FATAL;
     for (int i = nt; i > 0; --i) grown[i] = grown[i - 1];
     grown[0] = static_cast<std::int16_t>(-m);
     list_remove_first(from, nf, -m);
@@ -429,7 +429,7 @@ std::int32_t bi_chart_req_merge(BuiltinArgs* a)
 
 std::int32_t bi_chart_req_merge_keep(BuiltinArgs* a)
 {
-    if (a->n_in != 1) return -100;
+    if (a->n_in != 1) return BI_FATAL;
     int c = arg_var_cell(a, 0);
     if (c <= 0) return -1;
     pending_edit.merge_keep = static_cast<std::int16_t>(c);
@@ -480,7 +480,7 @@ int arg_chart_cell(const BuiltinArgs* a, int i)
 std::int32_t bi_chart_req_move_range(BuiltinArgs* a)
 {
     int first = arg_chart_cell(a, 0), last = arg_chart_cell(a, 1), parent = arg_chart_cell(a, 2);
-    if (first < 0 || last < 0 || parent < 0) return -100;
+    if (first < 0 || last < 0 || parent < 0) return BI_FATAL;
     pending_edit.range_first = static_cast<std::int16_t>(first);
     pending_edit.range_last = static_cast<std::int16_t>(last);
     pending_edit.range_parent = static_cast<std::int16_t>(parent);
@@ -491,7 +491,7 @@ std::int32_t bi_chart_req_move_chain(BuiltinArgs* a)
 {
     int cell = arg_chart_cell(a, 0), target = arg_chart_cell(a, 2);
     SymbolId side = first_value(arg_node(a, 1));
-    if (cell < 0 || target < 0 || side < 0 || (side != vocab.l && side != vocab.r)) return -100;
+    if (cell < 0 || target < 0 || side < 0 || (side != vocab.l && side != vocab.r)) return BI_FATAL;
     pending_edit.chain_cell = static_cast<std::int16_t>(cell);
     pending_edit.chain_target = static_cast<std::int16_t>(target);
     pending_edit.chain_side = side == vocab.l ? 'l' : 'r';
@@ -501,7 +501,7 @@ std::int32_t bi_chart_req_move_chain(BuiltinArgs* a)
 std::int32_t bi_chart_req_detach(BuiltinArgs* a)
 {
     int parent = arg_chart_cell(a, 0), child = arg_chart_cell(a, 1);
-    if (parent < 0 || child < 0) return -100;
+    if (parent < 0 || child < 0) return BI_FATAL;
     pending_edit.detach_parent = static_cast<std::int16_t>(parent);
     pending_edit.detach_child = static_cast<std::int16_t>(child);
     return 1;
@@ -509,7 +509,7 @@ std::int32_t bi_chart_req_detach(BuiltinArgs* a)
 
 std::int32_t bi_chart_set_restart(BuiltinArgs* a)
 {
-    if (a->n_in != 1) return -100;
+    if (a->n_in != 1) return BI_FATAL;
     int c = arg_var_cell(a, 0);
     if (arg_item(a, 0) < 0 || c < 0) return -1;
     ruleset_driver.restart_cell = static_cast<std::int16_t>(c);

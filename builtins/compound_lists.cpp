@@ -65,7 +65,7 @@ SymbolId tail_of(SymbolId v)
     if (part_count(parts) == 2)
         return as_value(parts[1]);
     int id = sym_add_temp_seq(parts + 1);
-    return id < 0 ? -100 : (SymbolId)id;
+    return id < 0 ? BI_FATAL : (SymbolId)id;
 }
 
 bool tail_matches(SymbolId v, SymbolId q)
@@ -102,7 +102,7 @@ bool non_empty(const FeatureNode *n)
 std::int32_t write_result(BuiltinArgs *a, int o, const Result &r)
 {
     if (r.full)
-        return -100;
+        return BI_FATAL;
     return write_values(a, o, r.v, r.n);
 }
 
@@ -131,8 +131,8 @@ std::int32_t select_values(BuiltinArgs *a, Selection s, bool optional, bool need
         if (s.test == sel_tail_in_b && !tail_in(v, own_values(nb)))
             continue;
         SymbolId x = s.take == take_head ? head_of(v) : s.take == take_tail ? tail_of(v) : v;
-        if (x == -100)
-            return -100;
+        if (x == BI_FATAL)
+            return BI_FATAL;
         if (s.unique)
             r.add_unique(x);
         else
@@ -164,12 +164,12 @@ int expand_cases(const SymbolId *list, SymbolId *out, bool unique)
         const SymbolId *members = fixed_path_find(*list);
         if (!members) {
             if (!add(*list))
-                return -100;
+                return BI_FATAL;
             continue;
         }
         for (; *members >= 0; ++members)
             if (!add(*members))
-                return -100;
+                return BI_FATAL;
     }
     return n;
 }
@@ -187,10 +187,10 @@ std::int32_t positions(BuiltinArgs *a, bool optional)
         if (*p != x)
             continue;
         if (k >= 98)
-            return -100;
+            return BI_FATAL;
         int id = sym_from_number(pos);
         if (id < 0)
-            return -100;
+            return BI_FATAL;
         out[k++] = (SymbolId)id;
     }
     if (k == 0)
@@ -209,7 +209,7 @@ std::int32_t split_by_number(BuiltinArgs *a, bool largest)
     bool first = true;
     for (const SymbolId *p = own_values(na); *p >= 0; ++p) {
         if (is_compound(*p))
-            return -100;
+            return BI_FATAL;
         int v = sym_to_number(*p);
         if (first || (largest ? v > n : v < n))
             n = v;
@@ -221,7 +221,7 @@ std::int32_t split_by_number(BuiltinArgs *a, bool largest)
     int total = own_count(nb);
     int cut = n <= 0 ? 0 : std::min(n, total);
     if (cut > split_part_limit || total - cut > split_part_limit)
-        return -100;
+        return BI_FATAL;
     int r = write_values(a, 2, b, cut);
     return r == 1 ? write_values(a, 3, b + cut, total - cut) : r;
 }
@@ -239,7 +239,7 @@ std::int32_t split_first(BuiltinArgs *a, bool optional)
     }
     int n = own_count(na);
     if (n - 1 > rest_limit)
-        return -100;
+        return BI_FATAL;
     int r = write_values(a, 1, own_values(na), 1);
     return r == 1 ? write_values(a, 2, own_values(na) + 1, n - 1) : r;
 }
@@ -268,7 +268,7 @@ SymbolId project_parts(SymbolId v, const SymbolId *positions, int npos)
         return as_value(found[0]);
     found[k] = -1;
     int id = sym_add_temp_seq(found);
-    return id < 0 ? -100 : (SymbolId)id;
+    return id < 0 ? BI_FATAL : (SymbolId)id;
 }
 
 } // namespace
@@ -285,23 +285,23 @@ std::int32_t bi_list_pair_all(BuiltinArgs *a)
     // Each list's rendered text is bounded as one comma-separated text.
     char check[pair_text_limit + 4] = "";
     if (symbols_to_text(check, own_values(na), pair_text_limit) != 1)
-        return -100;
+        return BI_FATAL;
     check[0] = '\0';
     if (symbols_to_text(check, own_values(nb), pair_text_limit) != 1)
-        return -100;
+        return BI_FATAL;
     Result r;
     for (const SymbolId *x = own_values(na); x && *x >= 0; ++x)
         for (const SymbolId *y = own_values(nb); y && *y >= 0; ++y) {
             char text[2 * pair_text_limit + 8] = "";
             if (symbol_to_text(text, x, pair_text_limit) != 1)
-                return -100;
+                return BI_FATAL;
             std::strcat(text, "=");
             size_t n = std::strlen(text);
             if (symbol_to_text(text + n, y, pair_text_limit) != 1)
-                return -100;
+                return BI_FATAL;
             SymbolId id;
             if (sym_intern(text, &id) < 0 || id < 0)
-                return -100;
+                return BI_FATAL;
             r.add(id);
         }
     return write_result(a, 2, r);
@@ -322,7 +322,7 @@ std::int32_t bi_list_copy_indexed(BuiltinArgs *a)
     if (n == 0)
         return -1;
     if (n > copy_limit)
-        return -100;
+        return BI_FATAL;
     return write_values(a, a->n_in, own_values(picked), n);
 }
 
@@ -350,7 +350,7 @@ std::int32_t bi_list_replace_value(BuiltinArgs *a)
         return 1;
     int n = own_count(na);
     if (n > replace_limit)
-        return -100;
+        return BI_FATAL;
     SymbolId out[replace_limit];
     std::copy(own_values(na), own_values(na) + n, out);
     if (m == '*') {
@@ -382,7 +382,7 @@ std::int32_t bi_list_heads(BuiltinArgs *a)
 std::int32_t bi_list_heads_opt(BuiltinArgs *a)
 {
     if (!counts(a, 1, 2))
-        return -100;
+        return BI_FATAL;
     return select_values(a, {sel_none, take_head, false}, true, false, 1);
 }
 
@@ -424,7 +424,7 @@ std::int32_t bi_list_keep_by_head(BuiltinArgs *a)
 std::int32_t bi_list_keep_by_head_opt(BuiltinArgs *a)
 {
     if (!counts(a, 2, 3))
-        return -100;
+        return BI_FATAL;
     return select_values(a, {sel_head_in_b, take_value, false}, true, true, 2);
 }
 
@@ -438,14 +438,14 @@ std::int32_t bi_list_heads_by_tail(BuiltinArgs *a)
 std::int32_t bi_list_heads_by_tail_opt(BuiltinArgs *a)
 {
     if (!counts(a, 2, 3))
-        return -100;
+        return BI_FATAL;
     return select_values(a, {sel_tail_in_b, take_head, false}, true, true, 2);
 }
 
 std::int32_t bi_list_keep_by_tail(BuiltinArgs *a)
 {
     if (!counts(a, 2, 3))
-        return -100;
+        return BI_FATAL;
     return select_values(a, {sel_tail_in_b, take_value, false}, false, true, 2);
 }
 
@@ -467,13 +467,13 @@ std::int32_t bi_list_expand_intersect(BuiltinArgs *a)
     SymbolId ea[expand_limit], eb[expand_limit];
     int na_n = expand_cases(own_values(na), ea, true);
     if (na_n < 0)
-        return -100;
+        return BI_FATAL;
     FeatureNode *nb = arg_node(a, 1);
     if (!non_empty(nb))
         return write_values(a, out, ea, na_n);
     int nb_n = expand_cases(own_values(nb), eb, false);
     if (nb_n < 0)
-        return -100;
+        return BI_FATAL;
     SymbolId common[expand_limit];
     int k = 0;
     for (int i = 0; i < na_n; ++i)
@@ -540,8 +540,8 @@ std::int32_t bi_list_project_where(BuiltinArgs *a)
         if (!keep)
             continue;
         SymbolId x = all_parts ? v : project_parts(v, pos, npos);
-        if (x == -100)
-            return -100;
+        if (x == BI_FATAL)
+            return BI_FATAL;
         r.add(x);
     }
     return write_result(a, 3, r);
@@ -569,8 +569,8 @@ std::int32_t bi_list_project(BuiltinArgs *a)
         if (!within)
             continue;
         SymbolId x = project_parts(*p, pos, npos);
-        if (x == -100)
-            return -100;
+        if (x == BI_FATAL)
+            return BI_FATAL;
         r.add(x);
     }
     return write_result(a, 2, r);
@@ -579,13 +579,13 @@ std::int32_t bi_list_project(BuiltinArgs *a)
 std::int32_t bi_list_diff(BuiltinArgs *a)
 {
     if (!counts(a, 2, 3))
-        return -100;
+        return BI_FATAL;
     FeatureNode *na = arg_node(a, 0), *nb = arg_node(a, 1);
     if (!non_empty(na) || !non_empty(nb))
         return -1;
     int nbn = own_count(nb);
     if (nbn > diff_limit)
-        return -100;
+        return BI_FATAL;
     bool used[diff_limit] = {};
     const SymbolId *b = own_values(nb);
     Result r;
@@ -598,6 +598,6 @@ std::int32_t bi_list_diff(BuiltinArgs *a)
             r.add(*p);
     }
     if (r.n > 100)
-        return -100;
+        return BI_FATAL;
     return write_result(a, 2, r);
 }

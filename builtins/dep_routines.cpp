@@ -252,7 +252,7 @@ int write_union(BuiltinArgs* a, const ItemList& list, SymbolId attr, int o)
         FeatureNode* n = fs_get(chart.items[list.k[i]].structure, attr);
         if (fs_node_has_value(n) != 1) continue;
         acc = fs_node_union(acc, n);
-        if (pool_error == -100 || acc == nullptr) return -100;
+        if (pool_error == -100 || acc == nullptr) return BI_FATAL;
     }
     return write_node(a, o, acc, 0);
 }
@@ -271,20 +271,20 @@ int store_on(BuiltinArgs* a, const ItemList& list, int value_arg, int selector_a
         if (remove) {
             if (value == nullptr) continue;
             put = fs_node_difference(fs_get(fs, value->attr), value);
-            if (pool_error == -100) return -100;
+            if (pool_error == -100) return BI_FATAL;
         }
-        if (fs_put_node(attr, put, fs, remove ? 0 : 1) == -100) return -100;
+        if (fs_put_node(attr, put, fs, remove ? 0 : 1) == BI_FATAL) return BI_FATAL;
     }
     return 1;
 }
 
 std::int32_t change_related(BuiltinArgs* a, bool remove)
 {
-    if (a->n_in < 3 || a->count >= ARGS_LIMIT) return -100;
+    if (a->n_in < 3 || a->count >= ARGS_LIMIT) return BI_FATAL;
     Levels lv;
     if (collect_levels(a, true, !remove, &lv) != 0) return 1;
-    if (a->n_in >= 6 && store_on(a, lv.first, 3, 4, remove) != 1) return -100;
-    if (a->count > a->n_in + 1 && store_on(a, lv.second, a->n_in, a->n_in + 1, remove) != 1) return -100;
+    if (a->n_in >= 6 && store_on(a, lv.first, 3, 4, remove) != 1) return BI_FATAL;
+    if (a->count > a->n_in + 1 && store_on(a, lv.second, a->n_in, a->n_in + 1, remove) != 1) return BI_FATAL;
     return 1;
 }
 
@@ -303,7 +303,7 @@ bool span_ends(SymbolId id, int* lo, int* hi, SymbolId* extra)
 
 std::int32_t no_crossing(BuiltinArgs* a, bool open)
 {
-    if (a->n_in != 3 || a->count != 3) return -100;
+    if (a->n_in != 3 || a->count != 3) return BI_FATAL;
     FeatureNode* spans = arg_node(a, 2);
     if (!holds_value(spans)) return 1;
     SymbolId x = first_value(arg_node(a, 0)), y = first_value(arg_node(a, 1));
@@ -368,16 +368,16 @@ std::int32_t bi_dep_link(BuiltinArgs* a)
     int x = arg_item(a, 1), y = arg_item(a, 2);
     if (x <= 0 || y < 0) return -1;
     if (item_list_has(chart.items[x].dependents, y)) return 1;
-    if (add_dependency(x, y) != 1) return -100;
+    if (add_dependency(x, y) != 1) return BI_FATAL;
     int mother = code == vocab.c ? x : y, daughter = code == vocab.c ? y : x;
     ChartItem& m = chart.items[mother];
     ChartItem& d = chart.items[daughter];
     if (item_list_has(m.daughters, daughter)) return 1;
     std::int16_t* grown = pool_list_grow(m.daughters, item_list_length(m.daughters), daughter, -1);
-    if (grown == nullptr) return -100;
+    if (grown == nullptr) return BI_FATAL;
     m.daughters = grown;
     grown = pool_list_grow(d.mothers, mother_list_length(d.mothers), mother, 0);
-    if (grown == nullptr) return -100;
+    if (grown == nullptr) return BI_FATAL;
     d.mothers = grown;
     return 1;
 }
@@ -427,9 +427,9 @@ std::int32_t bi_dep_collect_related(BuiltinArgs* a)
 {
     Levels lv;
     if (collect_levels(a, false, false, &lv) != 0) return 1;
-    if (a->n_in >= 5 && write_union(a, lv.first, arg_last_attr(a, 3), 4) != 1) return -100;
+    if (a->n_in >= 5 && write_union(a, lv.first, arg_last_attr(a, 3), 4) != 1) return BI_FATAL;
     if (a->count > a->n_in + 1 && write_union(a, lv.second, arg_last_attr(a, a->n_in), a->n_in + 1) != 1)
-        return -100;
+        return BI_FATAL;
     return 1;
 }
 
@@ -438,7 +438,7 @@ std::int32_t bi_dep_remove_on_related(BuiltinArgs* a) { return change_related(a,
 
 std::int32_t bi_dep_add_relation(BuiltinArgs* a)
 {
-    if (a->n_in < 4 || a->count != a->n_in || relations.count >= RELATIONS) return -100;
+    if (a->n_in < 4 || a->count != a->n_in || relations.count >= RELATIONS) return BI_FATAL;
     FeatureNode* nodes[4];
     for (int i = 0; i < 4; ++i)
         if ((nodes[i] = arg_node(a, i)) == nullptr) return -1;
@@ -453,7 +453,7 @@ std::int32_t bi_dep_add_relation(BuiltinArgs* a)
             if (name && std::strcmp(name, names[bit]) == 0) kinds = static_cast<std::int16_t>(kinds | (1 << bit));
     }
     SymbolId head = first_value(nodes[3]);
-    if (head < 0 || !is_compound(head)) return -100;
+    if (head < 0 || !is_compound(head)) return BI_FATAL;
     Relation& r = relations.records[relations.count];
     r = {};
     r.kinds = kinds;
@@ -490,7 +490,7 @@ std::int32_t bi_dep_no_crossing_ends(BuiltinArgs* a) { return no_crossing(a, tru
 
 std::int32_t bi_dep_narrowest_span(BuiltinArgs* a)
 {
-    if (a->n_in != 2 || a->count != 5) return -100;
+    if (a->n_in != 2 || a->count != 5) return BI_FATAL;
     SymbolId x = first_value(arg_node(a, 0));
     const SymbolId* spans = own_values(arg_node(a, 1));
     if (x < 0 || spans == nullptr || spans[0] < 0) return -1;
@@ -509,7 +509,7 @@ std::int32_t bi_dep_narrowest_span(BuiltinArgs* a)
     if (best_lo < 0) return -1;
     if (write_value(a, 2, static_cast<SymbolId>(best_lo)) != 1 ||
         write_value(a, 3, static_cast<SymbolId>(best_hi)) != 1)
-        return -100;
+        return BI_FATAL;
     int r = best_extra >= 0 ? write_value(a, 4, best_extra) : write_empty(a, 4);
-    return r == 1 ? 1 : -100;
+    return r == 1 ? 1 : BI_FATAL;
 }

@@ -89,10 +89,10 @@ int cp_reading(const unsigned char *gobj, const SymbolId *local)
     static unsigned char unpacked[CP_BLOCK_SIZE * 2];
     FeatureStruct *fs = fs_new();
     if (!fs || D_UnpackGBase(gobj, unpacked, sizeof unpacked) < 0 || fs_from_blob(unpacked, local, fs) != 1)
-        return -100;
+        return BI_FATAL;
     int n = chart.lexnode_count;
     if (n >= READINGS_LIMIT)
-        return -100;
+        return BI_FATAL;
     LexNode &ln = chart.lexnodes[n];
     std::memset(&ln, 0xFF, sizeof ln);
     ln.structure = fs;
@@ -100,7 +100,7 @@ int cp_reading(const unsigned char *gobj, const SymbolId *local)
     chart.lexnode_count = n + 1;
     SymbolId id[2] = {static_cast<SymbolId>(sym_from_number(n)), -1};
     if (id[0] < 0 || fs_put_values(vocab.PDSID, id, fs, 1) != 1)
-        return -100;
+        return BI_FATAL;
     return n;
 }
 
@@ -109,7 +109,7 @@ int cp_reading(const unsigned char *gobj, const SymbolId *local)
 std::int32_t bi_dic_lookup_cp(BuiltinArgs *a)
 {
     if (rule_run.direction != 1 && rule_run.direction != 2)
-        return -100;
+        return BI_FATAL;
     bool ej = direction_ej();
     if (ej ? (a->n_in != 2 && a->n_in != 3) : (a->n_in != 3 || a->count != 3))
         return -1;
@@ -118,7 +118,7 @@ std::int32_t bi_dic_lookup_cp(BuiltinArgs *a)
         return -1;
     int k = register_item(reg);
     if (k < 0)
-        return -100;
+        return BI_FATAL;
     int number = cp_dictionary_number(a, chart.items[k].structure);
     if (number < 0)
         return -1;
@@ -134,13 +134,13 @@ std::int32_t bi_dic_lookup_cp(BuiltinArgs *a)
         return -1;
     static SymbolId local[CP_LOCAL_NAMES + 1];
     if (sym_list_from_names(g.ldm, local, CP_LOCAL_NAMES + 1) != 1)
-        return -100;
+        return BI_FATAL;
 
     const std::int16_t *old = item_reading_list(k);
     int have = 0;
     while (old && old[have] >= 0) ++have;
     if (chart.lexnode_count + g.gnum > READINGS_LIMIT || value_pool.fill + have + g.gnum + 1 >= VALUE_POOL_CELLS - 2)
-        return -100;
+        return BI_FATAL;
     std::int32_t at = value_pool.fill;
     std::int16_t *list = &value_pool.cells[at];
     for (int i = 0; i < have; ++i) list[i] = old[i];
@@ -150,7 +150,7 @@ std::int32_t bi_dic_lookup_cp(BuiltinArgs *a)
     for (int i = 0; i < g.gnum; ++i) {
         int n = cp_reading(g.gobj[i], local);
         if (n < 0)
-            return -100;
+            return BI_FATAL;
         list[have + i] = static_cast<std::int16_t>(n);
         list[have + i + 1] = -1;
     }
@@ -189,7 +189,7 @@ int value_text(const SymbolId *values, char *out)
     out[0] = 0;
     if (!values || values[0] < 0)
         return 0;
-    return symbols_to_text(out, values, INFLECT_ARG_TEXT) == 1 ? 1 : -100;
+    return symbols_to_text(out, values, INFLECT_ARG_TEXT) == 1 ? 1 : BI_FATAL;
 }
 
 // The word-form engines answer from tables compiled into the program, so
@@ -261,7 +261,7 @@ int word_forms(WordFormEngine engine, const char (*args)[INFLECT_ARG_TEXT + 2], 
     int used = 0;
     pool_error = 0;
     *nodes = fs_parse_text(out, work, work + INFLECT_OUTPUT, &used, ids, ids + INFLECT_OUTPUT * 2, ids_used, 0);
-    return pool_error == -100 ? -100 : 1;
+    return pool_error == -100 ? BI_FATAL : 1;
 }
 
 // The three inputs of a reading's structure as texts; 0 when one is missing.
@@ -289,18 +289,18 @@ int inflect_readings_with(BuiltinArgs *a, const InflectWith &w)
         FeatureStruct *fs = chart.lexnodes[list[r]].structure;
         char args[3][INFLECT_ARG_TEXT + 2];
         int got = reading_args(fs, w, args);
-        if (got == -100)
-            return -100;
+        if (got == BI_FATAL)
+            return BI_FATAL;
         if (got == 0)
             continue;
         FeatureNode *nodes = nullptr;
         int ids = 0;
-        if (word_forms(w.engine, args, &nodes, &ids, false) == -100)
-            return -100;
+        if (word_forms(w.engine, args, &nodes, &ids, false) == BI_FATAL)
+            return BI_FATAL;
         for (FeatureNode *n = nodes; n;) {
             FeatureNode *next = n->next;
-            if (!holds_value(fs_get(fs, n->attr)) && fs_put_node(n->attr, n, fs, 1) == -100)
-                return -100;
+            if (!holds_value(fs_get(fs, n->attr)) && fs_put_node(n->attr, n, fs, 1) == BI_FATAL)
+                return BI_FATAL;
             n = next;
         }
     }
@@ -314,23 +314,23 @@ int inflect_word_with(BuiltinArgs *a, const InflectWith &w)
         const FeatureNode *n = arg_node(a, i);
         if (first_value(n) < 0)
             return 1;
-        if (value_text(n->values, args[i]) == -100)
-            return -100;
+        if (value_text(n->values, args[i]) == BI_FATAL)
+            return BI_FATAL;
     }
     FeatureNode *nodes = nullptr;
     int ids = 0;
-    if (word_forms(w.engine, args, &nodes, &ids, true) == -100)
-        return -100;
+    if (word_forms(w.engine, args, &nodes, &ids, true) == BI_FATAL)
+        return BI_FATAL;
     if (!nodes)
         return 1;
     if (value_pool.fill + ids >= VALUE_POOL_CELLS - 1)
-        return -100;
+        return BI_FATAL;
     FeatureNode holder = {};
     holder.attr = arg_last_attr(a, 3);
     if (holder.attr < 0)
-        return -100;
+        return BI_FATAL;
     holder.sub = nodes;
-    return fs_put_node(holder.attr, &holder, arg_struct(a, 3), 1) == -100 ? -100 : 1;
+    return fs_put_node(holder.attr, &holder, arg_struct(a, 3), 1) == BI_FATAL ? BI_FATAL : 1;
 }
 
 }  // namespace
@@ -339,16 +339,16 @@ std::int32_t bi_dic_inflect_readings(BuiltinArgs *a)
 {
     InflectWith w;
     if (!inflect_with(&w))
-        return -100;
+        return BI_FATAL;
     return inflect_readings_with(a, w);
 }
 
 std::int32_t bi_dic_inflect_word(BuiltinArgs *a)
 {
     if (a->n_in != 3 || a->count != 4)
-        return -100;
+        return BI_FATAL;
     InflectWith w;
     if (!inflect_with(&w))
-        return -100;
+        return BI_FATAL;
     return inflect_word_with(a, w);
 }

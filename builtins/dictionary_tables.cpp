@@ -153,8 +153,8 @@ std::int32_t bi_dic_afuk_get2(BuiltinArgs *a)
     const DecisionTable *t = &gen_setup.afuk;
     int rows[DICT_MATCH_ROWS];
     int n = input_matches(a, t, 0, rows);
-    if (store_column(a, a->n_in, t, rows, n, t->tested + 2) == -100)
-        return -100;
+    if (store_column(a, a->n_in, t, rows, n, t->tested + 2) == BI_FATAL)
+        return BI_FATAL;
     return store_column(a, a->n_in + 1, t, rows, n, t->tested + 3);
 }
 
@@ -167,8 +167,8 @@ std::int32_t bi_dic_afuk_get3(BuiltinArgs *a)
     int n = input_matches(a, t, 0, rows);
     const int columns[3] = {t->tested, t->tested + 1, 0};
     for (int i = 0; i < 3; ++i)
-        if (store_column(a, a->n_in + i, t, rows, n, columns[i]) == -100)
-            return -100;
+        if (store_column(a, a->n_in + i, t, rows, n, columns[i]) == BI_FATAL)
+            return BI_FATAL;
     return 1;
 }
 
@@ -243,14 +243,14 @@ std::int32_t bi_dic_sdic_lookup(BuiltinArgs *a)
 {
     const DecisionTable *t = &gen_setup.sdic;
     if (a->n_in != t->tested || a->count != t->columns)
-        return -100;
+        return BI_FATAL;
     int rows[DICT_MATCH_ROWS];
     int n = input_matches(a, t, 0, rows);
     if (n == 0)
         return -1;
     for (int j = a->n_in; j < a->count; ++j)
-        if (store_column(a, j, t, rows, n, j) == -100)
-            return -100;
+        if (store_column(a, j, t, rows, n, j) == BI_FATAL)
+            return BI_FATAL;
     return 1;
 }
 
@@ -281,8 +281,8 @@ int fs_merge_absent(FeatureStruct *fs, const FeatureNode *results)
     for (const FeatureNode *r = results; r; r = r->next) {
         if (fs && holds_value(fs_get(fs, r->attr)))
             continue;
-        if (fs_put_node(r->attr, const_cast<FeatureNode *>(r), fs, 1) == -100)
-            return -100;
+        if (fs_put_node(r->attr, const_cast<FeatureNode *>(r), fs, 1) == BI_FATAL)
+            return BI_FATAL;
     }
     return 1;
 }
@@ -291,8 +291,8 @@ int fs_merge_absent(FeatureStruct *fs, const FeatureNode *results)
 int fs_put_all(FeatureStruct *fs, const FeatureNode *results)
 {
     for (const FeatureNode *r = results; r; r = r->next)
-        if (fs_put_node(r->attr, const_cast<FeatureNode *>(r), fs, 1) == -100)
-            return -100;
+        if (fs_put_node(r->attr, const_cast<FeatureNode *>(r), fs, 1) == BI_FATAL)
+            return BI_FATAL;
     return 1;
 }
 
@@ -382,7 +382,7 @@ int build_query(int table, BuiltinArgs *a, const SymbolId **query, SymbolId *cel
         const FeatureNode *node = input >= 0 ? found[input] : nullptr;
         int n = holds_value(node) ? own_count(node) : 1;
         if (pos + n + 2 > NTBL_QUERY_CELLS)
-            return -100;
+            return BI_FATAL;
         query[c] = cells + pos;
         cells[pos++] = t.columns[c];
         if (input < 0)
@@ -403,26 +403,26 @@ int build_query(int table, BuiltinArgs *a, const SymbolId **query, SymbolId *cel
 std::int32_t bi_dic_ntbl(BuiltinArgs *a)
 {
     if (a->n_in < 2)
-        return -100;
+        return BI_FATAL;
     SymbolId name = first_value(arg_node(a, 0));
     int table = name >= 0 ? freecase_table_named(name) : -1;
     if (table < 0)
-        return -100;
+        return BI_FATAL;
     // UNION is not a preset symbol: the rules' constant is made when they
     // are loaded, after the fixed ids were looked up.
     SymbolId how = first_value(arg_node(a, 1));
     SymbolId all = vocab.UNION >= 0 ? vocab.UNION : symbol_id("UNION");
     if (how < 0 || (how != vocab.ONE && how != all))
-        return -100;
+        return BI_FATAL;
     const SymbolId *query[FC_COLUMNS];
     static SymbolId cells[NTBL_QUERY_CELLS];
-    if (build_query(table, a, query, cells) == -100)
-        return -100;
+    if (build_query(table, a, query, cells) == BI_FATAL)
+        return BI_FATAL;
     if (a->count == a->n_in)
         return freecase_first_row(table, query) >= 0 ? 1 : -1;
     if (how == vocab.ONE)
-        return freecase_cell_to_fs(table, freecase_first_row(table, query), a) == -100 ? -100 : 1;
+        return freecase_cell_to_fs(table, freecase_first_row(table, query), a) == BI_FATAL ? BI_FATAL : 1;
     static int32_t rows[FC_MAX_ROWS + 1];
     freecase_all_rows(table, query, rows);
-    return freecase_row_to_fs(table, a, rows) == -100 ? -100 : 1;
+    return freecase_row_to_fs(table, a, rows) == BI_FATAL ? BI_FATAL : 1;
 }

@@ -295,7 +295,7 @@ int depth_walk_start(BuiltinArgs *a, FeatureNode **copy, const SymbolId **depths
         return 1;
     *copy = fs_node_copy(na);
     *depths = own_values(nb);
-    return *copy ? 0 : -100;
+    return *copy ? 0 : BI_FATAL;
 }
 
 std::int32_t merge_at_depths(BuiltinArgs *a, bool skip_empty)
@@ -305,7 +305,7 @@ std::int32_t merge_at_depths(BuiltinArgs *a, bool skip_empty)
         return 1;
     FeatureNode *copy = fs_node_copy(na);
     if (!copy)
-        return -100;
+        return BI_FATAL;
     Walk w;
     for (int i = 2; i < a->n_in; ++i) {
         FeatureNode *x = arg_node(a, i);
@@ -318,7 +318,7 @@ std::int32_t merge_at_depths(BuiltinArgs *a, bool skip_empty)
             continue;
         merge_levels(&copy, 0, own_values(nb), x, w);
         if (!w.ok)
-            return -100;
+            return BI_FATAL;
     }
     return write_node(a, a->count - 1, copy, 0);
 }
@@ -330,14 +330,14 @@ std::int32_t insert_levels_routine(BuiltinArgs *a, bool by_attr)
     if (!na || !number_arg(a, 1, &d) || !number_arg(a, 2, &n) || d >= 100 || n >= 100)
         return 1;
     if (n <= 0)
-        return -100;
+        return BI_FATAL;
     FeatureNode *copy = fs_node_copy(na);
     if (!copy)
-        return -100;
+        return BI_FATAL;
     Walk w;
     insert_levels(&copy, 1, d, n, by_attr ? arg_last_attr(a, 0) : (SymbolId)-1, w);
     if (!w.ok)
-        return -100;
+        return BI_FATAL;
     return write_node(a, a->count - 1, copy, 0);
 }
 
@@ -386,7 +386,7 @@ std::int32_t empty_outputs(BuiltinArgs *a, int from)
 {
     for (int o = from; o < a->count; ++o)
         if (write_empty(a, o) != 1)
-            return -100;
+            return BI_FATAL;
     return 1;
 }
 
@@ -405,7 +405,7 @@ int chain_start(BuiltinArgs *a, Chain &c, int *f, int *l)
 std::int32_t chain_search(BuiltinArgs *a, bool all)
 {
     if (a->n_in <= 2 || a->count < chain_outputs_min || a->count > chain_outputs_max)
-        return -100;
+        return BI_FATAL;
     Chain c;
     int f, l;
     if (!chain_start(a, c, &f, &l))
@@ -459,7 +459,7 @@ std::int32_t chain_search(BuiltinArgs *a, bool all)
                 continue;
             u = fs_node_union(u, n);
             if (pool_error == -100)
-                return -100;
+                return BI_FATAL;
         }
         r = write_node(a, o, u, 0);
     }
@@ -471,13 +471,13 @@ std::int32_t chain_search(BuiltinArgs *a, bool all)
 std::int32_t bi_feat_copy_struct(BuiltinArgs *a)
 {
     if (a->count != 2)
-        return -100;
+        return BI_FATAL;
     VarRegister *src = var_of(a, 0), *dst = var_of(a, 1);
     if (!src || !dst)
         return -1;
     if (src->item_b == -1 || dst->item_b == -1 || !src->fs || !dst->fs)
-        return -100;
-    return fs_copy(dst->fs, src->fs) == 1 ? 1 : -100;
+        return BI_FATAL;
+    return fs_copy(dst->fs, src->fs) == 1 ? 1 : BI_FATAL;
 }
 
 std::int32_t bi_feat_lift_sub_attrs(BuiltinArgs *a)
@@ -488,12 +488,12 @@ std::int32_t bi_feat_lift_sub_attrs(BuiltinArgs *a)
         return -1;
     FeatureStruct *fs = arg_struct(a, 0);
     if (!fs)
-        return -100;
+        return BI_FATAL;
     bool had_subs = na->sub != nullptr;
     fs_delete(fs, last);
     for (FeatureNode *s = na->sub; s; s = s->next)
         if (fs_put_node(s->attr, s, fs, 1) != 1)
-            return -100;
+            return BI_FATAL;
     if (a->count < 2)
         return 1;
     if (!had_subs)
@@ -516,13 +516,13 @@ std::int32_t bi_feat_bundle(BuiltinArgs *a)
             continue;
         FeatureNode *c = shallow(n, n->sub);
         if (!c)
-            return -100;
+            return BI_FATAL;
         *end = c;
         end = &c->next;
     }
     FeatureNode *bundle = valueless(arg_last_attr(a, a->n_in), first);
     if (!bundle || write_node(a, a->n_in, bundle, 1) != 1)
-        return -100;
+        return BI_FATAL;
     if (outputs == 1)
         return 1;
     SymbolId v = first_value(arg_node(a, a->n_in + 1));
@@ -546,7 +546,7 @@ std::int32_t bi_feat_nest(BuiltinArgs *a)
         level = valueless(na->attr, level);
     FeatureNode *top = level ? valueless(arg_last_attr(a, 2), level) : nullptr;
     if (!top)
-        return -100;
+        return BI_FATAL;
     return write_node(a, 2, top, 1);
 }
 
@@ -555,12 +555,12 @@ std::int32_t bi_feat_depth(BuiltinArgs *a)
     if (a->n_in != 1 || a->count != 2)
         return -1;
     if (VALUE_POOL_CELLS - value_pool.fill <= 2)
-        return -100;
+        return BI_FATAL;
     FeatureNode *na = arg_node(a, 0);
     Walk w;
     int depth = holds_value(na) ? deepest_valued(na, 1, w) : 0;
     if (!w.ok)
-        return -100;
+        return BI_FATAL;
     return write_number(a, 1, depth);
 }
 
@@ -573,16 +573,16 @@ std::int32_t bi_feat_drop_empty_levels(BuiltinArgs *a)
     if (!na || !number_arg(a, 1, &d1) || !number_arg(a, 2, &d2))
         return 1;
     if (d1 <= 0 || d2 <= 0)
-        return -100;
+        return BI_FATAL;
     if (d2 < d1)
         return 1;
     FeatureNode *copy = fs_node_copy(na);
     if (!copy)
-        return -100;
+        return BI_FATAL;
     Walk w;
     drop_levels(&copy->sub, 2, d1, d2, w);
     if (!w.ok)
-        return -100;
+        return BI_FATAL;
     return write_node(a, a->count - 1, copy, 0);
 }
 
@@ -609,10 +609,10 @@ std::int32_t bi_feat_extract_at_depths(BuiltinArgs *a)
         bool found = false;
         extract_levels(&copy, 0, depths, x->attr, out, found, w);
         if (!w.ok || out.full)
-            return -100;
+            return BI_FATAL;
         any = any || found;
         if (write_values(a, i + a->n_in - 1, out.v, out.n) != 1)
-            return -100;
+            return BI_FATAL;
     }
     if (!any)
         return 1;
@@ -625,7 +625,7 @@ std::int32_t bi_feat_chain_find_all(BuiltinArgs *a) { return chain_search(a, tru
 std::int32_t bi_feat_chain_excise(BuiltinArgs *a)
 {
     if (a->n_in <= 2 || a->count < chain_outputs_min || a->count > chain_outputs_max)
-        return -100;
+        return BI_FATAL;
     Chain c;
     int f, l;
     if (!chain_start(a, c, &f, &l) || !holds_value(arg_node(a, 0)) || l < f)
@@ -635,7 +635,7 @@ std::int32_t bi_feat_chain_excise(BuiltinArgs *a)
         if (s == step_no_link)
             return 1;
         if (s == step_no_sub)
-            return -100;
+            return BI_FATAL;
     }
     int p = -1;
     for (;;) {
@@ -649,7 +649,7 @@ std::int32_t bi_feat_chain_excise(BuiltinArgs *a)
         if (s == step_no_link)
             break;
         if (s == step_no_sub)
-            return -100;
+            return BI_FATAL;
     }
     if (p < 0)
         return 1;
@@ -662,7 +662,7 @@ std::int32_t bi_feat_chain_excise(BuiltinArgs *a)
         return r;
     FeatureNode *copy = fs_node_copy(arg_node(a, 0));
     if (!copy)
-        return -100;
+        return BI_FATAL;
     // In the copy, the chain node of position p - 1 leads past position p.
     Chain cc{c.attr, copy, 0};
     while (cc.pos < p - 1 && descend(cc) == step_ok) {
@@ -686,7 +686,7 @@ std::int32_t bi_feat_split_first(BuiltinArgs *a)
     int n = own_count(na);
     if (n > 0) {
         if (n - 1 > 997)
-            return -100;
+            return BI_FATAL;
         first = new_value_node(na->attr, na->values, 1);
         rest = first ? new_value_node(na->attr, na->values + 1, n - 1) : nullptr;
         if (rest)
@@ -699,7 +699,7 @@ std::int32_t bi_feat_split_first(BuiltinArgs *a)
         rest = first ? valueless(na->attr, na->sub->next) : nullptr;
     }
     if (!first || !rest)
-        return -100;
+        return BI_FATAL;
     int r = write_node(a, 1, first, 1);
     return r == 1 ? write_node(a, 2, rest, 1) : r;
 }
@@ -723,9 +723,9 @@ std::int32_t bi_feat_take_values_at_depths(BuiltinArgs *a)
         Collected out;
         take_levels(&copy->sub, 1, depths, x, out, matched, w);
         if (!w.ok || out.full)
-            return -100;
+            return BI_FATAL;
         if (write_values(a, i + a->n_in - 1, out.v, out.n) != 1)
-            return -100;
+            return BI_FATAL;
     }
     if (!matched)
         return 1;
@@ -741,7 +741,7 @@ std::int32_t bi_feat_copy_named_attr(BuiltinArgs *a)
     FeatureNode *n = from ? fs_get(from, x) : nullptr;
     if (!n)
         return 1;
-    return to && fs_put_node(y, n, to, 1) == 1 ? 1 : -100;
+    return to && fs_put_node(y, n, to, 1) == 1 ? 1 : BI_FATAL;
 }
 
 std::int32_t bi_feat_clear_structs(BuiltinArgs *a)
@@ -759,14 +759,14 @@ std::int32_t bi_feat_clear_structs(BuiltinArgs *a)
 std::int32_t bi_feat_list_attrs(BuiltinArgs *a)
 {
     if (a->n_in != 1 || a->count != 2)
-        return -100;
+        return BI_FATAL;
     FeatureNode *na = arg_node(a, 0);
     Collected out;
     for (const FeatureNode *s = na ? na->sub : nullptr; s; s = s->next)
         if (holds_value(s))
             out.add(s->attr);
     if (out.full)
-        return -100;
+        return BI_FATAL;
     return write_values(a, 1, out.v, out.n);
 }
 
@@ -806,14 +806,14 @@ std::int32_t bi_feat_add_sub(BuiltinArgs *a)
             continue;
         FeatureNode *c = fs_node_copy(x);
         if (!c)
-            return -100;
+            return BI_FATAL;
         // The later inputs come first.
         c->next = first;
         first = c;
     }
     FeatureNode *fresh = valueless(name, first);
     if (!fresh)
-        return -100;
+        return BI_FATAL;
     FeatureNode *target = arg_node(a, a->n_in);
     if (target) {
         fs_sublist_delete(target, name);
@@ -823,6 +823,6 @@ std::int32_t bi_feat_add_sub(BuiltinArgs *a)
     }
     FeatureNode *top = valueless(arg_last_attr(a, a->n_in), fresh);
     if (!top)
-        return -100;
+        return BI_FATAL;
     return write_node(a, a->n_in, top, 0);
 }

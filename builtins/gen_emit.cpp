@@ -143,7 +143,7 @@ void gen_note_space_after(int item)
 int append_blank()
 {
     if (G.output_length + 1 > TEXT_LIMIT)
-        return -100;
+        return BI_FATAL;
     G.output_sentence[G.output_length++] = ' ';
     G.output_sentence[G.output_length] = 0;
     G.ends_alnum = 0;
@@ -164,7 +164,7 @@ int list_text(const FeatureNode *n, char *buf)
 int place_text(const char *t, int len)
 {
     if (G.output_length + len > TEXT_LIMIT)
-        return -100;
+        return BI_FATAL;
     std::memcpy(G.output_sentence + G.output_length, t, len);
     G.output_sentence[G.output_length + len] = 0;
     return 1;
@@ -234,9 +234,9 @@ int number_of_first(int item, SymbolId attr)
 int align_write_ej(int r, int len, SymbolId kind)
 {
     if (r < 0 || r >= chart.item_count)
-        return -100;
+        return BI_FATAL;
     if (G.align_count >= ALIGN_RECORD_ROOM)
-        return -100;
+        return BI_FATAL;
     AlignmentRecord &rec = G.align[G.align_count];
     rec = {};
     rec.index = static_cast<std::uint8_t>(G.align_count);
@@ -250,7 +250,7 @@ int align_write_ej(int r, int len, SymbolId kind)
     if (kind != vocab.SHO || kind < 0) {
         // The record keeps its start values; its genkei is the empty text.
         if (G.align_text_fill >= ALIGN_TEXT_POOL)
-            return -100;
+            return BI_FATAL;
         G.align_text_pool[G.align_text_fill++] = 0;
         G.align_count++;
         return 1;
@@ -263,7 +263,7 @@ int align_write_ej(int r, int len, SymbolId kind)
         for (const SymbolId *p = links->values; *p >= 0; ++p) {
             int w = sym_to_number(*p);
             if (rec.link_count >= LINK_LIMIT || w < 0 || w > 255 || G.align_link_fill >= ALIGN_LINK_POOL)
-                return -100;
+                return BI_FATAL;
             G.align_link_pool[G.align_link_fill++] = static_cast<std::uint16_t>(w);
             rec.link_count++;
         }
@@ -273,12 +273,12 @@ int align_write_ej(int r, int len, SymbolId kind)
         char buf[WORD_BUFFER];
         int n = list_text(genkei, buf);
         if (n < 0 || G.align_text_fill + n >= ALIGN_TEXT_POOL)
-            return -100;
+            return BI_FATAL;
         std::memcpy(G.align_text_pool + G.align_text_fill, buf, n);
         G.align_text_fill += n;
     }
     if (G.align_text_fill >= ALIGN_TEXT_POOL)
-        return -100;
+        return BI_FATAL;
     G.align_text_pool[G.align_text_fill++] = 0;
 
     SymbolId infl = first_of(item_attr(r, vocab.KATSUYOU));
@@ -302,7 +302,7 @@ int align_write_ej(int r, int len, SymbolId kind)
         rec.flags |= cb == 1 ? 0x04 : cb == 2 ? 0x08 : cb == 3 ? 0x10 : 0;
     }
     G.align_count++;
-    return G.align_count >= ALIGN_RECORD_ROOM ? -100 : 1;
+    return G.align_count >= ALIGN_RECORD_ROOM ? BI_FATAL : 1;
 }
 
 namespace {
@@ -311,9 +311,9 @@ namespace {
 int put_word(const char *t, int len, int r, const BuiltinArgs *a, SymbolId kind)
 {
     if (place_text(t, len) != 1)
-        return -100;
+        return BI_FATAL;
     if (a->n_in == 2 && align_write_ej(r, len, kind) != 1)
-        return -100;
+        return BI_FATAL;
     G.output_length += len;
     gen_note_output_end();
     return 1;
@@ -326,16 +326,16 @@ int emit_own_text(const FeatureNode *node, int r, const BuiltinArgs *a, SymbolId
     char t[WORD_BUFFER];
     int len = list_text(node, t);
     if (len <= 0 || (!plain && len >= SOURCE_WORD_LIMIT))
-        return -100;
+        return BI_FATAL;
     bool blank = plain ? G.prev_verbatim == 1
                        : G.prev_verbatim == 1 || G.prev_title == 1 ||
                              (G.ends_alnum == 1 && is_alnum(static_cast<unsigned char>(t[0])));
     if (G.output_length + len + (blank ? 1 : 0) > TEXT_LIMIT)
-        return -100;
+        return BI_FATAL;
     if (blank)
         append_blank();
     if (put_word(t, len, r, a, kind) != 1)
-        return -100;
+        return BI_FATAL;
     G.prev_verbatim = 1;
     return 1;
 }
@@ -366,18 +366,18 @@ int gen_emit_source_words(const FeatureNode *node, int r, const BuiltinArgs *a, 
         if (!source_word_span(w, &off, &len) || len == 0)
             return emit_own_text(node, r, a, kind, false);
         if (len >= SOURCE_WORD_LIMIT)
-            return -100;
+            return BI_FATAL;
         const char *t = request_context.sentence + off;
         bool alnum_join = G.ends_alnum == 1 && is_alnum(static_cast<unsigned char>(t[0]));
         if (G.prev_verbatim == 1 || G.prev_title == 1 || alnum_join) {
             G.prev_title = 0;
             if (G.output_length + len + 1 > TEXT_LIMIT)
-                return -100;
+                return BI_FATAL;
             if (alnum_join || space_before_source_word(w))
                 append_blank();
         }
         if (put_word(t, len, r, a, kind) != 1)
-            return -100;
+            return BI_FATAL;
         if (k < nsp_count && nsp[k] == w) {
             k++;
             G.prev_verbatim = 0;
@@ -404,11 +404,11 @@ std::int32_t bi_gen_emit_word(BuiltinArgs *a)
         fs_get_path(a->value[1], a->raw[1], &kind);
     int r = var_registers[0].item_a;
     if (r < 0 || r >= chart.item_count)
-        return -100;
+        return BI_FATAL;
     gen_note_output_end();
     if (last != vocab.JORGSPL && (has_attr(r, vocab.GUNE) || has_attr(r, vocab.DASE))) {
-        if (gen_emit_source_words(node, r, a, kind) == -100)
-            return -100;
+        if (gen_emit_source_words(node, r, a, kind) == BI_FATAL)
+            return BI_FATAL;
         G.prev_title = has_attr(r, vocab.TITLE) ? 1 : 0;
         G.prev_verbatim = 1;
         gen_note_space_after(r);
@@ -417,7 +417,7 @@ std::int32_t bi_gen_emit_word(BuiltinArgs *a)
     if (has_attr(r, vocab.GNVALUE)) {
         if (G.prev_verbatim == 1) {
             if (G.output_length + 1 > TEXT_LIMIT)
-                return -100;
+                return BI_FATAL;
             int w = extreme_value(r, vocab.UFIXWORDN, true);
             if (w >= 0 ? space_before_source_word(w) || G.prev_space_after == 1 : G.prev_space_after == 1)
                 append_blank();
@@ -429,19 +429,19 @@ std::int32_t bi_gen_emit_word(BuiltinArgs *a)
         G.prev_space_after = 0;
     }
     if (G.prev_title == 1 && append_blank() != 1)
-        return -100;
+        return BI_FATAL;
     char buf[WORD_BUFFER];
     int len = list_text(node, buf);
     if (len < 0)
-        return -100;
+        return BI_FATAL;
     const char *t = buf + tidy_commas(buf, &len);
     if (len == 0 && t != buf)
         return 1;
     if (G.prev_title != 1 && G.ends_alnum == 1 && is_alnum(static_cast<unsigned char>(t[0])) &&
         append_blank() != 1)
-        return -100;
+        return BI_FATAL;
     if (put_word(t, len, r, a, kind) != 1)
-        return -100;
+        return BI_FATAL;
     G.prev_title = has_attr(r, vocab.TITLE) ? 1 : 0;
     return 1;
 }
@@ -502,7 +502,7 @@ int gen_order_node(int n, int parent, int depth)
 {
     GenDriverState &d = gen_driver_state;
     if (n < 0 || n >= chart.item_count || depth > CHART_MAX_ITEMS)
-        return -100;
+        return BI_FATAL;
     std::int16_t before[ORDER_WORK], after[ORDER_WORK];
     int nb = 0, na = 0;
     const ChartItem &it = chart.items[n];
@@ -515,7 +515,7 @@ int gen_order_node(int n, int parent, int depth)
             if (in_order_list(*p) || (*p < CHART_MAX_ITEMS && W.on_path[*p]))
                 return 1;
             if (nb + na >= ORDER_WORK)
-                return -100;
+                return BI_FATAL;
             if (first_of(item_attr(*p, vocab.HDORD)) == vocab.B && vocab.B >= 0)
                 after[na++] = *p;
             else
@@ -527,15 +527,15 @@ int gen_order_node(int n, int parent, int depth)
     W.on_path[n] = 1;
     for (int i = 0; i < nb; ++i)
         if (gen_order_node(before[i], n, depth + 1) != 1)
-            return -100;
+            return BI_FATAL;
     if (d.gen_order_count >= CHART_MAX_ITEMS)
-        return -100;
+        return BI_FATAL;
     d.gen_order_list[d.gen_order_count++] = static_cast<std::int16_t>(n);
     d.gen_order_list[d.gen_order_count] = -1;
     W.on_path[n] = 0;
     for (int i = 0; i < na; ++i)
         if (gen_order_node(after[i], n, depth + 1) != 1)
-            return -100;
+            return BI_FATAL;
     return 1;
 }
 
@@ -561,7 +561,7 @@ std::int32_t bi_gen_order_words(BuiltinArgs *)
     d.gen_order_list[0] = -1;
     std::memset(&W, 0, sizeof W);
     if (gen_order_node(d.gen_walk_start, -1, 0) != 1)
-        return -100;
+        return BI_FATAL;
     int count = d.gen_order_count;
     if (count > 0)
         d.gen_walk_start = d.gen_order_list[0];
@@ -572,7 +572,7 @@ std::int32_t bi_gen_order_words(BuiltinArgs *)
         std::int16_t *heads = pool_pair(prev, -1), *mothers = pool_pair(prev, 0);
         std::int16_t *deps = pool_pair(next, -1), *daughters = pool_pair(next, 0);
         if (!heads || !mothers || !deps || !daughters)
-            return -100;
+            return BI_FATAL;
         it.heads = heads;
         it.mothers = mothers;
         it.dependents = deps;

@@ -120,10 +120,10 @@ std::int32_t bi_gen_set_walk_node(BuiltinArgs *a)
 std::int32_t bi_var_is_walk_start(BuiltinArgs *a)
 {
     if (a->n_in != 1)
-        return -100;
+        return BI_FATAL;
     int reg = bound_register(a, 0);
     if (reg < 0)
-        return -100;
+        return BI_FATAL;
     return var_registers[reg].item_a == gen_driver_state.gen_walk_start ? 1 : -1;
 }
 
@@ -131,7 +131,7 @@ std::int32_t bi_gen_set_walk_step(BuiltinArgs *a)
 {
     SymbolId side = -1, step = -1;
     if (!arg_node(a, 0, &side) || !arg_node(a, 1, &step))
-        return -100;
+        return BI_FATAL;
     if (side < 0 || (side != vocab.F && side != vocab.B && side != vocab.S))
         return -1;
     SymbolId module = -1;
@@ -176,7 +176,7 @@ std::int32_t bi_gen_set_walk_range(BuiltinArgs *a)
 std::int32_t bi_ctrl_end_rule_set(BuiltinArgs *)
 {
     gen_driver_state.group_end_flag = 1;
-    return -100;
+    return BI_FATAL;
 }
 
 // ---- Source-word records ----
@@ -184,7 +184,7 @@ std::int32_t bi_ctrl_end_rule_set(BuiltinArgs *)
 std::int32_t bi_gen_set_word_genkei(BuiltinArgs *a)
 {
     if (!inputs_ok(a, 5))
-        return -100;
+        return BI_FATAL;
     SourceWord *sw = word_of(a);
     FeatureNode *genkei = arg_node(a, 1), *flag = arg_node(a, 2), *first = arg_node(a, 3),
                 *more = arg_node(a, 4);
@@ -197,7 +197,7 @@ std::int32_t bi_gen_set_word_genkei(BuiltinArgs *a)
     for (const SymbolId *p = more->values; p && *p >= 0; ++p)
         count++;
     if (value_pool.fill + count + 1 > VALUE_POOL_LAST)
-        return -100;
+        return BI_FATAL;
     SymbolId g = first_of(genkei);
     sw->genkei = g < 0 ? -1 : g;
     set_flag(sw->flags, 0x01, first_of(flag) == 1);
@@ -216,7 +216,7 @@ std::int32_t bi_gen_set_word_genkei(BuiltinArgs *a)
 std::int32_t bi_gen_set_word_codes(BuiltinArgs *a)
 {
     if (!inputs_ok(a, 4))
-        return -100;
+        return BI_FATAL;
     SourceWord *sw = word_of(a);
     FeatureNode *jpos = arg_node(a, 1), *vform = arg_node(a, 2), *flag = arg_node(a, 3);
     if (!sw || !jpos || !vform || !flag)
@@ -233,7 +233,7 @@ namespace {
 std::int32_t set_word_text(BuiltinArgs *a, SymbolId SourceWord::*field)
 {
     if (!inputs_ok(a, 2))
-        return -100;
+        return BI_FATAL;
     SourceWord *sw = word_of(a);
     FeatureNode *text = arg_node(a, 1);
     if (!sw || !text)
@@ -250,7 +250,7 @@ std::int32_t bi_gen_set_word_text3(BuiltinArgs *a) { return set_word_text(a, &So
 std::int32_t bi_gen_set_word_cands(BuiltinArgs *a)
 {
     if (!inputs_ok(a, 2))
-        return -100;
+        return BI_FATAL;
     SourceWord *sw = word_of(a);
     if (!sw)
         return -1;
@@ -283,13 +283,13 @@ std::int32_t bi_gen_set_word_cands(BuiltinArgs *a)
             ValueWriter w;
             vp_begin(&w);
             if (vp_add(&w, cp) != 1)
-                return -100;
+                return BI_FATAL;
             for (const SymbolId *p = ako ? ako->values : nullptr; p && *p >= 0; ++p)
                 if (vp_add(&w, *p) != 1)
-                    return -100;
+                    return BI_FATAL;
             const SymbolId *list = vp_end(&w);
             if (!list)
-                return -100;
+                return BI_FATAL;
             g.cand_table[g.cand_count++] = list;
         }
     }
@@ -304,7 +304,7 @@ std::int32_t bi_gen_set_word_cands(BuiltinArgs *a)
 std::int32_t bi_gen_set_word_flag4(BuiltinArgs *a)
 {
     if (!inputs_ok(a, 2))
-        return -100;
+        return BI_FATAL;
     FeatureNode *words = arg_node(a, 0);
     if (!words)
         return -1;
@@ -321,7 +321,7 @@ std::int32_t bi_gen_set_word_flag4(BuiltinArgs *a)
 std::int32_t bi_gen_set_word_flag8(BuiltinArgs *a)
 {
     if (!inputs_ok(a, 2))
-        return -100;
+        return BI_FATAL;
     SourceWord *sw = word_of(a);
     if (!sw || !arg_node(a, 1))
         return -1;
@@ -334,7 +334,7 @@ std::int32_t bi_gen_set_word_flag8(BuiltinArgs *a)
 std::int32_t bi_gen_set_word_flag20(BuiltinArgs *a)
 {
     if (!inputs_ok(a, 2))
-        return -100;
+        return BI_FATAL;
     SourceWord *sw = word_of(a);
     if (!sw)
         return -1;
@@ -346,7 +346,7 @@ std::int32_t bi_gen_set_word_flag20(BuiltinArgs *a)
 std::int32_t bi_gen_set_word_flag40(BuiltinArgs *a)
 {
     if (!inputs_ok(a, 1))
-        return -100;
+        return BI_FATAL;
     SourceWord *sw = word_of(a);
     if (!sw)
         return -1;
@@ -360,7 +360,7 @@ std::int32_t bi_gen_add_case_note(BuiltinArgs *a)
 {
     GenOutput &g = gen_output;
     if (g.case_note_count >= CASE_NOTES)
-        return -100;
+        return BI_FATAL;
     SymbolId v[6];
     for (int i = 0; i < 6; ++i)
         v[i] = first_of(arg_node(a, i));
@@ -378,10 +378,10 @@ std::int32_t bi_gen_add_case_note(BuiltinArgs *a)
 std::int32_t bi_gen_add_code_list(BuiltinArgs *a)
 {
     if (!inputs_ok(a, 2))
-        return -100;
+        return BI_FATAL;
     GenOutput &g = gen_output;
     if (g.code_list_count >= CODE_LISTS)
-        return -100;
+        return BI_FATAL;
     SymbolId code = first_of(arg_node(a, 0));
     if (code < 0 || code > 255)
         return -1;
@@ -394,12 +394,12 @@ std::int32_t bi_gen_add_code_list(BuiltinArgs *a)
         if (std::find(distinct, distinct + n, *p) != distinct + n)
             continue;
         if (n >= CODE_LIST_VALUES)
-            return -100;
+            return BI_FATAL;
         distinct[n++] = *p;
     }
     std::sort(distinct, distinct + n);
     if (value_pool.fill + n + 2 > VALUE_POOL_LAST)
-        return -100;
+        return BI_FATAL;
     SymbolId *list = &value_pool.cells[value_pool.fill];
     list[0] = code;
     std::copy(distinct, distinct + n, list + 1);
@@ -412,7 +412,7 @@ std::int32_t bi_gen_add_code_list(BuiltinArgs *a)
 std::int32_t bi_gen_set_slot_record(BuiltinArgs *a)
 {
     if (!inputs_ok(a, 3))
-        return -100;
+        return BI_FATAL;
     FeatureNode *records = arg_node(a, 0);
     SymbolId w = first_of(records);
     if (w < 0 || w >= SLOT_RECORDS || !arg_node(a, 1))
@@ -466,7 +466,7 @@ namespace {
 std::int32_t set_slot_flags(BuiltinArgs *a, std::uint16_t bits, std::uint16_t always)
 {
     if (a->count != 2 || a->n_in != 2)
-        return -100;
+        return BI_FATAL;
     FeatureNode *records = arg_node(a, 0);
     SymbolId v = first_of(arg_node(a, 1));
     if (!records || (v != 0 && v != 1))

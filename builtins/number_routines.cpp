@@ -84,7 +84,7 @@ std::int32_t keep_by_relation(BuiltinArgs *a, Relation r)
         if (test && r == rel_gt)
             return 1;
         if (k >= number_list_limit)
-            return -100;
+            return BI_FATAL;
         kept[k++] = *p;
     }
     if (k == 0)
@@ -165,7 +165,7 @@ bool numeral_like(const char *t)
 std::int32_t extreme_value(BuiltinArgs *a, bool largest)
 {
     if (a->n_in != 1 || a->count != 2)
-        return -100;
+        return BI_FATAL;
     FeatureNode *na = arg_node(a, 0);
     SymbolId first = first_value(na);
     if (first < 0 || is_compound(first))
@@ -338,7 +338,7 @@ std::int32_t bi_num_max(BuiltinArgs *a)
 std::int32_t bi_num_min(BuiltinArgs *a)
 {
     if (a->count != a->n_in + 1)
-        return -100;
+        return BI_FATAL;
     return extreme_input(a, false);
 }
 
@@ -357,10 +357,10 @@ std::int32_t bi_num_add_each(BuiltinArgs *a)
         if (!number_of(*p, &v))
             return -1;
         if (k >= number_list_limit)
-            return -100;
+            return BI_FATAL;
         int id = sym_from_number(wrap_add(v, add));
         if (id < 0)
-            return -100;
+            return BI_FATAL;
         out[k++] = (SymbolId)id;
     }
     return write_values(a, 2, out, k);
@@ -390,15 +390,15 @@ std::int32_t bi_num_shift_point(BuiltinArgs *a)
     bool compound;
     const char *s = first_text(arg_node(a, 0), &compound);
     if (compound)
-        return -100;
+        return BI_FATAL;
     SymbolId bv = first_value(arg_node(a, 1));
     if (is_compound(bv))
-        return -100;
+        return BI_FATAL;
     if (!s || bv < 0)
         return -1;
     std::int32_t n = sym_to_number(bv);
     if (n >= 1000)
-        return -100;
+        return BI_FATAL;
     char out[numeral_text_capacity];
     SymbolId id;
     if (n <= -1000 || numeral_shift_point(s, n, out) != 1 || intern_text(out, &id) != 1)
@@ -413,7 +413,7 @@ std::int32_t bi_num_trim_zeros(BuiltinArgs *a)
     bool compound;
     const char *s = first_text(arg_node(a, 0), &compound);
     if (compound)
-        return -100;
+        return BI_FATAL;
     if (!s)
         return -1;
     char out[numeral_text_capacity + 8];
@@ -453,10 +453,10 @@ std::int32_t bi_num_keep_in_ranges(BuiltinArgs *a)
         if (!inside)
             continue;
         if (k >= number_list_limit)
-            return -100;
+            return BI_FATAL;
         int id = sym_from_number(v);
         if (id < 0)
-            return -100;
+            return BI_FATAL;
         out[k++] = (SymbolId)id;
     }
     return write_values(a, 2, out, k);
@@ -517,7 +517,7 @@ std::int32_t bi_num_compose_numeral(BuiltinArgs *a)
     }
     SymbolId id;
     if (intern_text(text, &id) != 1)
-        return -100;
+        return BI_FATAL;
     int r = write_value(a, 1, id);
     if (r != 1)
         return r;
@@ -538,6 +538,6 @@ std::int32_t bi_num_to_kanji_units(BuiltinArgs *a)
     if (numeral_kanji_units(s, out) != 1)
         return -1;
     if (intern_text(out, &id) != 1)
-        return -100;
+        return BI_FATAL;
     return write_value(a, 1, id);
 }

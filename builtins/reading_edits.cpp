@@ -92,7 +92,7 @@ int meet(const EditCall& e, const FeatureStruct* fs, FeatureNode** out, bool* me
     if (!own) return 1;
     pool_error = 0;
     FeatureNode* i = fs_node_intersect(e.value, own);
-    if (pool_error == -100) return -100;
+    if (pool_error == -100) return BI_FATAL;
     *met = node_nonempty(i);
     *out = i;
     return 1;
@@ -136,7 +136,7 @@ std::int32_t set_matching(BuiltinArgs* a, bool need_value)
     if (!e.output) return 1;
     for (int i = 0; e.list[i] >= 0; ++i) {
         FeatureStruct* fs = reading_fs(e.list[i]);
-        if (agrees(e, fs) && fs_put_node(e.output_attr, e.value, fs, 1) == -100) return -100;
+        if (agrees(e, fs) && fs_put_node(e.output_attr, e.value, fs, 1) == BI_FATAL) return BI_FATAL;
     }
     return 1;
 }
@@ -172,7 +172,7 @@ std::int32_t restrict_readings(BuiltinArgs* a, RestrictMode mode)
         bool exempt = fixed_not && !holds_value(fs_get(fs, e.value_attr));
         if (agrees(e, fs) && !exempt) {
             bool met = false;
-            if (meet(e, fs, &inter[i], &met) == -100) return -100;
+            if (meet(e, fs, &inter[i], &met) == BI_FATAL) return BI_FATAL;
             if (met)
                 fate[i] = e.output ? TAKES_INTERSECTION : UNTOUCHED;
             else
@@ -185,7 +185,7 @@ std::int32_t restrict_readings(BuiltinArgs* a, RestrictMode mode)
     for (int i = 0; i < n; ++i) {
         FeatureStruct* fs = reading_fs(e.list[i]);
         keep[i] = fate[i] != REMOVED;
-        if (fate[i] == TAKES_INTERSECTION && fs_put_node(e.output_attr, inter[i], fs, 0) == -100) return -100;
+        if (fate[i] == TAKES_INTERSECTION && fs_put_node(e.output_attr, inter[i], fs, 0) == BI_FATAL) return BI_FATAL;
         if (fate[i] == LOSES_OUTPUT) fs_delete(fs, e.output_attr);
     }
     compact(e.list, n, keep);
@@ -204,7 +204,7 @@ std::int32_t bi_lex_narrow_readings_attr(BuiltinArgs* a) { return restrict_readi
 
 std::int32_t bi_lex_drop_matching_readings(BuiltinArgs* a)
 {
-    if (a->n_in < 2 || a->count != a->n_in) return -100;
+    if (a->n_in < 2 || a->count != a->n_in) return BI_FATAL;
     EditCall e;
     read_roles(a, NOT_OPTIONAL, false, &e);
     if (!e.list) return 1;
@@ -238,7 +238,7 @@ std::int32_t bi_lex_add_to_matching_readings(BuiltinArgs* a)
         FeatureStruct* fs = reading_fs(e.list[i]);
         if (!agrees(e, fs)) continue;
         FeatureNode* u = joined(e, fs);
-        if (pool_error == -100 || fs_put_node(e.output_attr, u, fs, 0) == -100) return -100;
+        if (pool_error == -100 || fs_put_node(e.output_attr, u, fs, 0) == BI_FATAL) return BI_FATAL;
     }
     return 1;
 }
@@ -259,7 +259,7 @@ std::int32_t bi_lex_collect_matching(BuiltinArgs* a)
         if (!holds_value(own)) continue;
         pool_error = 0;
         gathered = fs_node_union(gathered, own);
-        if (pool_error == -100) return -100;
+        if (pool_error == -100) return BI_FATAL;
     }
     int o = a->n_in;
     if (gathered) return write_node(a, o, gathered, 1);
@@ -274,17 +274,17 @@ std::int32_t bi_lex_merge_into_item(BuiltinArgs* a)
     const std::int16_t* list = item_reading_list(k);
     if (!list) return 1;
     FeatureStruct*& item_fs = chart.items[k].structure;
-    if (!item_fs && !(item_fs = fs_new())) return -100;
+    if (!item_fs && !(item_fs = fs_new())) return BI_FATAL;
     if (a->n_in == 1) {
         bool copied = false;
         for (int i = 0; list[i] >= 0; ++i) {
             const FeatureStruct* fs = reading_fs(list[i]);
             if (!fs || fs == item_fs) continue;
             if (!copied) {
-                if (fs_copy(item_fs, fs) != 1) return -100;
+                if (fs_copy(item_fs, fs) != 1) return BI_FATAL;
                 copied = true;
             } else if (!fs_merge(item_fs, fs)) {
-                return -100;
+                return BI_FATAL;
             }
         }
         return 1;
@@ -298,12 +298,12 @@ std::int32_t bi_lex_merge_into_item(BuiltinArgs* a)
             if (!own) continue;
             pool_error = 0;
             u = fs_node_union(u, own);
-            if (pool_error == -100) return -100;
+            if (pool_error == -100) return BI_FATAL;
         }
         if (!u) {
             fs_delete(item_fs, *v);
-        } else if (fs_put_node(*v, u, item_fs, 1) == -100) {
-            return -100;
+        } else if (fs_put_node(*v, u, item_fs, 1) == BI_FATAL) {
+            return BI_FATAL;
         }
     }
     return 1;
@@ -339,12 +339,12 @@ std::int32_t edit_parts(BuiltinArgs* a, PartEdit mode)
                     stays = false;
                 } else if (mode == PART_UNION) {
                     FeatureNode* u = joined(e, fs);
-                    if (pool_error == -100 || fs_put_node(e.output_attr, u, fs, 0) == -100) return -100;
+                    if (pool_error == -100 || fs_put_node(e.output_attr, u, fs, 0) == BI_FATAL) return BI_FATAL;
                 } else {
                     FeatureNode* i = nullptr;
                     bool met = false;
-                    if (meet(e, fs, &i, &met) == -100) return -100;
-                    if (met && fs_put_node(e.output_attr, i, fs, 0) == -100) return -100;
+                    if (meet(e, fs, &i, &met) == BI_FATAL) return BI_FATAL;
+                    if (met && fs_put_node(e.output_attr, i, fs, 0) == BI_FATAL) return BI_FATAL;
                     stays = met;
                 }
             }

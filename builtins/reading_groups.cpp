@@ -169,9 +169,9 @@ std::int32_t narrow_group(BuiltinArgs* a, Narrow kind)
             if (test && fs_node_has_value(own) == 1) {
                 pool_error = 0;
                 FeatureNode* inter = fs_node_intersect(c.value, own);
-                if (pool_error == -100) return -100;
+                if (pool_error == -100) return BI_FATAL;
                 if (inter) {
-                    if (c.has_output && fs_put_node(c.out_attr, inter, view(c, m), 0) == -100) return -100;
+                    if (c.has_output && fs_put_node(c.out_attr, inter, view(c, m), 0) == BI_FATAL) return BI_FATAL;
                 } else if (kind == INTERSECT) {
                     if (c.has_output) fs_delete(chart.lexnodes[m].structure, c.out_attr);
                 } else {
@@ -194,7 +194,7 @@ std::int32_t put_in_group(BuiltinArgs* a, bool need_value, bool need_output, boo
     GroupCall c;
     int rc = group_call(a, &c, 14);
     if (rc < 0) return -1;
-    if (need_output && a->count <= a->n_in) return -100;
+    if (need_output && a->count <= a->n_in) return BI_FATAL;
     if (rc == 0) return 1;
     if ((need_value && !c.value_holds) || !c.has_output) return 1;
     for (int i = 0; c.members[i] >= 0; ++i) {
@@ -205,10 +205,10 @@ std::int32_t put_in_group(BuiltinArgs* a, bool need_value, bool need_output, boo
         if (union_own) {
             pool_error = 0;
             node = fs_node_union(c.value, own_node(c, m));
-            if (pool_error == -100) return -100;
+            if (pool_error == -100) return BI_FATAL;
             copy = 0;
         }
-        if (fs_put_node(c.out_attr, node, view(c, m), copy) == -100) return -100;
+        if (fs_put_node(c.out_attr, node, view(c, m), copy) == BI_FATAL) return BI_FATAL;
     }
     return 1;
 }
@@ -253,7 +253,7 @@ std::int32_t bi_lex_group_gather(BuiltinArgs* a)
     if (a->count < 3 || a->count > 14) return -1;
     GroupCall c;
     c.own = own_reading(a, &c.reg);
-    if (c.own < 0) return -100;
+    if (c.own < 0) return BI_FATAL;
     c.members = group_of(c.own);
     read_roles(a, &c);
     FeatureNode* result = nullptr;
@@ -265,11 +265,11 @@ std::int32_t bi_lex_group_gather(BuiltinArgs* a)
         agreed = true;
         FeatureNode* own = own_node(c, m);
         if (fs_node_has_value(own) == 1) result = fs_node_union(result, own);
-        if (pool_error == -100) return -100;
+        if (pool_error == -100) return BI_FATAL;
     }
     if (a->count <= a->n_in) return 1;
-    if (result) return write_node(a, a->n_in, result, 1) == 1 ? 1 : -100;
-    if (agreed && arg_node(a, a->n_in)) return write_empty(a, a->n_in) == 1 ? 1 : -100;
+    if (result) return write_node(a, a->n_in, result, 1) == 1 ? 1 : BI_FATAL;
+    if (agreed && arg_node(a, a->n_in)) return write_empty(a, a->n_in) == 1 ? 1 : BI_FATAL;
     return 1;
 }
 
@@ -292,11 +292,11 @@ std::int32_t bi_lex_merge_group(BuiltinArgs* a)
         g[0] = static_cast<std::int16_t>(own);
     } else {
         FeatureStruct* fs = fs_new();
-        if (!fs) return -100;
+        if (!fs) return BI_FATAL;
         for (int i = 0; i < n; ++i) {
             if (!reading_valid(g[i]) || !chart.lexnodes[g[i]].structure) continue;
             const FeatureStruct* s = chart.lexnodes[g[i]].structure;
-            if (i == 0 ? fs_copy(fs, s) != 1 : fs_merge(fs, s) == nullptr) return -100;
+            if (i == 0 ? fs_copy(fs, s) != 1 : fs_merge(fs, s) == nullptr) return BI_FATAL;
         }
         r.structure = fs;
     }
@@ -332,12 +332,12 @@ std::int32_t edit_group_parts(BuiltinArgs* a, PartEdit kind)
                     stay = false;
                 } else if (kind == PARTS_UNION) {
                     FeatureNode* u = fs_node_union(c.value, own);
-                    if (pool_error == -100 || fs_put_node(c.out_attr, u, fs, 0) == -100) return -100;
+                    if (pool_error == -100 || fs_put_node(c.out_attr, u, fs, 0) == BI_FATAL) return BI_FATAL;
                 } else {
                     FeatureNode* inter = fs_node_has_value(own) == 1 ? fs_node_intersect(c.value, own) : nullptr;
-                    if (pool_error == -100) return -100;
+                    if (pool_error == -100) return BI_FATAL;
                     if (inter) {
-                        if (fs_put_node(c.out_attr, inter, fs, 0) == -100) return -100;
+                        if (fs_put_node(c.out_attr, inter, fs, 0) == BI_FATAL) return BI_FATAL;
                     } else {
                         stay = false;
                     }
@@ -376,7 +376,7 @@ std::int32_t group_jmatch(BuiltinArgs* a, JapaneseQueryKind kind, bool no_readin
 {
     int reg;
     int own = own_reading(a, &reg);
-    if (own < 0) return no_reading_fatal ? -100 : -1;
+    if (own < 0) return no_reading_fatal ? BI_FATAL : -1;
     if (!group_of(own)) return japanese_query_clear(a);
     std::int16_t entries[FRAME_LIST_CELLS];
     if (arg_group_frames(a, entries, true) != 1) return -1;
@@ -406,7 +406,7 @@ std::int32_t bi_case_keep_frames_by_attr_2(BuiltinArgs* a)
 std::int32_t bi_case_keep_listed_group_frames(BuiltinArgs* a)
 {
     int reg;
-    if (own_reading(a, &reg) < 0) return -100;
+    if (own_reading(a, &reg) < 0) return BI_FATAL;
     FeatureNode* listed = arg_node(a, 1);
     if (!listed || !listed->values) return 1;
     std::int16_t entries[FRAME_LIST_CELLS];
@@ -426,7 +426,7 @@ std::int32_t bi_case_keep_group_frames(BuiltinArgs* a)
     if (a->count < 1) return -1;
     GroupCall c;
     c.own = own_reading(a, &c.reg);
-    if (c.own < 0) return -100;
+    if (c.own < 0) return BI_FATAL;
     c.members = group_of(c.own);
     if (!c.members) return 1;
     FeatureNode* crit[RULE_MAX_ARGS];
@@ -438,7 +438,7 @@ std::int32_t bi_case_keep_group_frames(BuiltinArgs* a)
         ++nc;
     }
     int n = group_length(c.members);
-    if (n > 299) return -100;
+    if (n > 299) return BI_FATAL;
     std::int16_t all[299], kept[198];
     SymbolId keys[199];
     int n_qual = 0, n_kept = 0;
@@ -450,10 +450,10 @@ std::int32_t bi_case_keep_group_frames(BuiltinArgs* a)
         bool ok = true;
         for (int k = 0; k < nc && ok; ++k) ok = fs && fs_get_overlaps(fs, crit[k]) == 1;
         if (!ok) continue;
-        if (++n_qual > 299) return -100;
+        if (++n_qual > 299) return BI_FATAL;
         for (int e = reading_frame_run(m); e >= 0 && cfm.list[e].frame >= 0; ++e)
             if (entry_active(e)) {
-                if (n_kept >= 198) return -100;
+                if (n_kept >= 198) return BI_FATAL;
                 keys[n_kept] = entry_frame(e)->key;
                 kept[n_kept++] = static_cast<std::int16_t>(m);
                 break;
@@ -463,7 +463,7 @@ std::int32_t bi_case_keep_group_frames(BuiltinArgs* a)
     for (int i = 0; i < n_kept; ++i) c.members[i] = kept[i];
     c.members[n_kept] = -1;
     FeatureStruct* fs = var_registers[c.reg].fs;
-    if (set_attr_if_present(fs, vocab._0JMAPS, keys, n_kept) != 1) return -100;
+    if (set_attr_if_present(fs, vocab._0JMAPS, keys, n_kept) != 1) return BI_FATAL;
     if (was_first) return 1;
     return align_with_readings(fs, kept, n_kept, all, n);
 }

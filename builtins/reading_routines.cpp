@@ -68,7 +68,7 @@ bool direction_ej()
 // the index, or -100 when the ValuePool is full.
 static std::int32_t pool_append(const std::int16_t* cells, int n, int extra)
 {
-    if (value_pool.fill + n + (extra >= 0 ? 1 : 0) + 1 >= VALUE_POOL_CELLS - 1) return -100;
+    if (value_pool.fill + n + (extra >= 0 ? 1 : 0) + 1 >= VALUE_POOL_CELLS - 1) return BI_FATAL;
     std::int32_t at = value_pool.fill;
     std::int16_t* out = &value_pool.cells[at];
     for (int i = 0; i < n; ++i) out[i] = cells[i];
@@ -92,9 +92,9 @@ static int frame_run_numbers(int reading, SymbolId* out);
 
 int reading_new(int row, const FeatureStruct* fs)
 {
-    if (chart.lexnode_count >= CHART_MAX_LEXNODES) return -100;
+    if (chart.lexnode_count >= CHART_MAX_LEXNODES) return BI_FATAL;
     FeatureStruct* s = fs_new();
-    if (s == nullptr) return -100;
+    if (s == nullptr) return BI_FATAL;
     int n = chart.lexnode_count;
     LexNode ln;
     std::memset(&ln, 0xFF, sizeof ln);
@@ -103,13 +103,13 @@ int reading_new(int row, const FeatureStruct* fs)
     ln.group = -1;
     if (row < 0 || !reading_valid(row)) {
         if (direction_ej()) {
-            if (chart.group_fill + 2 > GROUP_POOL_LIMIT) return -100;
+            if (chart.group_fill + 2 > GROUP_POOL_LIMIT) return BI_FATAL;
             ln.group = static_cast<std::int16_t>(chart.group_fill);
             chart.group_pool[chart.group_fill++] = static_cast<std::int16_t>(n);
             chart.group_pool[chart.group_fill++] = -1;
         }
     } else {
-        if (fs && fs_copy(s, fs) != 1) return -100;
+        if (fs && fs_copy(s, fs) != 1) return BI_FATAL;
         const LexNode& old = chart.lexnodes[row];
         ln.parts = old.parts;
         ln.score = old.score;
@@ -118,14 +118,14 @@ int reading_new(int row, const FeatureStruct* fs)
         if (old.group >= 0 && old.group < chart.group_fill) {
             int at = chart.group_fill;
             for (int i = old.group; i < chart.group_fill; ++i) {
-                if (at >= GROUP_POOL_LIMIT) return -100;
+                if (at >= GROUP_POOL_LIMIT) return BI_FATAL;
                 std::int16_t v = chart.group_pool[i];
                 if (i == old.group && v == row) v = static_cast<std::int16_t>(n);
                 chart.group_pool[at++] = v;
                 if (v < 0) break;
             }
             if (chart.group_pool[at - 1] >= 0) {
-                if (at >= GROUP_POOL_LIMIT) return -100;
+                if (at >= GROUP_POOL_LIMIT) return BI_FATAL;
                 chart.group_pool[at++] = -1;
             }
             ln.group = static_cast<std::int16_t>(chart.group_fill);
@@ -364,10 +364,10 @@ std::int32_t bi_lex_select_best_reading(BuiltinArgs* a)
         if (list[r] != chosen && reading_valid(list[r])) deactivate_frames_of(list[r], chosen);
 
     FeatureStruct* built = fs_new();
-    if (built == nullptr) return -100;
+    if (built == nullptr) return BI_FATAL;
     if (chosen_part >= 0 && chart.parts[chosen_part].structure &&
         fs_copy(built, chart.parts[chosen_part].structure) != 1)
-        return -100;
+        return BI_FATAL;
     Holders parts, readings;
     gather_other_parts(list, chosen_part, &parts);
     gather_other_readings(list, chosen, &readings);
@@ -381,7 +381,7 @@ std::int32_t bi_lex_select_best_reading(BuiltinArgs* a)
     for (std::uint64_t m = cl.structure ? cl.structure->filled : 0; m; m &= m - 1)
         for (FeatureNode* n = cl.structure->heads[fs_first_bucket(m)]; n; n = n->next) {
             if (holds_attr(built, n->attr) || part_holds(n->attr)) continue;
-            if (fs_put_node(n->attr, n, built, 1) == -100) return -100;
+            if (fs_put_node(n->attr, n, built, 1) == BI_FATAL) return BI_FATAL;
         }
     FeatureStruct* old = chart.items[k].structure;
     for (std::uint64_t m = old ? old->filled : 0; m; m &= m - 1)
@@ -390,7 +390,7 @@ std::int32_t bi_lex_select_best_reading(BuiltinArgs* a)
             bool left = false;
             for (int i = 0; i < n_leave && !left; ++i) left = leave_out[i] == n->attr;
             if (left || reading_holds(n->attr) || part_holds(n->attr)) continue;
-            if (fs_put_node(n->attr, n, built, 1) == -100) return -100;
+            if (fs_put_node(n->attr, n, built, 1) == BI_FATAL) return BI_FATAL;
         }
     list[0] = static_cast<std::int16_t>(chosen);
     list[1] = -1;
@@ -441,10 +441,10 @@ std::int32_t bi_lex_copy_best_reading(BuiltinArgs* a)
     FeatureStruct* dst = chart.items[k].structure;
     for (int b = 0; b < FS_BUCKETS; ++b)
         for (FeatureNode* n = src->heads[b]; n; n = n->next)
-            if (fs_put_node(n->attr, n, dst, 1) == -100) return -100;
+            if (fs_put_node(n->attr, n, dst, 1) == BI_FATAL) return BI_FATAL;
     if (a->count == 2) {
         static SymbolId numbers[CF_FRAMELIST_MAX];
-        if (write_values(a, 1, numbers, frame_run_numbers(chosen, numbers)) == -100) return -100;
+        if (write_values(a, 1, numbers, frame_run_numbers(chosen, numbers)) == BI_FATAL) return BI_FATAL;
     }
     return 1;
 }
@@ -456,22 +456,22 @@ std::int32_t bi_lex_merge_readings(BuiltinArgs* a)
     std::int16_t* list = item_reading_list(k);
     if (list == nullptr) return 1;
     FeatureStruct* merged = fs_new();
-    if (merged == nullptr) return -100;
+    if (merged == nullptr) return BI_FATAL;
     for (int r = 0; list[r] >= 0; ++r)
         if (reading_valid(list[r]) && chart.lexnodes[list[r]].structure &&
             fs_merge(merged, chart.lexnodes[list[r]].structure) == nullptr)
-            return -100;
+            return BI_FATAL;
     FeatureStruct* dst = chart.items[k].structure;
     for (int b = 0; b < FS_BUCKETS; ++b)
         for (FeatureNode* n = merged->heads[b]; n; n = n->next)
-            if (fs_put_node(n->attr, n, dst, 1) == -100) return -100;
+            if (fs_put_node(n->attr, n, dst, 1) == BI_FATAL) return BI_FATAL;
     return 1;
 }
 
 std::int32_t bi_lex_has_reading_info(BuiltinArgs*)
 {
     int k = var_registers[0].item_a;
-    if (k < 0) return -100;
+    if (k < 0) return BI_FATAL;
     std::int16_t* list = item_reading_list(k);
     if (list == nullptr) return -1;
     for (int r = 0; list[r] >= 0; ++r) {
@@ -493,7 +493,7 @@ std::int32_t bi_lex_add_reading(BuiltinArgs* a)
     int reg = reading_arg_register(a, 0);
     if (reg < 0) return -1;
     int k = register_item(reg);
-    if (k < 0) return -100;
+    if (k < 0) return BI_FATAL;
     int out_reg = -1;
     if (a->count > a->n_in) {
         int kind = a->raw[a->n_in][0];
@@ -501,13 +501,13 @@ std::int32_t bi_lex_add_reading(BuiltinArgs* a)
         out_reg = kind;
     }
     // The last readings are kept for the engine's own inserts.
-    if (chart.lexnode_count >= CHART_MAX_LEXNODES - 2) return -100;
+    if (chart.lexnode_count >= CHART_MAX_LEXNODES - 2) return BI_FATAL;
     std::int16_t* list = item_reading_list(k);
     int n = chart.lexnode_count;
     std::int32_t at = pool_append(list, list_length(list), n);
-    if (at < 0) return -100;
+    if (at < 0) return BI_FATAL;
     FeatureStruct* fs = fs_new();
-    if (fs == nullptr) return -100;
+    if (fs == nullptr) return BI_FATAL;
     chart.items[k].readings = at;
     LexNode& ln = chart.lexnodes[n];
     std::memset(&ln, 0xFF, sizeof ln);
@@ -515,13 +515,13 @@ std::int32_t bi_lex_add_reading(BuiltinArgs* a)
     ln.score = -1;
     chart.lexnode_count = n + 1;
     int id = sym_from_number(n);
-    if (id < 0) return -100;
+    if (id < 0) return BI_FATAL;
     SymbolId v[2] = {static_cast<SymbolId>(id), -1};
-    if (fs_put_values(vocab.PDSID, v, fs, 1) != 1) return -100;
+    if (fs_put_values(vocab.PDSID, v, fs, 1) != 1) return BI_FATAL;
     for (int i = 1; i < a->n_in; ++i) {
         SymbolId last = -1;
         FeatureNode* node = fs_get_path(a->value[i], a->raw[i], &last);
-        if (node && last >= 0 && fs_put_node(last, node, fs, 1) == -100) return -100;
+        if (node && last >= 0 && fs_put_node(last, node, fs, 1) == BI_FATAL) return BI_FATAL;
     }
     if (out_reg >= 0) {
         bind_register_reading(out_reg, n);
@@ -532,9 +532,9 @@ std::int32_t bi_lex_add_reading(BuiltinArgs* a)
 
 std::int32_t bi_lex_each_reading(BuiltinArgs* a)
 {
-    if (a->n_in < 3 || a->count <= a->n_in) return -100;
+    if (a->n_in < 3 || a->count <= a->n_in) return BI_FATAL;
     int out = a->raw[a->n_in][0];
-    if (out == RULE_CONST_KIND || out >= VAR_REGISTERS) return -100;
+    if (out == RULE_CONST_KIND || out >= VAR_REGISTERS) return BI_FATAL;
     FeatureNode* control = fs_get_path(a->value[0], a->raw[0], nullptr);
     if (control == nullptr || control->values == nullptr) return -1;
     VarRegister& v = var_registers[out];
@@ -550,7 +550,7 @@ std::int32_t bi_lex_each_reading(BuiltinArgs* a)
     }
     SymbolId last = -1;
     FeatureNode* nots = fs_get_path(a->value[1], a->raw[1], &last);
-    if (last != vocab.not_) return -100;
+    if (last != vocab.not_) return BI_FATAL;
     static const SymbolId none[1] = {-1};
     const SymbolId* negs = (nots && nots->values) ? nots->values : none;
     FeatureNode* pats[RULE_MAX_ARGS];
@@ -670,9 +670,9 @@ std::int32_t bi_lex_make_readings(BuiltinArgs* a)
             n = reading_new(-1, nullptr);
             if (n < 0) return n;
             int id = sym_from_number(n);
-            if (id < 0) return -100;
+            if (id < 0) return BI_FATAL;
             SymbolId vals[2] = {static_cast<SymbolId>(id), -1};
-            if (fs_put_values(vocab.NID, vals, chart.lexnodes[n].structure, 1) != 1) return -100;
+            if (fs_put_values(vocab.NID, vals, chart.lexnodes[n].structure, 1) != 1) return BI_FATAL;
         } else {
             n = reading_new(old, chart.lexnodes[old].structure);
             if (n < 0) return n;
@@ -708,13 +708,13 @@ std::int32_t bi_lex_copy_reading_info(BuiltinArgs* a)
 
 std::int32_t bi_lex_assign_npos(BuiltinArgs*)
 {
-    return npos_assign(true) == -100 ? -100 : 1;
+    return npos_assign(true) == BI_FATAL ? BI_FATAL : 1;
 }
 
 std::int32_t bi_lex_redo_categories(BuiltinArgs*)
 {
-    if (ectcat_assign() == -100) return -100;
-    return ectcat_filter() == -100 ? -100 : 1;
+    if (ectcat_assign() == BI_FATAL) return BI_FATAL;
+    return ectcat_filter() == BI_FATAL ? BI_FATAL : 1;
 }
 
 // ---------------------------------------------------------------------------

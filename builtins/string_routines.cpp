@@ -30,7 +30,7 @@ bool lead_at(const char *s, int i)
 int render(SymbolId v, char *buf, int cap)
 {
     buf[0] = '\0';
-    return symbol_to_text(buf, &v, cap - 2) == 1 ? 1 : -100;
+    return symbol_to_text(buf, &v, cap - 2) == 1 ? 1 : BI_FATAL;
 }
 
 // The byte position of the first occurrence of pattern in text that starts
@@ -59,7 +59,7 @@ int own_count_of(const SymbolId *list)
 
 int intern(const char *text, SymbolId *id)
 {
-    return sym_intern(text, id) >= 0 && *id >= 0 ? 1 : -100;
+    return sym_intern(text, id) >= 0 && *id >= 0 ? 1 : BI_FATAL;
 }
 
 // Joins the rendered first values of the inputs; blank puts one blank
@@ -75,7 +75,7 @@ std::int32_t join_inputs(BuiltinArgs *a, bool blank)
             continue;
         char part[value_text_capacity + 2];
         if (render(v, part, value_text_capacity) != 1)
-            return -100;
+            return BI_FATAL;
         int n = (int)std::strlen(part);
         if (len + n + (blank && i > 0) > joined_limit)
             return -1;
@@ -86,7 +86,7 @@ std::int32_t join_inputs(BuiltinArgs *a, bool blank)
     }
     SymbolId id;
     if (intern(text, &id) != 1)
-        return -100;
+        return BI_FATAL;
     return write_value(a, a->n_in, id);
 }
 
@@ -255,7 +255,7 @@ std::int32_t bi_str_codes_under(BuiltinArgs *a)
             return 1;
         SymbolId star = sym_fixed("*");
         if (star < 0 && intern("*", &star) != 1)
-            return -100;
+            return BI_FATAL;
         return write_value(a, 2, star);
     }
     if (!is_digit(bt[0]))
@@ -280,7 +280,7 @@ std::int32_t bi_str_codes_under(BuiltinArgs *a)
                 if (test)
                     return 1;
                 if (k >= code_list_limit)
-                    return -100;
+                    return BI_FATAL;
                 // A code of 1 to 999 is that number's own symbol.
                 const char *c = acodes[i];
                 long value = 0;
@@ -294,7 +294,7 @@ std::int32_t bi_str_codes_under(BuiltinArgs *a)
                 if (numeric && value >= 1 && value <= 999)
                     id = (SymbolId)value;
                 else if (intern(c, &id) != 1)
-                    return -100;
+                    return BI_FATAL;
                 out[k++] = id;
                 continue;
             }
@@ -310,7 +310,7 @@ std::int32_t bi_str_codes_under(BuiltinArgs *a)
 std::int32_t bi_str_prefix_score(BuiltinArgs *a)
 {
     if (a->n_in != 2)
-        return -100;
+        return BI_FATAL;
     FeatureNode *na = arg_node(a, 0), *nb = arg_node(a, 1);
     if (own_count(na) == 0 || own_count(nb) == 0)
         return -1;
@@ -319,7 +319,7 @@ std::int32_t bi_str_prefix_score(BuiltinArgs *a)
         for (const SymbolId *y = own_values(nb); *y >= 0 && best < 100; ++y) {
             char xt[value_text_capacity + 2], yt[value_text_capacity + 2];
             if (!value_text(*x, xt, value_text_capacity) || !value_text(*y, yt, value_text_capacity))
-                return -100;
+                return BI_FATAL;
             int score;
             if (std::strcmp(xt, yt) == 0) {
                 score = 100;
@@ -338,7 +338,7 @@ std::int32_t bi_str_prefix_score(BuiltinArgs *a)
 std::int32_t bi_str_map_voice(BuiltinArgs *a)
 {
     if (a->count != 2 || a->n_in != 1)
-        return -100;
+        return BI_FATAL;
     FeatureNode *na = arg_node(a, 0);
     if (own_count(na) == 0)
         return 1;
@@ -378,16 +378,16 @@ std::int32_t bi_str_prefixes(BuiltinArgs *a)
         for (int end = 0; end < n;) {
             end += lead_at(t, end) ? 2 : 1;
             if (end > value_text_capacity)
-                return -100;
+                return BI_FATAL;
             std::memcpy(part, t, end);
             part[end] = '\0';
             SymbolId id;
             if (intern(part, &id) != 1)
-                return -100;
+                return BI_FATAL;
             if (std::find(out, out + k, id) != out + k)
                 continue;
             if (k >= text_list_limit)
-                return -100;
+                return BI_FATAL;
             out[k++] = id;
         }
     }
@@ -404,12 +404,12 @@ std::int32_t bi_str_all_prefixed(BuiltinArgs *a)
     for (const SymbolId *x = own_values(na); *x >= 0; ++x) {
         char xt[value_text_capacity + 2];
         if (!value_text(*x, xt, value_text_capacity))
-            return -100;
+            return BI_FATAL;
         bool found = false;
         for (const SymbolId *y = own_values(nb); *y >= 0 && !found; ++y) {
             char yt[value_text_capacity + 2];
             if (!value_text(*y, yt, value_text_capacity))
-                return -100;
+                return BI_FATAL;
             found = starts_with(xt, yt);
         }
         if (!found)
@@ -453,7 +453,7 @@ std::int32_t bi_str_upper(BuiltinArgs *a)
             continue;
         int n = (int)std::strlen(t);
         if (n > 98)
-            return -100;
+            return BI_FATAL;
         char up[100];
         // Trail bytes of double-byte characters are left as they are.
         for (int i = 0; i <= n; ++i) {
@@ -467,7 +467,7 @@ std::int32_t bi_str_upper(BuiltinArgs *a)
         }
         SymbolId id;
         if (intern(up, &id) != 1)
-            return -100;
+            return BI_FATAL;
         out[k++] = id;
     }
     return write_values(a, 1, out, k);
@@ -505,7 +505,7 @@ std::int32_t bi_str_match_particles(BuiltinArgs *a)
         return -1;
     FeatureNode *chain = chain_levels(arg_last_attr(a, 2), anchors, count);
     if (!chain)
-        return -100;
+        return BI_FATAL;
     int r = write_node(a, 2, chain, 1);
     return r == 1 ? write_number(a, 3, count) : r;
 }
@@ -523,7 +523,7 @@ std::int32_t bi_str_drop_commas(BuiltinArgs *a)
         if (*t == ',')
             continue;
         if (k >= 99)
-            return -100;
+            return BI_FATAL;
         out[k++] = *t;
     }
     out[k] = '\0';
@@ -531,14 +531,14 @@ std::int32_t bi_str_drop_commas(BuiltinArgs *a)
         return -1;
     SymbolId id;
     if (intern(out, &id) != 1)
-        return -100;
+        return BI_FATAL;
     return write_value(a, 1, id);
 }
 
 std::int32_t bi_str_replace(BuiltinArgs *a)
 {
     if (a->n_in != 3 || a->count != 4)
-        return -100;
+        return BI_FATAL;
     FeatureNode *na = arg_node(a, 0), *nb = arg_node(a, 1), *nc = arg_node(a, 2);
     if (first_value(na) < 0)
         return write_empty(a, 3);
@@ -548,7 +548,7 @@ std::int32_t bi_str_replace(BuiltinArgs *a)
     if (render(first_value(na), at, value_text_capacity) != 1 ||
         render(first_value(nb), bt, value_text_capacity) != 1 ||
         (first_value(nc) >= 0 && render(first_value(nc), ct, value_text_capacity) != 1))
-        return -100;
+        return BI_FATAL;
     int len = 0, bl = (int)std::strlen(bt), cl = (int)std::strlen(ct);
     if (bl == 0)
         return write_node(a, 3, na, 1);
@@ -557,7 +557,7 @@ std::int32_t bi_str_replace(BuiltinArgs *a)
         int pos = find_text(p, bt);
         int take = pos < 0 ? (int)std::strlen(p) : pos;
         if (len + take + (pos < 0 ? 0 : cl) > 250)
-            return -100;
+            return BI_FATAL;
         std::memcpy(out + len, p, take);
         len += take;
         if (pos < 0)
@@ -569,26 +569,26 @@ std::int32_t bi_str_replace(BuiltinArgs *a)
     out[len] = '\0';
     SymbolId id;
     if (intern(out, &id) != 1)
-        return -100;
+        return BI_FATAL;
     return write_value(a, 3, id);
 }
 
 std::int32_t bi_str_capitalize(BuiltinArgs *a)
 {
     if (a->n_in != 1 || a->count != 2)
-        return -100;
+        return BI_FATAL;
     FeatureNode *na = arg_node(a, 0);
     if (first_value(na) < 0)
         return 1;
     char t[value_text_capacity + 2];
     if (render(first_value(na), t, value_text_capacity) != 1)
-        return -100;
+        return BI_FATAL;
     if (!is_lower(t[0]))
         return write_node(a, 1, na, 1);
     t[0] = (char)(t[0] - 32);
     SymbolId id;
     if (intern(t, &id) != 1)
-        return -100;
+        return BI_FATAL;
     return write_value(a, 1, id);
 }
 
@@ -600,7 +600,7 @@ std::int32_t bi_str_char_part(BuiltinArgs *a)
     char t[value_text_capacity + 2], mode[value_text_capacity + 2];
     if (render(first_value(na), t, value_text_capacity) != 1 ||
         render(first_value(nb), mode, value_text_capacity) != 1)
-        return -100;
+        return BI_FATAL;
     // Character starts, so a double-byte character is taken whole.
     int starts[value_text_capacity + 2], nchars = 0;
     for (int i = 0; t[i]; i += lead_at(t, i) ? 2 : 1)
@@ -634,14 +634,14 @@ std::int32_t bi_str_char_part(BuiltinArgs *a)
     part[to - from] = '\0';
     SymbolId id;
     if (intern(part, &id) != 1)
-        return -100;
+        return BI_FATAL;
     return write_value(a, a->count - 1, id);
 }
 
 std::int32_t bi_str_contains(BuiltinArgs *a)
 {
     if (a->n_in != 2 || a->count != 2)
-        return -100;
+        return BI_FATAL;
     FeatureNode *na = arg_node(a, 0), *nb = arg_node(a, 1);
     if (own_count(na) == 0)
         return -1;
@@ -649,11 +649,11 @@ std::int32_t bi_str_contains(BuiltinArgs *a)
         return 1;
     char bt[value_text_capacity + 2];
     if (render(first_value(nb), bt, value_text_capacity) != 1)
-        return -100;
+        return BI_FATAL;
     for (const SymbolId *p = own_values(na); *p >= 0; ++p) {
         char t[value_text_capacity + 2];
         if (render(*p, t, value_text_capacity) != 1)
-            return -100;
+            return BI_FATAL;
         if (!*bt || find_text(t, bt) >= 0)
             return 1;
     }
@@ -682,7 +682,7 @@ bool list_has(const SymbolId *list, SymbolId v)
 std::int32_t bi_str_kktable_rewrite(BuiltinArgs *a)
 {
     if (a->n_in != 2 || a->count != 3)
-        return -100;
+        return BI_FATAL;
     SymbolId x0 = first_value(arg_node(a, 0)), x1 = first_value(arg_node(a, 1));
     if (x0 < 0 || x1 < 0)
         return -1;
@@ -719,16 +719,16 @@ std::int32_t bi_str_kktable_rewrite(BuiltinArgs *a)
     const char *rest = row->text1 ? j10 + std::strlen(row->text1) : j10;
     char text[2 * value_text_capacity + 2];
     if (std::strlen(row->text2) + std::strlen(rest) >= sizeof text)
-        return -100;
+        return BI_FATAL;
     std::strcpy(text, row->text2);
     std::strcat(text, rest);
     SymbolId id;
     if (intern(text, &id) != 1)
-        return -100;
+        return BI_FATAL;
     // A new list: value lists may be shared by copies.
     SymbolId *values = vp_copy_list(j10_node->values);
     if (!values)
-        return -100;
+        return BI_FATAL;
     values[0] = id;
     j10_node->values = values;
     return 1;
@@ -737,7 +737,7 @@ std::int32_t bi_str_kktable_rewrite(BuiltinArgs *a)
 std::int32_t bi_str_to_fullwidth(BuiltinArgs *a)
 {
     if (a->n_in != 1 || a->count != 2)
-        return -100;
+        return BI_FATAL;
     FeatureNode *na = arg_node(a, 0);
     if (own_count(na) == 0)
         return -1;
@@ -746,10 +746,10 @@ std::int32_t bi_str_to_fullwidth(BuiltinArgs *a)
     for (const SymbolId *p = own_values(na); *p >= 0 && k < text_list_limit; ++p) {
         char t[code_text_capacity + 2], wide[256];
         if (render(*p, t, code_text_capacity) != 1 || chgeuc_pc(t, wide, sizeof wide) != 1)
-            return -100;
+            return BI_FATAL;
         SymbolId id;
         if (intern(wide, &id) != 1)
-            return -100;
+            return BI_FATAL;
         out[k++] = id;
     }
     return write_values(a, 1, out, k);
@@ -758,13 +758,13 @@ std::int32_t bi_str_to_fullwidth(BuiltinArgs *a)
 std::int32_t bi_str_cap_class(BuiltinArgs *a)
 {
     if (a->n_in != 1)
-        return -100;
+        return BI_FATAL;
     SymbolId v = first_value(arg_node(a, 0));
     if (v < 0)
         return -1;
     char t[value_text_capacity + 2];
     if (render(v, t, value_text_capacity) != 1)
-        return -100;
+        return BI_FATAL;
     bool capital = is_upper(t[0]);
     if (a->count == a->n_in)
         return capital ? 1 : -1;
@@ -779,14 +779,14 @@ std::int32_t bi_str_cap_class(BuiltinArgs *a)
 std::int32_t bi_str_substring(BuiltinArgs *a)
 {
     if (a->n_in != 3 || a->count != 4)
-        return -100;
+        return BI_FATAL;
     SymbolId tv = first_value(arg_node(a, 0)), sv = first_value(arg_node(a, 1)),
              lv = first_value(arg_node(a, 2));
     if (tv < 0 || sv < 0 || lv < 0)
         return write_empty(a, 3);
     char t[value_text_capacity + 2];
     if (render(tv, t, 254) != 1)
-        return -100;
+        return BI_FATAL;
     int len = (int)std::strlen(t);
     int start = is_compound(sv) ? 0 : sym_to_number(sv);
     int count = is_compound(lv) ? 0 : sym_to_number(lv);
@@ -814,7 +814,7 @@ std::int32_t bi_str_substring(BuiltinArgs *a)
     }
     SymbolId id;
     if (intern(part, &id) != 1)
-        return -100;
+        return BI_FATAL;
     return write_value(a, 3, id);
 }
 
@@ -822,7 +822,7 @@ std::int32_t bi_str_char_classes(BuiltinArgs *a)
 {
     SymbolId v = first_value(arg_node(a, 0));
     if (is_compound(v))
-        return -100;
+        return BI_FATAL;
     if (v < 0)
         return write_empty(a, 1);
     const char *t = plain_name(v);

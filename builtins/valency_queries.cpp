@@ -110,7 +110,7 @@ void japanese_query(BuiltinArgs* a, Query* q)
 std::int32_t finish(BuiltinArgs* a, bool matched)
 {
     int rc = matched ? vtbl_set_outputs(a, qs.query.outputs, &qs.results) : vtbl_clear_outputs(a, qs.query.outputs);
-    return rc == -100 ? -100 : 1;
+    return rc == BI_FATAL ? BI_FATAL : 1;
 }
 
 bool english_slot(int entry, int slot)
@@ -178,7 +178,7 @@ std::int32_t bi_case_ematch_open_keep(BuiltinArgs* a)
         bool passed = row && try_open_positions(e);
         any = any || passed;
         if (!row || (!passed && qs.query.position < 0)) {
-            if (n_noted >= 100) return -100;
+            if (n_noted >= 100) return BI_FATAL;
             noted[n_noted++] = static_cast<std::int16_t>(e);
         }
     }
@@ -327,7 +327,7 @@ std::int32_t bi_case_ematch_mark(BuiltinArgs* a)
         }
     }
     if (!any) {
-        if (finish(a, false) == -100) return -100;
+        if (finish(a, false) == BI_FATAL) return BI_FATAL;
         return -1;
     }
     // GMCASE outputs get the gathered PSPL values and the marked roles.
@@ -337,7 +337,7 @@ std::int32_t bi_case_ematch_mark(BuiltinArgs* a)
     for (int r = 0; r < CASE_ROLES; ++r)
         if (roles[r]) marks[n++] = vq.roles[r];
     for (int i = 0; i < qs.query.gmcase_count; ++i)
-        if (write_values(a, qs.query.gmcase_outputs[i], marks, n) != 1) return -100;
+        if (write_values(a, qs.query.gmcase_outputs[i], marks, n) != 1) return BI_FATAL;
     qs.query.outputs[EC_GMCASE] = -1;
     return finish(a, true);
 }
@@ -442,7 +442,7 @@ std::int32_t keep_by_count(BuiltinArgs* a, const std::int16_t* entries, const in
         else
             entry_deactivate(entries[i]);
     }
-    if (write_values(a, 2, kept, n) != 1) return -100;
+    if (write_values(a, 2, kept, n) != 1) return BI_FATAL;
     frames_filter_var(a->raw[0][0]);
     return 1;
 }
@@ -451,7 +451,7 @@ std::int32_t keep_by_count(BuiltinArgs* a, const std::int16_t* entries, const in
 
 std::int32_t bi_case_collect_markers(BuiltinArgs* a)
 {
-    if (a->n_in != 2 && a->count != 3) return -100;
+    if (a->n_in != 2 && a->count != 3) return BI_FATAL;
     std::int16_t entries[FRAME_LIST_CELLS];
     if (arg_frames(a, entries) != 1) return -1;
     const SymbolId* markers = arg_values(a, 1);
@@ -472,12 +472,12 @@ std::int32_t bi_case_collect_markers(BuiltinArgs* a)
             }
         }
     }
-    return write_values(a, 2, out, n) == 1 ? 1 : -100;
+    return write_values(a, 2, out, n) == 1 ? 1 : BI_FATAL;
 }
 
 std::int32_t bi_case_keep_most_marked(BuiltinArgs* a)
 {
-    if (a->n_in != 2 && a->count != 3) return -100;
+    if (a->n_in != 2 && a->count != 3) return BI_FATAL;
     std::int16_t entries[FRAME_LIST_CELLS];
     if (arg_frames(a, entries) != 1) return -1;
     const SymbolId* markers = arg_values(a, 1);
@@ -494,7 +494,7 @@ std::int32_t bi_case_keep_most_marked(BuiltinArgs* a)
 
 std::int32_t bi_case_keep_fewest_open(BuiltinArgs* a)
 {
-    if (a->n_in != 2 && a->count != 3) return -100;
+    if (a->n_in != 2 && a->count != 3) return BI_FATAL;
     std::int16_t entries[FRAME_LIST_CELLS];
     if (arg_frames(a, entries) != 1) return -1;
     const SymbolId* wanted = arg_values(a, 1);

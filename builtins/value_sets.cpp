@@ -38,7 +38,7 @@ bool is_empty_operand(const FeatureNode *n)
 std::int32_t store_algebra(BuiltinArgs *a, int o, FeatureNode *result)
 {
     if (pool_error == -100)
-        return -100;
+        return BI_FATAL;
     return write_node(a, o, result, 0);
 }
 
@@ -54,9 +54,9 @@ std::int32_t write_name_value(BuiltinArgs *a, const char *name)
         return 1;
     SymbolId id;
     if (sym_intern(name, &id) < 0 || id < 0)
-        return -100;
+        return BI_FATAL;
     if (value_pool.fill >= VALUE_POOL_LAST)
-        return -100;
+        return BI_FATAL;
     return write_value(a, 0, id);
 }
 
@@ -90,7 +90,7 @@ std::int32_t bi_val_subsumes(BuiltinArgs *a)
 std::int32_t bi_val_intersect(BuiltinArgs *a)
 {
     if (a->n_in != 2)
-        return -100;
+        return BI_FATAL;
     FeatureNode *na = arg_node(a, 0), *nb = arg_node(a, 1);
     bool test = a->count == a->n_in;
     if (has_content(na) && has_content(nb)) {
@@ -103,14 +103,14 @@ std::int32_t bi_val_intersect(BuiltinArgs *a)
     // An empty output is written as a new node without values.
     FeatureNode *empty = fs_node_make(arg_last_attr(a, 2), nullptr);
     if (!empty)
-        return -100;
+        return BI_FATAL;
     return write_node(a, 2, empty, 0);
 }
 
 std::int32_t bi_val_union(BuiltinArgs *a)
 {
     if (a->n_in != 2)
-        return -100;
+        return BI_FATAL;
     FeatureNode *na = arg_node(a, 0), *nb = arg_node(a, 1);
     if (a->count == a->n_in)
         return holds_value(na) || holds_value(nb) ? 1 : -1;
@@ -146,7 +146,7 @@ std::int32_t bi_val_none_set(BuiltinArgs *a)
 std::int32_t bi_val_equal(BuiltinArgs *a)
 {
     if (a->count < 2 || a->n_in < 2)
-        return -100;
+        return BI_FATAL;
     FeatureNode *na = arg_node(a, 0), *nb = arg_node(a, 1);
     bool av = holds_value(na), bv = holds_value(nb);
     if (!av && !bv)
@@ -170,7 +170,7 @@ std::int32_t bi_val_difference(BuiltinArgs *a)
         return test ? -1 : write_empty(a, 2);
     FeatureNode *d = fs_node_difference(na, nb);
     if (pool_error == -100)
-        return -100;
+        return BI_FATAL;
     if (test)
         return d && (d->sub || own_count(d) > 0) ? 1 : -1;
     return write_node(a, 2, d, 0);
@@ -211,7 +211,7 @@ std::int32_t bi_val_get_by_joined_name(BuiltinArgs *a)
         return -1;
     int r = arg_register(a, 2);
     if (r < 0 || var_registers[r].item_b == -1 || !var_registers[r].fs)
-        return -100;
+        return BI_FATAL;
     FeatureNode *n = fs_get(var_registers[r].fs, attr);
     return write_values(a, 3, own_values(n), own_count(n));
 }
@@ -266,7 +266,7 @@ std::int32_t bi_val_count(BuiltinArgs *a)
     if (own_count(na) == 0)
         return -1;
     if (VALUE_POOL_CELLS - value_pool.fill <= 2)
-        return -100;
+        return BI_FATAL;
     int n = own_count(na);
     for (const FeatureNode *s = na->sub; s; s = s->next)
         n += holds_value(s);
@@ -310,7 +310,7 @@ std::int32_t bi_val_set_action_name(BuiltinArgs *a)
 std::int32_t bi_val_relate_ops(BuiltinArgs *a)
 {
     if (a->n_in != 2)
-        return -100;
+        return BI_FATAL;
     FeatureNode *na = arg_node(a, 0), *nb = arg_node(a, 1);
     bool test = a->count == a->n_in;
     if (vocab.at_A >= 0 && (own_has(na, vocab.at_A) || own_has(nb, vocab.at_A)))
@@ -340,7 +340,7 @@ std::int32_t bi_val_union_all(BuiltinArgs *a)
     for (int i = 1; i < a->n_in; ++i) {
         acc = fs_node_union(acc, arg_node(a, i));
         if (pool_error == -100)
-            return -100;
+            return BI_FATAL;
     }
     return write_node(a, a->n_in, acc, acc == arg_node(a, 0) ? 1 : 0);
 }
@@ -348,6 +348,6 @@ std::int32_t bi_val_union_all(BuiltinArgs *a)
 std::int32_t bi_val_is_single(BuiltinArgs *a)
 {
     if (a->n_in != 1)
-        return -100;
+        return BI_FATAL;
     return own_count(arg_node(a, 0)) == 1 ? 1 : -1;
 }

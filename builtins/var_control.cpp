@@ -50,7 +50,7 @@ std::int32_t bi_var_all_bound(BuiltinArgs *a)
 std::int32_t bi_var_same_item(BuiltinArgs *a)
 {
     if (a->n_in != 2)
-        return -100;
+        return BI_FATAL;
     return item_of(a, 0) == item_of(a, 1) ? 1 : -1;
 }
 
@@ -80,7 +80,7 @@ std::int32_t bi_var_bind_item(BuiltinArgs *a)
     FeatureNode *n = arg_node(a, 0);
     SymbolId k = first_value(n);
     if (k < 0 || k >= chart.item_count)
-        return -100;
+        return BI_FATAL;
     int r;
     VarRegister *v = reg_of(a, 1, &r);
     if (!v)
@@ -101,10 +101,10 @@ std::int32_t bi_var_get_item(BuiltinArgs *a)
     if (!v)
         return -1;
     if (v->item_b < 0 || v->bound != 1 || VALUE_POOL_CELLS - value_pool.fill < 2)
-        return -100;
+        return BI_FATAL;
     int id = sym_from_number(v->item_b);
     if (id < 0)
-        return -100;
+        return BI_FATAL;
     return write_value(a, 1, (SymbolId)id);
 }
 
@@ -118,7 +118,7 @@ std::int32_t bi_var_new_global(BuiltinArgs *a)
         return -1;
     FeatureStruct *fs = fs_new();
     if (!fs)
-        return -100;
+        return BI_FATAL;
     var_registers[r].fs = fs;
     ruleset_driver.frames[ruleset_driver.call_depth].saved[r - 90] = fs;
     return 1;
@@ -137,7 +137,7 @@ std::int32_t bi_var_store_attrs(BuiltinArgs *a)
         if (!holds_value(n))
             continue;
         if (!fs || fs_put_node(last, n, fs, 1) != 1)
-            return -100;
+            return BI_FATAL;
     }
     return 1;
 }

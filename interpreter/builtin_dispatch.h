@@ -21,8 +21,11 @@ struct BuiltinArgs {
     std::uint8_t count;  // arguments
 };
 
-// BuiltinRoutine (rule_module.h) results: 1 true/done, -1 false, -100 fatal
-// (the sentence is abandoned), -999 false whatever the polarity.
+// BuiltinRoutine (rule_module.h) results.
+constexpr std::int32_t BI_TRUE = 1;            // holds, or done
+constexpr std::int32_t BI_FALSE = -1;          // fails (a negated test holds)
+constexpr std::int32_t BI_FATAL = -100;        // the sentence is abandoned
+constexpr std::int32_t BI_FALSE_ALWAYS = -999; // fails whatever the polarity
 
 struct BuiltinSlot {
     std::uint8_t kind;
