@@ -12,6 +12,7 @@
 #include "core/bytes.h"
 #include "lexicon/db/btree.h"
 #include "lexicon/db/dic_errno.h"
+#include "lexicon/db/dic_errors.h"
 #include "lexicon/db/dic_file.h"
 #include "platform/message_queue.h"
 
@@ -116,7 +117,7 @@ static int lookup_key(const char *key, int start, DicLookupState *s, DicHandle *
     if (n < 0) {
         // A key whose data does not fit is reported, never passed over in
         // silence; the buffer holds the largest key data there is.
-        if (d_errno == -3015)
+        if (d_errno == DERR_BUFFER)
             std::fprintf(stderr, "lex_lookup: key data of [%s] exceeds %d bytes\n", key + 1,
                          LEX_KEYDATA_MAX);
         return -1;

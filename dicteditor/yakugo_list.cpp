@@ -9,6 +9,7 @@
 #include "core/bytes.h"
 #include "core/symbols.h"
 #include "lexicon/db/dic_errno.h"
+#include "lexicon/db/dic_errors.h"
 #include "lexicon/db/dic_file.h"
 #include "lexicon/dic_fields.h"
 #include "lexicon/dic_tree.h"
@@ -221,7 +222,7 @@ int check_user_dic(const char *path, bool messages)
 {
     DicHandle *h = D_Open(path, "t", "EJ");
     if (!h) {
-        bool locked = d_errno == -3029;
+        bool locked = d_errno == DERR_FILE_LOCKED;
         if (messages)
             say(locked ? lock_text : "%sを書き込みモードでオープンできません。", path);
         return locked ? 5 : 1;
@@ -242,7 +243,7 @@ int WriteYakugoDic()
 {
     DicHandle *h = D_Open(ys.paths[0], "t", "EJ");
     if (!h)
-        return d_errno == -3029 ? 5 : 1;
+        return d_errno == DERR_FILE_LOCKED ? 5 : 1;
     if (h->kind[0] != 'P') {
         D_Close(h);
         say("%sはユーザ辞書ではありません。", ys.paths[0]);

@@ -10,6 +10,7 @@
 #include "core/symbols.h"
 #include "lexicon/db/dic_block.h"
 #include "lexicon/db/dic_errno.h"
+#include "lexicon/db/dic_errors.h"
 #include "lexicon/dic_fields.h"
 #include "lexicon/dic_object.h"
 #include "lexicon/entry_order.h"
@@ -490,7 +491,7 @@ void D_FreePtrList(DerivedList *list)
 long D_RewriteAblock(DicHandle *h, uint32_t address, const unsigned char *block, int len)
 {
     if (block[0] != 'A') {
-        d_errno = -3028;
+        d_errno = DERR_DATA_TYPE;
         return -1;
     }
     static DerivedList list;

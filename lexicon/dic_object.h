@@ -8,6 +8,7 @@
 // next sibling (0: none); the values, u16 dnum each; u16 0xFFFF.
 #pragma once
 
+#include "lexicon/db/dic_errors.h"
 #include "lexicon/db/limits.h"
 
 #include <cstdint>
@@ -56,14 +57,14 @@ int D_CheckObject(const unsigned char *obj);
 int D_CheckFieldLinks(const ObjTree *t);
 
 // Object operations; out must hold the result (at most the input sizes
-// together).  Results 1, or -1 with d_errno (-3040 when the field is absent,
+// together).  Results 1, or -1 with d_errno (DERR_NO_FIELD when the field is absent,
 // out then the empty object).
 int D_GetField(const unsigned char *obj, int dnum, unsigned char *out, int cap);
 int D_DeleteField(const unsigned char *obj, int dnum, unsigned char *out, int cap);
 int D_MergeFields(const unsigned char *a, const unsigned char *b, unsigned char *out, int cap);
 int D_GetSubObject(const unsigned char *obj, int dnum, unsigned char *out, int cap);
 // Unlinks the first field of dnum on the root chain from that chain, in
-// place; its bytes stay.  1, or -1 with -3040 when absent (or the root).
+// place; its bytes stay.  1, or -1 with DERR_NO_FIELD when absent (or the root).
 int D_DetachField(unsigned char *obj, int dnum);
 // Loads a data map of field names ("EJMAP" or "JEMAP" by the language "EJ"
 // or "JE") into the symbol table, from the given path or else from the

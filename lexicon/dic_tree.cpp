@@ -7,6 +7,7 @@
 #include "core/bytes.h"
 #include "core/symbols.h"
 #include "lexicon/db/dic_errno.h"
+#include "lexicon/db/dic_errors.h"
 #include "lexicon/dic_data.h"
 #include "lexicon/dic_fields.h"
 #include "lexicon/dic_object.h"
@@ -570,7 +571,7 @@ int dicread(ep **out, DicHandle *h, const char *key)
     d_errno = 0;
     if (D_ReadKeyAll(h, key, &img.mgmt, &img.part_count, img.parts, img.gindex, img.offsets, img.bytes,
                      read_slots_max, read_buffer_size) < 0) {
-        if (d_errno == -3018 || d_errno == -3038)
+        if (d_errno == DERR_KEY_ABSENT || d_errno == DERR_NO_DATA)
             return -2;
         char text[64];
         snprintf(text, sizeof text, "D_ReadKeyAll error %d\n", d_errno);
@@ -662,7 +663,7 @@ int dicwrite(DicHandle *h, const char *key, ep *list)
             pos += size;
         }
         if (D_WriteKey(h, key, 0, n, img.gindex, img.offsets, img.bytes) < 0) {
-            if (d_errno == -3072)
+            if (d_errno == DERR_TOO_MANY_PARTS)
                 warn_box("１つの見出しにこれ以上データを追加できません。");
             return -7;
         }

@@ -8,6 +8,7 @@
 #include "lexicon/db/btree.h"
 #include "lexicon/db/dic_block.h"
 #include "lexicon/db/dic_errno.h"
+#include "lexicon/db/dic_errors.h"
 #include "lexicon/db/dic_journal.h"
 #include "lexicon/db/dic_lock.h"
 #include "lexicon/db/limits.h"
@@ -35,7 +36,7 @@ int D_BuildPrtyArea(DicHandle *h, const unsigned char *kd, int kd_len, unsigned 
     *own = no_address;
     put_be16(2, area);
     if (keydata_parse(kd, kd_len, &v) < 0)
-        return fail(-3046);
+        return fail(DERR_BAD_DATA);
     int own_off = -1;
     for (int i = 0; i < v.nentries && own_off < 0; ++i)
         if (keyentry_kind(kd, v.entry_off[i]) == keyentry_kind_own)
@@ -337,7 +338,7 @@ namespace {
 int D_SetPrty(DicHandle *h, const char *key, int flag, int n, const PrtyItem *items, const unsigned char *data)
 {
     if (flag == 1 && n != 1)
-        return fail(-3061);
+        return fail(DERR_PRTY_FLAG_2);
     bool zero = false;
     for (int i = 0; i < n; ++i)
         zero = zero || items[i].number == 0;
@@ -347,7 +348,7 @@ int D_SetPrty(DicHandle *h, const char *key, int flag, int n, const PrtyItem *it
         for (int i = 0; i < n && !found; ++i)
             found = items[i].number == k;
         if (!found)
-            return fail(-3062);
+            return fail(DERR_PRTY_DATA);
     }
     if (D_ReadCtl(h) < 0)
         return -1;
@@ -359,9 +360,9 @@ int D_SetPrty(DicHandle *h, const char *key, int flag, int n, const PrtyItem *it
     int own = own_entry(kd);
     int e = v.nentries;
     if (own < 0 && n != e + 1)
-        return fail(-3064);
+        return fail(DERR_PRTY_DATA_3);
     if (own >= 0 && n != e)
-        return fail(-3065);
+        return fail(DERR_PRTY_DATA_4);
     // slot 0 the own entry, slots 1 on the others, named by their headwords
     static char names[keydata_entries_max + 1][300];
     int slot_off[keydata_entries_max + 1];
@@ -386,10 +387,10 @@ int D_SetPrty(DicHandle *h, const char *key, int flag, int n, const PrtyItem *it
     if (own >= 0) {
         if (keyentry_number(kd, own) != 0) {
             if (items[0].number == 0)
-                return fail(-3067);
+                return fail(DERR_PRTY_DATA_6);
             new_number[0] = items[0].number;
         } else if (items[0].number != 0) {
-            return fail(-3066);
+            return fail(DERR_PRTY_DATA_5);
         }
     }
     for (int i = 1; i < n; ++i) {
@@ -398,7 +399,7 @@ int D_SetPrty(DicHandle *h, const char *key, int flag, int n, const PrtyItem *it
         while (s < slots && std::strcmp(names[s], text) != 0)
             ++s;
         if (s >= slots)
-            return fail(-3068);
+            return fail(DERR_PRTY_DATA_7);
         new_number[s] = items[i].number;
     }
     for (int s = 0; s < slots; ++s)
@@ -415,7 +416,7 @@ int D_WritePrty(DicHandle *h, const char *key, int flag, int entries, const Prty
                 const unsigned char *data)
 {
     if (flag != 0 && flag != 1)
-        return fail(-3060);
+        return fail(DERR_PRTY_FLAG);
     return record_with_lock(h, [&] { return D_SetPrty(h, key, flag, entries, items, data); });
 }
 
@@ -427,7 +428,7 @@ int D_WriteKeyAll(DicHandle *h, const char *key, int mode, int entries, const Pr
     int first = items[0].first_slot;
     int parts = items[0].parts;
     if (parts > write_parts_max)
-        return fail(-3072);
+        return fail(DERR_TOO_MANY_PARTS);
     for (int i = 0; i < 2 * parts; ++i)
         offsets[first + i] -= items[0].text_offset + shift;
     int16_t local_gindex[2 * write_parts_max] = {};

@@ -6,6 +6,7 @@
 // A-block.
 #pragma once
 
+#include "lexicon/db/dic_errors.h"
 #include "lexicon/db/limits.h"
 
 #include <cstdint>
@@ -36,15 +37,15 @@ int keyentry_npairs(const unsigned char *kd, int off);
 const unsigned char *keyentry_pair_indexes(const unsigned char *kd, int off);
 
 // Offset of the first entry matching every criterion (-1: any), or -1 with
-// -3038; a kind other than -1 to 2 gives -3028.
+// DERR_NO_DATA; a kind other than -1 to 2 gives DERR_DATA_TYPE.
 int D_FindKeyEntry(const unsigned char *kd, int number, int kind, long address, int entry);
-// New KeyData = old plus one entry; its length, or -1 (-3015 too large).
+// New KeyData = old plus one entry; its length, or -1 (DERR_BUFFER too large).
 int D_BuildKeyData(const unsigned char *old_kd, unsigned char *new_kd, const uint32_t *pairs, int npairs,
                    int number, int kind, uint32_t address, int entry);
 // Merges two ascending pair lists without duplicates; map[i] is the index in
 // the result of a[i].  The count.
 int D_MergePairs(const uint32_t *a, int na, const uint32_t *b, int nb, uint32_t *out, int *map);
-// New KeyData = old without the entry at off; its length, or -1 (-3038).
+// New KeyData = old without the entry at off; its length, or -1 (DERR_NO_DATA).
 int D_DropKeyEntry(const unsigned char *old_kd, unsigned char *new_kd, int off);
 
 // Key edits on a write handle under the lock.  number -2 keeps the replaced

@@ -10,6 +10,7 @@
 #include "core/symbols.h"
 #include "lexicon/db/btree.h"
 #include "lexicon/db/dic_errno.h"
+#include "lexicon/db/dic_errors.h"
 #include "lexicon/dic_object.h"
 #include "lexicon/dic_tree.h"
 #include "lexicon/key_data.h"
@@ -619,7 +620,7 @@ int path_read(DicHandle *h, const char *key, Entry **ring, int *found)
     d_errno = 0;
     if (D_ReadKeyAll(h, key, &img.mgmt, &img.part_count, img.parts, img.gindex, img.offsets, img.bytes,
                      read_slots_max, read_buffer_size) < 0) {
-        if (d_errno == -3018 || d_errno == -3038) {
+        if (d_errno == DERR_KEY_ABSENT || d_errno == DERR_NO_DATA) {
             *found = -1;
             return 1;
         }
@@ -679,12 +680,12 @@ int read_key_record(DicHandle *h, const char *key, int *mgmt, int *count, int16_
     if (n < 0)
         return -1;
     if (n == 0) {
-        d_errno = -3018;
+        d_errno = DERR_KEY_ABSENT;
         return -1;
     }
     int off = D_FindKeyEntry(kd, number, keyentry_kind_own, -1, -1);
     if (off < 0 || keyentry_number(kd, off) == 0) {
-        d_errno = -3038;
+        d_errno = DERR_NO_DATA;
         return -1;
     }
     return D_ReadKey(h, keyentry_address(kd, off), mgmt, count, gindex, offsets, bytes, slot_cap, byte_cap, -1, 0) <
@@ -709,11 +710,11 @@ int path_kread(DicHandle *h, const char *key, Entry **ring, int *found)
     d_errno = 0;
     if (read_own_record(h, key, &img.mgmt, &count, img.gindex, img.offsets, img.bytes, read_slots_max,
                         read_buffer_size) < 0) {
-        if (d_errno == -3038) {
+        if (d_errno == DERR_NO_DATA) {
             *found = 0;
             return 1;
         }
-        if (d_errno == -3018) {
+        if (d_errno == DERR_KEY_ABSENT) {
             *found = -1;
             return 1;
         }

@@ -8,6 +8,7 @@
 
 #include "core/symbols.h"
 #include "lexicon/db/dic_errno.h"
+#include "lexicon/db/dic_errors.h"
 #include "lexicon/dic_fields.h"
 #include "lexicon/dic_object.h"
 #include "lexicon/dic_tree.h"
@@ -274,7 +275,7 @@ bool put_name(Image &img, const Entry *e)
 int write_failed(const char *call, bool record)
 {
     printf("path_write : failed in %s\n", call);
-    if (record && d_errno == -3072)
+    if (record && d_errno == DERR_TOO_MANY_PARTS)
         warn_box("これ以上追加できません。");
     pathwrit_cleanup();
     return fail(perr_write);

@@ -15,6 +15,7 @@
 // u16 user ID, ldm, second area, u16 gnum, g objects, CP area, trailer.
 #pragma once
 
+#include "lexicon/db/dic_errors.h"
 #include "lexicon/db/limits.h"
 
 #include <cstdint>
@@ -71,12 +72,12 @@ struct CPKeySlot {
 // 1, or -1 when the block's areas do not fit its size.
 int D_SetAblock(AblockDesc *d, const unsigned char *block);
 int D_SetGblock(GblockDesc *d, const unsigned char *block);
-// Serialising; the block's size, or -1 when it exceeds cap (-3015).  A
+// Serialising; the block's size, or -1 when it exceeds cap (DERR_BUFFER).  A
 // missing area is written empty (00 02).
 int D_MakeAdata(const AblockDesc *d, unsigned char *out, int cap);
 int D_MakeGdata(const GblockDesc *d, unsigned char *out, int cap);
 // The structure check of an A-block read for its record; 1, or -1 with
-// -3046 (messages on the standard output).  lang is the key's letter.
+// DERR_BAD_DATA (messages on the standard output).  lang is the key's letter.
 int D_CheckAblock(const unsigned char *block, int lang);
 int D_CheckSblock(const unsigned char *sblock, int size, int mnum);
 

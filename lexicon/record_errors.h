@@ -1,22 +1,25 @@
-// The d_errno codes the record layer sets, by name.
+// The record layer's short names of the d_errno codes it sets
+// (lexicon/db/dic_errors.h holds every code).
 #pragma once
 
+#include "lexicon/db/dic_errors.h"
+
 enum RecordError {
-    err_open_mode = -3014,       // "bad open mode"
-    err_buffer = -3015,          // "not enough buffer size"
-    err_absent = -3018,          // "key dose not exist"
-    err_cp_leaf = -3021,         // "bad CP leaf block"
-    err_type = -3028,            // "data type mismatch"
-    err_not_locked = -3032,      // "block is not locked"
-    err_no_data = -3038,         // "data does not exist"
-    err_cp_name = -3039,         // "bad CP name"
-    err_no_field = -3040,        // "field does not exist"
-    err_cp_number = -3045,       // "bad CP number"
-    err_bad_data = -3046,        // "bad data"
-    err_bad_flag = -3048,        // "bad flag (D_WriteKey)"
-    err_bad_amn = -3049,         // "bad amn (D_WriteKey)"
-    err_s_length = -3050,        // "bad s-block length (D_WriteKey)"
-    err_no_memory = -3070,       // no text
-    err_too_many_parts = -3072,  // no text
-    err_too_many = -3073,        // no text
+    err_open_mode = DERR_OPEN_MODE,
+    err_buffer = DERR_BUFFER,
+    err_absent = DERR_KEY_ABSENT,
+    err_cp_leaf = DERR_CP_LEAF,
+    err_type = DERR_DATA_TYPE,
+    err_not_locked = DERR_BLOCK_NOT_LOCKED,
+    err_no_data = DERR_NO_DATA,
+    err_cp_name = DERR_CP_NAME,
+    err_no_field = DERR_NO_FIELD,
+    err_cp_number = DERR_CP_NUMBER,
+    err_bad_data = DERR_BAD_DATA,
+    err_bad_flag = DERR_WRITE_FLAG,
+    err_bad_amn = DERR_WRITE_AMN,
+    err_s_length = DERR_WRITE_S_LENGTH,
+    err_no_memory = DERR_NO_MEMORY,
+    err_too_many_parts = DERR_TOO_MANY_PARTS,
+    err_too_many = DERR_TOO_MANY,
 };

@@ -3,6 +3,7 @@
 #include "lexicon/db/btree.h"
 #include "lexicon/db/dic_block.h"
 #include "lexicon/db/dic_errno.h"
+#include "lexicon/db/dic_errors.h"
 
 int record_fail(int code)
 {
@@ -26,9 +27,9 @@ int record_key_data(DicHandle *h, const char *key, unsigned char *kd, KeyView *v
     if (len < 0)
         return -1;
     if (len == 0)
-        return record_fail(-3018);
+        return record_fail(DERR_KEY_ABSENT);
     if (keydata_parse(kd, len, v) < 0)
-        return record_fail(-3046);
+        return record_fail(DERR_BAD_DATA);
     return len;
 }
 
@@ -41,7 +42,7 @@ long record_cp_address(DicHandle *h, const char *cp_key, int absent_code)
     if (len == 0)
         return record_fail(absent_code);
     if (len != 4)
-        return record_fail(-3021);
+        return record_fail(DERR_CP_LEAF);
     return static_cast<long>(get_be32(data));
 }
 
@@ -55,12 +56,12 @@ long record_own_ablock(DicHandle *h, const char *key, unsigned char *blk, Ablock
     if (own < 0)
         return record_fail(absent_code);
     if (keyentry_number(kd, own) == 0)
-        return record_fail(-3038);
+        return record_fail(DERR_NO_DATA);
     uint32_t address = keyentry_address(kd, own);
     if (D_ReadBlock(h, address, blk, datasz) < 0)
         return -1;
     if (blk[0] != 'A')
-        return record_fail(-3028);
+        return record_fail(DERR_DATA_TYPE);
     if (record_parse_ablock(blk, key[0], d) < 0)
         return -1;
     return static_cast<long>(address);
@@ -69,7 +70,7 @@ long record_own_ablock(DicHandle *h, const char *key, unsigned char *blk, Ablock
 int record_parse_ablock(const unsigned char *blk, int lang, AblockDesc *d)
 {
     if (D_CheckAblock(blk, lang) < 0 || D_SetAblock(d, blk) < 0)
-        return record_fail(-3046);
+        return record_fail(DERR_BAD_DATA);
     return 1;
 }
 
@@ -78,7 +79,7 @@ int record_copy_sblock_head(const unsigned char *sb, const unsigned char *first_
 {
     int head = static_cast<int>(first_c - sb);
     if (*pos + head > cap)
-        return record_fail(-3015);
+        return record_fail(DERR_BUFFER);
     std::memcpy(buf + *pos, sb, static_cast<size_t>(head));
     *pos += head;
     return 1;

@@ -9,6 +9,7 @@
 
 #include "core/bytes.h"
 #include "lexicon/db/dic_errno.h"
+#include "lexicon/db/dic_errors.h"
 #include "lexicon/db/dic_file.h"
 #include "lexicon/db/dic_journal.h"
 #include "lexicon/db/dic_lock.h"
@@ -21,7 +22,7 @@ int record_fail(int code);
 
 // Runs body as one transaction: under the lock a mode 2 handle holds, or
 // under the dictionary lock taken for the call on a mode 1 handle (body's
-// d_errno survives the unlock); -3014 on a read handle.
+// d_errno survives the unlock); DERR_OPEN_MODE on a read handle.
 template <class Body>
 int record_with_lock(DicHandle *h, Body body)
 {
@@ -32,7 +33,7 @@ int record_with_lock(DicHandle *h, Body body)
     if (h->mode == 2)
         return atomic();
     if (h->mode != 1)
-        return record_fail(-3014);
+        return record_fail(DERR_OPEN_MODE);
     if (D_Lock(h, dic_lock_attempts) < 0)
         return -1;
     int r = atomic();
@@ -54,20 +55,20 @@ struct BlockPair {
 };
 
 // A key's KeyData in kd (keydata_max bytes), parsed into v: its length, or
-// -1 (-3018 when the key is absent, -3046 when its data is malformed).
+// -1 (DERR_KEY_ABSENT when the key is absent, DERR_BAD_DATA when its data is malformed).
 int record_key_data(DicHandle *h, const char *key, unsigned char *kd, KeyView *v);
 
-// The G-block address a CP key holds: exactly 4 bytes of data (-3021
+// The G-block address a CP key holds: exactly 4 bytes of data (DERR_CP_LEAF
 // otherwise), absent_code when the key is absent; -1 on failure.
 long record_cp_address(DicHandle *h, const char *cp_key, int absent_code);
 
 // Checks an A-block read from a file (D_CheckAblock, lang the language
-// letter its key must begin with) and parses it; 1, or -1 with -3046.
+// letter its key must begin with) and parses it; 1, or -1 with DERR_BAD_DATA.
 int record_parse_ablock(const unsigned char *blk, int lang, AblockDesc *d);
 
 // Reads the own A-block of a key into blk and parses it: its address, or -1
-// with -3018 when the key is absent, absent_code when it has no own entry, -3038 when the
-// own entry is numbered 0 (a priority-only block) and -3028 for a block that
+// with DERR_KEY_ABSENT when the key is absent, absent_code when it has no own entry, DERR_NO_DATA when the
+// own entry is numbered 0 (a priority-only block) and DERR_DATA_TYPE for a block that
 // is not an A-block.
 long record_own_ablock(DicHandle *h, const char *key, unsigned char *blk, AblockDesc *d, int absent_code);
 
@@ -101,7 +102,7 @@ int record_rebuild_sblocks(AblockDesc *d, const char *cp_key, unsigned char *buf
             if (n <= 0) {
                 n = static_cast<int>(cblock_next(c) - c);
                 if (pos + n > cap)
-                    return record_fail(-3015);
+                    return record_fail(DERR_BUFFER);
                 std::memcpy(buf + pos, c, static_cast<size_t>(n));
             }
             pos += n;

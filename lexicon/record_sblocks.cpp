@@ -6,6 +6,7 @@
 
 #include "core/bytes.h"
 #include "lexicon/db/dic_errno.h"
+#include "lexicon/db/dic_errors.h"
 #include "lexicon/dic_fields.h"
 #include "lexicon/dic_object.h"
 #include "lexicon/entry_order.h"
@@ -102,11 +103,11 @@ int D_MakeSblocks(DicHandle *h, const SblockInput *in, OldCPs *old, SblockSet *o
 {
     int parts = in->parts;
     if (parts < 1) {
-        d_errno = -3049;
+        d_errno = DERR_WRITE_AMN;
         return -1;
     }
     if (parts > write_parts_max) {
-        d_errno = -3072;
+        d_errno = DERR_TOO_MANY_PARTS;
         return -1;
     }
     out->count = 0;

@@ -9,6 +9,7 @@
 #include "lexicon/db/btree.h"
 #include "lexicon/db/dic_block.h"
 #include "lexicon/db/dic_errno.h"
+#include "lexicon/db/dic_errors.h"
 #include "lexicon/db/limits.h"
 #include "lexicon/derived_keys.h"
 #include "lexicon/dic_fields.h"
@@ -49,7 +50,7 @@ int read_shared_gblock(DicHandle *h, const char *cp_key, unsigned char *blk, Gbl
     if (D_ReadGblock(h, cp_key, blk, datasz) < 0)
         return -1;
     if (D_SetGblock(g, blk) < 0)
-        return fail(-3046);
+        return fail(DERR_BAD_DATA);
     return check_area(g->cparea, no_area, bad_size, bad_count);
 }
 
@@ -107,7 +108,7 @@ int D_UpdateCCPa(DicHandle *h, const char *cp_key, const char *key, int directio
     if (!bl.ok())
         return fail(err_buffer);
     GblockDesc g;
-    if (read_shared_gblock(h, cp_key, bl.a, &g, -3053, -3054, -3055) < 0)
+    if (read_shared_gblock(h, cp_key, bl.a, &g, DERR_UPDATE_NO_CP_AREA, DERR_UPDATE_CP_AREA_SIZE, DERR_UPDATE_CP_AREA_NUMBER) < 0)
         return -1;
     static unsigned char area[cp_area_max];
     D_EditCPArea(g.cparea, area, key, direction);
@@ -124,7 +125,7 @@ int D_GetCCPdata(DicHandle *h, const char *cp_key, unsigned char *cblock, int ca
     if (!bl.ok())
         return fail(err_buffer);
     GblockDesc g;
-    if (read_shared_gblock(h, cp_key, bl.a, &g, -3056, -3057, -3058) < 0)
+    if (read_shared_gblock(h, cp_key, bl.a, &g, DERR_GET_NO_CP_AREA, DERR_GET_CP_AREA_SIZE, DERR_GET_CP_AREA_NUMBER) < 0)
         return -1;
     char key[300];
     std::snprintf(key, sizeof key, "%c%s", dictionary_letter(h), reinterpret_cast<const char *>(g.cparea + 3));
@@ -235,7 +236,7 @@ int D_WriteKeyUpdate(DicHandle *h, const char *key, int parts, const int16_t *gi
     if (D_ReadCtl(h) < 0)
         return -1;
     if (parts != 1)
-        return fail(-3047);
+        return fail(DERR_TOO_MANY_MS_BLOCKS);
     BlockPair bl;
     if (!bl.ok())
         return fail(err_buffer);
@@ -243,7 +244,7 @@ int D_WriteKeyUpdate(DicHandle *h, const char *key, int parts, const int16_t *gi
     const char *cp_key;
     const unsigned char *cobj = part_cobject(part, &cp_key);
     if (!cp_key)
-        return fail(-3051);
+        return fail(DERR_WRITE_NO_FF_DATA);
     if (std::strlen(cp_key) > static_cast<size_t>(cp_key_max))
         return fail(err_cp_name);
     // the old record
@@ -268,7 +269,7 @@ int D_WriteKeyUpdate(DicHandle *h, const char *key, int parts, const int16_t *gi
             int no = 0, nl = 0;
             D_ListCPKeys(&od, &no, o, &nl, l, ablock_sblocks_max);
             if (no > 0)
-                return fail(-3052);
+                return fail(DERR_WRITE_ORDINARY_CP);
             if (od.mnum > 0 && (nl != 1 || std::strcmp(l[0].key, cp_key) != 0))
                 return fail(err_cp_name);
             old_flags = od.flags;

@@ -10,6 +10,7 @@
 #include "core/bytes.h"
 #include "core/symbols.h"
 #include "lexicon/db/dic_errno.h"
+#include "lexicon/db/dic_errors.h"
 #include "lexicon/dic_object.h"
 #include "lexicon/record_block.h"
 
@@ -133,7 +134,7 @@ TEST(RecordCheck, CorruptBlocksAreRejectedWithTheirMessages)
         EXPECT_EQ(r, c.result) << c.what << "\n" << out;
         EXPECT_NE(out.find(c.message), std::string::npos) << c.what << "\n" << out;
         if (r < 0) {
-            EXPECT_EQ(d_errno, -3046) << c.what;
+            EXPECT_EQ(d_errno, DERR_BAD_DATA) << c.what;
         }
     }
 }
@@ -215,7 +216,7 @@ TEST(RecordCheck, ObjectOperations)
     EXPECT_EQ(obj_size(out), 7);
     EXPECT_EQ(get_len16(out + 2), 1002u);
     EXPECT_EQ(D_GetField(obj, 1009, out, sizeof out), -1);
-    EXPECT_EQ(d_errno, -3040);
+    EXPECT_EQ(d_errno, DERR_NO_FIELD);
     EXPECT_EQ(obj_size(out), 2);
     ASSERT_EQ(D_DeleteField(obj, 1001, out, sizeof out), 1);
     EXPECT_EQ(obj_size(out), 7);
@@ -244,7 +245,7 @@ TEST(RecordCheck, ObjectOperations)
     EXPECT_EQ(t.fields[0].sibling, 0);
     EXPECT_EQ(obj_find_root(&t, 1003), -1);
     EXPECT_EQ(D_DetachField(detached, 1003), -1);
-    EXPECT_EQ(d_errno, -3040);
+    EXPECT_EQ(d_errno, DERR_NO_FIELD);
     EXPECT_EQ(D_DetachField(detached, 1002), -1) << "a child is not on the root chain";
     // normalising orders the root chain and the values
     const unsigned char unordered[] = {0, 16, 0x03, 0xEB, 1, 0xFF, 0xFF, 0x03, 0xE9, 0, 0, 5, 0, 4, 0xFF, 0xFF};

@@ -1,4 +1,5 @@
 #include "record_fixture.h"
+#include "lexicon/db/dic_errors.h"
 
 #include <unistd.h>
 
@@ -37,7 +38,7 @@ TEST_F(RecordLocks, LockAndUnlockARecord)
 {
     ASSERT_EQ(write("ebook", {{noun, "CPRTY=1", {"JORGSPL=本"}}}), 1);
     EXPECT_EQ(D_LockKey(h, "ebook"), -1) << "a handle that holds the lock from open";
-    EXPECT_EQ(d_errno, -3014);
+    EXPECT_EQ(d_errno, DERR_OPEN_MODE);
     ASSERT_NE(reopen_per_call(h, base), nullptr);
     uint32_t at = own_address(key_data("ebook"));
     ASSERT_NE(at, 0u);
@@ -46,7 +47,7 @@ TEST_F(RecordLocks, LockAndUnlockARecord)
     EXPECT_EQ(lock_count(h), 1);
     EXPECT_EQ(D_GetBlockLock(h, at), 100);
     EXPECT_EQ(D_LockKey(h, "ebook"), -1);
-    EXPECT_EQ(d_errno, -3031);
+    EXPECT_EQ(d_errno, DERR_BLOCK_LOCKED);
     EXPECT_EQ(lock_count(h), 1) << "the count is lowered again";
     EXPECT_EQ(D_GetLockFlag(h), 101) << "the dictionary lock is released after each call";
 
@@ -54,13 +55,13 @@ TEST_F(RecordLocks, LockAndUnlockARecord)
     EXPECT_EQ(lock_count(h), 0);
     EXPECT_EQ(D_GetBlockLock(h, at), 101);
     EXPECT_EQ(D_UnlockKey(h, "ebook"), -1);
-    EXPECT_EQ(d_errno, -3032);
+    EXPECT_EQ(d_errno, DERR_BLOCK_NOT_LOCKED);
     EXPECT_EQ(D_UnlockKey(h, "enothing"), -1);
-    EXPECT_EQ(d_errno, -3018);
+    EXPECT_EQ(d_errno, DERR_KEY_ABSENT);
 
     // A mode 1 writer deletes only a record it has locked.
     EXPECT_EQ(D_Deletekey(h, "ebook"), -1);
-    EXPECT_EQ(d_errno, -3032);
+    EXPECT_EQ(d_errno, DERR_BLOCK_NOT_LOCKED);
     ASSERT_EQ(D_LockKey(h, "ebook"), 1);
     ASSERT_EQ(D_Deletekey(h, "ebook"), 1);
     EXPECT_TRUE(key_data("ebook").empty());
@@ -87,13 +88,13 @@ TEST_F(RecordLocks, PlaceholdersAndTheExclusiveLock)
     // The exclusive lock: not on an ordinary record; on a key without records
     // it holds the count at 255, which blocks every other record lock.
     EXPECT_EQ(D_LockKeyExclusive(h, "ebook"), -1);
-    EXPECT_EQ(d_errno, -3028);
+    EXPECT_EQ(d_errno, DERR_DATA_TYPE);
     ASSERT_EQ(D_LockKeyExclusive(h, "efresh"), record_lock_placeholder);
     EXPECT_EQ(lock_count(h), 255);
     EXPECT_EQ(D_LockKey(h, "ebook"), -1);
-    EXPECT_EQ(d_errno, -3043);
+    EXPECT_EQ(d_errno, DERR_TOO_MANY_LOCKED_KEYS);
     EXPECT_EQ(D_LockKeyExclusive(h, "eother"), -1);
-    EXPECT_EQ(d_errno, -3029);
+    EXPECT_EQ(d_errno, DERR_FILE_LOCKED);
     ASSERT_EQ(D_UnlockKey(h, "efresh"), 1);
     EXPECT_EQ(lock_count(h), 0);
     EXPECT_TRUE(key_data("efresh").empty());
@@ -106,8 +107,8 @@ TEST_F(RecordLocks, CountAndBlockBits)
     unsigned char &count = dic_dt_header(h)[dt_hdr_reclocks];
     struct Case {
         int before, op, result, after, code;
-    } cases[] = {{0, 1, 1, 1, 0},        {254, 1, -1, 254, -3043}, {0, 255, 1, 255, 0},
-                 {3, 255, -1, 3, -3029}, {2, -1, 1, 1, 0},         {0, -1, 1, 0, 0},
+    } cases[] = {{0, 1, 1, 1, 0},        {254, 1, -1, 254, DERR_TOO_MANY_LOCKED_KEYS}, {0, 255, 1, 255, 0},
+                 {3, 255, -1, 3, DERR_FILE_LOCKED}, {2, -1, 1, 1, 0},         {0, -1, 1, 0, 0},
                  {7, 0, 1, 0, 0}};
     for (const Case &c : cases) {
         count = static_cast<unsigned char>(c.before);
@@ -119,15 +120,15 @@ TEST_F(RecordLocks, CountAndBlockBits)
     }
     count = 0;
     EXPECT_EQ(D_SetBlockLock(h, at + 1), -1);
-    EXPECT_EQ(d_errno, -3035);
+    EXPECT_EQ(d_errno, DERR_PAGE_OFFSET);
     ASSERT_EQ(D_SetBlockLock(h, at), 1);
     EXPECT_EQ(D_SetBlockLock(h, at), -1);
-    EXPECT_EQ(d_errno, -3031);
+    EXPECT_EQ(d_errno, DERR_BLOCK_LOCKED);
     ASSERT_EQ(D_ClearBlockLock(h, at), 1);
     EXPECT_EQ(D_GetBlockLock(h, at), 101);
     ASSERT_NE(reopen_per_call(h, base), nullptr);
     EXPECT_EQ(D_SetBlockLock(h, at), -1) << "outside a writing call";
-    EXPECT_EQ(d_errno, -3030);
+    EXPECT_EQ(d_errno, DERR_FILE_NOT_LOCKED);
 }
 
 TEST_F(RecordLocks, CheckLockProbesWithoutTakingIt)
@@ -145,7 +146,7 @@ TEST_F(RecordLocks, CheckLockProbesWithoutTakingIt)
     h->lock_fd = -1;
     ASSERT_EQ(unlink(h->lock_path), 0);
     EXPECT_EQ(D_CheckLock(h), -1);
-    EXPECT_EQ(d_errno, -3037);
+    EXPECT_EQ(d_errno, DERR_LOCK_FLAG);
     ASSERT_EQ(D_ClearLockFlag(h), 1);
 }
 

@@ -1,6 +1,7 @@
 #include <cstdio>
 
 #include "lexicon/derived_keys.h"
+#include "lexicon/db/dic_errors.h"
 #include "lexicon/dict_check.h"
 #include "lexicon/entry_order.h"
 #include "record_fixture.h"
@@ -112,10 +113,10 @@ TEST_F(Records, RewriteKeepsNamedCPAndDropsOthers)
     // a fresh name when no CNAME is given
     ASSERT_EQ(write("edog", {{"ECAT=N", "CPRTY=1", {"JORGSPL=犬"}}}), 1);
     EXPECT_EQ(write("edog", {}), -1);
-    EXPECT_EQ(d_errno, -3049);
+    EXPECT_EQ(d_errno, DERR_WRITE_AMN);
     std::vector<PartSpec> many(129, PartSpec{"ECAT=N", "CPRTY=1", {}});
     EXPECT_EQ(write("emany", many), -1);
-    EXPECT_EQ(d_errno, -3072);
+    EXPECT_EQ(d_errno, DERR_TOO_MANY_PARTS);
     EXPECT_TRUE(key_data("emany").empty());
 }
 
@@ -222,12 +223,12 @@ TEST_F(Records, DeleteHandsTheSharedCPOver)
         std::vector<PartSpec> parts;
         int code;
     } refused[] = {
-        {"eshared", {{noun, "", {}, "cmgmt"}, {noun, "", {}, "cmgmt"}}, -3047},
-        {"eshared", {{noun, "", {}}}, -3051},
+        {"eshared", {{noun, "", {}, "cmgmt"}, {noun, "", {}, "cmgmt"}}, DERR_TOO_MANY_MS_BLOCKS},
+        {"eshared", {{noun, "", {}}}, DERR_WRITE_NO_FF_DATA},
     };
     ASSERT_EQ(write("eowner", {{noun, "CPRTY=1", {"JORGSPL=所有"}}}), 1);
     EXPECT_EQ(write("eowner", {{noun, "", {}, "cmgmt"}}, 1), -1);
-    EXPECT_EQ(d_errno, -3052);
+    EXPECT_EQ(d_errno, DERR_WRITE_ORDINARY_CP);
     for (const auto &c : refused) {
         EXPECT_EQ(write(c.key, c.parts, 1), -1) << c.code;
         EXPECT_EQ(d_errno, c.code);
@@ -279,7 +280,7 @@ TEST_F(Records, DeleteLeavesOtherEntriesInOrder)
     free_datasz(blk);
     // deleting again: no own record
     EXPECT_EQ(D_Deletekey(h, "e's"), -1);
-    EXPECT_EQ(d_errno, -3038);
+    EXPECT_EQ(d_errno, DERR_NO_DATA);
     // deleting be leaves only have's entry for "'s"
     ASSERT_EQ(D_Deletekey(h, "ebe"), 1);
     kd = key_data("e's");
@@ -287,7 +288,7 @@ TEST_F(Records, DeleteLeavesOtherEntriesInOrder)
     EXPECT_EQ(v.nentries, 1);
     EXPECT_TRUE(key_data("ewas").empty());
     EXPECT_EQ(D_Deletekey(h, "enothing"), -1);
-    EXPECT_EQ(d_errno, -3018);
+    EXPECT_EQ(d_errno, DERR_KEY_ABSENT);
 }
 
 TEST_F(Records, EntryOrderChecks)
@@ -296,9 +297,9 @@ TEST_F(Records, EntryOrderChecks)
     ASSERT_EQ(write("ehave", {{"ECAT=AUX EINFL=AUX ESUBINFL=HAVE", "CPRTY=1", {}}}), 1);
     PrtyItem two[2] = {{0, 0, 0, 0}, {0, 1, 0, 0}};
     EXPECT_EQ(D_WritePrty(h, "e's", 1, 2, two, reinterpret_cast<const unsigned char *>("")), -1);
-    EXPECT_EQ(d_errno, -3061);
+    EXPECT_EQ(d_errno, DERR_PRTY_FLAG_2);
     EXPECT_EQ(D_WritePrty(h, "e's", 2, 1, two, reinterpret_cast<const unsigned char *>("")), -1);
-    EXPECT_EQ(d_errno, -3060);
+    EXPECT_EQ(d_errno, DERR_PRTY_FLAG);
     // swap the order of the two records that reach "'s"
     const char names[] = "\0ehave\0ebe";
     PrtyItem items[3] = {{0, 0, 0, 0}, {0, 1, 1, 0}, {0, 2, 7, 0}};
@@ -349,9 +350,9 @@ TEST_F(Records, KeyDataEdits)
     EXPECT_EQ(v.npairs, 1);
     EXPECT_EQ(v.pairs[0], 0x00010002u);
     EXPECT_EQ(D_DropKeyEntry(b, c, 1), -1);
-    EXPECT_EQ(d_errno, -3038);
+    EXPECT_EQ(d_errno, DERR_NO_DATA);
     EXPECT_EQ(D_FindKeyEntry(b, -1, 5, -1, -1), -1);
-    EXPECT_EQ(d_errno, -3028);
+    EXPECT_EQ(d_errno, DERR_DATA_TYPE);
     (void)m;
     // an automatic number moves no old entry: entries numbered 1 and 3 get
     // a new one numbered 3 (e + 1), and the old 3 stays
