@@ -22,8 +22,10 @@
 namespace {
 
 // The command each toolbar button posts.
-const int button_commands[toolbar_button_count] = {33, 19, 20, 22, 14, 15, 16, 25,
-                                                   26, 17, 18, 11, 30, 12, 37};
+const AppCommand button_commands[toolbar_button_count] = {
+    cmd_new_document, cmd_open,        cmd_save,        cmd_print,           cmd_cut,
+    cmd_copy,         cmd_paste,       cmd_split_sentence, cmd_join_sentences, cmd_insert_sentence,
+    cmd_delete_sentence, cmd_translate, cmd_stop_run,   cmd_word_choice,     cmd_edit_dictionary};
 
 std::intptr_t notification(int id, int code, WindowHandle control)
 {
@@ -50,7 +52,7 @@ std::intptr_t notification(int id, int code, WindowHandle control)
                            (std::intptr_t)control);
 }
 
-// Command 37 as its menu item: only with an editable user dictionary 1.
+// cmd_edit_dictionary as its menu item: only with an editable user dictionary 1.
 void edit_dictionary()
 {
     if (shell.run_active)
@@ -81,72 +83,72 @@ std::intptr_t handle_command(std::intptr_t wp, std::intptr_t lp)
     if (lp)
         return notification(id, (int)((wp >> 16) & 0xFFFF), (WindowHandle)lp);
     switch (id) {
-    case 10:
+    case cmd_exit:
         send_message(shell.main, wm_close, 0, 0);
         return 0;
-    case 12:
+    case cmd_word_choice:
         show_choice_dialog(shell.main, shell.current_pane);
         return 0;
-    case 13:
+    case cmd_undo:
         if (undo_valid)
             undo_sentence();
         return 0;
-    case 14:
-    case 15:
-    case 16:
-        send_message(shell.current_pane, id == 14 ? wm_cut : id == 15 ? wm_copy : wm_paste, 0, 0);
+    case cmd_cut:
+    case cmd_copy:
+    case cmd_paste:
+        send_message(shell.current_pane, id == cmd_cut ? wm_cut : id == cmd_copy ? wm_copy : wm_paste, 0, 0);
         return 0;
-    case 17:
+    case cmd_insert_sentence:
         insert_sentence_cmd();
         return 0;
-    case 18:
+    case cmd_delete_sentence:
         delete_sentences(1);
         return 0;
-    case 19:
+    case cmd_open:
         open_file_cmd();
         return 0;
-    case 20:
+    case cmd_save:
         save_cmd();
         return 0;
-    case 21:
+    case cmd_save_as:
         save_as_cmd();
         return 0;
-    case 22:
+    case cmd_print:
         set_current(); // reports its own failure
         print_cmd(get_tfname());
         break;
-    case 23:
+    case cmd_printer_setup:
         printer_setup_cmd();
         break;
-    case 24:
+    case cmd_select_sentences:
         show_select_dialog(shell.main);
         return 0;
-    case 25:
+    case cmd_split_sentence:
         if (shell.current_pane == shell.source_pane)
             split_sentence();
         return 0;
-    case 26:
+    case cmd_join_sentences:
         join_sentences();
         return 0;
-    case 27:
+    case cmd_select_all:
         select_all();
         return 0;
-    case 11:
-    case 29:
-        shell.run_mode = id == 11 ? 1 : 2;
+    case cmd_translate:
+    case cmd_translate_all:
+        shell.run_mode = id == cmd_translate ? 1 : 2;
         shell.run_active = 1;
         update_toolbar();
         return 0;
-    case 30:
+    case cmd_stop_run:
         // The run stops at its next step; a waiting client is answered now.
         shell.run_mode = 3;
         if (is_server_mode())
             dde_server_post_advise(nullptr);
         return 0;
-    case 32:
+    case cmd_follow_run:
         view_follows_run = !view_follows_run;
         return 0;
-    case 33:
+    case cmd_new_document:
         if (query_save(shell.main)) {
             doc_modified = 0;
             undo_valid = 0;
@@ -157,45 +159,45 @@ std::intptr_t handle_command(std::intptr_t wp, std::intptr_t lp)
             new_document();
         }
         return 0;
-    case 34:
+    case cmd_mark_untranslated:
         mark_non_translation(shell.current_pane);
         return 0;
-    case 35:
+    case cmd_pattern_use:
         show_ptn_use_dialog(shell.main);
         return 0;
-    case 37:
+    case cmd_edit_dictionary:
         edit_dictionary();
         return 0;
-    case 28:
+    case cmd_env_settings:
         if (!shell.run_active)
             show_env_dialog(shell.main);
         return 0;
-    case 31:
+    case cmd_control_settings:
         if (!shell.run_active)
             show_ctl_dialog(shell.main);
         return 0;
-    case 36:
+    case cmd_switch_mode:
         warn_server_only();
         return 0;
-    case 38:
+    case cmd_find:
         open_find_dialog(shell.main);
         return 0;
-    case 39:
+    case cmd_find_next:
         if (find_state.used && find_state.text[0])
             find_next(shell.current_pane, 1);
         else
             open_find_dialog(shell.main);
         return 0;
-    case 100:
+    case cmd_help_contents:
         show_help_page(shell.help_path, 0);
         return 0;
-    case 101:
+    case cmd_help_search:
         show_help_search(shell.help_path);
         return 0;
-    case 102:
+    case cmd_help_context:
         show_help_context(59);
         return 0;
-    case 103:
+    case cmd_about:
         show_about_dialog(shell.main);
         return 0;
     }

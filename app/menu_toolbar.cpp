@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "app/commands.h"
 #include "app/sentence_cache.h"
 #include "app/settings.h"
 #include "app/shell.h"
@@ -62,11 +63,15 @@ int create_main_menu(WindowHandle main)
     };
     static const char *const popups[] = {"終了(&F)", "翻訳(&T)", "辞書(&D)", "環境設定(&P)", "ヘルプ(&H)"};
     static const Item items[] = {
-        {0, mf_enabled, 10, "終了(&X)\tCtrl+Q"},     {1, mf_enabled, 30, "翻訳中止(&B)"},
-        {2, mf_enabled, 37, "辞書編集(&D)...\tCtrl+D"}, {3, mf_enabled, 28, "翻訳環境(&E)..."},
-        {3, mf_enabled, 31, "翻訳制御(&C)..."},      {4, mf_enabled, 100, "目次(&C)"},
-        {4, mf_enabled, 101, "キーワードで検索(&W)..."}, {4, mf_separator, 0, ""},
-        {4, mf_enabled, 103, "バージョン情報(&A)..."},
+        {0, mf_enabled, cmd_exit, "終了(&X)\tCtrl+Q"},
+        {1, mf_enabled, cmd_stop_run, "翻訳中止(&B)"},
+        {2, mf_enabled, cmd_edit_dictionary, "辞書編集(&D)...\tCtrl+D"},
+        {3, mf_enabled, cmd_env_settings, "翻訳環境(&E)..."},
+        {3, mf_enabled, cmd_control_settings, "翻訳制御(&C)..."},
+        {4, mf_enabled, cmd_help_contents, "目次(&C)"},
+        {4, mf_enabled, cmd_help_search, "キーワードで検索(&W)..."},
+        {4, mf_separator, 0, ""},
+        {4, mf_enabled, cmd_about, "バージョン情報(&A)..."},
     };
     for (int p = 0; p < 5; ++p) {
         int popup = create_popup_menu();
@@ -89,12 +94,12 @@ int init_menu(int menu)
 {
     bool run = shell.run_active != 0;
     auto gray = [&](int id, bool g) { enable_menu_item(menu, id, g ? mf_grayed : mf_enabled); };
-    gray(10, run);
-    gray(11, run || is_server_mode());
-    gray(28, run);
-    gray(30, !run);
-    gray(31, run);
-    gray(37, run || !dic1_editable());
+    gray(cmd_exit, run);
+    gray(cmd_translate, run || is_server_mode());
+    gray(cmd_env_settings, run);
+    gray(cmd_stop_run, !run);
+    gray(cmd_control_settings, run);
+    gray(cmd_edit_dictionary, run || !dic1_editable());
     return 1;
 }
 

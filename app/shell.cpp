@@ -373,7 +373,7 @@ int shell_create(const char *command_line)
     }
     send_message(w, wm_start_request, 0, 0);
     create_main_menu(w);
-    static const Accelerator keys[] = {{'D', 37}, {'Q', 10}};
+    static const Accelerator keys[] = {{'D', cmd_edit_dictionary}, {'Q', cmd_exit}};
     load_accelerators(w, keys, 2);
     shell.find_dialog = 0;
     return 1;

@@ -1,5 +1,6 @@
 #include "app_fixture.h"
 
+#include "app/commands.h"
 #include "app/shell_services.h"
 
 namespace {
@@ -36,11 +37,11 @@ TEST_F(DictionaryCommand, OpensTheEditorOverTheServerWindowExceptDuringARun)
 {
     open_main_window();
     use_user_dictionary();
-    send_message(shell.main, wm_command, 37, 0);
+    send_message(shell.main, wm_command, cmd_edit_dictionary, 0);
     EXPECT_EQ(editor_call.calls, 1);
     EXPECT_EQ(editor_call.owner, shell.main);
     shell.run_active = 1;
-    send_message(shell.main, wm_command, 37, 0);
+    send_message(shell.main, wm_command, cmd_edit_dictionary, 0);
     shell.run_active = 0;
     EXPECT_EQ(editor_call.calls, 1);
     // Ctrl+D on the window posts the same command.

@@ -179,7 +179,7 @@ TEST_F(ShellTest, AboutBoxShowsTheVersionAndCloses)
         },
         [] { ui_click(get_dlg_item(find_dialog_window(about_dialog_id), id_ok)); return true; },
     });
-    post_window_message(shell.main, wm_command, 103, 0);
+    post_window_message(shell.main, wm_command, cmd_about, 0);
     QueuedMessage m;
     ASSERT_EQ(peek_message(&m), 1);
     send_message(shell.main, m.code, m.a, m.b);
@@ -227,7 +227,7 @@ TEST_F(HeadlessShellTest, StartsTheEngineAndShutsDown)
     char text[64];
     get_window_text(shell.status_panes[1], text, sizeof text);
     EXPECT_STREQ(text, " 辞書1 ");
-    post_window_message(shell.main, wm_command, 10, 0); // Ctrl+Q
+    post_window_message(shell.main, wm_command, cmd_exit, 0); // Ctrl+Q
     while (shell_loop_pass(&code) >= 0) {
     }
     EXPECT_EQ(code, 0);

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/commands.h"
 #include "app/editor_view.h"
 #include "app/menu_toolbar.h"
 #include "app/mode_switch.h"
@@ -278,7 +279,7 @@ class WordChoice : public AppTest {
     static void choose_word(std::vector<UiStep> steps)
     {
         ui_script(std::move(steps));
-        send_message(shell.main, wm_command, 12, 0);
+        send_message(shell.main, wm_command, cmd_word_choice, 0);
         EXPECT_EQ(ui_script_position(), ui_script_length());
         EXPECT_EQ(find_dialog_window(choice_dialog_id), 0);
     }
@@ -288,7 +289,7 @@ class WordChoice : public AppTest {
         ASSERT_EQ(goto_sentence(2), 1);
         caret_on(shell.source_pane, "zorblat");
         ui_script({wait_for(choice_dialog_id), press(choice_dialog_id, id_cancel)});
-        send_message(shell.main, wm_command, 12, 0);
+        send_message(shell.main, wm_command, cmd_word_choice, 0);
         EXPECT_EQ(ui_script_position(), 0);
         EXPECT_EQ(status_text(), "未登録語です");
     }
@@ -549,7 +550,7 @@ TEST_F(WordChoice, AWordRegisteredThroughTheEditorIsTheNextTranslation)
     };
     ui_script({wait_for(900), type(900, 111, "zorblat"), press(900, 150), wait_for(910),
                type(910, 216, "ゾルブラット"), press(910, 260), wait_closed(910), press(900, id_cancel)});
-    send_message(shell.main, wm_command, 37, 0);
+    send_message(shell.main, wm_command, cmd_edit_dictionary, 0);
     EXPECT_EQ(ui_script_position(), ui_script_length());
     EXPECT_EQ(box_record_count(), 0);
     translate_all();
@@ -571,7 +572,7 @@ TEST_F(WordChoice, AWordMarkedNotToBeTranslatedStaysEnglish)
     std::size_t at = pane_text(shell.source_pane).find("ledger");
     set_current_pane(shell.source_pane);
     send_message(shell.source_pane, em_set_sel, (std::intptr_t)at, (std::intptr_t)at + 6);
-    send_message(shell.main, wm_command, 34, 0);
+    send_message(shell.main, wm_command, cmd_mark_untranslated, 0);
     EXPECT_EQ(box_record_count(), 0);
     translate_all();
     EXPECT_NE(pane_text(shell.target_pane).find("ledger"), std::string::npos) << pane_text(shell.target_pane);
