@@ -5,6 +5,7 @@
 
 #include "core/fstruct.h"
 #include "interpreter/matcher.h"
+#include "interpreter/promise_checks.h"
 #include "interpreter/rule_vars.h"
 #include "interpreter/slot_names.h"
 #include "platform/message_queue.h"
@@ -13,6 +14,8 @@ BuiltinSlot builtin_table[BUILTIN_SLOTS];
 std::uint32_t builtin_screens_serial = 1;
 BuiltinArgs builtin_args;
 DispatchState dispatch_state;
+// Kept beside the table: only the promise checks read it.
+static BuiltinRoutine link_keepers[BUILTIN_SLOTS];
 
 void dispatch_reset()
 {
@@ -31,6 +34,7 @@ void init_builtin_table(void (*fill)())
         s.routine = s.screened = s.reader = nullptr;
         s.screen = s.exact = 0;
     }
+    for (BuiltinRoutine& k : link_keepers) k = nullptr;
     if (fill) fill();
 }
 
@@ -67,9 +71,41 @@ void define_reader(int slot)
     if (slot >= 0 && slot < BUILTIN_SLOTS) builtin_table[slot].reader = builtin_table[slot].routine;
 }
 
+void define_link_keeper(int slot)
+{
+    if (slot >= 0 && slot < BUILTIN_SLOTS) link_keepers[slot] = builtin_table[slot].routine;
+}
+
+BuiltinRoutine builtin_link_keeper(int slot)
+{
+    return slot >= 0 && slot < BUILTIN_SLOTS ? link_keepers[slot] : nullptr;
+}
+
 std::int32_t builtin_nop(BuiltinArgs*)
 {
     return 0;
+}
+
+#ifndef ZK_CHECK_PROMISES
+#define ZK_CHECK_PROMISES 0
+#endif
+#ifndef ZK_CHECK_INVARIANTS
+#define ZK_CHECK_INVARIANTS 0
+#endif
+
+// The routine called as this build calls it: with the pools' invariants
+// asserted (debug and sanitizer builds) and its promises checked (sanitizer
+// build; interpreter/promise_checks.h).
+[[gnu::always_inline]] static inline std::int32_t run_builtin([[maybe_unused]] int slot, BuiltinRoutine routine,
+                                                              BuiltinArgs* a)
+{
+#if ZK_CHECK_INVARIANTS
+    check_pool_invariants(slot);
+#endif
+#if ZK_CHECK_PROMISES
+    if (promise_watched(slot, routine, a)) return promise_checked_call(slot, routine, a);
+#endif
+    return routine(a);
 }
 
 static std::int32_t missing_routine(int slot)
@@ -117,7 +153,7 @@ std::int32_t call_builtin(int slot, const std::uint8_t* p)
     if (slot < 0 || slot >= BUILTIN_SLOTS || builtin_table[slot].routine == nullptr)
         return missing_routine(slot);
     ++dispatch_state.calls;
-    return builtin_table[slot].routine(&a);
+    return run_builtin(slot, builtin_table[slot].routine, &a);
 }
 
 // Fills the argument block from a decoded instruction and calls its
@@ -136,7 +172,7 @@ std::int32_t call_builtin(int slot, const std::uint8_t* p)
     }
     BuiltinRoutine routine = builtin_table[d->slot].routine;
     ++dispatch_state.calls;
-    return routine ? routine(&a) : missing_routine(d->slot);
+    return routine ? run_builtin(d->slot, routine, &a) : missing_routine(d->slot);
 }
 
 std::int32_t call_decoded(const DecodedInstr* d)

@@ -73,6 +73,12 @@ void define_exact_screen(int slot, std::uint8_t kind);
 // every argument an input it changes nothing, so the nodes a caller found
 // before the call stand after it.
 void define_reader(int slot);
+// Declares the slot's routine, as registered now, link-keeping: it changes
+// no constituent's links or visit mark, the walk stack, the walk start or
+// the unit list (interpreter/promise_checks.h checks it).
+void define_link_keeper(int slot);
+// The routine the slot was declared link-keeping with, or none.
+BuiltinRoutine builtin_link_keeper(int slot);
 // Whether a call of the decoded instruction only reads (see define_reader).
 inline bool call_only_reads(const DecodedInstr* d)
 {
