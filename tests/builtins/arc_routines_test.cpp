@@ -3,6 +3,7 @@
 #include "analysis/chart_arcs.h"
 #include "analysis/lattice.h"
 #include "builtins/reading_routines.h"
+#include "interpreter/builtin_slots.h"
 #include "tests/builtins/chart_env.h"
 
 namespace {
@@ -49,28 +50,28 @@ TEST(ArcRoutines, Answers)
         int in_pos;   // the window's incoming position
         int answer;
     } cases[] = {
-        {"vertex L", 214, {{0, {}}, {60, {"S"}}}, 1, 0, 1},
-        {"vertex of register 40", 214, {{40, {}}, {60, {"S"}}}, 1, 0, -1},
-        {"vertex of an empty window", 214, {{30, {}}, {60, {"S"}}}, 1, 0, -1},
-        {"vertex X", 214, {{0, {}}, {60, {"X"}}}, 1, 0, -1},
-        {"vertex without output", 214, {{0, {}}, {60, {"S"}}}, 0, 0, -1},
-        {"move X", 177, {{0, {}}, {60, {"X"}}}, 0, 0, -1},
-        {"move an empty window", 177, {{30, {}}, {60, {"T"}}}, 0, 0, -1},
-        {"save slot 10", 213, {{60, {"S"}}, {60, {"N10"}}}, 0, 0, -1},
-        {"save side X", 213, {{60, {"X"}}, {60, {"N3"}}}, 0, 0, -1},
-        {"save one input", 213, {{60, {"S"}}}, 0, 0, -1},
-        {"incoming: arc 2 follows", 199, {{0, {}}}, 0, 0, -1},
-        {"incoming: at the last", 199, {{0, {}}}, 0, 1, 1},
-        {"outgoing of register 20", 199, {{20, {}}}, 0, 0, 1},
-        {"right vertex of register 10", 199, {{10, {}}}, 0, 0, 1},
-        {"no next arc of register 30", 199, {{30, {}}}, 0, 0, -1},
-        {"marked: arc 2 passes", 200, {{0, {}}}, 0, 0, -1},
-        {"marked: none follows", 200, {{0, {}}}, 0, 1, 1},
-        {"marked: outgoing of 20", 200, {{20, {}}}, 0, 0, 1},
-        {"marked: register 10", 200, {{10, {}}}, 0, 0, -1},
-        {"reading of an empty window", 157, {{30, {}}, {1, {}}}, 0, 0, -1},
-        {"reading value X", 157, {{60, {"X"}}, {1, {}}}, 0, 0, -1},
-        {"side without a value", 138, {{60, {"NONE"}}}, 0, 0, 1},
+        {"vertex L", builtin_slot_of("bi_chart_get_arc_vertex"), {{0, {}}, {60, {"S"}}}, 1, 0, 1},
+        {"vertex of register 40", builtin_slot_of("bi_chart_get_arc_vertex"), {{40, {}}, {60, {"S"}}}, 1, 0, -1},
+        {"vertex of an empty window", builtin_slot_of("bi_chart_get_arc_vertex"), {{30, {}}, {60, {"S"}}}, 1, 0, -1},
+        {"vertex X", builtin_slot_of("bi_chart_get_arc_vertex"), {{0, {}}, {60, {"X"}}}, 1, 0, -1},
+        {"vertex without output", builtin_slot_of("bi_chart_get_arc_vertex"), {{0, {}}, {60, {"S"}}}, 0, 0, -1},
+        {"move X", builtin_slot_of("bi_chart_move_arc"), {{0, {}}, {60, {"X"}}}, 0, 0, -1},
+        {"move an empty window", builtin_slot_of("bi_chart_move_arc"), {{30, {}}, {60, {"T"}}}, 0, 0, -1},
+        {"save slot 10", builtin_slot_of("bi_chart_save_window"), {{60, {"S"}}, {60, {"N10"}}}, 0, 0, -1},
+        {"save side X", builtin_slot_of("bi_chart_save_window"), {{60, {"X"}}, {60, {"N3"}}}, 0, 0, -1},
+        {"save one input", builtin_slot_of("bi_chart_save_window"), {{60, {"S"}}}, 0, 0, -1},
+        {"incoming: arc 2 follows", builtin_slot_of("bi_chart_no_next_arc"), {{0, {}}}, 0, 0, -1},
+        {"incoming: at the last", builtin_slot_of("bi_chart_no_next_arc"), {{0, {}}}, 0, 1, 1},
+        {"outgoing of register 20", builtin_slot_of("bi_chart_no_next_arc"), {{20, {}}}, 0, 0, 1},
+        {"right vertex of register 10", builtin_slot_of("bi_chart_no_next_arc"), {{10, {}}}, 0, 0, 1},
+        {"no next arc of register 30", builtin_slot_of("bi_chart_no_next_arc"), {{30, {}}}, 0, 0, -1},
+        {"marked: arc 2 passes", builtin_slot_of("bi_chart_no_marked_arc"), {{0, {}}}, 0, 0, -1},
+        {"marked: none follows", builtin_slot_of("bi_chart_no_marked_arc"), {{0, {}}}, 0, 1, 1},
+        {"marked: outgoing of 20", builtin_slot_of("bi_chart_no_marked_arc"), {{20, {}}}, 0, 0, 1},
+        {"marked: register 10", builtin_slot_of("bi_chart_no_marked_arc"), {{10, {}}}, 0, 0, -1},
+        {"reading of an empty window", builtin_slot_of("bi_chart_set_arc_reading"), {{30, {}}, {1, {}}}, 0, 0, -1},
+        {"reading value X", builtin_slot_of("bi_chart_set_arc_reading"), {{60, {"X"}}, {1, {}}}, 0, 0, -1},
+        {"side without a value", builtin_slot_of("bi_chart_set_window_side"), {{60, {"NONE"}}}, 0, 0, 1},
     };
     for (const Case& c : cases) {
         arc_chart();
@@ -91,27 +92,27 @@ TEST(ArcRoutines, Effects)
 {
     arc_chart();
     hold_text(71, "#OUT.{}");
-    ASSERT_EQ(call_slot(214, arg_bytes({{20, {}}, {60, {"R"}}}, {{71, {"OUT"}}})), 1);
+    ASSERT_EQ(call_slot(builtin_slot_of("bi_chart_get_arc_vertex"), arg_bytes({{20, {}}, {60, {"R"}}}, {{71, {"OUT"}}})), 1);
     EXPECT_EQ(attr_text(var_registers[71].fs, "OUT"), "OUT.{2}");
 
-    ASSERT_EQ(call_slot(177, arg_bytes({{0, {}}, {60, {"S"}}})), 1);
+    ASSERT_EQ(call_slot(builtin_slot_of("bi_chart_move_arc"), arg_bytes({{0, {}}, {60, {"S"}}})), 1);
     EXPECT_EQ(list_of(arcs.vertices[0].outgoing), "2,0");
     EXPECT_EQ(list_of(arcs.vertices[1].incoming), "2,0");
-    ASSERT_EQ(call_slot(177, arg_bytes({{0, {}}, {60, {"T"}}})), 1);
+    ASSERT_EQ(call_slot(builtin_slot_of("bi_chart_move_arc"), arg_bytes({{0, {}}, {60, {"T"}}})), 1);
     EXPECT_EQ(list_of(arcs.vertices[0].outgoing), "0,2");
 
     arcs.arc_window.in_pos = 1;
-    ASSERT_EQ(call_slot(213, arg_bytes({{60, {"S"}}, {60, {"N3"}}})), 1);
-    ASSERT_EQ(call_slot(213, arg_bytes({{60, {"R"}}, {60, {"N4"}}})), 1);
+    ASSERT_EQ(call_slot(builtin_slot_of("bi_chart_save_window"), arg_bytes({{60, {"S"}}, {60, {"N3"}}})), 1);
+    ASSERT_EQ(call_slot(builtin_slot_of("bi_chart_save_window"), arg_bytes({{60, {"R"}}, {60, {"N4"}}})), 1);
     const ArcWindowTriple& l = arcs.window[3][0];
     const ArcWindowTriple& r = arcs.window[4][1];
     EXPECT_EQ((std::vector<int>{l.mark, l.a, l.b}), (std::vector<int>{1, 1, 2}));
     EXPECT_EQ((std::vector<int>{r.mark, r.a, r.b}), (std::vector<int>{2, 1, -1}));
 
     hold_item(1, 2);
-    ASSERT_EQ(call_slot(157, arg_bytes({{0, {}}, {1, {}}})), 1);
+    ASSERT_EQ(call_slot(builtin_slot_of("bi_chart_set_arc_reading"), arg_bytes({{0, {}}, {1, {}}})), 1);
     EXPECT_EQ(arcs.arcs[0].reading, 2);
-    ASSERT_EQ(call_slot(157, arg_bytes({{60, {"C"}}, {150, {}}})), 1);
+    ASSERT_EQ(call_slot(builtin_slot_of("bi_chart_set_arc_reading"), arg_bytes({{60, {"C"}}, {150, {}}})), 1);
     EXPECT_EQ(arcs.c_reading, -1);
 
     struct Side {
@@ -125,7 +126,7 @@ TEST(ArcRoutines, Effects)
     for (const Side& s : sides) {
         arcs.window_slot = -1;
         auto b = s.in.size() == 1 ? arg_bytes({s.in[0]}) : arg_bytes({s.in[0], s.in[1]});
-        ASSERT_EQ(call_slot(138, b), 1);
+        ASSERT_EQ(call_slot(builtin_slot_of("bi_chart_set_window_side"), b), 1);
         EXPECT_EQ(arcs.window_side == sym("WL") ? 1 : 0, s.side_is_wl);
         EXPECT_EQ(arcs.window_slot, s.slot);
     }
@@ -137,7 +138,7 @@ TEST(ArcRoutines, InsertArc)
     lat.count = 3;
     for (int i = 0; i < 3; ++i) lat.words[i].start = static_cast<std::int16_t>(10 + i);
     int readings = chart.lexnode_count;
-    ASSERT_EQ(call_slot(210, arg_bytes({})), 1);
+    ASSERT_EQ(call_slot(builtin_slot_of("bi_chart_insert_arc"), arg_bytes({})), 1);
     EXPECT_EQ(arcs.vertex_count, 4);
     EXPECT_EQ(arcs.arcs[0].right, 2);
     EXPECT_EQ(arcs.arcs[1].left, 2);
@@ -156,10 +157,10 @@ TEST(ArcRoutines, InsertArc)
 
     arc_chart();
     arcs.vertex_count = ARC_MAX_VERTICES;
-    EXPECT_EQ(call_slot(210, arg_bytes({})), -1);
+    EXPECT_EQ(call_slot(builtin_slot_of("bi_chart_insert_arc"), arg_bytes({})), -1);
     arc_chart();
     arcs.arc_window.arcs[0] = -1;
-    EXPECT_EQ(call_slot(210, arg_bytes({})), -1);
+    EXPECT_EQ(call_slot(builtin_slot_of("bi_chart_insert_arc"), arg_bytes({})), -1);
 }
 
 } // namespace

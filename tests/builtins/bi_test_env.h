@@ -5,6 +5,7 @@
 #pragma once
 
 #include "core/symbols.h"
+#include "interpreter/builtin_slots.h"
 
 #include <cstdint>
 #include <initializer_list>

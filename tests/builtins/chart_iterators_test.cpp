@@ -3,6 +3,7 @@
 #include "builtins/chart_routines.h"
 #include "builtins/reading_routines.h"
 #include "engine/gen_driver.h"
+#include "interpreter/builtin_slots.h"
 #include "tests/builtins/chart_env.h"
 
 namespace {
@@ -63,20 +64,20 @@ TEST(ChartIterators, CellWalkerChecksAndBinding)
 {
     chart_env_reset(3);
     hold_cell_item(1, 2);
-    ASSERT_EQ(call_slot(240, walker("FLO")), 1);
+    ASSERT_EQ(call_slot(builtin_slot_of("bi_chart_each_right"), walker("FLO")), 1);
     EXPECT_EQ(var_registers[121].item_a, 2);
     EXPECT_EQ(var_registers[121].bound, 1);
     EXPECT_EQ(var_cell[121], 2);
     EXPECT_EQ(test_retry[0], 121);
     hold_text(63, "#X.{99}");
-    EXPECT_EQ(call_slot(240, arg_bytes({{60, {"M"}}, {63, {"X"}}, {1, {}}}, {{61, {"not"}}, {121, {}}})), -100)
+    EXPECT_EQ(call_slot(builtin_slot_of("bi_chart_each_right"), arg_bytes({{60, {"M"}}, {63, {"X"}}, {1, {}}}, {{61, {"not"}}, {121, {}}})), -100)
         << "match not list without not";
-    EXPECT_EQ(call_slot(240, arg_bytes({{60, {"M"}}, {61, {"not"}}, {1, {}}}, {{61, {"not"}}})), -100) << "no output";
+    EXPECT_EQ(call_slot(builtin_slot_of("bi_chart_each_right"), arg_bytes({{60, {"M"}}, {61, {"not"}}, {1, {}}}, {{61, {"not"}}})), -100) << "no output";
     hold_text(60, "#M.{}");
-    EXPECT_EQ(call_slot(240, arg_bytes({{60, {"M"}}, {61, {"not"}}, {1, {}}}, {{61, {"not"}}, {121, {}}})), -100);
-    EXPECT_EQ(call_slot(360, arg_bytes({{60, {"M"}}, {61, {"not"}}, {1, {}}}, {{61, {"not"}}, {121, {}}})), -1);
+    EXPECT_EQ(call_slot(builtin_slot_of("bi_chart_each_right"), arg_bytes({{60, {"M"}}, {61, {"not"}}, {1, {}}}, {{61, {"not"}}, {121, {}}})), -100);
+    EXPECT_EQ(call_slot(builtin_slot_of("bi_chart_each_right_sedgel"), arg_bytes({{60, {"M"}}, {61, {"not"}}, {1, {}}}, {{61, {"not"}}, {121, {}}})), -1);
     unbind_var(1);
-    EXPECT_EQ(call_slot(240, walker("FLO")), -100) << "unbound start";
+    EXPECT_EQ(call_slot(builtin_slot_of("bi_chart_each_right"), walker("FLO")), -100) << "unbound start";
 }
 
 // The cell pattern matcher: attribute nodes agree, those named by equal
@@ -101,7 +102,7 @@ TEST(ChartIterators, SedgelPatterns)
         hold_cell_item(1, 1);
         hold_text(62, c.pattern);
         auto bytes = walker("FLO", {{62, {"P"}}});
-        EXPECT_EQ(call_slot(360, bytes), c.answer) << c.pattern;
+        EXPECT_EQ(call_slot(builtin_slot_of("bi_chart_each_right_sedgel"), bytes), c.answer) << c.pattern;
     }
 }
 
@@ -141,7 +142,7 @@ TEST(ChartIterators, Mothers)
     hold_cell_item(1, 3);
     EXPECT_EQ(yields(243, from_next, 121), "2,5,6|-1");
     EXPECT_EQ(yields(242, from_next, 121), "|-1") << "no next cell";
-    EXPECT_EQ(call_slot(242, arg_bytes({{60, {"M"}}, {61, {"M"}}, {1, {}}}, {{121, {}}})), -100);
+    EXPECT_EQ(call_slot(builtin_slot_of("bi_chart_each_mother_from_next"), arg_bytes({{60, {"M"}}, {61, {"M"}}, {1, {}}}, {{121, {}}})), -100);
 }
 
 // Dependency tree 1 -> 2 -> 4, 1 -> 3 from the walk start 1.
@@ -152,7 +153,7 @@ void dependency_tree()
     for (auto [x, y] : {std::pair{1, 2}, {1, 3}, {2, 4}}) {
         hold_item(1, x);
         hold_item(2, y);
-        ASSERT_EQ(call_slot(159, arg_bytes({{60, {"c"}}, {1, {}}, {2, {}}})), 1);
+        ASSERT_EQ(call_slot(builtin_slot_of("bi_dep_link"), arg_bytes({{60, {"c"}}, {1, {}}, {2, {}}})), 1);
     }
     gen_driver_state.gen_walk_start = 1;
 }
@@ -182,8 +183,8 @@ TEST(ChartIterators, RelatedInTheDependencyTree)
     hold_text(62, "#rs.{x}#xx.{x}#K.{y}");
     hold_text(61, "#not.{99}");
     EXPECT_EQ(yields(272, arg_bytes({{3, {}}, {101, {}}, {62, {"rs"}}, {61, {"not"}}, {62, {"K"}}}), 101), "3|-1");
-    EXPECT_EQ(call_slot(272, arg_bytes({{3, {}}, {101, {}}, {62, {"xx"}}, {61, {"not"}}})), -1) << "another code";
-    EXPECT_EQ(call_slot(272, arg_bytes({{3, {}}, {121, {}}, {62, {"rs"}}, {61, {"not"}}})), -1) << "not 101..109";
+    EXPECT_EQ(call_slot(builtin_slot_of("bi_chart_each_related"), arg_bytes({{3, {}}, {101, {}}, {62, {"xx"}}, {61, {"not"}}})), -1) << "another code";
+    EXPECT_EQ(call_slot(builtin_slot_of("bi_chart_each_related"), arg_bytes({{3, {}}, {121, {}}, {62, {"rs"}}, {61, {"not"}}})), -1) << "not 101..109";
 }
 
 TEST(ChartIterators, Between)
@@ -203,8 +204,8 @@ TEST(ChartIterators, Between)
     hold_text(62, "#K.{y}");
     EXPECT_EQ(yields(336, arg_bytes({{101, {}}, {61, {"not"}}, {62, {"K"}}}), 101), "6|-1");
     g.gen_order_count = 1;
-    EXPECT_EQ(call_slot(336, bytes), -1) << "neighbouring units";
-    EXPECT_EQ(call_slot(336, arg_bytes({{101, {}}}, {{61, {"not"}}})), -100) << "an output";
+    EXPECT_EQ(call_slot(builtin_slot_of("bi_chart_each_between"), bytes), -1) << "neighbouring units";
+    EXPECT_EQ(call_slot(builtin_slot_of("bi_chart_each_between"), arg_bytes({{101, {}}}, {{61, {"not"}}})), -100) << "an output";
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "builtins/limits.h"
 #include "core/bytes.h"
 #include "engine/lifecycle.h"
+#include "interpreter/builtin_slots.h"
 #include "interpreter/ruleset_driver.h"
 #include "lexicon/db/btree.h"
 #include "lexicon/db/dic_block.h"
@@ -82,14 +83,14 @@ TEST_F(DictionaryLookup, CompoundPhraseReadings)
             std::vector<std::uint8_t> one = arg_bytes({a});
             b.insert(b.end(), one.begin() + 2, one.end());
         }
-        EXPECT_EQ(call_slot(82, b), c.result) << c.what;
+        EXPECT_EQ(call_slot(builtin_slot_of("bi_dic_lookup_cp"), b), c.result) << c.what;
         EXPECT_EQ(reading_list(item), c.list) << c.what;
     }
 }
 
 TEST_F(DictionaryLookup, ReadingsCarryTheRenderings)
 {
-    ASSERT_EQ(call_slot(82, arg_bytes({{1, {}}, {60, {"CP"}}, {60, {"D1"}}})), 1);
+    ASSERT_EQ(call_slot(builtin_slot_of("bi_dic_lookup_cp"), arg_bytes({{1, {}}, {60, {"CP"}}, {60, {"D1"}}})), 1);
     ASSERT_EQ(chart.lexnode_count, 5);
     // Numbered from the current count, PDSID their own number.
     const FeatureStruct* first = chart.lexnodes[3].structure;
@@ -110,7 +111,7 @@ TEST_F(DictionaryLookup, ReadingsCarryTheRenderings)
 TEST_F(DictionaryLookup, ReadingLimit)
 {
     chart.lexnode_count = 797;
-    EXPECT_EQ(call_slot(82, arg_bytes({{1, {}}, {60, {"CP"}}, {60, {"D1"}}})), -100);
+    EXPECT_EQ(call_slot(builtin_slot_of("bi_dic_lookup_cp"), arg_bytes({{1, {}}, {60, {"CP"}}, {60, {"D1"}}})), -100);
     EXPECT_EQ(reading_list(item), "0,1,2");
 }
 
@@ -135,7 +136,7 @@ TEST_F(DictionaryLookup, DamagedBlockIsRefused)
     ASSERT_EQ(D_WriteBlockInPlace(h, addr, block, size), 1);
     D_Close(h);
     open(base);
-    EXPECT_EQ(call_slot(82, arg_bytes({{1, {}}, {60, {"CP"}}, {60, {"D1"}}})), -1);
+    EXPECT_EQ(call_slot(builtin_slot_of("bi_dic_lookup_cp"), arg_bytes({{1, {}}, {60, {"CP"}}, {60, {"D1"}}})), -1);
     EXPECT_EQ(reading_list(item), "0,1,2");
     EXPECT_EQ(chart.lexnode_count, 3);
 }
@@ -165,7 +166,7 @@ TEST_F(DictionaryLookup, InflectReadings)
     int r0 = add_reading(k, "#JGINFL.{DOSHI}#NKTYPE.{GODAN}#JORGSPL.{書く}#M:KATEI.{kept}");
     int r1 = add_reading(k, "#JGINFL.{DOSHI}#JORGSPL.{書く}");
     hold_item(1, k);
-    ASSERT_EQ(call_slot(285, arg_bytes({{1, {}}})), 1);
+    ASSERT_EQ(call_slot(builtin_slot_of("bi_dic_inflect_readings"), arg_bytes({{1, {}}})), 1);
     EXPECT_EQ(attr_text(chart.lexnodes[r0].structure, "M:MIZEN1"), "M:MIZEN1.{書か}");
     EXPECT_EQ(attr_text(chart.lexnodes[r0].structure, "M:KATEI"), "M:KATEI.{kept}");
     EXPECT_EQ(attr_text(chart.lexnodes[r1].structure, "M:MIZEN1"), "-");  // no NKTYPE: passed over
@@ -175,12 +176,12 @@ TEST_F(DictionaryLookup, InflectReadings)
     int e = make_item("#ECAT.{V}");
     int r2 = add_reading(e, "#EINFL.{V}#ESUBINFL.{ALL}#EORGSPL.{go}");
     hold_item(2, e);
-    ASSERT_EQ(call_slot(285, arg_bytes({{2, {}}})), 1);
+    ASSERT_EQ(call_slot(builtin_slot_of("bi_dic_inflect_readings"), arg_bytes({{2, {}}})), 1);
     EXPECT_EQ(attr_text(chart.lexnodes[r2].structure, "M:ED"), "M:ED.{went}");
     rule_run.direction = 3;
-    EXPECT_EQ(call_slot(285, arg_bytes({{2, {}}})), -100);
+    EXPECT_EQ(call_slot(builtin_slot_of("bi_dic_inflect_readings"), arg_bytes({{2, {}}})), -100);
     rule_run.direction = 2;
-    EXPECT_EQ(call_slot(285, arg_bytes({{5, {}}})), -1);  // no constituent
+    EXPECT_EQ(call_slot(builtin_slot_of("bi_dic_inflect_readings"), arg_bytes({{5, {}}})), -1);  // no constituent
 }
 
 // Slot 312: the forms of one word under the output's last attribute.
@@ -190,15 +191,15 @@ TEST_F(DictionaryLookup, InflectWord)
     reading_env_reset();
     hold_text(60, "#C.{DOSHI}#T.{GODAN}#W.{書く}#E.{}");
     hold_text(70, "#OLD.{x}");
-    ASSERT_EQ(call_slot(312, arg_bytes({{60, {"C"}}, {60, {"T"}}, {60, {"W"}}}, {{70, {"A", "FORMS"}}})), 1);
+    ASSERT_EQ(call_slot(builtin_slot_of("bi_dic_inflect_word"), arg_bytes({{60, {"C"}}, {60, {"T"}}, {60, {"W"}}}, {{70, {"A", "FORMS"}}})), 1);
     std::string forms = attr_text(var_registers[70].fs, "FORMS");
     EXPECT_NE(forms.find("M:MIZEN1.{書か}"), std::string::npos) << forms;
     EXPECT_EQ(attr_text(var_registers[70].fs, "OLD"), "OLD.{x}");
     // An empty class: nothing written.
     hold_text(71, "#OLD.{x}");
-    EXPECT_EQ(call_slot(312, arg_bytes({{60, {"E"}}, {60, {"T"}}, {60, {"W"}}}, {{71, {"FORMS"}}})), 1);
+    EXPECT_EQ(call_slot(builtin_slot_of("bi_dic_inflect_word"), arg_bytes({{60, {"E"}}, {60, {"T"}}, {60, {"W"}}}, {{71, {"FORMS"}}})), 1);
     EXPECT_EQ(attr_text(var_registers[71].fs, "FORMS"), "-");
-    EXPECT_EQ(call_slot(312, arg_bytes({{60, {"C"}}, {60, {"T"}}}, {{71, {"FORMS"}}})), -100);
+    EXPECT_EQ(call_slot(builtin_slot_of("bi_dic_inflect_word"), arg_bytes({{60, {"C"}}, {60, {"T"}}}, {{71, {"FORMS"}}})), -100);
 }
 
 // The engines' answers are kept per input: an input asked again gets its own
@@ -208,7 +209,7 @@ TEST_F(DictionaryLookup, KeptWordFormsStayTrue)
     auto forms_of = [](const char* word) {
         hold_text(60, (std::string("#C.{DOSHI}#T.{GODAN}#W.{") + word + "}").c_str());
         hold_text(70, "#OLD.{x}");
-        EXPECT_EQ(call_slot(312, arg_bytes({{60, {"C"}}, {60, {"T"}}, {60, {"W"}}}, {{70, {"A", "FORMS"}}})), 1);
+        EXPECT_EQ(call_slot(builtin_slot_of("bi_dic_inflect_word"), arg_bytes({{60, {"C"}}, {60, {"T"}}, {60, {"W"}}}, {{70, {"A", "FORMS"}}})), 1);
         return attr_text(var_registers[70].fs, "FORMS");
     };
     std::string kaku, yomu;

@@ -8,6 +8,7 @@
 #include "analysis/freecase.h"
 #include "builtins/dictionary_tables.h"
 #include "engine/gen_setup.h"
+#include "interpreter/builtin_slots.h"
 #include "tests/builtins/bi_test_env.h"
 #include "tests/core/fs_support.h"
 
@@ -58,37 +59,37 @@ std::vector<std::string> with(std::vector<std::string> a, std::initializer_list<
 TEST_F(DictionaryTables, DecisionTableRoutines)
 {
     const BiRow rows[] = {
-        {"AFUK: R0, R1 and key 0 of the row", 221, 6, with(keys6, {"A", "B", "C"}), "#ECAT.{N}#NUMBER.{SIN}", 1, 1,
+        {"AFUK: R0, R1 and key 0 of the row", builtin_slot_of("bi_dic_afuk_get3"), 6, with(keys6, {"A", "B", "C"}), "#ECAT.{N}#NUMBER.{SIN}", 1, 1,
          "#ECAT.{N}#NUMBER.{SIN}#A.{10}#B.{11}#C.{N}"},
-        {"AFUK: every matching row, duplicates kept", 221, 6, with(keys6, {"A", "B", "C"}),
+        {"AFUK: every matching row, duplicates kept", builtin_slot_of("bi_dic_afuk_get3"), 6, with(keys6, {"A", "B", "C"}),
          "#ECAT.{N}#NUMBER.{SIN,PL}", 1, 1, "#ECAT.{N}#NUMBER.{SIN,PL}#A.{10,20}#B.{11,21}#C.{N,N}"},
-        {"AFUK: the key count must match", 221, 5, {"ECAT", "NUMBER", "CASE", "POS", "VOICE", "A"}, "#ECAT.{N}", -1,
+        {"AFUK: the key count must match", builtin_slot_of("bi_dic_afuk_get3"), 5, {"ECAT", "NUMBER", "CASE", "POS", "VOICE", "A"}, "#ECAT.{N}", -1,
          -1, "#ECAT.{N}"},
-        {"AFUK: inputs from key column 1, key 0 out", 223, 1, {"NUMBER", "OUT"}, "#NUMBER.{PL}", 1, 1,
+        {"AFUK: inputs from key column 1, key 0 out", builtin_slot_of("bi_dic_afuk_rows"), 1, {"NUMBER", "OUT"}, "#NUMBER.{PL}", 1, 1,
          "#NUMBER.{PL}#OUT.{N,V}"},
-        {"AFUK: R2 and R3", 222, 1, {"ECAT", "A", "B"}, "#ECAT.{V}", 1, 1, "#ECAT.{V}#A.{32}#B.{33}"},
-        {"AFUK: R2 only", 222, 1, {"ECAT", "A"}, "#ECAT.{V}", 1, 1, "#ECAT.{V}#A.{32}"},
-        {"AFUK: a repeat cell with nothing tested above fails", 222, 3, {"ECAT", "NUMBER", "CASE", "A"},
+        {"AFUK: R2 and R3", builtin_slot_of("bi_dic_afuk_get2"), 1, {"ECAT", "A", "B"}, "#ECAT.{V}", 1, 1, "#ECAT.{V}#A.{32}#B.{33}"},
+        {"AFUK: R2 only", builtin_slot_of("bi_dic_afuk_get2"), 1, {"ECAT", "A"}, "#ECAT.{V}", 1, 1, "#ECAT.{V}#A.{32}"},
+        {"AFUK: a repeat cell with nothing tested above fails", builtin_slot_of("bi_dic_afuk_get2"), 3, {"ECAT", "NUMBER", "CASE", "A"},
          "#ECAT.{ADJ}#NUMBER.{SIN}#CASE.{AGT}#A.{old}", 1, 1, "#ECAT.{ADJ}#NUMBER.{SIN}#CASE.{AGT}"},
-        {"by letter F: the first row's list", 51, 7, with({"T"}, {"ECAT", "NUMBER", "CASE", "POS", "VOICE", "TENSE", "OUT"}),
+        {"by letter F: the first row's list", builtin_slot_of("bi_dic_dtable_get"), 7, with({"T"}, {"ECAT", "NUMBER", "CASE", "POS", "VOICE", "TENSE", "OUT"}),
          "#T.{FIX}#ECAT.{V}", 1, 1, "#T.{FIX}#ECAT.{V}#OUT.{30}"},
-        {"by letter F: no row leaves the output", 51, 7, with({"T"}, {"ECAT", "NUMBER", "CASE", "POS", "VOICE", "TENSE", "OUT"}),
+        {"by letter F: no row leaves the output", builtin_slot_of("bi_dic_dtable_get"), 7, with({"T"}, {"ECAT", "NUMBER", "CASE", "POS", "VOICE", "TENSE", "OUT"}),
          "#T.{FIX}#ECAT.{PRON}#OUT.{x}", 1, 1, "#T.{FIX}#ECAT.{PRON}#OUT.{x}"},
-        {"by letter F: wrong input count", 51, 2, {"T", "ECAT", "OUT"}, "#T.{FIX}#ECAT.{V}", -1, -1, "#T.{FIX}#ECAT.{V}"},
-        {"by letter H: no rows, output untouched", 51, 2, {"T", "ECAT", "OUT"}, "#T.{HL}#ECAT.{V}#OUT.{x}", 1, 1,
+        {"by letter F: wrong input count", builtin_slot_of("bi_dic_dtable_get"), 2, {"T", "ECAT", "OUT"}, "#T.{FIX}#ECAT.{V}", -1, -1, "#T.{FIX}#ECAT.{V}"},
+        {"by letter H: no rows, output untouched", builtin_slot_of("bi_dic_dtable_get"), 2, {"T", "ECAT", "OUT"}, "#T.{HL}#ECAT.{V}#OUT.{x}", 1, 1,
          "#T.{HL}#ECAT.{V}#OUT.{x}"},
-        {"by a letter of no table", 51, 2, {"T", "ECAT", "OUT"}, "#T.{N}#ECAT.{V}", -1, -1, "#T.{N}#ECAT.{V}"},
-        {"QID: two values of input 1 merged", 173, 3, {"ECAT", "POS1", "POS2", "OUT"}, "#ECAT.{N}#POS1.{SIN,PL}", 1, 1,
+        {"by a letter of no table", builtin_slot_of("bi_dic_dtable_get"), 2, {"T", "ECAT", "OUT"}, "#T.{N}#ECAT.{V}", -1, -1, "#T.{N}#ECAT.{V}"},
+        {"QID: two values of input 1 merged", builtin_slot_of("bi_dic_qid_lookup"), 3, {"ECAT", "POS1", "POS2", "OUT"}, "#ECAT.{N}#POS1.{SIN,PL}", 1, 1,
          "#ECAT.{N}#POS1.{SIN,PL}#OUT.{1,2,3}"},
-        {"QID: values of input 2 only", 173, 3, {"ECAT", "POS1", "POS2", "OUT"}, "#ECAT.{V}#POS2.{PL,SIN}", 1, 1,
+        {"QID: values of input 2 only", builtin_slot_of("bi_dic_qid_lookup"), 3, {"ECAT", "POS1", "POS2", "OUT"}, "#ECAT.{V}#POS2.{PL,SIN}", 1, 1,
          "#ECAT.{V}#POS2.{PL,SIN}#OUT.{5,4}"},
-        {"QID: A* matches ADJ", 173, 3, {"ECAT", "POS1", "POS2", "OUT"}, "#ECAT.{ADJ}", 1, 1, "#ECAT.{ADJ}#OUT.{9}"},
-        {"QID: no row empties the output", 173, 3, {"ECAT", "POS1", "POS2", "OUT"}, "#ECAT.{PRON}#OUT.{x}", 1, 1,
+        {"QID: A* matches ADJ", builtin_slot_of("bi_dic_qid_lookup"), 3, {"ECAT", "POS1", "POS2", "OUT"}, "#ECAT.{ADJ}", 1, 1, "#ECAT.{ADJ}#OUT.{9}"},
+        {"QID: no row empties the output", builtin_slot_of("bi_dic_qid_lookup"), 3, {"ECAT", "POS1", "POS2", "OUT"}, "#ECAT.{PRON}#OUT.{x}", 1, 1,
          "#ECAT.{PRON}"},
-        {"SDIC: the result columns of all rows", 316, 2, {"ECAT", "NUMBER", "A", "B"}, "#ECAT.{N}#NUMBER.{SIN}", 1, 1,
+        {"SDIC: the result columns of all rows", builtin_slot_of("bi_dic_sdic_lookup"), 2, {"ECAT", "NUMBER", "A", "B"}, "#ECAT.{N}#NUMBER.{SIN}", 1, 1,
          "#ECAT.{N}#NUMBER.{SIN}#A.{1,3}#B.{2}"},
-        {"SDIC: no row", 316, 2, {"ECAT", "NUMBER", "A", "B"}, "#ECAT.{ADJ}", -1, -1, "#ECAT.{ADJ}"},
-        {"SDIC: counts must match the table", 316, 2, {"ECAT", "NUMBER", "A"}, "#ECAT.{N}", -100, -100, nullptr},
+        {"SDIC: no row", builtin_slot_of("bi_dic_sdic_lookup"), 2, {"ECAT", "NUMBER", "A", "B"}, "#ECAT.{ADJ}", -1, -1, "#ECAT.{ADJ}"},
+        {"SDIC: counts must match the table", builtin_slot_of("bi_dic_sdic_lookup"), 2, {"ECAT", "NUMBER", "A"}, "#ECAT.{N}", -100, -100, nullptr},
     };
     bi_run_rows(rows, sizeof rows / sizeof rows[0]);
 }
@@ -103,13 +104,13 @@ TEST_F(DictionaryTables, NodeListTables)
         int result;
         const char* after;
     } cases[] = {
-        {"merge keeps a valued attribute", 307, "#T.{A}#ECAT.{N}#FUZ.{9}", 1, "#T.{A}#ECAT.{N}#FUZ.{9}#AKO.{2}"},
-        {"put replaces", 40, "#T.{A}#ECAT.{N}#FUZ.{9}", 1, "#T.{A}#ECAT.{N}#FUZ.{1}#AKO.{2}"},
-        {"key does not agree", 307, "#T.{A}#ECAT.{V}", 1, "#T.{A}#ECAT.{V}"},
-        {"missing input does not agree", 40, "#T.{A}", 1, "#T.{A}"},
-        {"empty table D", 40, "#T.{D}#ECAT.{N}", 1, "#T.{D}#ECAT.{N}"},
-        {"letter of no table", 40, "#T.{N}#ECAT.{N}", 1, "#T.{N}#ECAT.{N}"},
-        {"no letter", 40, "#ECAT.{N}", -1, "#ECAT.{N}"},
+        {"merge keeps a valued attribute", builtin_slot_of("bi_dic_node_table_get"), "#T.{A}#ECAT.{N}#FUZ.{9}", 1, "#T.{A}#ECAT.{N}#FUZ.{9}#AKO.{2}"},
+        {"put replaces", builtin_slot_of("bi_dic_node_table_merge"), "#T.{A}#ECAT.{N}#FUZ.{9}", 1, "#T.{A}#ECAT.{N}#FUZ.{1}#AKO.{2}"},
+        {"key does not agree", builtin_slot_of("bi_dic_node_table_get"), "#T.{A}#ECAT.{V}", 1, "#T.{A}#ECAT.{V}"},
+        {"missing input does not agree", builtin_slot_of("bi_dic_node_table_merge"), "#T.{A}", 1, "#T.{A}"},
+        {"empty table D", builtin_slot_of("bi_dic_node_table_merge"), "#T.{D}#ECAT.{N}", 1, "#T.{D}#ECAT.{N}"},
+        {"letter of no table", builtin_slot_of("bi_dic_node_table_merge"), "#T.{N}#ECAT.{N}", 1, "#T.{N}#ECAT.{N}"},
+        {"no letter", builtin_slot_of("bi_dic_node_table_merge"), "#ECAT.{N}", -1, "#ECAT.{N}"},
     };
     for (const Case& c : cases) {
         bi_env_reset();
@@ -144,21 +145,21 @@ TEST_F(DictionaryTables, FreeCaseTables)
     t.first_row = 0;
 
     const BiRow rows[] = {
-        {"ONE: the first row's cell", 347, 4, {"T", "H", "ECAT", "AKO", "CASE"}, "#T.{TEXT}#H.{ONE}#ECAT.{N}#AKO.{123}",
+        {"ONE: the first row's cell", builtin_slot_of("bi_dic_ntbl"), 4, {"T", "H", "ECAT", "AKO", "CASE"}, "#T.{TEXT}#H.{ONE}#ECAT.{N}#AKO.{123}",
          1, 1, "#T.{TEXT}#H.{ONE}#ECAT.{N}#AKO.{123}#CASE.{1}"},
-        {"UNION: an input without value is NEX", 347, 4, {"T", "H", "ECAT", "AKO", "CASE"},
+        {"UNION: an input without value is NEX", builtin_slot_of("bi_dic_ntbl"), 4, {"T", "H", "ECAT", "AKO", "CASE"},
          "#T.{TEXT}#H.{UNION}#ECAT.{N}", 1, 1, "#T.{TEXT}#H.{UNION}#ECAT.{N}#CASE.{2,3}"},
-        {"a column no input names has no condition", 347, 3, {"T", "H", "ECAT", "CASE"}, "#T.{TEXT}#H.{UNION}#ECAT.{N}",
+        {"a column no input names has no condition", builtin_slot_of("bi_dic_ntbl"), 3, {"T", "H", "ECAT", "CASE"}, "#T.{TEXT}#H.{UNION}#ECAT.{N}",
          1, 1, "#T.{TEXT}#H.{UNION}#ECAT.{N}#CASE.{1,2,3}"},
-        {"UNION over both rows", 347, 4, {"T", "H", "ECAT", "AKO", "CASE"}, "#T.{TEXT}#H.{UNION}#ECAT.{N}#AKO.{12}",
+        {"UNION over both rows", builtin_slot_of("bi_dic_ntbl"), 4, {"T", "H", "ECAT", "AKO", "CASE"}, "#T.{TEXT}#H.{UNION}#ECAT.{N}#AKO.{12}",
          1, 1, "#T.{TEXT}#H.{UNION}#ECAT.{N}#AKO.{12}#CASE.{1,2,3}"},
-        {"ONE without a row removes the output", 347, 4, {"T", "H", "ECAT", "AKO", "CASE"},
+        {"ONE without a row removes the output", builtin_slot_of("bi_dic_ntbl"), 4, {"T", "H", "ECAT", "AKO", "CASE"},
          "#T.{TEXT}#H.{ONE}#ECAT.{V}#AKO.{5}#CASE.{old}", 1, 1, "#T.{TEXT}#H.{ONE}#ECAT.{V}#AKO.{5}"},
-        {"no output: a row matches", 347, 3, {"T", "H", "ECAT"}, "#T.{TEXT}#H.{ONE}#ECAT.{ADJ}", 1, 1, nullptr},
-        {"no output: no row matches", 347, 3, {"T", "H", "ECAT"}, "#T.{TEXT}#H.{ONE}#ECAT.{V}", -1, -1, nullptr},
-        {"unknown table", 347, 3, {"T", "H", "ECAT"}, "#T.{FIX}#H.{ONE}#ECAT.{N}", -100, -100, nullptr},
-        {"neither ONE nor UNION", 347, 3, {"T", "H", "ECAT"}, "#T.{TEXT}#H.{FIX}#ECAT.{N}", -100, -100, nullptr},
-        {"too few inputs", 347, 1, {"T", "CASE"}, "#T.{TEXT}", -100, -100, nullptr},
+        {"no output: a row matches", builtin_slot_of("bi_dic_ntbl"), 3, {"T", "H", "ECAT"}, "#T.{TEXT}#H.{ONE}#ECAT.{ADJ}", 1, 1, nullptr},
+        {"no output: no row matches", builtin_slot_of("bi_dic_ntbl"), 3, {"T", "H", "ECAT"}, "#T.{TEXT}#H.{ONE}#ECAT.{V}", -1, -1, nullptr},
+        {"unknown table", builtin_slot_of("bi_dic_ntbl"), 3, {"T", "H", "ECAT"}, "#T.{FIX}#H.{ONE}#ECAT.{N}", -100, -100, nullptr},
+        {"neither ONE nor UNION", builtin_slot_of("bi_dic_ntbl"), 3, {"T", "H", "ECAT"}, "#T.{TEXT}#H.{FIX}#ECAT.{N}", -100, -100, nullptr},
+        {"too few inputs", builtin_slot_of("bi_dic_ntbl"), 1, {"T", "CASE"}, "#T.{TEXT}", -100, -100, nullptr},
     };
     bi_run_rows(rows, sizeof rows / sizeof rows[0]);
     freecase_reset_module();

@@ -5,6 +5,7 @@
 #include "analysis/hints.h"
 #include "builtins/gen_output.h"
 #include "engine/request.h"
+#include "interpreter/builtin_slots.h"
 #include "tests/builtins/chart_env.h"
 
 namespace {
@@ -53,39 +54,39 @@ TEST(GenWordRecords, Table)
         int answer;
         const char* word3;  // nullptr: unchanged
     } cases[] = {
-        {"genkei", 322, {"W", "G", "ONE", "H", "HS"}, 1, "f=1 g=run h=NOUN,VERB,ADJ v=- u=- t2=- t3=- c=-1"},
-        {"genkei, flag 0", 322, {"W", "G", "ZERO", "H", "E"}, 1, "f=0 g=run h=NOUN v=- u=- t2=- t3=- c=-1"},
-        {"genkei, empty base form", 322, {"W", "E", "TWO", "H", "E"}, 1, "f=0 g=- h=NOUN v=- u=- t2=- t3=- c=-1"},
-        {"genkei, no first part of speech", 322, {"W", "G", "ONE", "E", "HS"}, -1, nullptr},
-        {"genkei, missing node", 322, {"W", "G", "ONE", "NONE", "HS"}, -1, nullptr},
-        {"genkei, word 250", 322, {"BAD", "G", "ONE", "H", "HS"}, -1, nullptr},
-        {"genkei, four arguments", 322, {"W", "G", "ONE", "H"}, -100, nullptr},
-        {"codes", 323, {"W", "J", "V", "ONE"}, 1, "f=2 g=- h=- v=JV u=PAST t2=- t3=- c=-1"},
-        {"codes, empty", 323, {"W", "E", "E", "ZERO"}, 1, fresh},
-        {"codes, three arguments", 323, {"W", "J", "V"}, -100, nullptr},
-        {"text2", 328, {"W", "G"}, 1, "f=0 g=- h=- v=- u=- t2=run t3=- c=-1"},
-        {"text3", 330, {"W", "G"}, 1, "f=0 g=- h=- v=- u=- t2=- t3=run c=-1"},
-        {"text3, missing node", 330, {"W", "NONE"}, -1, nullptr},
-        {"flag4, no flag node", 324, {"WS", "NONE"}, 1, "f=4 g=- h=- v=- u=- t2=- t3=- c=-1"},
-        {"flag4, 0", 324, {"WS", "ZERO"}, 1, fresh},
-        {"flag4, word 250", 324, {"BAD", "ONE"}, -1, nullptr},
-        {"flag8 and 10", 325, {"W", "ONE"}, 1, "f=18 g=- h=- v=- u=- t2=- t3=- c=-1"},
-        {"flag8", 325, {"W", "ZERO"}, 1, "f=8 g=- h=- v=- u=- t2=- t3=- c=-1"},
-        {"flag20", 326, {"W", "ONE"}, 1, "f=20 g=- h=- v=- u=- t2=- t3=- c=-1"},
-        {"flag20, no node", 326, {"W", "NONE"}, 1, fresh},
-        {"flag40", 327, {"W"}, 1, "f=40 g=- h=- v=- u=- t2=- t3=- c=-1"},
-        {"flag40, an output", 327, {}, -100, nullptr},
-        {"case note", 332, {"W", "ONE", "NONE", "NONE", "OB", "PAR"}, 1, nullptr},
-        {"case note, no b", 332, {"W", "E", "NONE", "NONE", "OB", "PAR"}, -1, nullptr},
-        {"code list", 331, {"TWO", "HS"}, 1, nullptr},
-        {"code list, code 300", 331, {"C300", "HS"}, -1, nullptr},
-        {"code list, no value node", 331, {"TWO", "NONE"}, -1, nullptr},
-        {"slot record", 287, {"WS", "G", "ONE", "HS"}, 1, nullptr},
-        {"slot record, compound text", 287, {"W", "CMP", "ONE"}, -1, nullptr},
-        {"slot record, no code", 287, {"W", "G", "E"}, -1, nullptr},
-        {"slot flag40", 289, {"WS", "ONE"}, 1, nullptr},
-        {"slot flag08, value 2", 290, {"WS", "TWO"}, -1, nullptr},
-        {"slot flag30, three arguments", 291, {"WS", "ONE", "ZERO"}, -100, nullptr},
+        {"genkei", builtin_slot_of("bi_gen_set_word_genkei"), {"W", "G", "ONE", "H", "HS"}, 1, "f=1 g=run h=NOUN,VERB,ADJ v=- u=- t2=- t3=- c=-1"},
+        {"genkei, flag 0", builtin_slot_of("bi_gen_set_word_genkei"), {"W", "G", "ZERO", "H", "E"}, 1, "f=0 g=run h=NOUN v=- u=- t2=- t3=- c=-1"},
+        {"genkei, empty base form", builtin_slot_of("bi_gen_set_word_genkei"), {"W", "E", "TWO", "H", "E"}, 1, "f=0 g=- h=NOUN v=- u=- t2=- t3=- c=-1"},
+        {"genkei, no first part of speech", builtin_slot_of("bi_gen_set_word_genkei"), {"W", "G", "ONE", "E", "HS"}, -1, nullptr},
+        {"genkei, missing node", builtin_slot_of("bi_gen_set_word_genkei"), {"W", "G", "ONE", "NONE", "HS"}, -1, nullptr},
+        {"genkei, word 250", builtin_slot_of("bi_gen_set_word_genkei"), {"BAD", "G", "ONE", "H", "HS"}, -1, nullptr},
+        {"genkei, four arguments", builtin_slot_of("bi_gen_set_word_genkei"), {"W", "G", "ONE", "H"}, -100, nullptr},
+        {"codes", builtin_slot_of("bi_gen_set_word_codes"), {"W", "J", "V", "ONE"}, 1, "f=2 g=- h=- v=JV u=PAST t2=- t3=- c=-1"},
+        {"codes, empty", builtin_slot_of("bi_gen_set_word_codes"), {"W", "E", "E", "ZERO"}, 1, fresh},
+        {"codes, three arguments", builtin_slot_of("bi_gen_set_word_codes"), {"W", "J", "V"}, -100, nullptr},
+        {"text2", builtin_slot_of("bi_gen_set_word_text2"), {"W", "G"}, 1, "f=0 g=- h=- v=- u=- t2=run t3=- c=-1"},
+        {"text3", builtin_slot_of("bi_gen_set_word_text3"), {"W", "G"}, 1, "f=0 g=- h=- v=- u=- t2=- t3=run c=-1"},
+        {"text3, missing node", builtin_slot_of("bi_gen_set_word_text3"), {"W", "NONE"}, -1, nullptr},
+        {"flag4, no flag node", builtin_slot_of("bi_gen_set_word_flag4"), {"WS", "NONE"}, 1, "f=4 g=- h=- v=- u=- t2=- t3=- c=-1"},
+        {"flag4, 0", builtin_slot_of("bi_gen_set_word_flag4"), {"WS", "ZERO"}, 1, fresh},
+        {"flag4, word 250", builtin_slot_of("bi_gen_set_word_flag4"), {"BAD", "ONE"}, -1, nullptr},
+        {"flag8 and 10", builtin_slot_of("bi_gen_set_word_flag8"), {"W", "ONE"}, 1, "f=18 g=- h=- v=- u=- t2=- t3=- c=-1"},
+        {"flag8", builtin_slot_of("bi_gen_set_word_flag8"), {"W", "ZERO"}, 1, "f=8 g=- h=- v=- u=- t2=- t3=- c=-1"},
+        {"flag20", builtin_slot_of("bi_gen_set_word_flag20"), {"W", "ONE"}, 1, "f=20 g=- h=- v=- u=- t2=- t3=- c=-1"},
+        {"flag20, no node", builtin_slot_of("bi_gen_set_word_flag20"), {"W", "NONE"}, 1, fresh},
+        {"flag40", builtin_slot_of("bi_gen_set_word_flag40"), {"W"}, 1, "f=40 g=- h=- v=- u=- t2=- t3=- c=-1"},
+        {"flag40, an output", builtin_slot_of("bi_gen_set_word_flag40"), {}, -100, nullptr},
+        {"case note", builtin_slot_of("bi_gen_add_case_note"), {"W", "ONE", "NONE", "NONE", "OB", "PAR"}, 1, nullptr},
+        {"case note, no b", builtin_slot_of("bi_gen_add_case_note"), {"W", "E", "NONE", "NONE", "OB", "PAR"}, -1, nullptr},
+        {"code list", builtin_slot_of("bi_gen_add_code_list"), {"TWO", "HS"}, 1, nullptr},
+        {"code list, code 300", builtin_slot_of("bi_gen_add_code_list"), {"C300", "HS"}, -1, nullptr},
+        {"code list, no value node", builtin_slot_of("bi_gen_add_code_list"), {"TWO", "NONE"}, -1, nullptr},
+        {"slot record", builtin_slot_of("bi_gen_set_slot_record"), {"WS", "G", "ONE", "HS"}, 1, nullptr},
+        {"slot record, compound text", builtin_slot_of("bi_gen_set_slot_record"), {"W", "CMP", "ONE"}, -1, nullptr},
+        {"slot record, no code", builtin_slot_of("bi_gen_set_slot_record"), {"W", "G", "E"}, -1, nullptr},
+        {"slot flag40", builtin_slot_of("bi_gen_set_slot_flag40"), {"WS", "ONE"}, 1, nullptr},
+        {"slot flag08, value 2", builtin_slot_of("bi_gen_set_slot_flag08"), {"WS", "TWO"}, -1, nullptr},
+        {"slot flag30, three arguments", builtin_slot_of("bi_gen_set_slot_flag30"), {"WS", "ONE", "ZERO"}, -100, nullptr},
     };
     for (const Case& c : cases) {
         words_reset();
@@ -103,12 +104,12 @@ TEST(GenWordRecords, Table)
     auto genkei = arg_bytes({{60, {"W"}}, {60, {"G"}}, {60, {"ONE"}}, {60, {"H"}}, {60, {"HS"}}});
     int fill = value_pool.fill;
     value_pool.fill = VALUE_POOL_LAST - 2;
-    EXPECT_EQ(call_slot(322, genkei), -100);
+    EXPECT_EQ(call_slot(builtin_slot_of("bi_gen_set_word_genkei"), genkei), -100);
     value_pool.fill = fill;
     EXPECT_EQ(word_text(3), fresh);
     // Slot 324 sets every listed word.
     words_reset();
-    ASSERT_EQ(call_slot(324, arg_bytes({{60, {"WS"}}, {60, {"NONE"}}})), 1);
+    ASSERT_EQ(call_slot(builtin_slot_of("bi_gen_set_word_flag4"), arg_bytes({{60, {"WS"}}, {60, {"NONE"}}})), 1);
     EXPECT_EQ(source_word_table.words[2].flags, 4);
 }
 
@@ -124,7 +125,7 @@ TEST(GenWordRecords, Candidates)
     add_part(r2, "#CP.{cpb}");
     hold_item(1, k);
     auto bytes = arg_bytes({{60, {"W"}}, {1, {}}});
-    ASSERT_EQ(call_slot(329, bytes), 1);
+    ASSERT_EQ(call_slot(builtin_slot_of("bi_gen_set_word_cands"), bytes), 1);
     const GenOutput& g = gen_output;
     EXPECT_EQ(source_word_table.words[3].cand_run, 0);
     ASSERT_EQ(g.cand_count, 3);
@@ -136,22 +137,22 @@ TEST(GenWordRecords, Candidates)
     int plain = make_item("#X.{y}");
     add_part(add_reading(plain, "#L.{c}"), "#NOCP.{n}");
     hold_item(2, plain);
-    ASSERT_EQ(call_slot(329, arg_bytes({{60, {"W"}}, {2, {}}})), 1);
+    ASSERT_EQ(call_slot(builtin_slot_of("bi_gen_set_word_cands"), arg_bytes({{60, {"W"}}, {2, {}}})), 1);
     EXPECT_EQ(source_word_table.words[3].cand_run, 3);
     EXPECT_EQ(g.cand_table[3], nullptr);
 
     int none = make_item("#X.{z}");
     hold_item(2, none);
-    ASSERT_EQ(call_slot(329, arg_bytes({{60, {"W"}}, {2, {}}})), 1);
+    ASSERT_EQ(call_slot(builtin_slot_of("bi_gen_set_word_cands"), arg_bytes({{60, {"W"}}, {2, {}}})), 1);
     EXPECT_EQ(source_word_table.words[3].cand_run, -1) << "no readings";
     source_word_table.words[3].cand_run = 7;
-    ASSERT_EQ(call_slot(329, arg_bytes({{60, {"W"}}, {150, {}}})), 1);
+    ASSERT_EQ(call_slot(builtin_slot_of("bi_gen_set_word_cands"), arg_bytes({{60, {"W"}}, {150, {}}})), 1);
     EXPECT_EQ(source_word_table.words[3].cand_run, 7) << "no constituent: no change";
 
     gen_output.cand_count = CAND_TABLE_SIZE - 1;
-    EXPECT_EQ(call_slot(329, bytes), -1);
+    EXPECT_EQ(call_slot(builtin_slot_of("bi_gen_set_word_cands"), bytes), -1);
     EXPECT_EQ(source_word_table.words[3].cand_run, -1);
-    EXPECT_EQ(call_slot(329, arg_bytes({{60, {"W"}}})), -100);
+    EXPECT_EQ(call_slot(builtin_slot_of("bi_gen_set_word_cands"), arg_bytes({{60, {"W"}}})), -100);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "interpreter/builtin_slots.h"
 #include "tests/builtins/reading_env.h"
 
 namespace {
@@ -65,26 +66,26 @@ std::vector<std::uint8_t> bytes_of(const std::vector<Arg>& in, const std::vector
 TEST(ReadingEdits, ReadingsOfAConstituent)
 {
     const EditCase cases[] = {
-        {"set where ECAT is N", 255, {var, sem_b, ecat_n}, {out}, 1, "0,1,2", "OUT", {"OUT.{b}", "OUT.{y}", "OUT.{b}"}},
-        {"no pattern: every reading", 255, {not1, var, sem_b}, {out}, 1, "0,1,2", "OUT", {"OUT.{b}", "OUT.{b}", "OUT.{b}"}},
-        {"not list inverts pattern 1", 255, {not1, var, sem_b, ecat_n}, {out}, 1, "0,1,2", "OUT", {"-", "OUT.{b}", "OUT.{z}"}},
-        {"set without output", 255, {var, sem_b, ecat_n}, {}, -1, "0,1,2", "OUT", {"-", "OUT.{y}", "OUT.{z}"}},
-        {"set needs a value", 255, {var, no_node, ecat_n}, {out}, 1, "0,1,2", "OUT", {"-", "OUT.{y}", "OUT.{z}"}},
-        {"variable without constituent", 255, {unbound, sem_b}, {out}, 1, "0,1,2", "OUT", {"-", "OUT.{y}", "OUT.{z}"}},
-        {"set without value deletes", 308, {var, no_node, ecat_n}, {out}, 1, "0,1,2", "OUT", {"-", "OUT.{y}", "-"}},
-        {"drop ECAT N", 294, {var, ecat_n}, {}, 1, "1", "ECAT", {"ECAT.{N}", "ECAT.{V}", "ECAT.{N}"}},
-        {"drop what is not N", 294, {not1, var, ecat_n}, {}, 1, "0,2", "ECAT", {"ECAT.{N}", "ECAT.{V}", "ECAT.{N}"}},
-        {"drop every reading", 294, {not1, var}, {}, 1, "-", "ECAT", {"ECAT.{N}", "ECAT.{V}", "ECAT.{N}"}},
-        {"drop with an output", 294, {var, ecat_n}, {out}, -100, "0,1,2", "ECAT", {"ECAT.{N}", "ECAT.{V}", "ECAT.{N}"}},
-        {"restrict to b", 256, {var, sem_b}, {out}, 1, "0,1", "OUT", {"OUT.{b}", "OUT.{b}", "OUT.{z}"}},
-        {"restrict: nothing meets", 256, {var, sem_z}, {out}, 1, "-", "OUT", {"-", "OUT.{y}", "OUT.{z}"}},
-        {"restrict nonempty: nothing meets", 349, {var, sem_z}, {out}, 1, "0,1,2", "OUT", {"-", "OUT.{y}", "OUT.{z}"}},
-        {"restrict nonempty to b", 349, {var, sem_b}, {out}, 1, "0,1", "OUT", {"OUT.{b}", "OUT.{b}", "OUT.{z}"}},
-        {"restrict set keeps readings without SEM", 257, {no_node, var, sem_z}, {out}, 1, "2", "OUT", {"-", "OUT.{y}", "OUT.{z}"}},
-        {"restrict set may empty the list", 257, {no_node, var, ecat_adj}, {}, 1, "()", "ECAT", {"ECAT.{N}", "ECAT.{V}", "ECAT.{N}"}},
-        {"narrow keeps every reading", 258, {no_node, var, sem_a}, {out}, 1, "0,1,2", "OUT", {"OUT.{a}", "-", "OUT.{z}"}},
-        {"delete SEM where N", 259, {var, sem_b, ecat_n}, {}, 1, "0,1,2", "SEM", {"-", "SEM.{b,c}", "-"}},
-        {"add d where N", 260, {var, sem_d, ecat_n}, {out}, 1, "0,1,2", "OUT", {"OUT.{d,a,b}", "OUT.{y}", "OUT.{d}"}},
+        {"set where ECAT is N", builtin_slot_of("bi_lex_set_matching_readings_if"), {var, sem_b, ecat_n}, {out}, 1, "0,1,2", "OUT", {"OUT.{b}", "OUT.{y}", "OUT.{b}"}},
+        {"no pattern: every reading", builtin_slot_of("bi_lex_set_matching_readings_if"), {not1, var, sem_b}, {out}, 1, "0,1,2", "OUT", {"OUT.{b}", "OUT.{b}", "OUT.{b}"}},
+        {"not list inverts pattern 1", builtin_slot_of("bi_lex_set_matching_readings_if"), {not1, var, sem_b, ecat_n}, {out}, 1, "0,1,2", "OUT", {"-", "OUT.{b}", "OUT.{z}"}},
+        {"set without output", builtin_slot_of("bi_lex_set_matching_readings_if"), {var, sem_b, ecat_n}, {}, -1, "0,1,2", "OUT", {"-", "OUT.{y}", "OUT.{z}"}},
+        {"set needs a value", builtin_slot_of("bi_lex_set_matching_readings_if"), {var, no_node, ecat_n}, {out}, 1, "0,1,2", "OUT", {"-", "OUT.{y}", "OUT.{z}"}},
+        {"variable without constituent", builtin_slot_of("bi_lex_set_matching_readings_if"), {unbound, sem_b}, {out}, 1, "0,1,2", "OUT", {"-", "OUT.{y}", "OUT.{z}"}},
+        {"set without value deletes", builtin_slot_of("bi_lex_set_matching_readings"), {var, no_node, ecat_n}, {out}, 1, "0,1,2", "OUT", {"-", "OUT.{y}", "-"}},
+        {"drop ECAT N", builtin_slot_of("bi_lex_drop_matching_readings"), {var, ecat_n}, {}, 1, "1", "ECAT", {"ECAT.{N}", "ECAT.{V}", "ECAT.{N}"}},
+        {"drop what is not N", builtin_slot_of("bi_lex_drop_matching_readings"), {not1, var, ecat_n}, {}, 1, "0,2", "ECAT", {"ECAT.{N}", "ECAT.{V}", "ECAT.{N}"}},
+        {"drop every reading", builtin_slot_of("bi_lex_drop_matching_readings"), {not1, var}, {}, 1, "-", "ECAT", {"ECAT.{N}", "ECAT.{V}", "ECAT.{N}"}},
+        {"drop with an output", builtin_slot_of("bi_lex_drop_matching_readings"), {var, ecat_n}, {out}, -100, "0,1,2", "ECAT", {"ECAT.{N}", "ECAT.{V}", "ECAT.{N}"}},
+        {"restrict to b", builtin_slot_of("bi_lex_restrict_readings"), {var, sem_b}, {out}, 1, "0,1", "OUT", {"OUT.{b}", "OUT.{b}", "OUT.{z}"}},
+        {"restrict: nothing meets", builtin_slot_of("bi_lex_restrict_readings"), {var, sem_z}, {out}, 1, "-", "OUT", {"-", "OUT.{y}", "OUT.{z}"}},
+        {"restrict nonempty: nothing meets", builtin_slot_of("bi_lex_restrict_readings_nonempty"), {var, sem_z}, {out}, 1, "0,1,2", "OUT", {"-", "OUT.{y}", "OUT.{z}"}},
+        {"restrict nonempty to b", builtin_slot_of("bi_lex_restrict_readings_nonempty"), {var, sem_b}, {out}, 1, "0,1", "OUT", {"OUT.{b}", "OUT.{b}", "OUT.{z}"}},
+        {"restrict set keeps readings without SEM", builtin_slot_of("bi_lex_restrict_readings_set"), {no_node, var, sem_z}, {out}, 1, "2", "OUT", {"-", "OUT.{y}", "OUT.{z}"}},
+        {"restrict set may empty the list", builtin_slot_of("bi_lex_restrict_readings_set"), {no_node, var, ecat_adj}, {}, 1, "()", "ECAT", {"ECAT.{N}", "ECAT.{V}", "ECAT.{N}"}},
+        {"narrow keeps every reading", builtin_slot_of("bi_lex_narrow_readings_attr"), {no_node, var, sem_a}, {out}, 1, "0,1,2", "OUT", {"OUT.{a}", "-", "OUT.{z}"}},
+        {"delete SEM where N", builtin_slot_of("bi_lex_del_attr_matching"), {var, sem_b, ecat_n}, {}, 1, "0,1,2", "SEM", {"-", "SEM.{b,c}", "-"}},
+        {"add d where N", builtin_slot_of("bi_lex_add_to_matching_readings"), {var, sem_d, ecat_n}, {out}, 1, "0,1,2", "OUT", {"OUT.{d,a,b}", "OUT.{y}", "OUT.{d}"}},
     };
     for (const EditCase& c : cases) {
         EditEnv env;
@@ -113,18 +114,18 @@ TEST(ReadingEdits, Collect)
     for (const Case& c : cases) {
         EditEnv env;
         hold_text(70, "#RES.{old}");
-        EXPECT_EQ(call_slot(250, bytes_of(c.in, {{70, {"RES"}}})), c.result) << c.what;
+        EXPECT_EQ(call_slot(builtin_slot_of("bi_lex_collect_matching"), bytes_of(c.in, {{70, {"RES"}}})), c.result) << c.what;
         EXPECT_EQ(attr_text(var_registers[70].fs, "RES"), c.res) << c.what;
     }
     EditEnv env;
-    EXPECT_EQ(call_slot(250, bytes_of({{63, {"not"}}, var, sem_b}, {})), -1);  // three arguments
+    EXPECT_EQ(call_slot(builtin_slot_of("bi_lex_collect_matching"), bytes_of({{63, {"not"}}, var, sem_b}, {})), -1);  // three arguments
 }
 
 // Slot 251: the readings folded into the constituent's structure.
 TEST(ReadingEdits, MergeIntoItem)
 {
     EditEnv env;
-    ASSERT_EQ(call_slot(251, bytes_of({var}, {})), 1);
+    ASSERT_EQ(call_slot(builtin_slot_of("bi_lex_merge_into_item"), bytes_of({var}, {})), 1);
     const FeatureStruct* fs = chart.items[env.item].structure;
     EXPECT_EQ(attr_text(fs, "SEM"), "SEM.{a,b,c}");
     EXPECT_EQ(attr_text(fs, "OUT"), "OUT.{y,z}");
@@ -135,19 +136,19 @@ TEST(ReadingEdits, MergeIntoItem)
     int k = make_item("#OLD.{o}");
     add_reading(k, "#ECAT.{N}#SEM.{a}");
     hold_item(1, k);
-    ASSERT_EQ(call_slot(251, bytes_of({var}, {})), 1);
+    ASSERT_EQ(call_slot(builtin_slot_of("bi_lex_merge_into_item"), bytes_of({var}, {})), 1);
     EXPECT_EQ(attr_text(chart.items[k].structure, "SEM"), "SEM.{a}");
     EXPECT_EQ(attr_text(chart.items[k].structure, "OLD"), "-");
 
     // An attribute list: the union per attribute; one no reading holds is deleted.
     EditEnv listed;
     hold_text(64, "#L.{SEM,OLD}");
-    ASSERT_EQ(call_slot(251, bytes_of({var, {64, {"L"}}}, {})), 1);
+    ASSERT_EQ(call_slot(builtin_slot_of("bi_lex_merge_into_item"), bytes_of({var, {64, {"L"}}}, {})), 1);
     fs = chart.items[listed.item].structure;
     EXPECT_EQ(attr_text(fs, "SEM"), "SEM.{a,b,c}");
     EXPECT_EQ(attr_text(fs, "OLD"), "-");
     EXPECT_EQ(attr_text(fs, "ECAT"), "-");
-    EXPECT_EQ(call_slot(251, bytes_of({var, {64, {"L"}}, sem_b}, {})), -1);
+    EXPECT_EQ(call_slot(builtin_slot_of("bi_lex_merge_into_item"), bytes_of({var, {64, {"L"}}, sem_b}, {})), -1);
 }
 
 // Slots 247 to 249 over a reading with three parts of which only the first
@@ -162,10 +163,10 @@ TEST(ReadingEdits, IdiomParts)
         const char* first;           // first part's attribute afterwards
         const char* probe;
     } cases[] = {
-        {248, sem_b, false, "1,2", "-", "SEM"},
-        {247, sem_b, true, "0,1,2", "OUT.{b}", "OUT"},
-        {247, sem_z, true, "1,2", "-", "OUT"},
-        {249, sem_d, true, "0,1,2", "OUT.{d,a,b}", "OUT"},
+        {builtin_slot_of("bi_lex_del_in_parts"), sem_b, false, "1,2", "-", "SEM"},
+        {builtin_slot_of("bi_lex_narrow_parts"), sem_b, true, "0,1,2", "OUT.{b}", "OUT"},
+        {builtin_slot_of("bi_lex_narrow_parts"), sem_z, true, "1,2", "-", "OUT"},
+        {builtin_slot_of("bi_lex_union_in_parts"), sem_d, true, "0,1,2", "OUT.{d,a,b}", "OUT"},
     };
     for (const Case& c : cases) {
         reading_env_reset();
@@ -191,8 +192,8 @@ TEST(ReadingEdits, IdiomParts)
     }
     // Argument checks.
     EditEnv env;
-    EXPECT_EQ(call_slot(247, bytes_of({no_node, var, sem_b}, {})), -1);
-    EXPECT_EQ(call_slot(248, bytes_of({var, sem_b}, {})), -1);
+    EXPECT_EQ(call_slot(builtin_slot_of("bi_lex_narrow_parts"), bytes_of({no_node, var, sem_b}, {})), -1);
+    EXPECT_EQ(call_slot(builtin_slot_of("bi_lex_del_in_parts"), bytes_of({var, sem_b}, {})), -1);
 }
 
 }  // namespace

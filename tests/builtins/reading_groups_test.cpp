@@ -6,6 +6,7 @@
 #include "analysis/case_frame.h"
 #include "builtins/reading_groups.h"
 #include "core/chart.h"
+#include "interpreter/builtin_slots.h"
 #include "interpreter/rule_vars.h"
 #include "tests/builtins/frame_env.h"
 #include "tests/builtins/reading_env.h"
@@ -74,29 +75,29 @@ struct Row {
 };
 
 const Row rows[] = {
-    {"set on agreeing members", 74, "#X.{b}", "#CAT.{N}", "150 60.X 61.CAT ; 62.Y", 1, "0,1,2", "Y",
+    {"set on agreeing members", builtin_slot_of("bi_lex_group_set"), "#X.{b}", "#CAT.{N}", "150 60.X 61.CAT ; 62.Y", 1, "0,1,2", "Y",
      {"{b}", "{b}", "-"}},
-    {"set needs an output", 74, "#X.{b}", "#CAT.{N}", "150 60.X 61.CAT", -100, "0,1,2", "Y", {"-", "{old}", "-"}},
-    {"set needs a value", 74, "#X.{b}", "#CAT.{N}", "150 60.Z 61.CAT ; 62.Y", 1, "0,1,2", "Y", {"-", "{old}", "-"}},
-    {"put without a value removes", 301, "#X.{b}", "#CAT.{N}", "150 60.Z 61.CAT ; 62.Y", 1, "0,1,2", "Y",
+    {"set needs an output", builtin_slot_of("bi_lex_group_set"), "#X.{b}", "#CAT.{N}", "150 60.X 61.CAT", -100, "0,1,2", "Y", {"-", "{old}", "-"}},
+    {"set needs a value", builtin_slot_of("bi_lex_group_set"), "#X.{b}", "#CAT.{N}", "150 60.Z 61.CAT ; 62.Y", 1, "0,1,2", "Y", {"-", "{old}", "-"}},
+    {"put without a value removes", builtin_slot_of("bi_lex_group_put"), "#X.{b}", "#CAT.{N}", "150 60.Z 61.CAT ; 62.Y", 1, "0,1,2", "Y",
      {"-", "-", "-"}},
-    {"narrow keeps members that meet the value", 124, "#X.{a}", "#CAT.{N}", "150 60.X ; 62.Y", 1, "0,2", "Y",
+    {"narrow keeps members that meet the value", builtin_slot_of("bi_lex_group_narrow"), "#X.{a}", "#CAT.{N}", "150 60.X ; 62.Y", 1, "0,2", "Y",
      {"{a}", "{old}", "-"}},
-    {"strict narrow drops members without the attribute", 72, "#X.{a}", "#CAT.{N}", "150 60.X ; 62.Y", 1, "0",
+    {"strict narrow drops members without the attribute", builtin_slot_of("bi_lex_group_narrow_strict"), "#X.{a}", "#CAT.{N}", "150 60.X ; 62.Y", 1, "0",
      "Y", {"{a}", "{old}", "-"}},
-    {"strict narrow where nobody holds it keeps the own reading", 72, "#W.{a}", "#CAT.{N}", "150 60.W ; 62.Y", 1,
+    {"strict narrow where nobody holds it keeps the own reading", builtin_slot_of("bi_lex_group_narrow_strict"), "#W.{a}", "#CAT.{N}", "150 60.W ; 62.Y", 1,
      "0", "Y", {"-", "{old}", "-"}},
-    {"bare narrow tests members without the pattern's attribute", 225, "#X.{a}", "#NUM.{SG}",
+    {"bare narrow tests members without the pattern's attribute", builtin_slot_of("bi_lex_group_narrow_bare"), "#X.{a}", "#NUM.{SG}",
      "150 60.X 61.NUM ; 62.Y", 1, "0,1,2", "Y", {"-", "{old}", "-"}},
-    {"bare strict narrow drops bare members without the value", 218, "#X.{a}", "#NUM.{SG}",
+    {"bare strict narrow drops bare members without the value", builtin_slot_of("bi_lex_group_narrow_bare_strict"), "#X.{a}", "#NUM.{SG}",
      "150 60.X 61.NUM ; 62.Y", 1, "0,1", "Y", {"-", "{old}", "-"}},
-    {"intersect stores or removes, the group stays", 73, "#X.{a}", "#CAT.{N}", "150 60.X 61.CAT ; 62.Y", 1,
+    {"intersect stores or removes, the group stays", builtin_slot_of("bi_lex_group_intersect"), "#X.{a}", "#CAT.{N}", "150 60.X 61.CAT ; 62.Y", 1,
      "0,1,2", "Y", {"{a}", "-", "-"}},
-    {"union with each member's own values", 71, "#X.{d}", "#CAT.{N}", "150 60.X ; 62.Y", 1, "0,1,2", "Y",
+    {"union with each member's own values", builtin_slot_of("bi_lex_group_union"), "#X.{d}", "#CAT.{N}", "150 60.X ; 62.Y", 1, "0,1,2", "Y",
      {"{d,a,b}", "{d,b,c}", "{d}"}},
-    {"delete the value attribute", 150, "#X.{d}", "#CAT.{N}", "150 60.X 61.CAT", 1, "0,1,2", "X",
+    {"delete the value attribute", builtin_slot_of("bi_lex_del_attr_in_group"), "#X.{d}", "#CAT.{N}", "150 60.X 61.CAT", 1, "0,1,2", "X",
      {"-", "-", "-"}},
-    {"too many arguments", 150, "#X.{d}", "#CAT.{N}",
+    {"too many arguments", builtin_slot_of("bi_lex_del_attr_in_group"), "#X.{d}", "#CAT.{N}",
      "150 60.X 61.CAT 61.CAT 61.CAT 61.CAT 61.CAT 61.CAT 61.CAT 61.CAT 61.CAT 61.CAT 61.CAT 61.CAT 61.CAT", -1, "0,1,2",
      "X", {"{a,b}", "{b,c}", "-"}},
 };
@@ -115,28 +116,28 @@ TEST(ReadingGroups, ReadingWithoutGroupIsLeftAlone)
 {
     scene("#X.{a}");
     chart.lexnodes[0].group = -1;
-    EXPECT_EQ(call_text(72, "150 60.X ; 62.Y"), 1);
+    EXPECT_EQ(call_text(builtin_slot_of("bi_lex_group_narrow_strict"), "150 60.X ; 62.Y"), 1);
     EXPECT_EQ(attr_of(0, "Y"), "-");
     var_registers[150].item_b = -1;
-    EXPECT_EQ(call_text(65, "150 60.X ; 151.OUT"), -100);
+    EXPECT_EQ(call_text(builtin_slot_of("bi_lex_group_gather"), "150 60.X ; 151.OUT"), -100);
 }
 
 TEST(ReadingGroups, GatherAndMerge)
 {
     scene("#X.{q}");
-    ASSERT_EQ(call_text(65, "150 60.X 61.CAT ; 151.OUT"), 1);
+    ASSERT_EQ(call_text(builtin_slot_of("bi_lex_group_gather"), "150 60.X 61.CAT ; 151.OUT"), 1);
     EXPECT_EQ(values_text(var_registers[151].fs, "OUT"), "{a,b,c}");
     // Agreeing members without the value attribute clear the output.
-    ASSERT_EQ(call_text(65, "150 60.W 61.CAT ; 151.OUT"), 1);
+    ASSERT_EQ(call_text(builtin_slot_of("bi_lex_group_gather"), "150 60.W 61.CAT ; 151.OUT"), 1);
     EXPECT_EQ(values_text(var_registers[151].fs, "OUT"), "-");
 
     // The variable's reading first in its group: nothing to merge.
     scene("#X.{q}");
-    ASSERT_EQ(call_text(151, "150"), 1);
+    ASSERT_EQ(call_text(builtin_slot_of("bi_lex_merge_group"), "150"), 1);
     EXPECT_EQ(attr_of(0, "NUM"), "{SG}");
     // Reading 2 merges the whole group into a new structure.
     hold_reading(2);
-    ASSERT_EQ(call_text(151, "150"), 1);
+    ASSERT_EQ(call_text(builtin_slot_of("bi_lex_merge_group"), "150"), 1);
     EXPECT_EQ(attr_of(2, "X"), "{a,b,c}");
     EXPECT_EQ(var_registers[150].fs, chart.lexnodes[2].structure);
     // A group of one other member: its place is taken over.
@@ -145,7 +146,7 @@ TEST(ReadingGroups, GatherAndMerge)
     group({0});
     chart.lexnodes[2].group = chart.lexnodes[0].group;
     hold_reading(2);
-    ASSERT_EQ(call_text(151, "150"), 1);
+    ASSERT_EQ(call_text(builtin_slot_of("bi_lex_merge_group"), "150"), 1);
     EXPECT_EQ(chart.lexnodes[2].structure, chart.lexnodes[0].structure);
     EXPECT_EQ(chart.lexnodes[2].score, 9);
     EXPECT_EQ(group_text(2), "2");
@@ -170,20 +171,20 @@ TEST(ReadingGroups, IdiomPartsOfTheMembers)
     };
     // Only the first part agrees: it loses X and leaves; the others stay.
     parts_scene("#X.{a}", "#CAT.{N}");
-    ASSERT_EQ(call_text(212, "150 60.X 61.CAT"), 1);
+    ASSERT_EQ(call_text(builtin_slot_of("bi_lex_del_in_group_parts"), "150 60.X 61.CAT"), 1);
     EXPECT_EQ(parts_text(0), "1,2");
     EXPECT_EQ(values_text(chart.parts[0].structure, "X"), "-");
     EXPECT_EQ(parts_text(1), "");
     // Narrowing: parts that the value meets stay with the intersection.
     parts_scene("#X.{b}", "#CAT.{N}");
-    ASSERT_EQ(call_text(203, "150 60.X ; 62.Y"), 1);
+    ASSERT_EQ(call_text(builtin_slot_of("bi_lex_narrow_group_parts"), "150 60.X ; 62.Y"), 1);
     EXPECT_EQ(parts_text(0), "1");
     EXPECT_EQ(parts_text(1), "3");
     EXPECT_EQ(values_text(chart.parts[3].structure, "Y"), "{b}");
-    EXPECT_EQ(call_text(203, "150 60.X"), 1);
+    EXPECT_EQ(call_text(builtin_slot_of("bi_lex_narrow_group_parts"), "150 60.X"), 1);
     // Union into every agreeing part; no part leaves.
     parts_scene("#X.{z}", "#CAT.{V}");
-    ASSERT_EQ(call_text(204, "150 60.X 61.CAT ; 62.Y"), 1);
+    ASSERT_EQ(call_text(builtin_slot_of("bi_lex_union_in_group_parts"), "150 60.X 61.CAT ; 62.Y"), 1);
     EXPECT_EQ(parts_text(0), "0,1,2");
     EXPECT_EQ(values_text(chart.parts[1].structure, "Y"), "{z,b}");
     EXPECT_EQ(values_text(chart.parts[2].structure, "Y"), "{z}");
@@ -220,25 +221,25 @@ TEST(ReadingGroups, FrameListOfTheGroup)
 TEST(ReadingGroups, FrameRoutinesOverTheGroup)
 {
     frame_scene({1, 0});
-    ASSERT_EQ(call_text(320, "150 ; 151.OUT"), 1);
+    ASSERT_EQ(call_text(builtin_slot_of("bi_case_get_positions_2"), "150 ; 151.OUT"), 1);
     EXPECT_EQ(values_text(var_registers[151].fs, "OUT"), "{1,2,3}");
     hold_text(60, "#ECAT.{N}#ROWID.{4}");
-    ASSERT_EQ(call_text(321, "150 60.ECAT"), 1);
+    ASSERT_EQ(call_text(builtin_slot_of("bi_case_keep_frames_by_attr_2"), "150 60.ECAT"), 1);
     EXPECT_EQ(frames_text(item), "4-o[012]s2 5a-[02]s2 6-o[0]s2");
 
     // The queries stop after the variable's own reading.
     frame_scene({0, 1});
     hold_text(60, "#ROWID.{4}");
-    ASSERT_EQ(call_text(264, "150 60.ROWID"), 1);
+    ASSERT_EQ(call_text(builtin_slot_of("bi_case_keep_listed_group_frames"), "150 60.ROWID"), 1);
     EXPECT_EQ(frames_text(item), "4ao[012]s2 5--[02]s2 6ao[0]s2");
-    ASSERT_EQ(call_text(261, "150 ; 151.ROWID"), 1);
+    ASSERT_EQ(call_text(builtin_slot_of("bi_case_jmatch_group_all"), "150 ; 151.ROWID"), 1);
     EXPECT_EQ(values_text(var_registers[151].fs, "ROWID"), "{4}");
     // Without a group the outputs are cleared; without a reading 263 is fatal.
     chart.lexnodes[0].group = -1;
-    ASSERT_EQ(call_text(262, "150 ; 151.ROWID"), 1);
+    ASSERT_EQ(call_text(builtin_slot_of("bi_case_jmatch_group_last"), "150 ; 151.ROWID"), 1);
     EXPECT_EQ(values_text(var_registers[151].fs, "ROWID"), "-");
     var_registers[150].item_b = -1;
-    EXPECT_EQ(call_text(263, "150 ; 151.ROWID"), -100);
+    EXPECT_EQ(call_text(builtin_slot_of("bi_case_jmatch_group_last_mark"), "150 ; 151.ROWID"), -100);
 }
 
 // The group queries hold a reading: a PDSID input is read against the
@@ -255,7 +256,7 @@ TEST(ReadingGroups, GroupQueriesReadThePdsidOfTheHeldReading)
         hold_reading(1);
         hold_text(151, "#OUT.{z}#ROWID.{z}");
         hold_text(60, (std::string("#PDSID.{") + wanted + "}").c_str());
-        EXPECT_EQ(call_text(263, "150 60.PDSID ; 151.ROWID"), wanted[0] == '8' ? 1 : -1) << wanted;
+        EXPECT_EQ(call_text(builtin_slot_of("bi_case_jmatch_group_last_mark"), "150 60.PDSID ; 151.ROWID"), wanted[0] == '8' ? 1 : -1) << wanted;
     }
 }
 
@@ -265,13 +266,13 @@ TEST(ReadingGroups, KeepGroupFramesKeepsMembersWithActiveFrames)
     cfm.frames[6].flags = 0;
     var_registers[150].fs = chart.items[item].structure;
     hold_text(60, "#VP.{V,N}");
-    ASSERT_EQ(call_text(196, "150 60.VP"), 1);
+    ASSERT_EQ(call_text(builtin_slot_of("bi_case_keep_group_frames"), "150 60.VP"), 1);
     EXPECT_EQ(group_text(0), "0");
     // The variable's structure follows the kept member: VP N only reading 1 held.
     EXPECT_EQ(values_text(var_registers[150].fs, "VP"), "{V}");
     // An input without a node lets no member qualify.
     frame_scene({1, 0});
-    ASSERT_EQ(call_text(196, "150 60.VP"), 1);
+    ASSERT_EQ(call_text(builtin_slot_of("bi_case_keep_group_frames"), "150 60.VP"), 1);
     EXPECT_EQ(group_text(0), "");
 }
 

@@ -2,6 +2,7 @@
 
 #include "analysis/case_frame.h"
 #include "engine/request.h"
+#include "interpreter/builtin_slots.h"
 #include "tests/builtins/reading_env.h"
 
 namespace {
@@ -31,7 +32,7 @@ TEST(ReadingRoutines, SelectBest)
         if (c.part1 != -99) add_part(r1, "#PART.{p}", c.part1);
         // Reading numbers are 0 and 1; the table names them 1 and 2.
         hold_item(1, k);
-        EXPECT_EQ(call_slot(116, arg_bytes({{1, {}}})), 1) << c.what;
+        EXPECT_EQ(call_slot(builtin_slot_of("bi_lex_select_best_reading"), arg_bytes({{1, {}}})), 1) << c.what;
         std::string want = std::to_string(std::stoi(c.chosen) - 1);
         EXPECT_EQ(reading_list(k), want) << c.what;
         EXPECT_EQ(var_registers[1].fs, chart.items[k].structure) << c.what;
@@ -48,7 +49,7 @@ TEST(ReadingRoutines, SelectBestRebuildsTheStructure)
     hold_item(1, k);
     hold_text(60, "#DROP.{}");
     // The further input names DROP: left out although only the constituent holds it.
-    ASSERT_EQ(call_slot(116, arg_bytes({{1, {}}, {60, {"DROP"}}})), 1);
+    ASSERT_EQ(call_slot(builtin_slot_of("bi_lex_select_best_reading"), arg_bytes({{1, {}}, {60, {"DROP"}}})), 1);
     const FeatureStruct* fs = chart.items[k].structure;
     EXPECT_EQ(attr_text(fs, "PART"), "PART.{p}");
     EXPECT_EQ(attr_text(fs, "LEX"), "LEX.{a}");
@@ -58,7 +59,7 @@ TEST(ReadingRoutines, SelectBestRebuildsTheStructure)
     // No readings: nothing to do.
     int empty = make_item("#A.{a}");
     hold_item(2, empty);
-    EXPECT_EQ(call_slot(116, arg_bytes({{2, {}}})), 1);
+    EXPECT_EQ(call_slot(builtin_slot_of("bi_lex_select_best_reading"), arg_bytes({{2, {}}})), 1);
 }
 
 // Scoring: readings (and parts) passing every criterion gain the amount.
@@ -70,12 +71,12 @@ TEST(ReadingRoutines, Scoring)
         const char* path;       // its attribute
         int s0, s1;             // scores afterwards (from 0)
     } cases[] = {
-        {108, "#ECAT.{N}", "ECAT", 3, 0},
-        {108, "#X.{y}", "ECAT", 3, 3},  // the criterion has no node: passed over
-        {108, "#ECAT.{}", "ECAT", 0, 0},  // a node without values fails
-        {252, "#ECAT.{N}", "ECAT", 3, 0},  // NPRP begins with N; V does not
-        {252, "#ECAT.{}", "ECAT", 3, 3},  // passed over by the prefix test
-        {253, "#ECAT.{NPRPX}", "ECAT", 3, 0},  // the criterion begins with the reading's value
+        {builtin_slot_of("bi_lex_score_by_overlap"), "#ECAT.{N}", "ECAT", 3, 0},
+        {builtin_slot_of("bi_lex_score_by_overlap"), "#X.{y}", "ECAT", 3, 3},  // the criterion has no node: passed over
+        {builtin_slot_of("bi_lex_score_by_overlap"), "#ECAT.{}", "ECAT", 0, 0},  // a node without values fails
+        {builtin_slot_of("bi_lex_score_by_prefix"), "#ECAT.{N}", "ECAT", 3, 0},  // NPRP begins with N; V does not
+        {builtin_slot_of("bi_lex_score_by_prefix"), "#ECAT.{}", "ECAT", 3, 3},  // passed over by the prefix test
+        {builtin_slot_of("bi_lex_score_by_prefix_rev"), "#ECAT.{NPRPX}", "ECAT", 3, 0},  // the criterion begins with the reading's value
     };
     for (const Case& c : cases) {
         reading_env_reset();
@@ -98,11 +99,11 @@ TEST(ReadingRoutines, Scoring)
     hold_item(1, k);
     hold_text(60, "#AMT.{2}");
     hold_text(61, "#ECAT.{N}");
-    EXPECT_EQ(call_slot(109, arg_bytes({{1, {}}, {60, {"AMT"}}, {61, {"ECAT"}}})), 1);
+    EXPECT_EQ(call_slot(builtin_slot_of("bi_lex_score_parts_by_overlap"), arg_bytes({{1, {}}, {60, {"AMT"}}, {61, {"ECAT"}}})), 1);
     EXPECT_EQ(chart.parts[0].score, 3);
     EXPECT_EQ(chart.parts[1].score, 1);
-    EXPECT_EQ(call_slot(109, arg_bytes({{1, {}}, {60, {"AMT"}}})), -100);
-    EXPECT_EQ(call_slot(108, arg_bytes({{1, {}}, {60, {"AMT"}}})), -1);
+    EXPECT_EQ(call_slot(builtin_slot_of("bi_lex_score_parts_by_overlap"), arg_bytes({{1, {}}, {60, {"AMT"}}})), -100);
+    EXPECT_EQ(call_slot(builtin_slot_of("bi_lex_score_by_overlap"), arg_bytes({{1, {}}, {60, {"AMT"}}})), -1);
 }
 
 TEST(ReadingRoutines, AddReading)
@@ -113,9 +114,9 @@ TEST(ReadingRoutines, AddReading)
     hold_item(1, k);
     hold_text(60, "#ECAT.{N}");
     // An output variable of 100 or below: -1 and nothing added.
-    EXPECT_EQ(call_slot(265, arg_bytes({{1, {}}, {60, {"ECAT"}}}, {{50, {}}})), -1);
+    EXPECT_EQ(call_slot(builtin_slot_of("bi_lex_add_reading"), arg_bytes({{1, {}}, {60, {"ECAT"}}}, {{50, {}}})), -1);
     EXPECT_EQ(reading_list(k), "0");
-    ASSERT_EQ(call_slot(265, arg_bytes({{1, {}}, {60, {"ECAT"}}}, {{150, {}}})), 1);
+    ASSERT_EQ(call_slot(builtin_slot_of("bi_lex_add_reading"), arg_bytes({{1, {}}, {60, {"ECAT"}}}, {{150, {}}})), 1);
     EXPECT_EQ(reading_list(k), "0,1");
     const LexNode& ln = chart.lexnodes[1];
     EXPECT_EQ(ln.score, -1);
@@ -124,7 +125,7 @@ TEST(ReadingRoutines, AddReading)
     EXPECT_EQ(var_registers[150].item_b, 1);
     EXPECT_EQ(var_registers[150].fs, ln.structure);
     // A constituent-less variable is fatal; a constant is false.
-    EXPECT_EQ(call_slot(265, arg_bytes({{2, {}}})), -100);
+    EXPECT_EQ(call_slot(builtin_slot_of("bi_lex_add_reading"), arg_bytes({{2, {}}})), -100);
 }
 
 // Slot 246 under backtracking: each agreeing reading once, then unbound.
@@ -142,25 +143,25 @@ TEST(ReadingRoutines, EachReadingIterates)
     const int expected[] = {0, 2, 3};
     int reentry = 0;
     for (int want : expected) {
-        ASSERT_EQ(call_slot(246, bytes, reentry), 1);
+        ASSERT_EQ(call_slot(builtin_slot_of("bi_lex_each_reading"), bytes, reentry), 1);
         EXPECT_EQ(var_registers[120].item_b, want);
         EXPECT_EQ(test_retry[0], 120);
         reentry = 1;
     }
-    EXPECT_EQ(call_slot(246, bytes, 1), -1);
+    EXPECT_EQ(call_slot(builtin_slot_of("bi_lex_each_reading"), bytes, 1), -1);
     EXPECT_EQ(var_registers[120].item_b, -1);
     // The not list inverts the pattern: only reading 1 agrees.
     hold_text(61, "#CTL.{GO}#not.{1}#ECAT.{N}");
     auto inverted = arg_bytes({{61, {"CTL"}}, {61, {"not"}}, {1, {}}, {61, {"ECAT"}}}, {{120, {}}});
-    EXPECT_EQ(call_slot(246, inverted), 1);
+    EXPECT_EQ(call_slot(builtin_slot_of("bi_lex_each_reading"), inverted), 1);
     EXPECT_EQ(var_registers[120].item_b, 1);
-    EXPECT_EQ(call_slot(246, inverted, 1), -1);
+    EXPECT_EQ(call_slot(builtin_slot_of("bi_lex_each_reading"), inverted, 1), -1);
     // FIX on a re-entry ends at once; a second argument not ending in not is fatal.
     hold_text(62, "#CTL.{FIX}#not.{}");
     auto fixed = arg_bytes({{62, {"CTL"}}, {62, {"not"}}, {1, {}}}, {{120, {}}});
-    EXPECT_EQ(call_slot(246, fixed), 1);
-    EXPECT_EQ(call_slot(246, fixed, 1), -1);
-    EXPECT_EQ(call_slot(246, arg_bytes({{62, {"CTL"}}, {62, {"CTL"}}, {1, {}}}, {{120, {}}})), -100);
+    EXPECT_EQ(call_slot(builtin_slot_of("bi_lex_each_reading"), fixed), 1);
+    EXPECT_EQ(call_slot(builtin_slot_of("bi_lex_each_reading"), fixed, 1), -1);
+    EXPECT_EQ(call_slot(builtin_slot_of("bi_lex_each_reading"), arg_bytes({{62, {"CTL"}}, {62, {"CTL"}}, {1, {}}}, {{120, {}}})), -100);
 }
 
 TEST(ReadingRoutines, LinkedReadings)
@@ -176,22 +177,22 @@ TEST(ReadingRoutines, LinkedReadings)
     hold_reading(1, 0);
     for (int r = 1; r <= 10; ++r) {
         hold_reading(2, r);
-        EXPECT_EQ(call_slot(143, arg_bytes({{1, {}}, {2, {}}})), 1);
+        EXPECT_EQ(call_slot(builtin_slot_of("bi_lex_add_linked_reading"), arg_bytes({{1, {}}, {2, {}}})), 1);
     }
     hold_reading(2, 11);
-    EXPECT_EQ(call_slot(143, arg_bytes({{1, {}}, {2, {}}})), -1);  // full
+    EXPECT_EQ(call_slot(builtin_slot_of("bi_lex_add_linked_reading"), arg_bytes({{1, {}}, {2, {}}})), -1);  // full
     hold_reading(2, 3);
-    EXPECT_EQ(call_slot(144, arg_bytes({{1, {}}, {2, {}}})), 1);
+    EXPECT_EQ(call_slot(builtin_slot_of("bi_lex_del_linked_reading"), arg_bytes({{1, {}}, {2, {}}})), 1);
     EXPECT_EQ(chart.lexnodes[0].linked[2], 4);
     EXPECT_EQ(chart.lexnodes[0].linked[9], -1);
-    EXPECT_EQ(call_slot(144, arg_bytes({{1, {}}, {2, {}}})), -1);  // absent now
+    EXPECT_EQ(call_slot(builtin_slot_of("bi_lex_del_linked_reading"), arg_bytes({{1, {}}, {2, {}}})), -1);  // absent now
     // Walking the linked readings: 1, 2, 4, ...
     auto walk = arg_bytes({{1, {}}}, {{130, {}}});
-    EXPECT_EQ(call_slot(135, walk), 1);
+    EXPECT_EQ(call_slot(builtin_slot_of("bi_lex_each_linked_reading"), walk), 1);
     EXPECT_EQ(var_registers[130].item_b, 1);
-    EXPECT_EQ(call_slot(135, walk, 1), 1);
+    EXPECT_EQ(call_slot(builtin_slot_of("bi_lex_each_linked_reading"), walk, 1), 1);
     EXPECT_EQ(var_registers[130].item_b, 2);
-    EXPECT_EQ(call_slot(135, walk, 1), 1);
+    EXPECT_EQ(call_slot(builtin_slot_of("bi_lex_each_linked_reading"), walk, 1), 1);
     EXPECT_EQ(var_registers[130].item_b, 4);
 }
 
@@ -206,7 +207,7 @@ TEST(ReadingRoutines, MakeReadingsAndReadingInfo)
     chart.lexnodes[r].entry_no = 7;
     var_registers[150].item_b = static_cast<std::int16_t>(r);
     var_registers[150].fs = chart.lexnodes[r].structure;
-    ASSERT_EQ(call_slot(142, arg_bytes({{150, {}}, {151, {}}})), 1);
+    ASSERT_EQ(call_slot(builtin_slot_of("bi_lex_make_readings"), arg_bytes({{150, {}}, {151, {}}})), 1);
     int copy = var_registers[150].item_b, fresh = var_registers[151].item_b;
     EXPECT_EQ(copy, 1);
     EXPECT_EQ(chart.lexnodes[copy].score, 4);
@@ -218,13 +219,13 @@ TEST(ReadingRoutines, MakeReadingsAndReadingInfo)
     EXPECT_EQ(chart.group_pool[chart.lexnodes[fresh].group], fresh);
 
     hold_text(60, "#W.{3}#R.{0}#BIG.{900}");
-    EXPECT_EQ(call_slot(348, arg_bytes({{60, {"W"}}, {60, {"R"}}})), 1);
+    EXPECT_EQ(call_slot(builtin_slot_of("bi_lex_copy_reading_info"), arg_bytes({{60, {"W"}}, {60, {"R"}}})), 1);
     const SourceWord& sw = source_word_table.words[3];
     EXPECT_EQ(sw.dicno, 4);
     EXPECT_EQ(sw.dic_record, 123456);
     EXPECT_EQ(sw.dic_value, 0x2345);
     EXPECT_EQ(sw.dic_index, 7);
-    EXPECT_EQ(call_slot(348, arg_bytes({{60, {"W"}}, {60, {"BIG"}}})), -1);
+    EXPECT_EQ(call_slot(builtin_slot_of("bi_lex_copy_reading_info"), arg_bytes({{60, {"W"}}, {60, {"BIG"}}})), -1);
 }
 
 // Frames by hand: each reading's run lists {frame, owner, active, score}.
@@ -256,7 +257,7 @@ TEST(ReadingRoutines, SelectBestDeactivatesTheOtherReadingsFrames)
     give_frames(r0, {{r0, true, 0}});
     give_frames(r1, {{r1, true, 0}, {r0, true, 0}});  // the second is owned by the chosen reading
     hold_item(1, k);
-    ASSERT_EQ(call_slot(116, arg_bytes({{1, {}}})), 1);
+    ASSERT_EQ(call_slot(builtin_slot_of("bi_lex_select_best_reading"), arg_bytes({{1, {}}})), 1);
     EXPECT_EQ(cfm.frames[0].flags & 1, 1);
     EXPECT_EQ(cfm.frames[1].flags & 1, 0);
     EXPECT_EQ(cfm.frames[2].flags & 1, 1);
@@ -296,7 +297,7 @@ TEST(ReadingRoutines, CopyBestBreaksTiesByFrameScore)
         int target = make_item("#OUT.{old}");
         hold_item(0, k);
         hold_item(1, target);
-        ASSERT_EQ(call_slot(304, arg_bytes({{1, {}}}, {{1, {"OUT"}}})), 1) << c.what;
+        ASSERT_EQ(call_slot(builtin_slot_of("bi_lex_copy_best_reading"), arg_bytes({{1, {}}}, {{1, {"OUT"}}})), 1) << c.what;
         EXPECT_EQ(attr_text(chart.items[target].structure, "LEX"), c.lex) << c.what;
         EXPECT_EQ(attr_text(chart.items[target].structure, "OUT"), c.frames) << c.what;
     }

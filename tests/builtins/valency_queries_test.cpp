@@ -4,6 +4,7 @@
 
 #include "analysis/case_frame.h"
 #include "core/chart.h"
+#include "interpreter/builtin_slots.h"
 #include "interpreter/rule_vars.h"
 #include "tests/builtins/frame_env.h"
 #include "tests/builtins/reading_env.h"
@@ -75,58 +76,58 @@ struct Row {
 
 const Row rows[] = {
     // English.
-    {"open slots of every frame", false, 129, nullptr, nullptr, "1 ; 150.ROWID 150.ECAT", 1, "ROWID", "{4,5,6}",
+    {"open slots of every frame", false, builtin_slot_of("bi_case_ematch_open"), nullptr, nullptr, "1 ; 150.ROWID 150.ECAT", 1, "ROWID", "{4,5,6}",
      nullptr},
-    {"equal categories give one value", false, 129, nullptr, nullptr, "1 ; 150.ECAT", 1, "ECAT", "{V,N}", nullptr},
-    {"PSPL restricts to one slot", false, 129, "#PSPL.{TO}", nullptr, "1 60.PSPL ; 150.XPOS 150.PSPL", 1, "XPOS",
+    {"equal categories give one value", false, builtin_slot_of("bi_case_ematch_open"), nullptr, nullptr, "1 ; 150.ECAT", 1, "ECAT", "{V,N}", nullptr},
+    {"PSPL restricts to one slot", false, builtin_slot_of("bi_case_ematch_open"), "#PSPL.{TO}", nullptr, "1 60.PSPL ; 150.XPOS 150.PSPL", 1, "XPOS",
      "{1}", nullptr},
-    {"POS 2 only where position 1 is open", false, 129, "#POS.{2}", nullptr, "1 60.POS ; 150.ROWID", 1, "ROWID",
+    {"POS 2 only where position 1 is open", false, builtin_slot_of("bi_case_ematch_open"), "#POS.{2}", nullptr, "1 60.POS ; 150.ROWID", 1, "ROWID",
      "{4}", nullptr},
-    {"POS outside 1 to 7", false, 129, "#POS.{8}", nullptr, "1 60.POS ; 150.ROWID", -1, "ROWID", "{z}", nullptr},
-    {"no match clears the outputs and holds", false, 129, "#ECAT.{ADJ}", nullptr, "1 60.ECAT ; 150.ROWID", 1,
+    {"POS outside 1 to 7", false, builtin_slot_of("bi_case_ematch_open"), "#POS.{8}", nullptr, "1 60.POS ; 150.ROWID", -1, "ROWID", "{z}", nullptr},
+    {"no match clears the outputs and holds", false, builtin_slot_of("bi_case_ematch_open"), "#ECAT.{ADJ}", nullptr, "1 60.ECAT ; 150.ROWID", 1,
      "ROWID", "-", nullptr},
-    {"an input naming no column ends the query", false, 129, "#AGREE.{x}#ECAT.{ADJ}", nullptr,
+    {"an input naming no column ends the query", false, builtin_slot_of("bi_case_ematch_open"), "#AGREE.{x}#ECAT.{ADJ}", nullptr,
      "1 60.AGREE 60.ECAT ; 150.ROWID", 1, "ROWID", "{4,5,6}", nullptr},
-    {"the same input without a value is passed over", false, 129, "#AGREE.{}#ECAT.{ADJ}", nullptr,
+    {"the same input without a value is passed over", false, builtin_slot_of("bi_case_ematch_open"), "#AGREE.{}#ECAT.{ADJ}", nullptr,
      "1 60.AGREE 60.ECAT ; 150.ROWID", 1, "ROWID", "-", nullptr},
-    {"GMCASE gives the slot's role", false, 129, "#PSPL.{TO}", nullptr, "1 60.PSPL ; 150.GMCASE", 1, "GMCASE",
+    {"GMCASE gives the slot's role", false, builtin_slot_of("bi_case_ematch_open"), "#PSPL.{TO}", nullptr, "1 60.PSPL ; 150.GMCASE", 1, "GMCASE",
      "{IOB}", nullptr},
-    {"slots 0 to 3 while present", false, 202, "#POS.{3}", nullptr, "1 60.POS ; 150.ROWID", 1, "ROWID", "{4}",
+    {"slots 0 to 3 while present", false, builtin_slot_of("bi_case_ematch_slots"), "#POS.{3}", nullptr, "1 60.POS ; 150.ROWID", 1, "ROWID", "{4}",
      nullptr},
-    {"slot query ignores open positions", false, 202, "#ECAT.{N}", nullptr, "1 60.ECAT ; 150.XPOS", 1, "XPOS", "{0}",
+    {"slot query ignores open positions", false, builtin_slot_of("bi_case_ematch_slots"), "#ECAT.{N}", nullptr, "1 60.ECAT ; 150.XPOS", 1, "XPOS", "{0}",
      nullptr},
-    {"keeping query drops the unmatched frames and readings", false, 282, "#ECAT.{N}", nullptr,
+    {"keeping query drops the unmatched frames and readings", false, builtin_slot_of("bi_case_ematch_open_keep"), "#ECAT.{N}", nullptr,
      "1 60.ECAT ; 150.ROWID", 1, "ROWID", "{5}", "4-o[012]s2 5a-[02]s2"},
-    {"keeping query without a match changes no frame", false, 282, "#ECAT.{ADJ}", nullptr, "1 60.ECAT ; 150.ROWID",
+    {"keeping query without a match changes no frame", false, builtin_slot_of("bi_case_ematch_open_keep"), "#ECAT.{ADJ}", nullptr, "1 60.ECAT ; 150.ROWID",
      1, "ROWID", "-", nullptr},
     // Japanese.
-    {"all passing slots", true, 84, nullptr, nullptr, "1 ; 150.CASE", 1, "CASE", "{GA,WO,NI}", nullptr},
-    {"two slots of one frame pass", true, 84, "#CSH.{WO,NI}", nullptr, "1 60.CSH ; 150.CASE", 1, "CASE", "{WO,NI}",
+    {"all passing slots", true, builtin_slot_of("bi_case_jmatch_all"), nullptr, nullptr, "1 ; 150.CASE", 1, "CASE", "{GA,WO,NI}", nullptr},
+    {"two slots of one frame pass", true, builtin_slot_of("bi_case_jmatch_all"), "#CSH.{WO,NI}", nullptr, "1 60.CSH ; 150.CASE", 1, "CASE", "{WO,NI}",
      nullptr},
-    {"first passing slot", true, 117, "#CSH.{WO,NI}", nullptr, "1 60.CSH ; 150.CASE", 1, "CASE", "{WO}", nullptr},
-    {"last passing slot", true, 118, "#CSH.{WO,NI}", nullptr, "1 60.CSH ; 150.CASE", 1, "CASE", "{NI}", nullptr},
-    {"marking query without a match", true, 119, "#CSH.{TO}", nullptr, "1 60.CSH ; 150.CASE", -1, "CASE", "{z}",
+    {"first passing slot", true, builtin_slot_of("bi_case_jmatch_first"), "#CSH.{WO,NI}", nullptr, "1 60.CSH ; 150.CASE", 1, "CASE", "{WO}", nullptr},
+    {"last passing slot", true, builtin_slot_of("bi_case_jmatch_last"), "#CSH.{WO,NI}", nullptr, "1 60.CSH ; 150.CASE", 1, "CASE", "{NI}", nullptr},
+    {"marking query without a match", true, builtin_slot_of("bi_case_jmatch_first_mark"), "#CSH.{TO}", nullptr, "1 60.CSH ; 150.CASE", -1, "CASE", "{z}",
      nullptr},
-    {"last marking query", true, 120, "#CSH.{GA,DE}", nullptr, "1 60.CSH ; 150.XPOS", 1, "XPOS", "{2,0}", nullptr},
-    {"dropping query deactivates matched frames", true, 121, "#CSH.{WO}", nullptr, "1 60.CSH ; 150.ROWID", 1,
+    {"last marking query", true, builtin_slot_of("bi_case_jmatch_last_mark"), "#CSH.{GA,DE}", nullptr, "1 60.CSH ; 150.XPOS", 1, "XPOS", "{2,0}", nullptr},
+    {"dropping query deactivates matched frames", true, builtin_slot_of("bi_case_jmatch_first_drop"), "#CSH.{WO}", nullptr, "1 60.CSH ; 150.ROWID", 1,
      "ROWID", "{3,5}", "3--[012]s2 4a-[0]s2 5--[012]s2 6a-[0]s2"},
-    {"keeping query deactivates the others", true, 122, "#CSH.{WO}", nullptr, "1 60.CSH ; 150.ROWID", 1, "ROWID",
+    {"keeping query deactivates the others", true, builtin_slot_of("bi_case_jmatch_first_keep"), "#CSH.{WO}", nullptr, "1 60.CSH ; 150.ROWID", 1, "ROWID",
      "{3,5}", "3a-[012]s2 4--[0]s2 5a-[012]s2 6--[0]s2"},
-    {"keeping query without a match", true, 122, "#CSH.{TO}", nullptr, "1 60.CSH ; 150.ROWID", 1, "ROWID", "-",
+    {"keeping query without a match", true, builtin_slot_of("bi_case_jmatch_first_keep"), "#CSH.{TO}", nullptr, "1 60.CSH ; 150.ROWID", 1, "ROWID", "-",
      "3--[012]s2 4--[0]s2 5--[012]s2 6--[0]s2"},
-    {"PDSID restricts to one reading", true, 84, "#PDSID.{8}", nullptr, "1 60.PDSID ; 150.ROWID", 1, "ROWID",
+    {"PDSID restricts to one reading", true, builtin_slot_of("bi_case_jmatch_all"), "#PDSID.{8}", nullptr, "1 60.PDSID ; 150.ROWID", 1, "ROWID",
      "{5,6}", nullptr},
-    {"a node naming no column ends the query", true, 84, "#AGREE.{}#PDSID.{8}", nullptr,
+    {"a node naming no column ends the query", true, builtin_slot_of("bi_case_jmatch_all"), "#AGREE.{}#PDSID.{8}", nullptr,
      "1 60.AGREE 60.PDSID ; 150.ROWID", 1, "ROWID", "{3,4,5,6}", nullptr},
-    {"unbound variable", true, 84, nullptr, nullptr, "151 ; 150.ROWID", -1, "ROWID", "{z}", nullptr},
+    {"unbound variable", true, builtin_slot_of("bi_case_jmatch_all"), nullptr, nullptr, "151 ; 150.ROWID", -1, "ROWID", "{z}", nullptr},
     // Marker selection.
-    {"collect markers", true, 281, "#CASE.{WO}", nullptr, "1 60.CASE ; 150.CASE", 1, "CASE", "{WO}", nullptr},
-    {"marker counts", true, 281, "#CASE.{WO}", nullptr, "1 ; 150.CASE", -100, "CASE", "{z}", nullptr},
-    {"every frame counting 0 keeps all", true, 283, "#CASE.{WO}", nullptr, "1 60.CASE ; 150.ROWID", 1, "ROWID",
+    {"collect markers", true, builtin_slot_of("bi_case_collect_markers"), "#CASE.{WO}", nullptr, "1 60.CASE ; 150.CASE", 1, "CASE", "{WO}", nullptr},
+    {"marker counts", true, builtin_slot_of("bi_case_collect_markers"), "#CASE.{WO}", nullptr, "1 ; 150.CASE", -100, "CASE", "{z}", nullptr},
+    {"every frame counting 0 keeps all", true, builtin_slot_of("bi_case_keep_most_marked"), "#CASE.{WO}", nullptr, "1 60.CASE ; 150.ROWID", 1, "ROWID",
      "{3,4,5,6}", nullptr},
-    {"fewest open of the asked places", true, 284, "#POS.{1,2}", nullptr, "1 60.POS ; 150.ROWID", 1, "ROWID",
+    {"fewest open of the asked places", true, builtin_slot_of("bi_case_keep_fewest_open"), "#POS.{1,2}", nullptr, "1 60.POS ; 150.ROWID", 1, "ROWID",
      "{4,6}", "3--[012]s2 4a-[0]s2 5--[012]s2 6a-[0]s2"},
-    {"fewest open without values", true, 284, "#POS.{}", nullptr, "1 60.POS ; 150.ROWID", 1, "ROWID", "{z}",
+    {"fewest open without values", true, builtin_slot_of("bi_case_keep_fewest_open"), "#POS.{}", nullptr, "1 60.POS ; 150.ROWID", 1, "ROWID", "{z}",
      nullptr},
 };
 
@@ -148,21 +149,21 @@ TEST(ValencyQueries, MarkingQueryStepsThroughPositions)
 {
     english_scene();
     // State 2: position 1, the IOB slot of frame 4; the state advances.
-    ASSERT_EQ(call_text(61, "1 ; 150.GMCASE 150.XPOS"), 1);
+    ASSERT_EQ(call_text(builtin_slot_of("bi_case_ematch_mark"), "1 ; 150.GMCASE 150.XPOS"), 1);
     EXPECT_EQ(out("GMCASE"), "{IOB}");
     EXPECT_EQ(out("XPOS"), "{1}");
     EXPECT_EQ(slot_flags(0, 1), "ph");
     EXPECT_EQ(frames_text(item), "4ao[012]s3 5a-[02]s3 6ao[0]s2");
     // Fill takes position 1; unfill gives it back with its marks cleared.
-    ASSERT_EQ(call_text(62, "1"), 1);
+    ASSERT_EQ(call_text(builtin_slot_of("bi_case_fill_position"), "1"), 1);
     EXPECT_EQ(frames_text(item), "4ao[02]s3 5--[02]s3 6-o[0]s2");
-    ASSERT_EQ(call_text(182, "1"), 1);
+    ASSERT_EQ(call_text(builtin_slot_of("bi_case_unfill_position"), "1"), 1);
     EXPECT_EQ(frames_text(item), "4ao[012]s2 5--[02]s3 6-o[0]s2");
     EXPECT_EQ(slot_flags(0, 1), "p");
     // Called twice: position 1, then position 2 (DOB).
     english_scene();
-    ASSERT_EQ(call_text(61, "1 ; 150.GMCASE"), 1);
-    ASSERT_EQ(call_text(61, "1 ; 150.GMCASE"), 1);
+    ASSERT_EQ(call_text(builtin_slot_of("bi_case_ematch_mark"), "1 ; 150.GMCASE"), 1);
+    ASSERT_EQ(call_text(builtin_slot_of("bi_case_ematch_mark"), "1 ; 150.GMCASE"), 1);
     EXPECT_EQ(out("GMCASE"), "{DOB}");
     EXPECT_EQ(cfm.list[0].state, 4);
 }
@@ -171,23 +172,23 @@ TEST(ValencyQueries, MarkingQueryTestsPsplAndPargAfterHit)
 {
     // A PSPL the slot lacks skips the frame but leaves the slot marked.
     english_scene("#PSPL.{WO}");
-    EXPECT_EQ(call_text(61, "1 60.PSPL ; 150.GMCASE"), -1);
+    EXPECT_EQ(call_text(builtin_slot_of("bi_case_ematch_mark"), "1 60.PSPL ; 150.GMCASE"), -1);
     EXPECT_EQ(slot_flags(0, 1), "ph");
     EXPECT_EQ(out("GMCASE"), "-");
     // PSPL with PARG: the PSPL value is gathered; NOUN is the slot's own
     // type, an exact match.
     english_scene("#PSPL.{TO}#PARG.{NOUN}");
-    ASSERT_EQ(call_text(61, "1 60.PSPL 60.PARG ; 150.GMCASE 150.PSPL"), 1);
+    ASSERT_EQ(call_text(builtin_slot_of("bi_case_ematch_mark"), "1 60.PSPL 60.PARG ; 150.GMCASE 150.PSPL"), 1);
     EXPECT_EQ(out("GMCASE"), "{TO}");
     EXPECT_EQ(out("PSPL"), "{TO}");
     EXPECT_EQ(slot_flags(0, 1), "phl");
     // A compatible but different type is no exact match.
     english_scene("#PARG.{SELF}");
-    ASSERT_EQ(call_text(61, "1 60.PARG ; 150.GMCASE"), 1);
+    ASSERT_EQ(call_text(builtin_slot_of("bi_case_ematch_mark"), "1 60.PARG ; 150.GMCASE"), 1);
     EXPECT_EQ(slot_flags(0, 1), "ph");
     // POS given: the state stays.
     english_scene("#POS.{3}");
-    ASSERT_EQ(call_text(61, "1 60.POS ; 150.GMCASE"), 1);
+    ASSERT_EQ(call_text(builtin_slot_of("bi_case_ematch_mark"), "1 60.POS ; 150.GMCASE"), 1);
     EXPECT_EQ(out("GMCASE"), "{DOB}");
     EXPECT_EQ(cfm.list[0].state, 2);
 }
@@ -210,7 +211,7 @@ TEST(ValencyQueries, MarkingQueryAgreesIdiomSlots)
         hold_text(60, spl);
         hold_text(150, "#ROWID.{z}");
         bool with_spl = spl[1] == 'S';
-        EXPECT_EQ(call_text(61, with_spl ? "1 60.SPL 60.POS ; 150.ROWID" : "1 60.POS ; 150.ROWID"), 1) << spl;
+        EXPECT_EQ(call_text(builtin_slot_of("bi_case_ematch_mark"), with_spl ? "1 60.SPL 60.POS ; 150.ROWID" : "1 60.POS ; 150.ROWID"), 1) << spl;
         EXPECT_EQ(slot_flags(0, 0), with_spl ? "phi" : "p") << spl;
         EXPECT_EQ(slot_flags(1, 0), with_spl ? "p" : "phi") << spl;
     }
@@ -221,16 +222,16 @@ TEST(ValencyQueries, MarkingQueryAgreesIdiomSlots)
     ASSERT_EQ(make_frames(item, 2), 1);
     hold_item(1, item);
     hold_text(60, "#POS.{1}");
-    EXPECT_EQ(call_text(61, "1 60.POS"), -1);
+    EXPECT_EQ(call_text(builtin_slot_of("bi_case_ematch_mark"), "1 60.POS"), -1);
 }
 
 TEST(ValencyQueries, MostMarkedFrameStays)
 {
     japanese_scene("#CASE.{WO}");
-    ASSERT_EQ(call_text(281, "1 60.CASE ; 150.CASE"), 1);
+    ASSERT_EQ(call_text(builtin_slot_of("bi_case_collect_markers"), "1 60.CASE ; 150.CASE"), 1);
     EXPECT_EQ(slot_flags(0, 1), "ph");
     EXPECT_EQ(slot_flags(3, 1), "ph");
-    ASSERT_EQ(call_text(283, "1 60.CASE ; 150.ROWID"), 1);
+    ASSERT_EQ(call_text(builtin_slot_of("bi_case_keep_most_marked"), "1 60.CASE ; 150.ROWID"), 1);
     EXPECT_EQ(out("ROWID"), "{3,5}");
     EXPECT_EQ(frames_text(item), "3a-[012]s2 4--[0]s2 5a-[012]s2 6--[0]s2");
 }
