@@ -641,12 +641,13 @@ std::set<std::string> headwords_of(const std::vector<ImportEntry> &store) {
   return heads;
 }
 
-// An exact adverb or adjective gloss among the first of a common edict
+// An exact gloss among the first of a common edict
 // sense, and a freedict headword of several words, become phrase headwords
 // in the part of speech they render; an adverb may open with no or any (no
 // longer), a noun may not, a preposition before a time noun and a closing
-// preposition stay the grammar's, and edict's noun glosses (coal mine) and
-// freedict's loanword compounds add nothing to their words.
+// preposition stay the grammar's, and edict's noun glosses of an adjective
+// and its noun (new book) and freedict's loanword compounds add nothing to
+// their words; two nouns are a compound (coal mine).
 TEST(ImportMapping, PhrasesOfEdictGlossesAndFreedictHeadwords) {
   std::vector<EdictEntry> edict = parse_lines(
       u8"何時でも [いつでも] /(adv) (uk) at any time/always/(P)/\n"
@@ -656,7 +657,8 @@ TEST(ImportMapping, PhrasesOfEdictGlossesAndFreedictHeadwords) {
       u8"話し合う [はなしあう] /(v5u) to talk about/(P)/\n"
       u8"何時も [いつも] /(adv) always/usually/habitually/all the time/(P)/\n"
       u8"直ぐに [すぐに] /(adv) (uk) at once (immediately)/(P)/\n"
-      u8"炭鉱 [たんこう] /(n) coal mine/(P)/");
+      u8"炭鉱 [たんこう] /(n) coal mine/(P)/\n"
+      u8"新書 [しんしょ] /(n) new book/(P)/");
   struct FdCase {
     const char *head, *pos;
     const char8_t *japanese;
@@ -675,6 +677,7 @@ TEST(ImportMapping, PhrasesOfEdictGlossesAndFreedictHeadwords) {
   }
   WordnetData wn;
   wn.words[WN_NOUN]["night"].lexfile = 28;  // noun.time
+  wn.words[WN_ADJ]["new"] = WnWord{};
   std::set<std::string> closed = {"at", "your", "as", "no", "any", "in"};
   ImportSources src;
   src.edict = &edict;
@@ -684,7 +687,7 @@ TEST(ImportMapping, PhrasesOfEdictGlossesAndFreedictHeadwords) {
   std::vector<ImportEntry> store;
   import_build(src, store);
   EXPECT_EQ(headwords_of(store),
-            (std::set<std::string>{"at^any^time", "heavy^snow", "no^longer", "right^away"}));
+            (std::set<std::string>{"at^any^time", "coal^mine", "heavy^snow", "no^longer", "right^away"}));
   struct Case {
     const char *head;
     EPos pos;
@@ -695,6 +698,7 @@ TEST(ImportMapping, PhrasesOfEdictGlossesAndFreedictHeadwords) {
       {"no^longer", EPOS_ADV, u8"もはや"},
       {"right^away", EPOS_ADV, u8"すぐ"},
       {"heavy^snow", EPOS_NOUN, u8"大雪"},
+      {"coal^mine", EPOS_NOUN, u8"炭鉱"},
   };
   for (const Case &c : cases) {
     const ImportSense *s = find_sense(store, c.head, c.pos);

@@ -183,7 +183,7 @@ void index_edict(const std::vector<EdictEntry> &edict, const PriorityIndex *prio
             f.kana = kana_of(e, word, f.text);
             bool no_form = p == EPOS_ADJ && utf8_last(f.text) == u8v(u8"の");
             add_candidate(index[p], key, f, sc + (no_form ? kNounWithNo : 0), e.common);
-            if (phrase_head && p != EPOS_NOUN && import_phrase_of_words(key, '^', p) == key)
+            if (phrase_head && import_phrase_of_words(key, '^', p) == key)
               phrases[key] |= 1 << p;
           }
         };
@@ -991,6 +991,10 @@ void import_build(const ImportSources &src, std::vector<ImportEntry> &out) {
   for (const std::map<std::string, int> *more : {&freedict_heads, &edict_phrases})
     for (const auto &[head, mask] : *more) {
       int kept = kept_phrase_mask(head, mask);
+      // An edict noun gloss of an adjective and its noun is what the words
+      // say (new book: not 新書); one of two nouns is a compound of its own.
+      if (more == &edict_phrases && wn && wn->words[WN_ADJ].count(head.substr(0, head.find('^'))))
+        kept &= ~(1 << EPOS_NOUN);
       if (!kept || heads.count(head)) continue;
       heads[head] = kept;
     }
