@@ -461,7 +461,7 @@ int sentcut_join_continued(char *text, int length)
     // The last character must be the full stop itself, not the trail byte
     // of another character that happens to look like its second byte.
     int last = -1;
-    for (int i = 0; i < length; i += sc_lead(static_cast<unsigned char>(text[i])) && i + 1 < length ? 2 : 1)
+    for (int i = 0; i < length; i += is_sjis_lead(static_cast<unsigned char>(text[i])) && i + 1 < length ? 2 : 1)
         last = i;
     if (last >= 0 && last + 2 == length && std::memcmp(text + last, stop, 2) == 0)
         std::memcpy(text + last, comma, 2);
