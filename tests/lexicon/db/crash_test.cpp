@@ -272,6 +272,8 @@ TEST_F(Crash, FailedWriteLeavesTheFilesAsTheyWere)
     ASSERT_TRUE(bt1.size() > 128 && dt1.size() > 128);
     for (size_t at : {8, 53 + 8})
         std::copy(bt0.begin() + at, bt0.begin() + at + 4, bt1.begin() + at);
+    // So does the commit mark, which moves on with every commit begun.
+    std::copy(bt0.begin() + dic_mark_offset, bt0.begin() + dic_mark_offset + 8, bt1.begin() + dic_mark_offset);
     for (size_t at : {8, 57 + 8})
         std::copy(dt0.begin() + at, dt0.begin() + at + 4, dt1.begin() + at);
     EXPECT_EQ(bt1, bt0);

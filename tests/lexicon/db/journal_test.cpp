@@ -16,7 +16,8 @@ class Journal : public DicTest {
 protected:
 
     // A writer that dies after `writes` system changes of inserting ekey2
-    // into a dictionary that holds ekey1: its journal stays behind.
+    // into a dictionary that holds ekey1 (its journal, the commit mark, then
+    // the pages): its journal stays behind.
     void die_in_commit(int writes)
     {
         DicHandle *h = create_and_open("t");
@@ -49,7 +50,7 @@ protected:
 TEST_F(Journal, DeadWritersChangeIsRolledBack)
 {
     for (const char *mode : {"r", "w", "t"}) {
-        die_in_commit(2);
+        die_in_commit(3);
         DicHandle *h = D_Open(base.c_str(), mode, "");
         ASSERT_NE(h, nullptr) << mode;
         EXPECT_FALSE(dic_journal_exists(base.c_str())) << mode;
@@ -70,7 +71,7 @@ TEST_F(Journal, DeadWritersChangeIsRolledBack)
 // written change is invisible.
 TEST_F(Journal, ReaderReadsThroughTheJournal)
 {
-    die_in_commit(2);
+    die_in_commit(3);
     std::filesystem::rename(path(".jn"), path(".jn.kept"));
     DicHandle *r = D_Open(base.c_str(), "r", "");
     ASSERT_NE(r, nullptr);
