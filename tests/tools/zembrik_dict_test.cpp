@@ -30,15 +30,6 @@ std::string run_dict_tool(const std::string &args, int *status)
     return out;
 }
 
-std::string block(char letter, int size)
-{
-    std::string b(static_cast<size_t>(size), '\0');
-    b[0] = letter;
-    put_u16be(size, b.data() + 2);
-    put_u16be(size, b.data() + size - 2);
-    return b;
-}
-
 }  // namespace
 
 TEST(ZembrikDict, CreateListLookupCheck)
