@@ -86,13 +86,6 @@ std::int32_t builtin_nop(BuiltinArgs*)
     return 0;
 }
 
-#ifndef ZK_CHECK_PROMISES
-#define ZK_CHECK_PROMISES 0
-#endif
-#ifndef ZK_CHECK_INVARIANTS
-#define ZK_CHECK_INVARIANTS 0
-#endif
-
 // The routine called as this build calls it: with the pools' invariants
 // asserted (debug and sanitizer builds) and its promises checked (sanitizer
 // build; interpreter/promise_checks.h).

@@ -8,13 +8,6 @@
 #include "interpreter/rule_vars.h"
 #include "interpreter/slot_names.h"
 
-#ifndef ZK_CHECK_PROMISES
-#define ZK_CHECK_PROMISES 0
-#endif
-#ifndef ZK_CHECK_INVARIANTS
-#define ZK_CHECK_INVARIANTS 0
-#endif
-
 std::uint64_t (*promise_walk_digest)() = nullptr;
 
 namespace {

@@ -12,6 +12,14 @@
 
 #include "interpreter/builtin_dispatch.h"
 
+// The build sets these for the interpreter library; elsewhere both are off.
+#ifndef ZK_CHECK_PROMISES
+#define ZK_CHECK_PROMISES 0
+#endif
+#ifndef ZK_CHECK_INVARIANTS
+#define ZK_CHECK_INVARIANTS 0
+#endif
+
 // Whether this build checks the promises (ZK_CHECK_PROMISES), and the
 // pools' invariants.
 bool promise_checks_on();
