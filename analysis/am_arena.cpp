@@ -9,10 +9,7 @@
 
 AmModule am;
 
-void am_reset_module()
-{
-    std::memset(&am, 0, sizeof am);
-}
+void am_reset_module() { std::memset(&am, 0, sizeof am); }
 
 void *load_alloc(int n)
 {
@@ -29,21 +26,14 @@ void *load_alloc(int n)
     return am.load_arena + old;
 }
 
-void *load_alloc_2(int n)
-{
-    return load_alloc(n);
-}
+void *load_alloc_2(int n) { return load_alloc(n); }
 
-void am_set_engine_dir(const char *dir)
-{
-    am.engine_dir = dir;
-}
+void am_set_engine_dir(const char *dir) { am.engine_dir = dir; }
 
 const char *am_table_path(int file)
 {
     return file >= 0 && file < AM_TABLE_FILE_COUNT ? am.table_path[file] : nullptr;
 }
-
 
 const char *am_asetf_names[AM_ASETF_NAMES];
 
@@ -67,7 +57,7 @@ const char *arena_copy(const char *text, bool *full)
     return copy;
 }
 
-} // namespace
+}  // namespace
 
 int am_read_asetf(const char **slots, const char **dirs)
 {
@@ -89,7 +79,9 @@ int am_read_asetf(const char **slots, const char **dirs)
         text[n] = 0;
         char *colon = std::strchr(text, ':');
         char *end = nullptr;
-        long k = (text[0] == 'T' || text[0] == 'D' || text[0] == 'F') ? std::strtol(text + 1, &end, 10) : -1;
+        long k = (text[0] == 'T' || text[0] == 'D' || text[0] == 'F')
+                     ? std::strtol(text + 1, &end, 10)
+                     : -1;
         bool slot_ok = text[0] != 'F' && k >= 0 && k < AM_TABLE_FILE_COUNT;
         bool name_ok = text[0] == 'F' && k >= 1 && k <= AM_ASETF_NAMES;
         if (!colon || !end || end == text + 1 || end != colon || !(slot_ok || name_ok)) {

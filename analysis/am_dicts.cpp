@@ -18,7 +18,8 @@ struct SystemDic {
 
 static const SystemDic system_dics[2] = {
     {"管理見出し辞書 -> %s\n", "管理見出し辞書 %s\n", '2',
-     "指定の辞書は管理見出し辞書ではありません。", "管理用語辞書のバージョンが間違っています。(%d)"},
+     "指定の辞書は管理見出し辞書ではありません。",
+     "管理用語辞書のバージョンが間違っています。(%d)"},
     {"基本辞書       -> %s\n", "基本辞書 -> %s\n", '1', "指定の辞書は基本辞書ではありません。",
      "一般用語辞書のバージョンが間違っています。(%d)"},
 };
@@ -27,7 +28,8 @@ static void report_open_failure(const char *path)
 {
     std::printf("%s: cannot open. code = %d\n", path, d_errno);
     const char *why = d_sysreason();
-    std::fprintf(stderr, "%s: cannot open. code = %d%s%s\n", path, d_errno, why ? ": " : "", why ? why : "");
+    std::fprintf(stderr, "%s: cannot open. code = %d%s%s\n", path, d_errno, why ? ": " : "",
+                 why ? why : "");
 }
 
 static const char *dic_path(const DicSet *dicset, int slot)
@@ -55,7 +57,8 @@ int am_open_system_dicts(const DicSet *dicset)
         }
         if (am.dic[slot]->revision != 3) {
             char text[128];
-            std::snprintf(text, sizeof text, d.wrong_revision, static_cast<int>(am.dic[slot]->revision));
+            std::snprintf(text, sizeof text, d.wrong_revision,
+                          static_cast<int>(am.dic[slot]->revision));
             warn_box(text);
             return -100;
         }

@@ -12,9 +12,9 @@
 #include "core/vocab.h"
 
 static const char *const am_file_names[AM_TABLE_FILE_COUNT] = {
-    "AECC1.F", "AECC2.F", "ANPS1.F", "ANPS2.F", "XJVTBL.F", "XEVTBL.F", "XVMTBL.F",
-    "XPSET1.F", "XVMSFT.F", "XJMSFT.F", "ACMAT.F", "AEMAT.F", "AQID.F", "AFOD.F",
-    "ARM.F", "AREVDATA.F", "ATBL.F", "NTBL.F", "NMTBL.F", "VTBL.F",
+    "AECC1.F",  "AECC2.F",    "ANPS1.F",  "ANPS2.F", "XJVTBL.F", "XEVTBL.F", "XVMTBL.F",
+    "XPSET1.F", "XVMSFT.F",   "XJMSFT.F", "ACMAT.F", "AEMAT.F",  "AQID.F",   "AFOD.F",
+    "ARM.F",    "AREVDATA.F", "ATBL.F",   "NTBL.F",  "NMTBL.F",  "VTBL.F",
 };
 
 // Both outputs of a start-up failure: the standard output and the
@@ -31,7 +31,8 @@ static int am_build_paths(const char *engine_dir)
     if (!engine_dir)
         engine_dir = "";
     for (int i = 0; i < AM_TABLE_FILE_COUNT; ++i) {
-        int need = static_cast<int>(std::strlen(engine_dir) + 1 + std::strlen(am_file_names[i]) + 1);
+        int need =
+            static_cast<int>(std::strlen(engine_dir) + 1 + std::strlen(am_file_names[i]) + 1);
         if (am.dirbuf_fill + need > AM_DIRBUF_SIZE) {
             std::printf("ADIRBUF[%d] overflow\n", AM_DIRBUF_SIZE);
             std::fprintf(stderr, "ADIRBUF[%d] overflow\n", AM_DIRBUF_SIZE);
@@ -87,7 +88,7 @@ int arm_load(const char *path)
         if (len < ARM_NAME_MAX - 1)
             name[len++] = static_cast<char>(ch);
         else
-            too_long = true;   // a name of 512 characters or more is skipped
+            too_long = true;  // a name of 512 characters or more is skipped
     } while (ch != EOF);
     ids[n] = -1;
     std::fclose(f);
@@ -147,7 +148,8 @@ int A_INIT(int16_t amode, const DicSet *dicset)
         return -100;
     if (init_symbol_ids(1) == -100)
         return -100;
-    static const int tables[] = {AM_F_AECC1, AM_F_AECC2, AM_F_ANPS1, AM_F_ANPS2, AM_F_AQID, AM_F_AFOD};
+    static const int tables[] = {AM_F_AECC1, AM_F_AECC2, AM_F_ANPS1,
+                                 AM_F_ANPS2, AM_F_AQID,  AM_F_AFOD};
     for (int t : tables)
         am_load_table(t);
     if (am_load_cmat() < 0)

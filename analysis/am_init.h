@@ -22,17 +22,33 @@ enum AmDicSlot {
 
 // Table files in the order of the directory buffer.
 enum AmTableFile {
-    AM_F_AECC1, AM_F_AECC2, AM_F_ANPS1, AM_F_ANPS2,
-    AM_F_XJVTBL, AM_F_XEVTBL, AM_F_XVMTBL, AM_F_XPSET1, AM_F_XVMSFT, AM_F_XJMSFT,
-    AM_F_ACMAT, AM_F_AEMAT, AM_F_AQID, AM_F_AFOD, AM_F_ARM, AM_F_AREVDATA,
-    AM_F_ATBL, AM_F_NTBL, AM_F_NMTBL, AM_F_VTBL,
+    AM_F_AECC1,
+    AM_F_AECC2,
+    AM_F_ANPS1,
+    AM_F_ANPS2,
+    AM_F_XJVTBL,
+    AM_F_XEVTBL,
+    AM_F_XVMTBL,
+    AM_F_XPSET1,
+    AM_F_XVMSFT,
+    AM_F_XJMSFT,
+    AM_F_ACMAT,
+    AM_F_AEMAT,
+    AM_F_AQID,
+    AM_F_AFOD,
+    AM_F_ARM,
+    AM_F_AREVDATA,
+    AM_F_ATBL,
+    AM_F_NTBL,
+    AM_F_NMTBL,
+    AM_F_VTBL,
 };
 
 // One reverse ending of unknown words.
 struct RevDataEntry {
-    char ending[REVDATA_TEXT];        // written back to front
-    char tag[REVDATA_TEXT];           // section tag, such as "_verbed"
-    int32_t form;                     // 1 to 7; -1 fresh
+    char ending[REVDATA_TEXT];  // written back to front
+    char tag[REVDATA_TEXT];     // section tag, such as "_verbed"
+    int32_t form;               // 1 to 7; -1 fresh
 };
 
 struct AmModule {
@@ -42,15 +58,15 @@ struct AmModule {
     int32_t dirbuf_fill;
     const char *table_path[AM_TABLE_FILE_COUNT];
     DicHandle *dic[AM_DIC_SLOTS];
-    char user_path[3][AM_PATH_MAX];   // paths of the open user dictionaries
-    char user_want[3][AM_PATH_MAX];   // paths of the user dictionaries asked for
-    long user_retry_ms[3];            // when one that did not open is tried again
+    char user_path[3][AM_PATH_MAX];  // paths of the open user dictionaries
+    char user_want[3][AM_PATH_MAX];  // paths of the user dictionaries asked for
+    long user_retry_ms[3];           // when one that did not open is tried again
     RevDataEntry revdata[REVDATA_MAX];
     int16_t revdata_count;
     std::FILE *revdata_file;
     int16_t amode;
-    int16_t arm_ids[ARM_MAX_IDS + 1]; // known names of "ARM.F", -1 ended; nothing reads them
-    const char *engine_dir;           // set by the engine before A_INIT
+    int16_t arm_ids[ARM_MAX_IDS + 1];  // known names of "ARM.F", -1 ended; nothing reads them
+    const char *engine_dir;            // set by the engine before A_INIT
 };
 
 extern AmModule am;

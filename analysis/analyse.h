@@ -7,9 +7,9 @@
 
 // The words that later steps and the built-in routines read.
 struct AnalyseState {
-    const char *sentence;    // the sentence being analysed
-    int16_t phase;           // 1 while scanning, 2 from the lattice on
-    int16_t word_count;      // lattice words of the scan
+    const char *sentence;  // the sentence being analysed
+    int16_t phase;         // 1 while scanning, 2 from the lattice on
+    int16_t word_count;    // lattice words of the scan
 };
 
 extern AnalyseState analyse_state;

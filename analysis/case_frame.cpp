@@ -3,9 +3,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <iterator>
 #include <utility>
-#include <initializer_list>
 
 #include "analysis/list_helpers.h"
 #include "analysis/valency_query.h"
@@ -61,10 +61,7 @@ void cf_reset_pools()
     cfm.list_count = 0;
 }
 
-SymbolId cf_symbol(const char *name)
-{
-    return sym_fixed(name);
-}
+SymbolId cf_symbol(const char *name) { return sym_fixed(name); }
 
 const SymbolId *cf_values_of(const FeatureStruct *fs, SymbolId attr)
 {
@@ -119,37 +116,22 @@ int cf_copy_frame(int t, int16_t owner)
 
 namespace {
 
-SymbolId sym(FixedName &name)
-{
-    return sym_fixed(&name);
-}
+SymbolId sym(FixedName &name) { return sym_fixed(&name); }
 
 // The names the frames read, each kept with the code it was last found
 // under (see FixedName).
-FixedName n_parg{"PARG"}, n_star{"*"}, n_voice{"VOICE"}, n_ltense{"LTENSE"}, n_emaps{"EMAPS"}, n_yn{"YN"},
-    n_yk{"YK"}, n_yd{"YD"}, n_pargs{"PARGS"}, n_jorgspl{"JORGSPL"}, n_ka{"KA"}, n_sf{"SF"}, n_1jmaps{"1JMAPS"},
-    n_gapcon{"GAPCON"}, n_csneg{"CSNEG"}, n_pos{"POS"}, n_neg{"NEG"}, n_jcat{"JCAT"}, n_dirob{"DIROB"}, n_nex{"NEX"},
-    n_td{"TD"};
+FixedName n_parg{"PARG"}, n_star{"*"}, n_voice{"VOICE"}, n_ltense{"LTENSE"}, n_emaps{"EMAPS"},
+    n_yn{"YN"}, n_yk{"YK"}, n_yd{"YD"}, n_pargs{"PARGS"}, n_jorgspl{"JORGSPL"}, n_ka{"KA"},
+    n_sf{"SF"}, n_1jmaps{"1JMAPS"}, n_gapcon{"GAPCON"}, n_csneg{"CSNEG"}, n_pos{"POS"},
+    n_neg{"NEG"}, n_jcat{"JCAT"}, n_dirob{"DIROB"}, n_nex{"NEX"}, n_td{"TD"};
 
-const SymbolId *values_of(const FeatureStruct *fs, SymbolId attr)
-{
-    return cf_values_of(fs, attr);
-}
+const SymbolId *values_of(const FeatureStruct *fs, SymbolId attr) { return cf_values_of(fs, attr); }
 
-int copy_frame(int t, int16_t owner)
-{
-    return cf_copy_frame(t, owner);
-}
+int copy_frame(int t, int16_t owner) { return cf_copy_frame(t, owner); }
 
-int32_t pool_copy(const SymbolId *values)
-{
-    return cf_pool_add_list(values, -1);
-}
+int32_t pool_copy(const SymbolId *values) { return cf_pool_add_list(values, -1); }
 
-int32_t pool_copy_one(SymbolId v)
-{
-    return cf_pool_add_list(&v, 1);
-}
+int32_t pool_copy_one(SymbolId v) { return cf_pool_add_list(&v, 1); }
 
 // Slot fields from the sub-attributes of an ESPj node.
 int fill_from_esp(CaseSlot *s, const FeatureNode *esp)
@@ -158,10 +140,11 @@ int fill_from_esp(CaseSlot *s, const FeatureNode *esp)
         FixedName name;
         int32_t CaseSlot::*field;
     } lists[] = {
-        {{"IAKO"}, &CaseSlot::ako}, {{"GRMCASE"}, &CaseSlot::grmcase}, {{"DSPL"}, &CaseSlot::dspl},
-        {{"WASPL"}, &CaseSlot::waspl}, {{"WAJF"}, &CaseSlot::wajf}, {{"ASPL"}, &CaseSlot::aspl},
-        {{"AJF"}, &CaseSlot::ajf}, {{"AF"}, &CaseSlot::af}, {{"SPL"}, &CaseSlot::spl},
-        {{"NUMBER"}, &CaseSlot::number},
+        {{"IAKO"}, &CaseSlot::ako},  {{"GRMCASE"}, &CaseSlot::grmcase},
+        {{"DSPL"}, &CaseSlot::dspl}, {{"WASPL"}, &CaseSlot::waspl},
+        {{"WAJF"}, &CaseSlot::wajf}, {{"ASPL"}, &CaseSlot::aspl},
+        {{"AJF"}, &CaseSlot::ajf},   {{"AF"}, &CaseSlot::af},
+        {{"SPL"}, &CaseSlot::spl},   {{"NUMBER"}, &CaseSlot::number},
     };
     SymbolId parg = sym(n_parg);
     SymbolId star = sym(n_star);
@@ -271,7 +254,8 @@ int16_t emaps_marker(const FeatureStruct *fs, SymbolId wanted)
 
 void english_roles(int entry, const FeatureStruct *fs)
 {
-    static FixedName role_names[CASE_ROLES] = {{"SUB"}, {"IOB"}, {"DOB"}, {nullptr}, {"COMP"}, {nullptr}};
+    static FixedName role_names[CASE_ROLES] = {{"SUB"},   {"IOB"},  {"DOB"},
+                                               {nullptr}, {"COMP"}, {nullptr}};
     for (int e = entry; e < cfm.list_count && cfm.list[e].frame >= 0; ++e) {
         CaseFrame &fr = cfm.frames[cfm.list[e].frame];
         for (int k = 0; k < CF_FRAME_SLOTS; ++k) {
@@ -319,10 +303,7 @@ int resolve_references(int entry, const FeatureStruct *fs)
     return 1;
 }
 
-bool list_holds(int32_t off, SymbolId v)
-{
-    return cf_list_holds(off, v);
-}
+bool list_holds(int32_t off, SymbolId v) { return cf_list_holds(off, v); }
 
 // The first slot index from `from` on (below the table's slot count) whose
 // pspl list holds v, or -1; last picks the last one instead.
@@ -394,8 +375,9 @@ int fill_jmaps(CaseFrame &f, const SymbolId *jmaps)
 int fill_particles(CaseFrame &f, const FeatureStruct *fs)
 {
     static FixedName particles[] = {{"GA0"}, {"GA"}, {"WO"}, {"NI"}, {"TO"}, {"KARA"}, {"DE"}};
-    static FixedName marked[2][7] = {{{"IGA0"}, {"IGA"}, {"IWO"}, {"INI"}, {"ITO"}, {"IKARA"}, {"IDE"}},
-                                     {{"QGA0"}, {"QGA"}, {"QWO"}, {"QNI"}, {"QTO"}, {"QKARA"}, {"QDE"}}};
+    static FixedName marked[2][7] = {
+        {{"IGA0"}, {"IGA"}, {"IWO"}, {"INI"}, {"ITO"}, {"IKARA"}, {"IDE"}},
+        {{"QGA0"}, {"QGA"}, {"QWO"}, {"QNI"}, {"QTO"}, {"QKARA"}, {"QDE"}}};
     for (int q = 0; q < 2; ++q)
         for (int i = 0; i < 7; ++i) {
             const SymbolId *v = values_of(fs, sym(marked[q][i]));
@@ -494,7 +476,8 @@ int japanese_copy(SymbolId key, int16_t r, FeatureStruct *fs)
             const CaseFrame &tf = cfm.frames[t];
             if (tf.key != key || tf.category != jcat[j])
                 continue;
-            bool ok = tf.dirob == -100 || jcat[j] != nex || (dirob && list_holds(tf.dirob, dirob[0])) ||
+            bool ok = tf.dirob == -100 || jcat[j] != nex ||
+                      (dirob && list_holds(tf.dirob, dirob[0])) ||
                       (!dirob && cf_list(tf.dirob) && cf_list(tf.dirob)[0] == td);
             if (!ok)
                 continue;

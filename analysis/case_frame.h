@@ -14,19 +14,20 @@ struct FeatureStruct;
 struct FeatureNode;
 
 struct CaseSlot {
-    uint8_t flags;          // bit 0 present, 1 HIT, 2 HITLEV/FSHIFT, 3 IDHIT, 4 SPL given, 5 JORGSPL, 6 not GAPCON
+    uint8_t flags;  // bit 0 present, 1 HIT, 2 HITLEV/FSHIFT, 3 IDHIT, 4 SPL given, 5 JORGSPL, 6 not
+                    // GAPCON
     int32_t pos;
-    int32_t pspl;           // pool offset; -a stands for attribute a of the reading
+    int32_t pspl;  // pool offset; -a stands for attribute a of the reading
     int16_t parg;
     int32_t ako, trans, grmcase;
     int16_t case_marker;
     int32_t dspl, aspl, ajf, waspl, wajf, af, spl, number;
-    int32_t role;           // column among SUB IOB DOB PREP COMP CONJ, -1 none
+    int32_t role;  // column among SUB IOB DOB PREP COMP CONJ, -1 none
 };
 
 struct CaseFrame {
-    int16_t owner;          // LexNode of an instance, 0 in templates
-    int16_t key;            // -1 ends a table
+    int16_t owner;  // LexNode of an instance, 0 in templates
+    int16_t key;    // -1 ends a table
     int16_t category;
     int32_t pattern;
     int32_t name_list;
@@ -34,21 +35,21 @@ struct CaseFrame {
     int32_t marker_list;
     int32_t voice;
     int32_t tense;
-    uint8_t flags;          // bit 0 active
+    uint8_t flags;  // bit 0 active
     uint8_t marks[3];
     int16_t slots[CF_FRAME_SLOTS];  // CaseSlot numbers, -1 none
 };
 
 struct FrameListEntry {
-    int16_t frame;          // -1 ends the run of one reading
-    int16_t state;          // 2 once the slot order is filled
+    int16_t frame;  // -1 ends the run of one reading
+    int16_t state;  // 2 once the slot order is filled
     uint8_t order[CF_ORDER_SLOTS];
 };
 
 // One pattern-set record: a name and its list of pattern-name indexes.
 struct PatternSet {
-    int16_t name;           // -1 ends a set
-    int32_t list;           // case value pool offset
+    int16_t name;  // -1 ends a set
+    int32_t list;  // case value pool offset
 };
 
 struct CaseFrameModule {
@@ -65,7 +66,7 @@ struct CaseFrameModule {
     int32_t first_japanese, first_verbmap, first_english;
     int16_t japanese_slots, verbmap_slots, english_slots;  // slot count S of each table
     // Pattern-name table and the three pattern sets.
-    int16_t name_count;     // the next index to give
+    int16_t name_count;  // the next index to give
     int16_t name_off[PSET_MAX_NAMES + 1];
     char name_text[PSET_NAME_TEXT];
     int32_t name_fill;
@@ -118,8 +119,8 @@ int cf_copy_frame(int t, int16_t owner);
 int cf_new_slot();
 
 // The valency tables and pattern sets ("XJVTBL.F" ...); any path may be null.
-int vtbl_load(const char *xjvtbl, const char *xevtbl, const char *xvmtbl,
-              const char *xpset1, const char *xvmsft, const char *xjmsft);
+int vtbl_load(const char *xjvtbl, const char *xevtbl, const char *xvmtbl, const char *xpset1,
+              const char *xvmsft, const char *xjmsft);
 int vtbl_read_table(std::FILE *file, int first_row, int16_t *slot_count, char *name_block);
 int pset_load(const char *xpset1, const char *xvmsft, const char *xjmsft);
 int pset_name_index(const char *name, int16_t *index);

@@ -49,7 +49,8 @@ int position_holding(const CaseFrame &f, SymbolId v, bool shifting = false, bool
     int found = -1;
     for (int k = 0; k < CF_FRAME_SLOTS; ++k) {
         int16_t s = f.slots[k];
-        if (s < 0 || (shifting && !(cfm.slots[s].flags & 0x04)) || !cf_list_holds(cfm.slots[s].pspl, v))
+        if (s < 0 || (shifting && !(cfm.slots[s].flags & 0x04)) ||
+            !cf_list_holds(cfm.slots[s].pspl, v))
             continue;
         found = k;
         if (!last)
@@ -230,7 +231,7 @@ int remap_frame(CaseFrame &g, const CaseFrame &f, const CaseFrame &v, int pass, 
     }
     for (int k = 0; k < CF_FRAME_SLOTS; ++k)
         if (target[k] >= 0 && position_of(g, target[k]) < 0)
-            target[k] = -1;   // emptied again by a later slot of the mapping
+            target[k] = -1;  // emptied again by a later slot of the mapping
     cf_reorder_slots(g);
     if (remap_positions(g, v, target) < 0)
         return -100;
@@ -265,7 +266,8 @@ int remap_frame(CaseFrame &g, const CaseFrame &f, const CaseFrame &v, int pass, 
             const CaseSlot &m = cfm.slots[v.slots[k]];
             int32_t value = after ? m.ajf : m.aspl;
             int from = position_of(g, target[k]);
-            int at = value > 0 ? position_holding(g, static_cast<SymbolId>(value), false, after) : -1;
+            int at =
+                value > 0 ? position_holding(g, static_cast<SymbolId>(value), false, after) : -1;
             if (at < 0 || at == from)
                 continue;
             move_slot(g, from, after ? at + 1 : at);
@@ -358,7 +360,9 @@ int cf_split_by_marker(int frame, int sft_given, FeatureNode *sftcsh)
         for (int r = cfm.first_verbmap; r < cfm.first_english && v < 0; ++r)
             if (cfm.frames[r].key == p)
                 v = r;
-        int rc = v < 0 ? 1 : remap_frame(cfm.frames[g], cfm.frames[frame], cfm.frames[v], pass, sft_given, sftcsh);
+        int rc = v < 0 ? 1
+                       : remap_frame(cfm.frames[g], cfm.frames[frame], cfm.frames[v], pass,
+                                     sft_given, sftcsh);
         if (rc == -100)
             return -100;
         if (rc < 0) {

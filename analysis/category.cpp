@@ -17,10 +17,7 @@
 
 CategoryModule cat;
 
-void cat_reset_module()
-{
-    std::memset(&cat, 0, sizeof cat);
-}
+void cat_reset_module() { std::memset(&cat, 0, sizeof cat); }
 
 int cmat_load(std::FILE *file)
 {
@@ -33,12 +30,13 @@ int cmat_load(std::FILE *file)
                 continue;
             kept[n++] = static_cast<char>(ch);
             if (n == CAT_LINE_CHARS)
-                break;   // a longer line goes on as the next row
+                break;  // a longer line goes on as the next row
         }
         if (ch == EOF)
-            return 1;    // an unfinished last line is not stored
+            return 1;  // an unfinished last line is not stored
         for (int c = 0; c < n && c < CAT_COUNT; ++c)
-            cat.cmat[r][c] = static_cast<int16_t>(std::isdigit(static_cast<unsigned char>(kept[c])) ? kept[c] - '0' : 0);
+            cat.cmat[r][c] = static_cast<int16_t>(
+                std::isdigit(static_cast<unsigned char>(kept[c])) ? kept[c] - '0' : 0);
     }
     return 1;
 }
@@ -82,7 +80,8 @@ int ectcat_assign()
             continue;
         SymbolId list[DT_UNION_MAX + 1];
         int16_t row = 0;
-        const SymbolId *first = dtable_first_match(it->structure, am_decision_table(AM_F_AECC1), &row);
+        const SymbolId *first =
+            dtable_first_match(it->structure, am_decision_table(AM_F_AECC1), &row);
         dtable_union(it->structure, am_decision_table(AM_F_AECC2), first, list);
         if (list[0] < 0) {
             list[0] = CAT_NONE;
@@ -105,7 +104,8 @@ int npos_assign(bool by_routine)
         // Where the item holds its readings as the analysis merged them, a
         // reading merged again adds only its new NPOS node.
         bool merged = by_routine && lat_readings_merged(chart.cells[cells[i]].item, 1);
-        for (int32_t k = it->readings; k >= 0 && k < value_pool.fill && value_pool.cells[k] >= 0; ++k) {
+        for (int32_t k = it->readings; k >= 0 && k < value_pool.fill && value_pool.cells[k] >= 0;
+             ++k) {
             int ln = value_pool.cells[k];
             if (ln >= chart.lexnode_count || !chart.lexnodes[ln].structure)
                 continue;

@@ -9,7 +9,7 @@
 #include "analysis/limits.h"
 
 struct CategoryModule {
-    int16_t cmat[CAT_COUNT][CAT_COUNT];   // [left category][right category]
+    int16_t cmat[CAT_COUNT][CAT_COUNT];  // [left category][right category]
 };
 
 extern CategoryModule cat;

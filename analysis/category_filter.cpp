@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int ROWS = CAT_COUNT + 2;   // candidates, one row per left candidate, closing row
+constexpr int ROWS = CAT_COUNT + 2;  // candidates, one row per left candidate, closing row
 constexpr int COLS = CAT_COUNT + 1;
 
 struct FilterWork {
@@ -25,10 +25,7 @@ struct FilterWork {
     int runs;
 };
 
-int16_t *cands(FilterWork &w, int i)
-{
-    return w.area + static_cast<size_t>(i) * ROWS * COLS;
-}
+int16_t *cands(FilterWork &w, int i) { return w.area + static_cast<size_t>(i) * ROWS * COLS; }
 
 // Cell i's block: row k+1 holds, for the previous cell's candidate k, the
 // entries against this cell's candidates.
@@ -308,7 +305,8 @@ int ectcat_filter()
     w.n = cat_list_cells(w.cells);
     if (w.n == 0)
         return 1;
-    w.area = static_cast<int16_t *>(std::malloc(static_cast<size_t>(w.n) * ROWS * COLS * sizeof(int16_t)));
+    w.area = static_cast<int16_t *>(
+        std::malloc(static_cast<size_t>(w.n) * ROWS * COLS * sizeof(int16_t)));
     if (!w.area) {
         warn_box("メモリの取得に失敗しました。");
         return -100;

@@ -76,7 +76,8 @@ int reading_value(int arc, const char *attr)
 {
     int r = arcs.arcs[arc].reading;
     SymbolId id;
-    if (r < 0 || r >= chart.lexnode_count || !chart.lexnodes[r].structure || sym_lookup(attr, &id) < 0)
+    if (r < 0 || r >= chart.lexnode_count || !chart.lexnodes[r].structure ||
+        sym_lookup(attr, &id) < 0)
         return -1;
     FeatureNode *n = fs_get(chart.lexnodes[r].structure, id);
     return n && n->values && n->values[0] >= 0 ? n->values[0] : -1;

@@ -8,19 +8,19 @@
 #include "analysis/limits.h"
 
 struct ChartArc {
-    int16_t left;                 // vertex
+    int16_t left;  // vertex
     int16_t right;
-    int16_t reading;              // LexNode number
+    int16_t reading;  // LexNode number
     int16_t walker[ARC_FIELDS - 3];
 };
 
 struct ArcVertex {
-    int16_t incoming[ARC_LIST_CELLS];   // arcs whose right vertex this is, -1 ended
-    int16_t outgoing[ARC_LIST_CELLS];   // arcs whose left vertex this is
+    int16_t incoming[ARC_LIST_CELLS];  // arcs whose right vertex this is, -1 ended
+    int16_t outgoing[ARC_LIST_CELLS];  // arcs whose left vertex this is
 };
 
 struct ArcWindowTriple {
-    int16_t mark;                 // -1 empty
+    int16_t mark;  // -1 empty
     int16_t a, b;
 };
 
@@ -40,21 +40,21 @@ struct ChartArcModule {
     // Saved windows: [0] left {vertex, outgoing arc, incoming arc},
     // [1] right {vertex, incoming arc, arc of register 30}.
     ArcWindowTriple window[ARC_WINDOW_ENTRIES][2];
-    int16_t fresh;                // ids handed out fresh
-    int16_t cursor = -1;          // -1 while fresh ids remain
+    int16_t fresh;        // ids handed out fresh
+    int16_t cursor = -1;  // -1 while fresh ids remain
     int16_t free_ids[ARC_MAX];
     int16_t free_count;
-    int16_t walk_mode = 2;        // arc-walk mode word, 2 at load and per sentence
-    int16_t ewordn = -1;          // remembered EWORDN value, -1 none
-    int16_t vertex_count = 0;     // vertices in use
+    int16_t walk_mode = 2;     // arc-walk mode word, 2 at load and per sentence
+    int16_t ewordn = -1;       // remembered EWORDN value, -1 none
+    int16_t vertex_count = 0;  // vertices in use
     // The rule window; beside it the right window vertex and its incoming
     // position.
     ArcWindow arc_window;
     int16_t right_vertex = -1;
     int16_t right_in_pos = 0;
-    int16_t window_side = 0;      // written by the rules, read by nothing here
+    int16_t window_side = 0;  // written by the rules, read by nothing here
     int16_t window_slot = -1;
-    int16_t c_reading = -1;       // the number given with a C value
+    int16_t c_reading = -1;  // the number given with a C value
 };
 
 extern ChartArcModule arcs;

@@ -16,20 +16,24 @@ static DecisionTable am_tables[6];
 DecisionTable *am_decision_table(int slot)
 {
     switch (slot) {
-    case AM_F_AECC1: return &am_tables[0];
-    case AM_F_AECC2: return &am_tables[1];
-    case AM_F_ANPS1: return &am_tables[2];
-    case AM_F_ANPS2: return &am_tables[3];
-    case AM_F_AQID: return &am_tables[4];
-    case AM_F_AFOD: return &am_tables[5];
-    default: return nullptr;
+    case AM_F_AECC1:
+        return &am_tables[0];
+    case AM_F_AECC2:
+        return &am_tables[1];
+    case AM_F_ANPS1:
+        return &am_tables[2];
+    case AM_F_ANPS2:
+        return &am_tables[3];
+    case AM_F_AQID:
+        return &am_tables[4];
+    case AM_F_AFOD:
+        return &am_tables[5];
+    default:
+        return nullptr;
     }
 }
 
-void dtable_clear(DecisionTable *t)
-{
-    std::memset(t, 0, sizeof *t);
-}
+void dtable_clear(DecisionTable *t) { std::memset(t, 0, sizeof *t); }
 
 void dtable_reset_module()
 {
@@ -165,7 +169,8 @@ static int dtable_read_body(DecisionTable *t, std::FILE *f, int16_t *work)
     int rows = 0;
     if (read_rows(t, f, work, &rows) < 0)
         return -100;
-    t->row = static_cast<int16_t **>(load_alloc(static_cast<int>((rows > 0 ? rows : 1) * sizeof(int16_t *))));
+    t->row = static_cast<int16_t **>(
+        load_alloc(static_cast<int>((rows > 0 ? rows : 1) * sizeof(int16_t *))));
     if (!t->row)
         return -100;
     for (int r = 0; r < rows; ++r) {
@@ -202,11 +207,12 @@ int dtable_read(DecisionTable *t, std::FILE *file)
 static bool term_holds(const DecisionTable *t, const FeatureNode *node, int at)
 {
     if (!node)
-        return false;   // with no node the term is false, negated or not
+        return false;  // with no node the term is false, negated or not
     bool negated = t->values[at] == 1;
     SymbolId sym = t->values[at + 1];
     bool hit = false;
-    char letter = t->wild && t->wild_gen == sym_table.generation ? t->wild[at + 1] : wildcard_letter(sym);
+    char letter =
+        t->wild && t->wild_gen == sym_table.generation ? t->wild[at + 1] : wildcard_letter(sym);
     for (const SymbolId *v = node->values; v && *v >= 0 && !hit; ++v) {
         if (letter) {
             const char *vn = sym_name(*v);
@@ -220,10 +226,11 @@ static bool term_holds(const DecisionTable *t, const FeatureNode *node, int at)
 
 // A cell that is one term (the common cell: a value the node must hold or
 // lack) is decided by the term alone, as dtable_match_cell decides it.
-static int match_cell_fast(const DecisionTable *t, const FeatureNode *node, int16_t cell, int row, int column)
+static int match_cell_fast(const DecisionTable *t, const FeatureNode *node, int16_t cell, int row,
+                           int column)
 {
-    if (cell >= 0 && cell + 1 < t->test_count && t->tests[cell] >= 0 && t->tests[cell + 1] == DT_END &&
-        t->tests[cell] + 1 < t->value_count)
+    if (cell >= 0 && cell + 1 < t->test_count && t->tests[cell] >= 0 &&
+        t->tests[cell + 1] == DT_END && t->tests[cell] + 1 < t->value_count)
         return term_holds(t, node, t->tests[cell]) ? 1 : -1;
     return dtable_match_cell(t, node, row, column);
 }
@@ -231,7 +238,7 @@ static int match_cell_fast(const DecisionTable *t, const FeatureNode *node, int1
 const SymbolId *dtable_first_match(const FeatureStruct *fs, const DecisionTable *t, int16_t *row)
 {
     const FeatureNode *node[DT_MAX_COLUMNS];
-    int outcome[DT_MAX_COLUMNS];   // 0 none yet, 1 pass, -1 fail
+    int outcome[DT_MAX_COLUMNS];  // 0 none yet, 1 pass, -1 fail
     for (int c = 0; c < t->tested; ++c) {
         node[c] = fs_get(fs, t->attrs[c]);
         outcome[c] = 0;

@@ -25,14 +25,14 @@ constexpr int16_t DT_END = -100;
 
 // All arrays lie in the load arena and live for the whole run.
 struct DecisionTable {
-    int16_t columns;        // 1 to 20
-    int16_t tested;         // the first `tested` columns are tests
-    int16_t rows;           // 0 to 499
-    SymbolId *attrs;        // attribute of each column
-    int16_t **row;          // rows of `columns` cells
-    int16_t *tests;         // test expressions
+    int16_t columns;  // 1 to 20
+    int16_t tested;   // the first `tested` columns are tests
+    int16_t rows;     // 0 to 499
+    SymbolId *attrs;  // attribute of each column
+    int16_t **row;    // rows of `columns` cells
+    int16_t *tests;   // test expressions
     int16_t test_count;
-    int16_t *values;        // result lists and expression terms
+    int16_t *values;  // result lists and expression terms
     int16_t value_count;
     // Per value cell: where a term's symbol is a wildcard ("N*": any value
     // whose name begins with N) its first letter, else 0; made when the

@@ -23,8 +23,8 @@ void freecase_reset_module()
 int vtbl_symbol_matches(SymbolId attr, SymbolId a, SymbolId b)
 {
     const char *name = sym_name(attr);
-    bool prefix = name && (!std::strcmp(name, "AKO") || !std::strcmp(name, "0VKO") || !std::strcmp(name, "XAKO") ||
-                           !std::strcmp(name, "X0VKO"));
+    bool prefix = name && (!std::strcmp(name, "AKO") || !std::strcmp(name, "0VKO") ||
+                           !std::strcmp(name, "XAKO") || !std::strcmp(name, "X0VKO"));
     if (!prefix)
         return a == b ? 1 : -1;
     const char *na = sym_name(a), *nb = sym_name(b);
@@ -42,7 +42,8 @@ bool column_passes(SymbolId attr, const SymbolId *values, const int16_t *cell)
         for (int q = 0; values[q] >= 0; ++q) {
             bool matched = false;
             for (int c = 0; cell[c] != FC_CELL_END && !matched; ++c)
-                matched = vtbl_symbol_matches(attr, values[q], static_cast<SymbolId>(-cell[c])) == 1;
+                matched =
+                    vtbl_symbol_matches(attr, values[q], static_cast<SymbolId>(-cell[c])) == 1;
             if (!matched)
                 return true;
         }
@@ -103,8 +104,8 @@ int freecase_all_rows(int table, const SymbolId *const *query, int32_t *out)
 int freecase_install(const FreeCaseContent &c)
 {
     freecase_reset_module();
-    if (c.table_count < 0 || c.table_count > FC_TABLES || c.row_count < 0 || c.row_count > FC_MAX_ROWS ||
-        c.pool_fill < 0 || c.pool_fill > FC_POOL_CELLS)
+    if (c.table_count < 0 || c.table_count > FC_TABLES || c.row_count < 0 ||
+        c.row_count > FC_MAX_ROWS || c.pool_fill < 0 || c.pool_fill > FC_POOL_CELLS)
         return -100;
     for (int t = 0; t < c.table_count; ++t)
         fcm.tables[t] = c.tables[t];
@@ -130,10 +131,7 @@ int output_column(int table, BuiltinArgs *a, int o)
     return -1;
 }
 
-bool valid_table(int table)
-{
-    return table >= 0 && table < FC_TABLES;
-}
+bool valid_table(int table) { return table >= 0 && table < FC_TABLES; }
 
 }  // namespace
 

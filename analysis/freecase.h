@@ -12,14 +12,14 @@
 struct FreeCaseTable {
     char name[8];
     SymbolId name_symbol;
-    SymbolId columns[FC_COLUMNS];   // -1 ended
+    SymbolId columns[FC_COLUMNS];  // -1 ended
     int32_t row_count;
-    int32_t first_row;              // -1 while the table has no rows
+    int32_t first_row;  // -1 while the table has no rows
 };
 
 struct FreeCaseModule {
     FreeCaseTable tables[FC_TABLES];
-    int32_t rows[FC_MAX_ROWS][FC_COLUMNS];   // cell offsets in the pool, -1 none
+    int32_t rows[FC_MAX_ROWS][FC_COLUMNS];  // cell offsets in the pool, -1 none
     int32_t row_count;
     int16_t pool[FC_POOL_CELLS];
     int32_t pool_fill;

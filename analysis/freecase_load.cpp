@@ -113,8 +113,8 @@ int load_table(int index, const char *path)
     std::memcpy(t.name, name, sizeof t.name);
     // The header: "tbl", two items, the columns.
     const char *p = record;
-    if (r == 1 && (read_record(f, record) < 0 || !next_item(&p, item) || std::strcmp(item, "tbl") != 0 ||
-                   !next_item(&p, item) || !next_item(&p, item)))
+    if (r == 1 && (read_record(f, record) < 0 || !next_item(&p, item) ||
+                   std::strcmp(item, "tbl") != 0 || !next_item(&p, item) || !next_item(&p, item)))
         r = -100;
     int ncol = 0;
     while (r == 1 && next_item(&p, item)) {
@@ -151,7 +151,7 @@ int load_table(int index, const char *path)
     return r;
 }
 
-} // namespace
+}  // namespace
 
 int freecase_load()
 {

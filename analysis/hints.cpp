@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int HINT_TEXT_MAX = 199;     // a hint text of this length is refused
+constexpr int HINT_TEXT_MAX = 199;      // a hint text of this length is refused
 constexpr int HINT_COMPOUND_MAX = 198;  // longest "A=B=R" text
 
 struct HintVocab {
@@ -36,15 +36,9 @@ SymbolId intern_name(const char *name)
     return sym_intern(name, &id) >= 0 ? id : -1;
 }
 
-int be16(const unsigned char *p)
-{
-    return static_cast<std::int16_t>((p[0] << 8) | p[1]);
-}
+int be16(const unsigned char *p) { return static_cast<std::int16_t>((p[0] << 8) | p[1]); }
 
-int item_length(const unsigned char *item)
-{
-    return (item[0] << 8) | item[1];
-}
+int item_length(const unsigned char *item) { return (item[0] << 8) | item[1]; }
 
 // The symbol of a code read from an item: a byte above 127 or a row the
 // table lacks selects nothing (-1); -100 when interning fails.
@@ -76,7 +70,8 @@ int build_cell_table()
         c.fixwordn = nullptr;
         c.wordn = -1;
         int item = chart.cells[cell].item;
-        FeatureStruct *fs = item >= 0 && item < chart.item_count ? first_reading_fs(chart.items[item]) : nullptr;
+        FeatureStruct *fs =
+            item >= 0 && item < chart.item_count ? first_reading_fs(chart.items[item]) : nullptr;
         FeatureNode *fw = fs ? fs_get(fs, V.fixwordn) : nullptr;
         if (fw && fw->values && fw->values[0] >= 0)
             c.fixwordn = fw->values;
@@ -219,19 +214,21 @@ int put_value(SymbolId attr, SymbolId value, FeatureStruct *fs)
     return fs_put_values(attr, list, fs, 1) == 1 ? 1 : -100;
 }
 
-} // namespace
+}  // namespace
 
 int hints_vocab_init()
 {
-    V = {intern_name("FIXWORDN"), intern_name("WORDN"),   intern_name("USECAT"),    intern_name("ECAT"),
-         intern_name("ESUBCATDE"), intern_name("ADVTYPE"), intern_name("ADV"),      intern_name("AOTH"),
-         intern_name("USVOICE"),  intern_name("USVF"),     intern_name("USUSE"),    intern_name("USTRANS"),
-         intern_name("T"),        intern_name("KM"),       intern_name("KS"),       intern_name("LBOUND"),
-         intern_name("RBOUND"),   intern_name("MBOUND"),   intern_name("USCP"),     intern_name("USJORGSPL"),
-         intern_name("MPINDEX"),  intern_name("USGENRE"),  intern_name("USSTYL"),   intern_name("TECH"),
-         intern_name("COM"),      intern_name("POL"),      intern_name("ACT"),      intern_name("PASS"),
-         intern_name("USIMP"),    intern_name("KOTO"),     intern_name("SHU"),      intern_name("MEI"),
-         intern_name("USDELYOU")};
+    V = {intern_name("FIXWORDN"), intern_name("WORDN"),     intern_name("USECAT"),
+         intern_name("ECAT"),     intern_name("ESUBCATDE"), intern_name("ADVTYPE"),
+         intern_name("ADV"),      intern_name("AOTH"),      intern_name("USVOICE"),
+         intern_name("USVF"),     intern_name("USUSE"),     intern_name("USTRANS"),
+         intern_name("T"),        intern_name("KM"),        intern_name("KS"),
+         intern_name("LBOUND"),   intern_name("RBOUND"),    intern_name("MBOUND"),
+         intern_name("USCP"),     intern_name("USJORGSPL"), intern_name("MPINDEX"),
+         intern_name("USGENRE"),  intern_name("USSTYL"),    intern_name("TECH"),
+         intern_name("COM"),      intern_name("POL"),       intern_name("ACT"),
+         intern_name("PASS"),     intern_name("USIMP"),     intern_name("KOTO"),
+         intern_name("SHU"),      intern_name("MEI"),       intern_name("USDELYOU")};
     return 1;
 }
 
@@ -299,9 +296,8 @@ int hint_add_to_readings(SymbolId attr, SymbolId value, int pos)
 
 int apply_hint_pair(const unsigned char *item)
 {
-    return each_entry(item, 6, [](const unsigned char *e) {
-        return apply_compound(e, -1, V.km, V.ks);
-    });
+    return each_entry(item, 6,
+                      [](const unsigned char *e) { return apply_compound(e, -1, V.km, V.ks); });
 }
 
 int apply_hint_bound(const unsigned char *item)
@@ -322,38 +318,23 @@ int apply_hint_ecat(const unsigned char *item)
             return 1;
         bool adverb = s == V.adv || s == V.aoth;
         return each_reading(pos, [&](FeatureStruct *fs) {
-            bool match = adverb ? has_value(fs_get(fs, V.ecat), V.adv) || fs_get(fs, V.advtype)
-                                : has_value(fs_get(fs, V.ecat), s) ||
-                                      has_value(fs_get(fs, V.esubcatde), s);
+            bool match =
+                adverb ? has_value(fs_get(fs, V.ecat), V.adv) || fs_get(fs, V.advtype)
+                       : has_value(fs_get(fs, V.ecat), s) || has_value(fs_get(fs, V.esubcatde), s);
             return match ? fs_add_value(V.usecat, s, fs) : 1;
         });
     });
 }
 
-int apply_hint_voice(const unsigned char *item)
-{
-    return apply_coded(item, 8, V.usvoice);
-}
+int apply_hint_voice(const unsigned char *item) { return apply_coded(item, 8, V.usvoice); }
 
-int apply_hint_use(const unsigned char *item)
-{
-    return apply_coded(item, 2, V.ususe);
-}
+int apply_hint_use(const unsigned char *item) { return apply_coded(item, 2, V.ususe); }
 
-int apply_hint_jpos(const unsigned char *item)
-{
-    return apply_coded(item, 1, V.usvf);
-}
+int apply_hint_jpos(const unsigned char *item) { return apply_coded(item, 1, V.usvf); }
 
-int apply_hint_trans(const unsigned char *item)
-{
-    return apply_range(item, V.ustrans, false);
-}
+int apply_hint_trans(const unsigned char *item) { return apply_range(item, V.ustrans, false); }
 
-int apply_hint_mpindex(const unsigned char *item)
-{
-    return apply_range(item, V.mpindex, true);
-}
+int apply_hint_mpindex(const unsigned char *item) { return apply_range(item, V.mpindex, true); }
 
 // 'm' entries are of variable length: flags, word, [count], CP names, form.
 int apply_hint_cp(const unsigned char *item)
@@ -398,9 +379,9 @@ int apply_hints()
         int tag;
         int (*apply)(const unsigned char *);
     } const order[] = {
-        {'e', apply_hint_pair}, {'f', apply_hint_bound}, {'g', apply_hint_ecat},
+        {'e', apply_hint_pair},  {'f', apply_hint_bound}, {'g', apply_hint_ecat},
         {'h', apply_hint_voice}, {'i', apply_hint_trans}, {'k', apply_hint_use},
-        {'m', apply_hint_cp},   {'n', apply_hint_jpos},  {'o', apply_hint_mpindex},
+        {'m', apply_hint_cp},    {'n', apply_hint_jpos},  {'o', apply_hint_mpindex},
     };
     for (const auto &o : order) {
         const unsigned char *item = request_hint(o.tag);

@@ -21,8 +21,8 @@ struct FeatureStruct;
 // The cell table of one sentence, built by apply_hints.
 struct HintCell {
     std::int16_t cell;
-    const SymbolId *fixwordn;   // SourceWord indexes the cell covers, or none
-    SymbolId wordn;             // first WORDN value, -1 none
+    const SymbolId *fixwordn;  // SourceWord indexes the cell covers, or none
+    SymbolId wordn;            // first WORDN value, -1 none
 };
 
 int apply_hints();

@@ -28,17 +28,17 @@ struct LatticeWord : ScanWord {
 
 // Per-word record of the lattice and chart builders.
 struct LatWordInfo {
-    const char *text;                   // dictionary text of the word
-    int16_t fixed[LAT_WORD_LIST];       // -1 ended
-    int16_t unknown[LAT_WORD_LIST];     // -1 ended
-    uint8_t blank;                      // a blank or a boundary follows
+    const char *text;                // dictionary text of the word
+    int16_t fixed[LAT_WORD_LIST];    // -1 ended
+    int16_t unknown[LAT_WORD_LIST];  // -1 ended
+    uint8_t blank;                   // a blank or a boundary follows
 };
 
 struct LatticeModule {
     LatticeWord words[LAT_MAX_WORDS];
     LatWordInfo info[LAT_MAX_WORDS];
-    int16_t count;                      // the sentence word count
-    int16_t used;                       // words written since the last clear; those above are clear
+    int16_t count;  // the sentence word count
+    int16_t used;   // words written since the last clear; those above are clear
 };
 
 extern LatticeModule lat;

@@ -82,8 +82,8 @@ static int new_order_record(int cell, int item)
     if (chart.order_count >= CHART_MAX_ORDER)
         return -100;
     int k = chart.order_count++;
-    chart.order[k] = {static_cast<int16_t>(cell), static_cast<int16_t>(item), static_cast<int16_t>(k - 1),
-                      static_cast<int16_t>(k + 1)};
+    chart.order[k] = {static_cast<int16_t>(cell), static_cast<int16_t>(item),
+                      static_cast<int16_t>(k - 1), static_cast<int16_t>(k + 1)};
     return k;
 }
 
@@ -206,8 +206,7 @@ int lat_build()
     const SymbolId start_reading[1] = {static_cast<SymbolId>(start)};
     chart.items[0].readings = pool_list(start_reading, 1);
     for (FeatureStruct *fs : {chart.items[0].structure, chart.lexnodes[start].structure})
-        if (lat_put_symbol(fs, vocab.SLE, vocab.T) < 0 ||
-            lat_put_number(fs, vocab.EDN, start) < 0)
+        if (lat_put_symbol(fs, vocab.SLE, vocab.T) < 0 || lat_put_number(fs, vocab.EDN, start) < 0)
             return -100;
     if (chart.items[0].readings < 0)
         return -100;
@@ -335,8 +334,8 @@ int lat_end_node()
         if (!sym || !sym->values || sym->values[0] < 0)
             continue;
         SymbolId v = sym->values[0];
-        if (v == vocab.PERIOD || v == vocab.COLON || v == vocab.SEMICOLON || v == vocab.EXCLAMATION ||
-            v == vocab.QUESTION) {
+        if (v == vocab.PERIOD || v == vocab.COLON || v == vocab.SEMICOLON ||
+            v == vocab.EXCLAMATION || v == vocab.QUESTION) {
             chart.cells[chart.cell_count - 1].next = -1;
             return lat_put_symbol(n.structure, vocab.SRE, vocab.T);
         }
@@ -358,10 +357,9 @@ int lat_end_node()
     if (node < 0)
         return -100;
     FeatureStruct *fs = chart.lexnodes[node].structure;
-    if (lat_put_symbol(fs, vocab.ECAT, vocab.PUNC) < 0 ||
-        lat_put_number(fs, vocab.EDN, node) < 0 ||
-        lat_put_symbol(fs, vocab.ESUBCAT, vocab.UEND) < 0 || lat_put_symbol(fs, vocab.SRE, vocab.T) < 0 ||
-        lat_put_number(fs, vocab.WORDN, wordn) < 0)
+    if (lat_put_symbol(fs, vocab.ECAT, vocab.PUNC) < 0 || lat_put_number(fs, vocab.EDN, node) < 0 ||
+        lat_put_symbol(fs, vocab.ESUBCAT, vocab.UEND) < 0 ||
+        lat_put_symbol(fs, vocab.SRE, vocab.T) < 0 || lat_put_number(fs, vocab.WORDN, wordn) < 0)
         return -100;
     const SymbolId reading[1] = {static_cast<SymbolId>(node)};
     chart.items[end_item].readings = pool_list(reading, 1);
@@ -412,8 +410,8 @@ int lat_mark_numbers()
     const char *text = analyse_state.sentence;
     for (int h = 0; h < lat.count && text; ++h) {
         const LatticeWord &w = lat.words[h];
-        if (w.kind == LAT_UNKNOWN_NOUN || w.kind == LAT_BEFORE_SUFFIX || w.start < 0 || w.end < w.start ||
-            !is_number_text(w.start, w.end))
+        if (w.kind == LAT_UNKNOWN_NOUN || w.kind == LAT_BEFORE_SUFFIX || w.start < 0 ||
+            w.end < w.start || !is_number_text(w.start, w.end))
             continue;
         char buf[LATB_NUMBER_TEXT + 1];
         int len = w.end - w.start + 1;

@@ -29,10 +29,10 @@ struct DicCandidate {
     SymbolId key_symbol;            // a record's escaped key as a symbol, -1 until interned
     int16_t sub[LATB_SUBLIST];      // senses of a record, translations of a sense; -1 ended
     int16_t sub_count;
-    int16_t sense;                  // 1-based serial among the word's senses
+    int16_t sense;  // 1-based serial among the word's senses
     char key[LATB_CANDIDATE_KEY + 1];
-    char cp[LATB_CP_NAME + 1];      // CP name of a translation candidate
-    int32_t dic_slot;               // the LexNode's four dictionary numbers, -1 unknown
+    char cp[LATB_CP_NAME + 1];  // CP name of a translation candidate
+    int32_t dic_slot;           // the LexNode's four dictionary numbers, -1 unknown
     int32_t a_block;
     int32_t s_index;
     int32_t entry_no;
@@ -42,15 +42,15 @@ struct DicCandidate {
 enum LatCheck { LAT_MAKE = 10, LAT_DELETE = -10, LAT_NEXIST = 5, LAT_SUCCESS = 1, LAT_FAIL = -1 };
 
 struct LatBuildModule {
-    EntryKey *keys;                 // the entry-key list (heap), none when freed
+    EntryKey *keys;  // the entry-key list (heap), none when freed
     // Candidates of the current word.  Record candidates have their own
     // table (numbers from 0), so a word may reach more than ten records;
     // sense and translation candidates take the numbers 10 to 399.
     DicCandidate records[LATB_RECORDS];
     int16_t record_count;
     DicCandidate cands[LATB_CANDIDATES];
-    int16_t cand_count;             // next sense or translation number
-    int16_t sense_serial;           // senses read so far
+    int16_t cand_count;                 // next sense or translation number
+    int16_t sense_serial;               // senses read so far
     int16_t range_first[AM_DIC_SLOTS];  // record candidates of each slot
     int16_t range_end[AM_DIC_SLOTS];
     unsigned char text_pool[LATB_TEXT_POOL];
@@ -74,8 +74,8 @@ struct LatBuildModule {
     int32_t pair_lists[LAT_MAX_WORDS][LEX_MAX_PAIRS];
     int32_t reading_list[LAT_MAX_WORDS];
     int32_t code_list[LAT_MAX_WORDS];
-    char word_text[LAT_MAX_WORDS][LATB_KEY_TEXT];   // the words' dictionary forms
-    int16_t stop;                   // a TRANS = N reading ends the word's senses
+    char word_text[LAT_MAX_WORDS][LATB_KEY_TEXT];  // the words' dictionary forms
+    int16_t stop;                                  // a TRANS = N reading ends the word's senses
     // The readings of the current word.
     int16_t readings[LATB_WORD_READINGS];
     int16_t reading_codes[LATB_WORD_READINGS];
@@ -87,7 +87,10 @@ extern LatBuildModule latb;
 
 // Word kinds (LatKind): read through the unknown-word entries (1, 4, 5, 6);
 // read from the management dictionary only and marked UNE (1, 4 to 7).
-inline bool lat_read_as_unknown(int kind) { return kind == 1 || kind == 4 || kind == 5 || kind == 6; }
+inline bool lat_read_as_unknown(int kind)
+{
+    return kind == 1 || kind == 4 || kind == 5 || kind == 6;
+}
 inline bool lat_unknown_kind(int kind) { return kind == 1 || (kind >= 4 && kind <= 7); }
 
 // Frees the entry keys and empties the module.

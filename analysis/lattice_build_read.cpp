@@ -47,7 +47,8 @@ int lat_store_pair_senses(int word)
 
 // A copy of an area (u16 size first) in a pool of cap bytes filled to
 // *fill, or none when it does not fit.
-static const unsigned char *area_copy(const unsigned char *area, unsigned char *pool, int32_t *fill, int cap)
+static const unsigned char *area_copy(const unsigned char *area, unsigned char *pool, int32_t *fill,
+                                      int cap)
 {
     int size = area ? static_cast<int>(get_len16(area)) : 0;
     if (size < 2 || *fill + size > cap)
@@ -148,7 +149,8 @@ static int read_sense(DecodedItem &item, int word, int slot, int32_t address, in
     if (!(sense.data = pool_copy(item.sobj)))
         return -100;
     // An unpacked object that does not fit is unpacked again for its reading.
-    sense.unpacked = area_copy(item.unpacked, latb.unpacked_pool, &latb.unpacked_fill, LATB_UNPACKED_POOL);
+    sense.unpacked =
+        area_copy(item.unpacked, latb.unpacked_pool, &latb.unpacked_fill, LATB_UNPACKED_POOL);
     for (int c = 0; c < item.cblocks; ++c) {
         if (latb.cand_count >= LATB_CANDIDATES)
             return -100;
@@ -218,8 +220,8 @@ int lat_read_record(int32_t address, int entry_no, int word, int slot, int count
 int lat_read_candidates(int word)
 {
     lat_clear_pair_senses(word);
-    static const int order[AM_DIC_SLOTS] = {AM_DIC_MANAGEMENT, AM_DIC_BASIC, AM_DIC_USER3, AM_DIC_USER2,
-                                            AM_DIC_USER1};
+    static const int order[AM_DIC_SLOTS] = {AM_DIC_MANAGEMENT, AM_DIC_BASIC, AM_DIC_USER3,
+                                            AM_DIC_USER2, AM_DIC_USER1};
     const LatticeWord &w = lat.words[word];
     for (int slot : order) {
         for (int e = 0; e < LEX_MAX_ENTRIES; ++e) {

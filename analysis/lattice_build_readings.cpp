@@ -76,7 +76,7 @@ int esp_test(FeatureStruct *fs)
 {
     const SymbolId attrs[4] = {vocab.ESP1, vocab.ESP2, vocab.ESP3, vocab.ESP4};
     bool failed = false;
-    int keys = -1;   // counted when a partner attribute asks
+    int keys = -1;  // counted when a partner attribute asks
     for (SymbolId a : attrs) {
         FeatureNode *n = a >= 0 ? fs_get(fs, a) : nullptr;
         if (!n || !fs_node_has_value(n))
@@ -357,8 +357,8 @@ int lat_fill_reading(int node, int sense, int slot, int word, int record)
     if (unknown_kind && name_is_capitalised(surface) == 1) {
         SymbolId jname = -1;
         char kana[4 * LATB_SURFACE + 1];
-        if (sym_intern("JNAME", &jname) >= 0 &&
-            name_to_katakana(surface, kana, sizeof kana) == 1 && put_text(fs, jname, kana) < 0)
+        if (sym_intern("JNAME", &jname) >= 0 && name_to_katakana(surface, kana, sizeof kana) == 1 &&
+            put_text(fs, jname, kana) < 0)
             return -100;
     }
     int c = n > 0 ? static_cast<int>(lex.cls[w.start]) : static_cast<int>(LEX_END);
@@ -389,7 +389,8 @@ static int make_parts(int node, const DicCandidate &sense, const SymbolId *ids, 
     SymbolId list[LATB_READING_PARTS + 1];
     int n = 0;
     for (int t = 0; t < sense.sub_count; ++t) {
-        if (t >= LATB_SENSE_PARTS || n >= LATB_READING_PARTS || chart.part_count >= CHART_MAX_IDIOM_PARTS)
+        if (t >= LATB_SENSE_PARTS || n >= LATB_READING_PARTS ||
+            chart.part_count >= CHART_MAX_IDIOM_PARTS)
             return -100;
         const DicCandidate &tr = latb.cands[sense.sub[t]];
         FeatureStruct *part = fs_new();
@@ -398,7 +399,8 @@ static int make_parts(int node, const DicCandidate &sense, const SymbolId *ids, 
         if (FeatureNode *uv = vocab.UVALUE >= 0 ? fs_get(part, vocab.UVALUE) : nullptr)
             if (lat_unescape_uvalue(part, uv, vocab.UVALUE, node) < 0)
                 return -100;
-        if (lat_put_number(part, vocab.CB, cb_number(slot)) < 0 || put_text(part, vocab.CP, tr.cp) < 0)
+        if (lat_put_number(part, vocab.CB, cb_number(slot)) < 0 ||
+            put_text(part, vocab.CP, tr.cp) < 0)
             return -100;
         if (!fs_merge(ln.structure, part))
             return -100;
@@ -506,8 +508,8 @@ int lat_add_readings(int word)
     if (present == 0xFF)
         return -1;
     latb.stop = 0;
-    static const int order[AM_DIC_SLOTS] = {AM_DIC_MANAGEMENT, AM_DIC_USER1, AM_DIC_USER2, AM_DIC_USER3,
-                                            AM_DIC_BASIC};
+    static const int order[AM_DIC_SLOTS] = {AM_DIC_MANAGEMENT, AM_DIC_USER1, AM_DIC_USER2,
+                                            AM_DIC_USER3, AM_DIC_BASIC};
     for (int slot : order) {
         if (!(present & (1 << slot)))
             continue;

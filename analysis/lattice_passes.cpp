@@ -13,10 +13,7 @@
 
 LatPassModule lpass;
 
-void lat_passes_reset_module()
-{
-    std::memset(&lpass, 0, sizeof lpass);
-}
+void lat_passes_reset_module() { std::memset(&lpass, 0, sizeof lpass); }
 
 int cell_lexnode_list(int cell)
 {
@@ -211,7 +208,7 @@ const char *original_spelling(const FeatureStruct *fs)
 bool category_fits(SymbolId category, const FeatureStruct *fs)
 {
     const SymbolId *const parts_of_speech[] = {
-        &vocab.N, &vocab.V, &vocab.AUX, &vocab.TO, &vocab.ADJ, &vocab.DET,
+        &vocab.N,   &vocab.V,    &vocab.AUX,  &vocab.TO,  &vocab.ADJ,  &vocab.DET,
         &vocab.ADV, &vocab.CONJ, &vocab.PREP, &vocab.INT, &vocab.PUNC, &vocab.FIX,
     };
     const SymbolId *const subclasses[] = {
@@ -338,7 +335,8 @@ int lat_merge_readings()
         FeatureStruct *item = chart.items[k].structure;
         bool whole = item != nullptr;
         for (; item && *readings >= 0; ++readings)
-            whole = fs_merge(item, reading_fs(*readings)) && whole;  // a failed unification is passed over
+            whole = fs_merge(item, reading_fs(*readings)) &&
+                    whole;  // a failed unification is passed over
         if (whole)
             lpass.merged[k] = {lpass.merge_serial, chart.items[k].readings, item};
     }
@@ -396,7 +394,8 @@ FeatureStruct *lat_merge_again(FeatureStruct *item, const FeatureStruct *fs, Sym
     for (uint64_t m = fs->filled; m; m &= m - 1) {
         const FeatureNode *chain = fs->heads[fs_first_bucket(m)];
         for (const FeatureNode *n = chain; n; n = n->next)
-            if (!n->values || (n != chain && shares_attr(chain, n)) || (n->sub && !subs_whole(n->sub)))
+            if (!n->values || (n != chain && shares_attr(chain, n)) ||
+                (n->sub && !subs_whole(n->sub)))
                 return fs_merge(item, fs);
     }
     const FeatureNode *node = fs_get(fs, attr);
@@ -488,7 +487,8 @@ int lat_apply_user_category()
 
 namespace {
 
-const char *const split_particles[] = {"up", "down", "out", "off", "away", "back", "on", "in", "around"};
+const char *const split_particles[] = {"up",   "down", "out", "off",   "away",
+                                       "back", "on",   "in",  "around"};
 
 bool name_is(SymbolId v, const char *name)
 {
@@ -519,7 +519,7 @@ bool cell_has_class(const SymbolId *readings, std::initializer_list<SymbolId> cl
     return false;
 }
 
-} // namespace
+}  // namespace
 
 int lat_join_split_particles()
 {
@@ -540,14 +540,16 @@ int lat_join_split_particles()
                                                {vocab.N, vocab.PRON, vocab.DET, vocab.ADJ})))
             continue;
         for (int k = 2; k <= LAT_SPLIT_OBJECT_WORDS + 1 && i - k >= 0; ++k) {
-            if (!cell_has_class(reading_list(cells[i - k + 1]), {vocab.N, vocab.PRON, vocab.DET, vocab.ADJ}))
+            if (!cell_has_class(reading_list(cells[i - k + 1]),
+                                {vocab.N, vocab.PRON, vocab.DET, vocab.ADJ}))
                 break;
             SymbolId *verb = reading_list(cells[i - k]);
             if (!verb)
                 break;
             int16_t kept[CHART_MAX_LEXNODES + 1];
             select_readings(verb, kept, [p, prt](const FeatureStruct *fs) {
-                return holds(own_values(fs, vocab.ECAT), vocab.V) && name_is(first_value(fs, prt), p);
+                return holds(own_values(fs, vocab.ECAT), vocab.V) &&
+                       name_is(first_value(fs, prt), p);
             });
             if (kept[0] < 0)
                 continue;
@@ -565,4 +567,3 @@ int lat_join_split_particles()
     }
     return 1;
 }
-

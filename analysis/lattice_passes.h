@@ -16,8 +16,8 @@
 
 // One record of the user-category word table.
 struct UserCategoryRecord {
-    const char *word;            // the word's text
-    SymbolId category;           // a part of speech or a subclass symbol
+    const char *word;   // the word's text
+    SymbolId category;  // a part of speech or a subclass symbol
     UserCategoryRecord *next;
 };
 
@@ -33,9 +33,9 @@ struct MergedItem {
 
 struct LatPassModule {
     UserCategoryRecord *user_categories[USER_CATEGORY_LISTS];
-    int16_t user_category_switch;        // nothing sets it; 0 keeps the pass off
-    uint32_t merge_serial;               // of the last lat_merge_readings, from 1
-    uint32_t merge_calls;                // dispatch_state.calls when it ran
+    int16_t user_category_switch;  // nothing sets it; 0 keeps the pass off
+    uint32_t merge_serial;         // of the last lat_merge_readings, from 1
+    uint32_t merge_calls;          // dispatch_state.calls when it ran
     MergedItem merged[CHART_MAX_ITEMS];
 };
 

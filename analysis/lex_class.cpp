@@ -34,8 +34,15 @@ int lex_char_class(unsigned char b)
     if (is_sjis_lead(b))
         return LEX_DOUBLE_BYTE;
     switch (b) {
-    case '!': case '+': case ',': case '-': case '.':
-    case '/': case ':': case ';': case '?':
+    case '!':
+    case '+':
+    case ',':
+    case '-':
+    case '.':
+    case '/':
+    case ':':
+    case ';':
+    case '?':
         return LEX_PUNCT;
     case ' ':
         return LEX_BLANK;
@@ -85,7 +92,9 @@ static void apply_context(const char *text, int len)
             else if (blank_before_digit)
                 c[i] = LEX_DIGIT;
             break;
-        case '=': case '*': case '/':
+        case '=':
+        case '*':
+        case '/':
             if (digits_around)
                 c[i] = LEX_NUMBER_OP;
             break;

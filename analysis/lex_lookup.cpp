@@ -250,7 +250,8 @@ int lex_lookup_joined(const char *text, DicLookupState *state, DicHandle *dic)
     // A key that ends at a later word's end holds at least the next word.
     static unsigned char buf[LEX_KEYDATA_MAX];
     int matched = 0;
-    if (D_SearchLongestFrom(dic, key, key_end[0], &matched, reinterpret_cast<char *>(buf), sizeof buf) < 0)
+    if (D_SearchLongestFrom(dic, key, key_end[0], &matched, reinterpret_cast<char *>(buf),
+                            sizeof buf) < 0)
         return 1;
     // The longest key that ends at a word's end.
     for (int k = words - 1; k >= 0; --k) {
@@ -363,10 +364,7 @@ static int lex_connection_bits()
     return any ? 1 : -1;
 }
 
-int lex_connect_current()
-{
-    return lex_connection_bits();
-}
+int lex_connect_current() { return lex_connection_bits(); }
 
 int lex_is_dictionary_span(const char *text, int start, int end)
 {

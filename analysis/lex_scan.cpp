@@ -199,7 +199,8 @@ static void prune_and_compact(int first, int last)
                     before = lat.words[k - 1].pairs[j][0] != 0 && lex_bit_get(w.bits[j], i);
                 bool after = k == last;
                 for (int j = 0; !after && j <= lat.words[k + 1].last_pair; ++j)
-                    after = lat.words[k + 1].pairs[j][0] != 0 && lex_bit_get(lat.words[k + 1].bits[i], j);
+                    after = lat.words[k + 1].pairs[j][0] != 0 &&
+                            lex_bit_get(lat.words[k + 1].bits[i], j);
                 if (!before || !after) {
                     w.pairs[i][0] = w.pairs[i][1] = 0;
                     changed = true;
@@ -213,7 +214,7 @@ static void prune_and_compact(int first, int last)
     for (int k = first; k <= last; ++k) {
         LatticeWord &w = lat.words[k];
         int n = 0;
-        std::memset(map[k], 0xFF, sizeof map[k]);   // every entry -1
+        std::memset(map[k], 0xFF, sizeof map[k]);  // every entry -1
         for (int i = 0; i <= w.last_pair; ++i) {
             if (w.pairs[i][0] == 0)
                 continue;
@@ -223,7 +224,8 @@ static void prune_and_compact(int first, int last)
             w.pair_dic[n] = w.pair_dic[i];
             ++n;
         }
-        std::memset(&w.pairs[0][0] + n * sizeof w.pairs[0], 0, sizeof w.pairs - n * sizeof w.pairs[0]);
+        std::memset(&w.pairs[0][0] + n * sizeof w.pairs[0], 0,
+                    sizeof w.pairs - n * sizeof w.pairs[0]);
         std::memset(w.pair_dic + n, 0xFF, sizeof w.pair_dic - n * sizeof w.pair_dic[0]);
         int old_last = w.last_pair;
         w.last_pair = static_cast<int16_t>(n > 0 ? n - 1 : 0);
@@ -400,8 +402,9 @@ int lex_resolve_unknown(const char *text, int position)
             e = lex.boundaries[i] - 1;
     clear_word_data(&lex.cand.w);
     lex.cand.w.end = static_cast<int16_t>(e);
-    bool digit = token_has_digit(start, e) ||
-                 (lex.top >= 0 && token_has_digit(lex.states[0].w.start, lex.states[lex.top].w.end));
+    bool digit =
+        token_has_digit(start, e) ||
+        (lex.top >= 0 && token_has_digit(lex.states[0].w.start, lex.states[lex.top].w.end));
     int mode = LEX_MODE_UNKNOWN_NOUN;
     if (!digit) {
         char reversed[LEX_MAX_TOKEN + 1];
@@ -433,7 +436,7 @@ static int lookup_slots(const char *text, int from, int to)
 {
     for (int s = 0; s < AM_DIC_SLOTS; ++s) {
         if (s < from || s > to) {
-            lex.look[s].start = -1;   // slots left out count as knowing nothing
+            lex.look[s].start = -1;  // slots left out count as knowing nothing
             continue;
         }
         if (lex_lookup(text, &lex.look[s], am.dic[s], s) == -100 ||
@@ -511,7 +514,8 @@ static int scan_number(const char *text)
 {
     int s = lex.cand.w.start;
     int e = s;
-    while (lex.cls[e + 1] >= LEX_DIGIT && lex.cls[e + 1] <= LEX_NUMBER_OP && !lex_is_boundary(e + 1))
+    while (lex.cls[e + 1] >= LEX_DIGIT && lex.cls[e + 1] <= LEX_NUMBER_OP &&
+           !lex_is_boundary(e + 1))
         ++e;
     int16_t limit = lex.cand.w.end;
     int r = lookup_token(text);
@@ -653,15 +657,9 @@ static int handle_blank()
     return 1;
 }
 
-static bool is_suffix_left(int l)
-{
-    return l == 25 || l == 26 || l == 133 || l == 135 || l == 138;
-}
+static bool is_suffix_left(int l) { return l == 25 || l == 26 || l == 133 || l == 135 || l == 138; }
 
-static bool is_join_left(int l)
-{
-    return l == 131 || l == 132 || l == 134;
-}
+static bool is_join_left(int l) { return l == 131 || l == 132 || l == 134; }
 
 static bool newest_keeps_pending(void)
 {
@@ -782,13 +780,20 @@ int lex_scan_sentence(const char *text)
         int c = pos < lex.length ? static_cast<int>(lex.cls[pos]) : static_cast<int>(LEX_END);
         int r = 1;
         switch (c) {
-        case LEX_LOWER: case LEX_UPPER: case LEX_APOS_AFTER_SYMBOL: case LEX_DOUBLE_BYTE:
+        case LEX_LOWER:
+        case LEX_UPPER:
+        case LEX_APOS_AFTER_SYMBOL:
+        case LEX_DOUBLE_BYTE:
             r = scan_letters(text);
             break;
-        case LEX_DIGIT: case LEX_DECIMAL_POINT: case LEX_NUMBER_OP:
+        case LEX_DIGIT:
+        case LEX_DECIMAL_POINT:
+        case LEX_NUMBER_OP:
             r = scan_number(text);
             break;
-        case LEX_PUNCT: case LEX_DF: case LEX_OTHER:
+        case LEX_PUNCT:
+        case LEX_DF:
+        case LEX_OTHER:
             r = scan_symbol(text);
             break;
         case LEX_BLANK:

@@ -29,19 +29,19 @@ enum LexClass : uint8_t {
 };
 
 // Connection codes the scan itself knows.
-constexpr uint8_t CONN_START_LEFT = 121;     // pseudo pair of a sentence start
+constexpr uint8_t CONN_START_LEFT = 121;  // pseudo pair of a sentence start
 constexpr uint8_t CONN_START_RIGHT = 127;
-constexpr uint8_t CONN_NOUN_LEFT = 1;        // unknown word read as a noun
+constexpr uint8_t CONN_NOUN_LEFT = 1;  // unknown word read as a noun
 constexpr uint8_t CONN_NOUN_RIGHT = 11;
-constexpr uint8_t CONN_SYMBOL_RIGHT = 125;   // a symbol without entries
-constexpr uint8_t CONN_OWN_WORD_RIGHT = 126; // right code of a word of its own
+constexpr uint8_t CONN_SYMBOL_RIGHT = 125;    // a symbol without entries
+constexpr uint8_t CONN_OWN_WORD_RIGHT = 126;  // right code of a word of its own
 
 // The result of looking the current token up in one dictionary.
 struct DicLookupState {
     int16_t start;
-    int16_t end;                             // inclusive
-    uint8_t codes[LEX_STATE_CODES];          // (left, right) pairs
-    int16_t code_count;                      // bytes used
+    int16_t end;                     // inclusive
+    uint8_t codes[LEX_STATE_CODES];  // (left, right) pairs
+    int16_t code_count;              // bytes used
     uint8_t entry_no[LEX_MAX_ENTRIES];
     int32_t entry_addr[LEX_MAX_ENTRIES];
     int32_t revdata;
@@ -51,9 +51,9 @@ struct DicLookupState {
 struct ScanWord {
     int16_t start;
     int16_t end;
-    uint8_t pairs[LEX_MAX_PAIRS][2];         // (left, right); (0, 0) empty
+    uint8_t pairs[LEX_MAX_PAIRS][2];  // (left, right); (0, 0) empty
     int16_t last_pair;
-    uint8_t pair_dic[LEX_MAX_PAIRS];         // slot of each pair, 0xFF none
+    uint8_t pair_dic[LEX_MAX_PAIRS];  // slot of each pair, 0xFF none
     // Set j belongs to pair j of the word before; bit i (word i/16, bit
     // 15 - i%16) says pair i of this word may follow it.
     uint16_t bits[LEX_MAX_PAIRS][LEX_BITSET_WORDS];
@@ -87,27 +87,27 @@ enum LexPathMode {
 struct LexScanModule {
     uint8_t cls[LEX_MAX_TEXT + 1];
     char lower[LEX_MAX_TEXT + 1];
-    char sentence_type;                      // 'D', 'Q' or 'E'
-    int length;                              // bytes before the NUL
+    char sentence_type;  // 'D', 'Q' or 'E'
+    int length;          // bytes before the NUL
     DicLookupState look[AM_DIC_SLOTS];
     ScanCandidate cand;
     ScanState states[LEX_MAX_STATES];
-    int16_t top;                             // pending states less one
-    int16_t last_word;                       // last confirmed lattice word
+    int16_t top;        // pending states less one
+    int16_t last_word;  // last confirmed lattice word
     int16_t mode;
     int16_t just_committed;
     int16_t unknown_made;
     int16_t number_end;
-    int16_t hint_start;                      // hint boundaries of the token
+    int16_t hint_start;  // hint boundaries of the token
     int16_t hint_end;
     int16_t chunk_end[LAT_MAX_WORDS];
-    int16_t chunk_count;                     // entries less one, -1 empty
-    int16_t closed_upto;                     // last word a chunk closed
-    int16_t join_blocked;                    // start of a word whose multi-word reading was taken back
+    int16_t chunk_count;   // entries less one, -1 empty
+    int16_t closed_upto;   // last word a chunk closed
+    int16_t join_blocked;  // start of a word whose multi-word reading was taken back
     // Word boundaries from the request, as sentence positions, -1 ended.
     int16_t boundaries[LAT_MAX_WORDS + 1];
     uint8_t emat[EMAT_ROWS][EMAT_ROW_BYTES];
-    int overflow_logs;                       // records written to the log
+    int overflow_logs;  // records written to the log
 };
 
 extern LexScanModule lex;
@@ -149,7 +149,7 @@ int emat_connects(int prev_right, int next_left);
 
 // Overflow log of the lookup, "zuvurid" in the current directory.
 void lex_log_overflow(const char *token, int length);
-extern const char *lex_log_path;             // tests point it elsewhere
+extern const char *lex_log_path;  // tests point it elsewhere
 
 // The scan loop.
 int lex_scan_sentence(const char *text);
@@ -163,10 +163,7 @@ int lex_resolve_unknown(const char *text, int position);
 int revdata_lookup(const char *reversed);
 
 // Bits of a connection set.
-inline int lex_bit_get(const uint16_t *set, int i)
-{
-    return (set[i / 16] >> (15 - i % 16)) & 1;
-}
+inline int lex_bit_get(const uint16_t *set, int i) { return (set[i / 16] >> (15 - i % 16)) & 1; }
 inline void lex_bit_set(uint16_t *set, int i)
 {
     set[i / 16] = static_cast<uint16_t>(set[i / 16] | (1u << (15 - i % 16)));

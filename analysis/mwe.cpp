@@ -25,10 +25,7 @@ static int list_of(unsigned char b)
     return 26;
 }
 
-static bool is_letter_class(int c)
-{
-    return c == LEX_LOWER || c == LEX_UPPER;
-}
+static bool is_letter_class(int c) { return c == LEX_LOWER || c == LEX_UPPER; }
 
 int mwe_scan(const char *text)
 {

@@ -61,11 +61,11 @@ struct Vowel {
 };
 
 const Vowel vowels[] = {
-    {"igh", 0, "イ"}, {"ew", 2, "ー"}, {"ee", 1, "ー"}, {"ea", 1, "ー"}, {"ie", 1, "ー"}, {"oo", 2, "ー"}, {"ou", 0, "ウ"},
-    {"ow", 0, "ウ"}, {"au", 4, "ー"}, {"aw", 4, "ー"}, {"oa", 4, "ー"}, {"oe", 4, "ー"},
-    {"ai", 3, "イ"}, {"ay", 3, "イ"}, {"ei", 3, "イ"}, {"ey", 3, "イ"}, {"oi", 4, "イ"},
-    {"oy", 4, "イ"}, {"a", 0, ""},    {"e", 3, ""},    {"i", 1, ""},    {"o", 4, ""},
-    {"u", 0, ""},    {"y", 1, ""},
+    {"igh", 0, "イ"}, {"ew", 2, "ー"}, {"ee", 1, "ー"}, {"ea", 1, "ー"}, {"ie", 1, "ー"},
+    {"oo", 2, "ー"},  {"ou", 0, "ウ"}, {"ow", 0, "ウ"}, {"au", 4, "ー"}, {"aw", 4, "ー"},
+    {"oa", 4, "ー"},  {"oe", 4, "ー"}, {"ai", 3, "イ"}, {"ay", 3, "イ"}, {"ei", 3, "イ"},
+    {"ey", 3, "イ"},  {"oi", 4, "イ"}, {"oy", 4, "イ"}, {"a", 0, ""},    {"e", 3, ""},
+    {"i", 1, ""},     {"o", 4, ""},    {"u", 0, ""},    {"y", 1, ""},
 };
 
 // The kana of a vowel standing alone (no consonant before it).
@@ -73,7 +73,10 @@ const char *const bare[5] = {"ア", "イ", "ウ", "エ", "オ"};
 
 bool is_vowel(char c) { return std::strchr("aeiouy", c) != nullptr && c != 0; }
 
-bool starts(const char *s, const char *prefix) { return std::strncmp(s, prefix, std::strlen(prefix)) == 0; }
+bool starts(const char *s, const char *prefix)
+{
+    return std::strncmp(s, prefix, std::strlen(prefix)) == 0;
+}
 
 struct Out {
     char *at;

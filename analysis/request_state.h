@@ -13,17 +13,17 @@ using SymbolId = std::int16_t;
 // One word of the sentence.  The lattice builder sets offset and length; the
 // generation built-ins fill the rest; set_gkeitai serialises it.
 struct SourceWord {
-    std::int16_t offset;          // byte offset in the request's English text
-    std::int16_t length;          // byte length there
-    std::int16_t flags;           // 0x01..0x40 from the built-ins, 0x80 once serialised
-    SymbolId genkei;              // base form, -1 none
-    const SymbolId *hinsi;        // -1-ended English parts of speech, or none
-    SymbolId vform;               // verb form, -1 none
-    SymbolId usage;               // use, -1 none
-    SymbolId text2;               // second text, -1 none
-    std::int16_t cand_run;        // first list in the CandidateTable, -1 none
-    SymbolId chosen;              // chosen translation, -1 none
-    std::int8_t dicno;            // dictionary information of the reading, -1 none
+    std::int16_t offset;    // byte offset in the request's English text
+    std::int16_t length;    // byte length there
+    std::int16_t flags;     // 0x01..0x40 from the built-ins, 0x80 once serialised
+    SymbolId genkei;        // base form, -1 none
+    const SymbolId *hinsi;  // -1-ended English parts of speech, or none
+    SymbolId vform;         // verb form, -1 none
+    SymbolId usage;         // use, -1 none
+    SymbolId text2;         // second text, -1 none
+    std::int16_t cand_run;  // first list in the CandidateTable, -1 none
+    SymbolId chosen;        // chosen translation, -1 none
+    std::int8_t dicno;      // dictionary information of the reading, -1 none
     std::int32_t dic_record;
     std::int16_t dic_value;
     std::int8_t dic_index;
@@ -51,20 +51,20 @@ constexpr int HINT_TAG_COUNT = 11;
 
 // The request being worked on and what was parsed from it.
 struct RequestContext {
-    unsigned char *record;         // current TagRecord
-    int capacity;                  // bytes of the caller's buffer; 0 for a settings packet
-    int result;                    // result code of the last translate_sentence
+    unsigned char *record;  // current TagRecord
+    int capacity;           // bytes of the caller's buffer; 0 for a settings packet
+    int result;             // result code of the last translate_sentence
     int has_text;
-    int record_ok;                 // the current record passed parse_request
-    const unsigned char *trans_ctl;   // engine's own copy of the last trans_ctl item
-    const unsigned char *genbun;      // genbun item of the current record
+    int record_ok;                   // the current record passed parse_request
+    const unsigned char *trans_ctl;  // engine's own copy of the last trans_ctl item
+    const unsigned char *genbun;     // genbun item of the current record
     const unsigned char *hints[HINT_TAG_COUNT];
     int pass_through;
     int keep_hints;
     // Engine copies that outlive the call.
     unsigned char trans_ctl_copy[TRANS_CTL_COPY_SIZE];
     unsigned char genbun_copy[SOURCE_TEXT_SIZE + 3];
-    char source_copy[SOURCE_TEXT_SIZE];     // uncut, not normalised
+    char source_copy[SOURCE_TEXT_SIZE];  // uncut, not normalised
     unsigned char settings[SETTINGS_BUFFER_SIZE];
     // Sentence as the analysis sees it, with its map to source offsets.
     char sentence[SOURCE_TEXT_SIZE];

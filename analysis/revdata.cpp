@@ -11,7 +11,7 @@ struct RevSection {
 
 static const RevSection rev_sections[] = {
     {"_verb", 1}, {"_verbs", 2}, {"_verbed", 3}, {"_verbing", 4},
-    {"_adj", 5}, {"_adv", 6}, {"_nouns", 7},
+    {"_adj", 5},  {"_adv", 6},   {"_nouns", 7},
 };
 
 // The pair an ending gives by its form code.
@@ -52,10 +52,7 @@ static int read_rev_line(std::FILE *f, char *buf)
     return n;
 }
 
-static bool is_blank_line(const char *line)
-{
-    return line[0] == 0 || line[0] == '\n';
-}
+static bool is_blank_line(const char *line) { return line[0] == 0 || line[0] == '\n'; }
 
 // "[index]" followed by an exact tag line sets the section; answers 1 when
 // it did.  Otherwise the line after the header was consumed into `next`.
@@ -135,7 +132,8 @@ static int revdata_find(const char *reversed, int len)
     for (int n = len; n > 0; --n)
         for (int i = 0; i < am.revdata_count; ++i) {
             const char *e = am.revdata[i].ending;
-            if (am.revdata[i].form > 0 && static_cast<int>(std::strlen(e)) == n && std::strncmp(e, reversed, n) == 0)
+            if (am.revdata[i].form > 0 && static_cast<int>(std::strlen(e)) == n &&
+                std::strncmp(e, reversed, n) == 0)
                 return i;
         }
     return -1;

@@ -13,7 +13,7 @@ int text_is_abbreviation(const char *text, int position)
     int b = position;
     while (b > 0 && text[b - 1] != ' ')
         --b;
-    int len = position - b + 1;   // the word with its period
+    int len = position - b + 1;  // the word with its period
     if (len < 2 || len > 10)
         return -1;
     char word[12];
@@ -22,7 +22,10 @@ int text_is_abbreviation(const char *text, int position)
         word[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
     }
     word[len] = 0;
-    const char *const *list = len == 3 ? abbrev3 : len == 4 ? abbrev4 : len == 5 ? abbrev5 : nullptr;
+    const char *const *list = len == 3   ? abbrev3
+                              : len == 4 ? abbrev4
+                              : len == 5 ? abbrev5
+                                         : nullptr;
     if (!list)
         return -1;
     for (int i = 0; i < TEXT_ABBREV_SLOTS && list[i] && list[i][0] != 'Q'; ++i)
@@ -37,10 +40,7 @@ static int next_byte(std::FILE *f)
     return ch == EOF ? EOF : (ch & 0x7F);
 }
 
-static bool is_end_mark(int c)
-{
-    return c == '.' || c == '!' || c == '?' || c == ':' || c == ';';
-}
+static bool is_end_mark(int c) { return c == '.' || c == '!' || c == '?' || c == ':' || c == ';'; }
 
 // *carry holds a character read ahead by the last call, or -1.  Answers 1
 // with a sentence in dest (1024 bytes), -1 at the end of the file, -100
@@ -130,7 +130,7 @@ int add_numbers(const char *line, int32_t *out, int n, int max)
     return n;
 }
 
-} // namespace
+}  // namespace
 
 int text_read_number_line(std::FILE *file, int32_t *out, int max)
 {

@@ -106,7 +106,7 @@ bool append_list(int16_t *to, const int16_t *from)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 int lat_merge_word_lists(int to, int from)
 {
@@ -144,7 +144,4 @@ int lat_copy_word(int to, int from)
     return 1;
 }
 
-int lat_word_origin(int w)
-{
-    return valid_word(w) && origins_known ? word_origin[w] : -1;
-}
+int lat_word_origin(int w) { return valid_word(w) && origins_known ? word_origin[w] : -1; }

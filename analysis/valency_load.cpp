@@ -112,10 +112,7 @@ void relocate(int32_t *field, int32_t base)
         *field += base;
 }
 
-std::FILE *open_table(const char *path)
-{
-    return path && *path ? std::fopen(path, "rb") : nullptr;
-}
+std::FILE *open_table(const char *path) { return path && *path ? std::fopen(path, "rb") : nullptr; }
 
 }  // namespace
 
@@ -126,7 +123,8 @@ int vtbl_read_table(std::FILE *file, int first_row, int16_t *slot_count, char *n
     int rows = rd16(&r);
     int nslots = rd16(&r);
     skip(&r, 6);
-    if (r.bad || rows < 0 || nslots < 0 || nslots > CF_FRAME_SLOTS || first_row + rows + 1 >= CF_MAX_FRAMES)
+    if (r.bad || rows < 0 || nslots < 0 || nslots > CF_FRAME_SLOTS ||
+        first_row + rows + 1 >= CF_MAX_FRAMES)
         return -100;
     *slot_count = static_cast<int16_t>(nslots);
     for (int i = 0; i < rows; ++i) {
@@ -187,8 +185,8 @@ int vtbl_read_table(std::FILE *file, int first_row, int16_t *slot_count, char *n
     return cfm.frame_count;
 }
 
-int vtbl_load(const char *xjvtbl, const char *xevtbl, const char *xvmtbl,
-              const char *xpset1, const char *xvmsft, const char *xjmsft)
+int vtbl_load(const char *xjvtbl, const char *xevtbl, const char *xvmtbl, const char *xpset1,
+              const char *xvmsft, const char *xjmsft)
 {
     cfm.frame_count = cfm.slot_count = cfm.pool_fill = 0;
     cfm.first_japanese = cfm.first_verbmap = cfm.first_english = 0;
@@ -229,7 +227,8 @@ int vtbl_load(const char *xjvtbl, const char *xevtbl, const char *xvmtbl,
                     relocate(&s.ako, base);
                 }
             int16_t index = -1;
-            if (fr.key < 0 || fr.key >= VTBL_NAME_BLOCK - 1 || pset_name_index(names + fr.key, &index) < 0)
+            if (fr.key < 0 || fr.key >= VTBL_NAME_BLOCK - 1 ||
+                pset_name_index(names + fr.key, &index) < 0)
                 index = -1;
             fr.key = index;
         }
@@ -256,8 +255,8 @@ int vtbl_load(const char *xjvtbl, const char *xevtbl, const char *xvmtbl,
             for (int k = 0; k < CF_FRAME_SLOTS; ++k)
                 if (fr.slots[k] >= 0) {
                     CaseSlot &s = cfm.slots[fr.slots[k]];
-                    for (int32_t *p : {&s.pspl, &s.ako, &s.trans, &s.grmcase, &s.dspl, &s.aspl, &s.ajf,
-                                       &s.waspl, &s.wajf, &s.af, &s.spl, &s.number})
+                    for (int32_t *p : {&s.pspl, &s.ako, &s.trans, &s.grmcase, &s.dspl, &s.aspl,
+                                       &s.ajf, &s.waspl, &s.wajf, &s.af, &s.spl, &s.number})
                         relocate(p, base);
                 }
         }
@@ -316,10 +315,7 @@ const char *pset_name_text(int n)
 
 namespace {
 
-bool pset_keep(int c)
-{
-    return c > 0x20 && c < 0x7F;
-}
+bool pset_keep(int c) { return c > 0x20 && c < 0x7F; }
 
 // The next record up to "%": kept characters, runs of others as one blank.
 // 1 with a record, 0 at the end of the file, -100 when too long.

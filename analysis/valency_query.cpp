@@ -18,32 +18,31 @@ ValencyQueryModule vq;
 namespace {
 
 const char *const english_names[] = {
-    "ROWID", "ECAT", "PX", "HPX1", "HPX2", "EDOREN", "VP", "VOICE", "LTENSE", "GCP", "POS", "HIT",
-    "HITLEV", "ORIGS", "PSPL", "AKO", "PARG", "GMCASE", "CASE", "XPOS", "GRMCASE", "DSPL", "SPL",
-    "NUMBER", "WASPL", "WAJF", "ASPL", "AJF", "AF", "TRANS", "IDHIT",
+    "ROWID",  "ECAT",   "PX",   "HPX1", "HPX2",    "EDOREN", "VP",    "VOICE",
+    "LTENSE", "GCP",    "POS",  "HIT",  "HITLEV",  "ORIGS",  "PSPL",  "AKO",
+    "PARG",   "GMCASE", "CASE", "XPOS", "GRMCASE", "DSPL",   "SPL",   "NUMBER",
+    "WASPL",  "WAJF",   "ASPL", "AJF",  "AF",      "TRANS",  "IDHIT",
 };
 const char *const japanese_names[] = {
-    "ROWID", "SAT", "0JMAPS", "JCAT", "POSN", "POSCSH", "PL1", "PL2", "PL3", "0VKO", "DIROB", "HIT",
-    "FSHIFT", "POS", "CSH", "AKO", "SJCAT", "SF", "CASE", "XPOS", "POSP", "NEGP", "IHIT", "SHIT",
-    "JIDIOM", "JORGSPL", "SAKO", "OCSH", "GAPCON", "PDSID",
+    "ROWID", "SAT",  "0JMAPS", "JCAT", "POSN",   "POSCSH",  "PL1",   "PL2",  "PL3",    "0VKO",
+    "DIROB", "HIT",  "FSHIFT", "POS",  "CSH",    "AKO",     "SJCAT", "SF",   "CASE",   "XPOS",
+    "POSP",  "NEGP", "IHIT",   "SHIT", "JIDIOM", "JORGSPL", "SAKO",  "OCSH", "GAPCON", "PDSID",
 };
 const char *const role_names[CASE_ROLES] = {"SUB", "IOB", "DOB", "PREP", "COMP", "CONJ"};
 const char *const form_names[] = {
-    "SUBST", "NOUN", "PRON", "IT", "SELF", "INF", "TOINF", "TOBE", "GER", "ING", "EN", "ADJ",
-    "WH", "WHTOINF", "THAT", "FIN", "ADV",
+    "SUBST", "NOUN", "PRON", "IT", "SELF",    "INF",  "TOINF", "TOBE", "GER",
+    "ING",   "EN",   "ADJ",  "WH", "WHTOINF", "THAT", "FIN",   "ADV",
 };
 
 // Roles of the verb patterns 1 to 12 in role order (columns); 13 to 15 none.
 const int8_t verb_patterns[VERB_PATTERNS + 1][5] = {
-    {-1},          {0, -1},       {0, 4, -1},    {0, 3, -1},       {0, 1, 4, -1},   {0, 5, -1},
-    {0, 3, 4, -1}, {0, 2, -1},    {0, 1, 2, -1}, {0, 2, 3, -1},    {0, 2, 5, -1},   {0, 2, 4, -1},
-    {0, 1, 2, 4, -1}, {-1},          {-1},          {-1},
+    {-1},          {0, -1},       {0, 4, -1},       {0, 3, -1},    {0, 1, 4, -1},
+    {0, 5, -1},    {0, 3, 4, -1}, {0, 2, -1},       {0, 1, 2, -1}, {0, 2, 3, -1},
+    {0, 2, 5, -1}, {0, 2, 4, -1}, {0, 1, 2, 4, -1}, {-1},          {-1},
+    {-1},
 };
 
-int intern(const char *name, SymbolId *out)
-{
-    return sym_intern(name, out) < 0 ? -100 : 1;
-}
+int intern(const char *name, SymbolId *out) { return sym_intern(name, out) < 0 ? -100 : 1; }
 
 SymbolId lookup(const char *name)
 {
@@ -52,15 +51,9 @@ SymbolId lookup(const char *name)
     return id;
 }
 
-bool present(const SymbolId *q)
-{
-    return q && q[0] >= 0;
-}
+bool present(const SymbolId *q) { return q && q[0] >= 0; }
 
-bool in_list(const SymbolId *q, SymbolId v)
-{
-    return list_find_value(q, v) >= 0;
-}
+bool in_list(const SymbolId *q, SymbolId v) { return list_find_value(q, v) >= 0; }
 
 void put_one(ValencyOutput *out, int col, SymbolId v)
 {
@@ -82,7 +75,8 @@ int rule_in(const ValencyQuery &q, int col, SymbolId v, ValencyOutput *out, bool
     return 1;
 }
 
-int rule_intersect(const ValencyQuery &q, int col, int32_t field, ValencyOutput *out, bool none_fails)
+int rule_intersect(const ValencyQuery &q, int col, int32_t field, ValencyOutput *out,
+                   bool none_fails)
 {
     if (!present(q[col]))
         return 1;
@@ -188,8 +182,12 @@ int load_english_column_ids()
     for (const char *name : english_names)
         if (intern(name, &vq.english[n++]) < 0)
             return -100;
-    for (auto [name, id] : {std::pair{"IAKO", &vq.iako}, {"IDIOM", &vq.idiom}, {"HPARG", &vq.hparg},
-                            {"HAKO", &vq.hako}, {"GMCASE", &vq.gmcase}, {"IDHIT", &vq.idhit}})
+    for (auto [name, id] : {std::pair{"IAKO", &vq.iako},
+                            {"IDIOM", &vq.idiom},
+                            {"HPARG", &vq.hparg},
+                            {"HAKO", &vq.hako},
+                            {"GMCASE", &vq.gmcase},
+                            {"IDHIT", &vq.idhit}})
         if (intern(name, id) < 0)
             return -100;
     // Columns 32 to 34: the idiom bit, the argument type and AKO again.
@@ -209,11 +207,11 @@ int load_english_column_ids()
         ++nf;
     }
     for (int q : {1, 2, 3, 4})
-        vq.form_ok[q][0] = 1;    // NOUN PRON IT SELF satisfy SUBST
-    vq.form_ok[3][2] = 1;        // IT satisfies PRON
-    vq.form_ok[4][1] = 1;        // SELF satisfies NOUN
-    vq.form_ok[7][6] = 1;        // TOBE satisfies TOINF
-    vq.form_ok[9][8] = 1;        // ING satisfies GER
+        vq.form_ok[q][0] = 1;  // NOUN PRON IT SELF satisfy SUBST
+    vq.form_ok[3][2] = 1;      // IT satisfies PRON
+    vq.form_ok[4][1] = 1;      // SELF satisfies NOUN
+    vq.form_ok[7][6] = 1;      // TOBE satisfies TOINF
+    vq.form_ok[9][8] = 1;      // ING satisfies GER
     std::memset(vq.frame_marks, 0, sizeof vq.frame_marks);
     for (int r : {1, 2, 8})
         vq.frame_marks[r][0] = vq.frame_marks[r][1] = 1;
@@ -250,7 +248,8 @@ int vtbl_match_english_row(int entry, const ValencyQuery &q, ValencyOutput *out)
         rule_intersect(q, EC_LTENSE, f->tense, out, true) < 0)
         return -1;
     // GCP tests the frame's verb-pattern number, which its fetch gives too.
-    if (present(q[EC_GCP]) && rule_in(q, EC_GCP, static_cast<SymbolId>(sym_from_number(f->pattern)), out) < 0)
+    if (present(q[EC_GCP]) &&
+        rule_in(q, EC_GCP, static_cast<SymbolId>(sym_from_number(f->pattern)), out) < 0)
         return -1;
     return 1;
 }
@@ -306,7 +305,8 @@ int vtbl_match_english_slot(int entry, int slot, const ValencyQuery &q, ValencyO
             return -1;
         put_one(out, EC_GMCASE, q[EC_GMCASE][at]);
     }
-    if (rule_in(q, EC_CASE, s->case_marker, out) < 0 || rule_intersect(q, EC_GRMCASE, s->grmcase, out, true) < 0)
+    if (rule_in(q, EC_CASE, s->case_marker, out) < 0 ||
+        rule_intersect(q, EC_GRMCASE, s->grmcase, out, true) < 0)
         return -1;
     return 1;
 }
@@ -317,7 +317,8 @@ int vtbl_match_japanese_row(int entry, int var, const ValencyQuery &q, ValencyOu
     clear_columns(out, JC_POSP, JC_NEGP);
     clear_columns(out, JC_PDSID, VQ_COLUMNS - 1);
     if (present(q[JC_PDSID])) {
-        int pdsid = vq_pdsid_reading >= 0 ? reading_pdsid(vq_pdsid_reading) : frame_owner_pdsid(var, entry);
+        int pdsid =
+            vq_pdsid_reading >= 0 ? reading_pdsid(vq_pdsid_reading) : frame_owner_pdsid(var, entry);
         if (pdsid < 0 || !in_list(q[JC_PDSID], static_cast<SymbolId>(pdsid)))
             return -1;
         put_one(out, JC_PDSID, static_cast<SymbolId>(pdsid));
@@ -326,9 +327,10 @@ int vtbl_match_japanese_row(int entry, int var, const ValencyQuery &q, ValencyOu
     if (!f || !(f->flags & 1))
         return -1;
     int frame = cfm.list[entry].frame;
-    if (rule_in(q, JC_ROWID, static_cast<SymbolId>(frame), out) < 0 || rule_bit(q, JC_SAT, f->flags, 1) < 0 ||
-        rule_bit(q, JC_POSP, f->flags, 2) < 0 || rule_bit(q, JC_NEGP, f->flags, 3) < 0 ||
-        rule_in(q, JC_0JMAPS, f->key, out) < 0 || rule_in(q, JC_JCAT, f->category, out) < 0 ||
+    if (rule_in(q, JC_ROWID, static_cast<SymbolId>(frame), out) < 0 ||
+        rule_bit(q, JC_SAT, f->flags, 1) < 0 || rule_bit(q, JC_POSP, f->flags, 2) < 0 ||
+        rule_bit(q, JC_NEGP, f->flags, 3) < 0 || rule_in(q, JC_0JMAPS, f->key, out) < 0 ||
+        rule_in(q, JC_JCAT, f->category, out) < 0 ||
         rule_in(q, JC_POSN, static_cast<SymbolId>(sym_from_number(f->voice)), out) < 0 ||
         rule_prefix(q, JC_POSCSH, f->pattern, out) < 0)
         return -1;
@@ -343,7 +345,8 @@ int vtbl_match_japanese_row(int entry, int var, const ValencyQuery &q, ValencyOu
             return -1;
         put_one(out, JC_PL1 + k, ql[at]);
     }
-    if (rule_prefix(q, JC_0VKO, f->name_list, out) < 0 || rule_guarded(q, JC_DIROB, f->dirob, -1, out) < 0)
+    if (rule_prefix(q, JC_0VKO, f->name_list, out) < 0 ||
+        rule_guarded(q, JC_DIROB, f->dirob, -1, out) < 0)
         return -1;
     return 1;
 }
@@ -355,7 +358,8 @@ int vtbl_match_japanese_slot(int entry, int slot, const ValencyQuery &q, Valency
     const CaseSlot *s = entry_slot(entry, slot);
     if (!s)
         return -1;
-    static const int bits[][2] = {{JC_HIT, 1}, {JC_FSHIFT, 2}, {JC_IHIT, 3}, {JC_SHIT, 4}, {JC_JIDIOM, 5}, {JC_GAPCON, 6}};
+    static const int bits[][2] = {{JC_HIT, 1},  {JC_FSHIFT, 2}, {JC_IHIT, 3},
+                                  {JC_SHIT, 4}, {JC_JIDIOM, 5}, {JC_GAPCON, 6}};
     for (const auto &b : bits)
         if (rule_bit(q, b[0], s->flags, b[1]) < 0)
             return -1;
@@ -375,10 +379,12 @@ int vtbl_match_japanese_slot(int entry, int slot, const ValencyQuery &q, Valency
             idseq_copy(dst, q[JC_AKO]);
         }
     }
-    if (rule_guarded(q, JC_SJCAT, s->trans, 0, out) < 0 || rule_guarded(q, JC_SF, s->grmcase, 0, out) < 0 ||
+    if (rule_guarded(q, JC_SJCAT, s->trans, 0, out) < 0 ||
+        rule_guarded(q, JC_SF, s->grmcase, 0, out) < 0 ||
         rule_in(q, JC_CASE, s->case_marker, out) < 0 ||
         rule_in(q, JC_XPOS, static_cast<SymbolId>(slot), out) < 0 ||
-        rule_guarded(q, JC_JORGSPL, s->dspl, 0, out) < 0 || rule_guarded(q, JC_SAKO, s->aspl, 0, out) < 0 ||
+        rule_guarded(q, JC_JORGSPL, s->dspl, 0, out) < 0 ||
+        rule_guarded(q, JC_SAKO, s->aspl, 0, out) < 0 ||
         rule_guarded(q, JC_OCSH, s->ajf, 0, out) < 0)
         return -1;
     return 1;
@@ -406,11 +412,13 @@ int frames_of_var(int var, int16_t *out, int size)
     if (item < 0)
         return -1;
     int n = 0;
-    for (int32_t p = chart.items[item].readings; p < value_pool.fill && value_pool.cells[p] >= 0; ++p) {
+    for (int32_t p = chart.items[item].readings; p < value_pool.fill && value_pool.cells[p] >= 0;
+         ++p) {
         int r = value_pool.cells[p];
         if (r >= chart.lexnode_count)
             continue;
-        for (int e = chart.lexnodes[r].frame_link; e >= 0 && e < cfm.list_count && cfm.list[e].frame >= 0; ++e) {
+        for (int e = chart.lexnodes[r].frame_link;
+             e >= 0 && e < cfm.list_count && cfm.list[e].frame >= 0; ++e) {
             if (n >= size - 2)
                 return -1;
             out[n++] = static_cast<int16_t>(e);
@@ -449,7 +457,8 @@ int vq_pdsid_reading = -1;
 int reading_pdsid(int reading)
 {
     SymbolId pdsid = lookup("PDSID");
-    if (reading < 0 || reading >= chart.lexnode_count || pdsid < 0 || !chart.lexnodes[reading].structure)
+    if (reading < 0 || reading >= chart.lexnode_count || pdsid < 0 ||
+        !chart.lexnodes[reading].structure)
         return -1;
     FeatureNode *n = fs_get(chart.lexnodes[reading].structure, pdsid);
     return n && n->values && n->values[0] >= 0 ? n->values[0] : -1;
@@ -461,7 +470,8 @@ int frame_owner_pdsid(int var, int entry)
     if (item < 0)
         return 1;
     SymbolId pdsid = lookup("PDSID");
-    for (int32_t p = chart.items[item].readings; p < value_pool.fill && value_pool.cells[p] >= 0; ++p) {
+    for (int32_t p = chart.items[item].readings; p < value_pool.fill && value_pool.cells[p] >= 0;
+         ++p) {
         int r = value_pool.cells[p];
         if (r >= chart.lexnode_count)
             continue;
@@ -473,7 +483,9 @@ int frame_owner_pdsid(int var, int entry)
             ++end;
         if (entry >= end)
             continue;
-        FeatureNode *n = chart.lexnodes[r].structure && pdsid >= 0 ? fs_get(chart.lexnodes[r].structure, pdsid) : nullptr;
+        FeatureNode *n = chart.lexnodes[r].structure && pdsid >= 0
+                             ? fs_get(chart.lexnodes[r].structure, pdsid)
+                             : nullptr;
         return n && n->values && n->values[0] >= 0 ? n->values[0] : -1;
     }
     return 1;
@@ -519,7 +531,8 @@ void add_list(ValencyResults *r, int col, const SymbolId *list)
 
 // A tested list column: what the match gave when the query named the
 // column, else the field's whole list.
-void add_tested_list(ValencyResults *r, int col, const ValencyQuery &q, const ValencyOutput *matched, int32_t field)
+void add_tested_list(ValencyResults *r, int col, const ValencyQuery &q,
+                     const ValencyOutput *matched, int32_t field)
 {
     if (present(q[col]))
         add_list(r, col, matched ? matched->values[col] : nullptr);
@@ -527,10 +540,7 @@ void add_tested_list(ValencyResults *r, int col, const ValencyQuery &q, const Va
         add_list(r, col, cf_list(field));
 }
 
-bool wanted_column(const int16_t *wanted, int col)
-{
-    return wanted && wanted[col] >= 0;
-}
+bool wanted_column(const int16_t *wanted, int col) { return wanted && wanted[col] >= 0; }
 
 SymbolId owner_pdsid(const CaseFrame &f)
 {
@@ -553,45 +563,108 @@ int vtbl_fetch_english(int entry, int slot, const ValencyQuery &q, const int16_t
         if (!wanted_column(wanted, c))
             continue;
         switch (c) {
-        case EC_ROWID: add_number(r, c, cfm.list[entry].frame); continue;
-        case EC_ECAT: add_value(r, c, f->category); continue;
-        case EC_PX: case EC_HPX1: case EC_HPX2: case EC_EDOREN: add_bit(r, c, f->flags, c - EC_PX + 1); continue;
-        case EC_VP: add_value(r, c, f->key); continue;
-        case EC_VOICE: case EC_LTENSE: add_list(r, c, matched ? matched->values[c] : nullptr); continue;
-        case EC_GCP: add_number(r, c, f->pattern); continue;
-        case EC_XPOS: if (s) add_number(r, c, slot); continue;
-        default: break;
+        case EC_ROWID:
+            add_number(r, c, cfm.list[entry].frame);
+            continue;
+        case EC_ECAT:
+            add_value(r, c, f->category);
+            continue;
+        case EC_PX:
+        case EC_HPX1:
+        case EC_HPX2:
+        case EC_EDOREN:
+            add_bit(r, c, f->flags, c - EC_PX + 1);
+            continue;
+        case EC_VP:
+            add_value(r, c, f->key);
+            continue;
+        case EC_VOICE:
+        case EC_LTENSE:
+            add_list(r, c, matched ? matched->values[c] : nullptr);
+            continue;
+        case EC_GCP:
+            add_number(r, c, f->pattern);
+            continue;
+        case EC_XPOS:
+            if (s)
+                add_number(r, c, slot);
+            continue;
+        default:
+            break;
         }
         if (!s)
             continue;
         switch (c) {
-        case EC_HIT: add_bit(r, c, s->flags, 1); break;
-        case EC_HITLEV: add_bit(r, c, s->flags, 2); break;
-        case EC_IDHIT: add_bit(r, c, s->flags, 3); break;
-        case EC_BIT4: add_bit(r, c, s->flags, 4); break;
-        case EC_ORIGS: add_number(r, c, s->pos); break;
-        case EC_PSPL: add_tested_list(r, c, q, matched, s->pspl); break;
-        case EC_AKO: add_tested_list(r, c, q, matched, s->ako); break;
-        case EC_TRANS: add_tested_list(r, c, q, matched, s->trans); break;
-        case EC_GRMCASE: add_tested_list(r, c, q, matched, s->grmcase); break;
-        case EC_PARG: case EC_HPARG: if (s->parg != 0) add_value(r, c, s->parg); break;
-        case EC_HAKO: add_list(r, c, cf_list(s->ako)); break;
+        case EC_HIT:
+            add_bit(r, c, s->flags, 1);
+            break;
+        case EC_HITLEV:
+            add_bit(r, c, s->flags, 2);
+            break;
+        case EC_IDHIT:
+            add_bit(r, c, s->flags, 3);
+            break;
+        case EC_BIT4:
+            add_bit(r, c, s->flags, 4);
+            break;
+        case EC_ORIGS:
+            add_number(r, c, s->pos);
+            break;
+        case EC_PSPL:
+            add_tested_list(r, c, q, matched, s->pspl);
+            break;
+        case EC_AKO:
+            add_tested_list(r, c, q, matched, s->ako);
+            break;
+        case EC_TRANS:
+            add_tested_list(r, c, q, matched, s->trans);
+            break;
+        case EC_GRMCASE:
+            add_tested_list(r, c, q, matched, s->grmcase);
+            break;
+        case EC_PARG:
+        case EC_HPARG:
+            if (s->parg != 0)
+                add_value(r, c, s->parg);
+            break;
+        case EC_HAKO:
+            add_list(r, c, cf_list(s->ako));
+            break;
         case EC_GMCASE: {
             int role = case_nth_open_slot(f->pattern, s->pos);
             if (role >= 0)
                 add_value(r, c, vq.roles[role]);
             break;
         }
-        case EC_CASE: add_value(r, c, s->case_marker); break;
-        case EC_DSPL: add_list(r, c, cf_list(s->dspl)); break;
-        case EC_SPL: add_list(r, c, cf_list(s->spl)); break;
-        case EC_NUMBER: add_list(r, c, cf_list(s->number)); break;
-        case EC_WASPL: add_list(r, c, cf_list(s->waspl)); break;
-        case EC_WAJF: add_list(r, c, cf_list(s->wajf)); break;
-        case EC_ASPL: add_list(r, c, cf_list(s->aspl)); break;
-        case EC_AJF: add_list(r, c, cf_list(s->ajf)); break;
-        case EC_AF: add_list(r, c, cf_list(s->af)); break;
-        default: break;  // POS and the unnamed columns give nothing
+        case EC_CASE:
+            add_value(r, c, s->case_marker);
+            break;
+        case EC_DSPL:
+            add_list(r, c, cf_list(s->dspl));
+            break;
+        case EC_SPL:
+            add_list(r, c, cf_list(s->spl));
+            break;
+        case EC_NUMBER:
+            add_list(r, c, cf_list(s->number));
+            break;
+        case EC_WASPL:
+            add_list(r, c, cf_list(s->waspl));
+            break;
+        case EC_WAJF:
+            add_list(r, c, cf_list(s->wajf));
+            break;
+        case EC_ASPL:
+            add_list(r, c, cf_list(s->aspl));
+            break;
+        case EC_AJF:
+            add_list(r, c, cf_list(s->ajf));
+            break;
+        case EC_AF:
+            add_list(r, c, cf_list(s->af));
+            break;
+        default:
+            break;  // POS and the unnamed columns give nothing
         }
     }
     return 1;
@@ -608,32 +681,77 @@ int vtbl_fetch_japanese(int entry, int slot, int, const ValencyQuery &q, const i
         if (!wanted_column(wanted, c))
             continue;
         switch (c) {
-        case JC_ROWID: add_number(r, c, cfm.list[entry].frame); continue;
-        case JC_SAT: add_bit(r, c, f->flags, 1); continue;
-        case JC_0JMAPS: add_value(r, c, f->key); continue;
-        case JC_JCAT: add_value(r, c, f->category); continue;
-        case JC_POSN: add_number(r, c, f->voice); continue;
-        case JC_POSCSH: add_tested_list(r, c, q, matched, f->pattern); continue;
-        case JC_PL1: case JC_PL2: case JC_PL3: add_number(r, c, f->marks[c - JC_PL1]); continue;
-        case JC_0VKO: add_tested_list(r, c, q, matched, f->name_list); continue;
-        case JC_DIROB: add_tested_list(r, c, q, matched, f->dirob); continue;
-        case JC_PDSID: add_value(r, c, owner_pdsid(*f)); continue;
-        case JC_XPOS: if (s) add_number(r, c, slot); continue;
-        default: break;
+        case JC_ROWID:
+            add_number(r, c, cfm.list[entry].frame);
+            continue;
+        case JC_SAT:
+            add_bit(r, c, f->flags, 1);
+            continue;
+        case JC_0JMAPS:
+            add_value(r, c, f->key);
+            continue;
+        case JC_JCAT:
+            add_value(r, c, f->category);
+            continue;
+        case JC_POSN:
+            add_number(r, c, f->voice);
+            continue;
+        case JC_POSCSH:
+            add_tested_list(r, c, q, matched, f->pattern);
+            continue;
+        case JC_PL1:
+        case JC_PL2:
+        case JC_PL3:
+            add_number(r, c, f->marks[c - JC_PL1]);
+            continue;
+        case JC_0VKO:
+            add_tested_list(r, c, q, matched, f->name_list);
+            continue;
+        case JC_DIROB:
+            add_tested_list(r, c, q, matched, f->dirob);
+            continue;
+        case JC_PDSID:
+            add_value(r, c, owner_pdsid(*f));
+            continue;
+        case JC_XPOS:
+            if (s)
+                add_number(r, c, slot);
+            continue;
+        default:
+            break;
         }
         if (!s)
             continue;
         switch (c) {
-        case JC_HIT: add_bit(r, c, s->flags, 1); break;
-        case JC_FSHIFT: add_bit(r, c, s->flags, 2); break;
-        case JC_POS: add_number(r, c, s->pos); break;
-        case JC_CSH: add_tested_list(r, c, q, matched, s->pspl); break;
-        case JC_AKO: add_tested_list(r, c, q, matched, s->ako); break;
-        case JC_SJCAT: add_tested_list(r, c, q, matched, s->trans); break;
-        case JC_SF: add_tested_list(r, c, q, matched, s->grmcase); break;
-        case JC_CASE: add_value(r, c, s->case_marker); break;
-        case JC_OCSH: add_tested_list(r, c, q, matched, s->ajf); break;
-        default: break;  // POSP .. SAKO and GAPCON give nothing
+        case JC_HIT:
+            add_bit(r, c, s->flags, 1);
+            break;
+        case JC_FSHIFT:
+            add_bit(r, c, s->flags, 2);
+            break;
+        case JC_POS:
+            add_number(r, c, s->pos);
+            break;
+        case JC_CSH:
+            add_tested_list(r, c, q, matched, s->pspl);
+            break;
+        case JC_AKO:
+            add_tested_list(r, c, q, matched, s->ako);
+            break;
+        case JC_SJCAT:
+            add_tested_list(r, c, q, matched, s->trans);
+            break;
+        case JC_SF:
+            add_tested_list(r, c, q, matched, s->grmcase);
+            break;
+        case JC_CASE:
+            add_value(r, c, s->case_marker);
+            break;
+        case JC_OCSH:
+            add_tested_list(r, c, q, matched, s->ajf);
+            break;
+        default:
+            break;  // POSP .. SAKO and GAPCON give nothing
         }
     }
     return 1;

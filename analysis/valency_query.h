@@ -11,21 +11,78 @@
 
 // Columns of the English query (1-based positions in vq.english).
 enum EnglishColumn {
-    EC_ROWID = 1, EC_ECAT, EC_PX, EC_HPX1, EC_HPX2, EC_EDOREN, EC_VP, EC_VOICE, EC_LTENSE, EC_GCP,
-    EC_POS, EC_HIT, EC_HITLEV, EC_ORIGS, EC_PSPL, EC_AKO, EC_PARG, EC_GMCASE, EC_CASE, EC_XPOS,
-    EC_GRMCASE, EC_DSPL, EC_SPL, EC_NUMBER, EC_WASPL, EC_WAJF, EC_ASPL, EC_AJF, EC_AF, EC_TRANS,
-    EC_IDHIT, EC_BIT4 = 32, EC_HPARG, EC_HAKO,
+    EC_ROWID = 1,
+    EC_ECAT,
+    EC_PX,
+    EC_HPX1,
+    EC_HPX2,
+    EC_EDOREN,
+    EC_VP,
+    EC_VOICE,
+    EC_LTENSE,
+    EC_GCP,
+    EC_POS,
+    EC_HIT,
+    EC_HITLEV,
+    EC_ORIGS,
+    EC_PSPL,
+    EC_AKO,
+    EC_PARG,
+    EC_GMCASE,
+    EC_CASE,
+    EC_XPOS,
+    EC_GRMCASE,
+    EC_DSPL,
+    EC_SPL,
+    EC_NUMBER,
+    EC_WASPL,
+    EC_WAJF,
+    EC_ASPL,
+    EC_AJF,
+    EC_AF,
+    EC_TRANS,
+    EC_IDHIT,
+    EC_BIT4 = 32,
+    EC_HPARG,
+    EC_HAKO,
 };
 
 // Columns of the Japanese query.
 enum JapaneseColumn {
-    JC_ROWID = 1, JC_SAT, JC_0JMAPS, JC_JCAT, JC_POSN, JC_POSCSH, JC_PL1, JC_PL2, JC_PL3, JC_0VKO,
-    JC_DIROB, JC_HIT, JC_FSHIFT, JC_POS, JC_CSH, JC_AKO, JC_SJCAT, JC_SF, JC_CASE, JC_XPOS,
-    JC_POSP, JC_NEGP, JC_IHIT, JC_SHIT, JC_JIDIOM, JC_JORGSPL, JC_SAKO, JC_OCSH, JC_GAPCON, JC_PDSID,
+    JC_ROWID = 1,
+    JC_SAT,
+    JC_0JMAPS,
+    JC_JCAT,
+    JC_POSN,
+    JC_POSCSH,
+    JC_PL1,
+    JC_PL2,
+    JC_PL3,
+    JC_0VKO,
+    JC_DIROB,
+    JC_HIT,
+    JC_FSHIFT,
+    JC_POS,
+    JC_CSH,
+    JC_AKO,
+    JC_SJCAT,
+    JC_SF,
+    JC_CASE,
+    JC_XPOS,
+    JC_POSP,
+    JC_NEGP,
+    JC_IHIT,
+    JC_SHIT,
+    JC_JIDIOM,
+    JC_JORGSPL,
+    JC_SAKO,
+    JC_OCSH,
+    JC_GAPCON,
+    JC_PDSID,
 };
 
 struct ValencyQueryModule {
-    SymbolId english[VQ_ENGLISH_IDS];     // column ids, -1 unnamed
+    SymbolId english[VQ_ENGLISH_IDS];  // column ids, -1 unnamed
     SymbolId japanese[VQ_JAPANESE_IDS];
     SymbolId iako, idiom, hparg, hako, gmcase, idhit, ipl1;
     SymbolId roles[CASE_ROLES];
@@ -69,8 +126,9 @@ void vq_results_clear(ValencyResults *results);
 // the output of the entry's row and slot match.  1.
 int vtbl_fetch_english(int entry, int slot, const ValencyQuery &query, const int16_t *wanted,
                        const ValencyOutput *matched, ValencyResults *results);
-int vtbl_fetch_japanese(int entry, int slot, int var, const ValencyQuery &query, const int16_t *wanted,
-                        const ValencyOutput *matched, ValencyResults *results);
+int vtbl_fetch_japanese(int entry, int slot, int var, const ValencyQuery &query,
+                        const int16_t *wanted, const ValencyOutput *matched,
+                        ValencyResults *results);
 
 // outputs[c] is the argument that receives column c, -1 none.  set stores
 // each column's gathered list at its argument's path (an empty list clears

@@ -57,7 +57,8 @@ bool items_sound(const unsigned char *p, int len, int tag_limit, bool unique)
         int tag = p[pos + 2];
         if (l < 3 || pos + l > len || tag >= tag_limit || (unique && seen[tag]))
             return false;
-        if (!unique && (tag == tag_genbun || tag == tag_yakubun) && !std::memchr(p + pos + 3, 0, l - 3))
+        if (!unique && (tag == tag_genbun || tag == tag_yakubun) &&
+            !std::memchr(p + pos + 3, 0, l - 3))
             return false;
         seen[tag] = true;
         pos += l;
@@ -195,7 +196,7 @@ void put_header_item(int slot, unsigned char *item, int len)
         warn_box("fil_mng() error");
 }
 
-} // namespace
+}  // namespace
 
 int fil_frame(unsigned char *buf, int len)
 {
@@ -212,8 +213,8 @@ int fil_put_header()
     put_be16(ej_header_length, h);
     h[2] = header_tag_file;
     std::memcpy(h + 3, file_tag, file_tag_length);
-    put_be16(1, h + 20); // version
-    put_be16(1, h + 22); // save counter
+    put_be16(1, h + 20);  // version
+    put_be16(1, h + 22);  // save counter
     put_be32(now, h + 24);
     put_be32(now, h + 28);
     return fil_mng(header_tag_file, h, ej_header_length, 1) < 0 ? -1 : 0;
@@ -234,7 +235,8 @@ int fil_check_header(FILE *f)
     int r = -1;
     if (std::fread(h, 1, 22, f) == 22) {
         const unsigned char *tag = h + 5;
-        if (!std::memcmp(tag, file_tag, file_tag_length) || !std::memcmp(tag, old_file_tag, file_tag_length)) {
+        if (!std::memcmp(tag, file_tag, file_tag_length) ||
+            !std::memcmp(tag, old_file_tag, file_tag_length)) {
             if (std::fread(h + 22, 1, 2, f) == 2) {
                 r = get_be16(h + 22) == 1 ? 0 : -2;
                 if (r < 0)
@@ -302,7 +304,7 @@ int fil_save(FILE *f, int first, int last)
     for (int i = first < 1 ? 1 : first; r == 0 && i <= last && i <= fil_sentence_count(); ++i) {
         n = fil_get_sent(i, buf + 2, store_record_limit, tags, 127);
         if (n < 0) {
-            r = -3; // the store showed its own message
+            r = -3;  // the store showed its own message
             break;
         }
         l = fil_frame(buf, n);
@@ -444,7 +446,7 @@ int load_dic_info(TranslationEnvironment &env)
 int save_trans_ctl(const TranslationEnvironment &env)
 {
     unsigned char item[trans_ctl_length] = {};
-    put_be32(2, item + 3); // honour the word-choice hints
+    put_be32(2, item + 3);  // honour the word-choice hints
     item[8] = env.style == 1;
     item[10] = env.you == 1;
     item[11] = (unsigned char)(env.imperative == 1 || env.imperative == 2 ? env.imperative : 0);

@@ -26,8 +26,8 @@ constexpr int env_path_capacity = 260;
 enum LoadResult {
     load_not_bilingual = -5,
     load_no_space = -4,
-    load_damaged = -3,   // a frame or an item that is cut short or overlong
-    load_refused = -2,   // another version or kind, or the store cannot be made
+    load_damaged = -3,  // a frame or an item that is cut short or overlong
+    load_refused = -2,  // another version or kind, or the store cannot be made
     load_store_failed = -1,
     load_no_buffer = -99,
 };
@@ -35,11 +35,11 @@ enum LoadResult {
 // The translation environment and settings that go into a document's
 // header: the settings keep one instance and pass it here.
 struct TranslationEnvironment {
-    char dic_path[3][env_path_capacity]; // user dictionaries 1 to 3; "" none
-    char ptn_path[env_path_capacity];    // pattern file; "" none
-    int style;                           // 1 polite, else plain
-    int you;                             // 1 "you" left out
-    int imperative;                      // 0, 1 or 2
+    char dic_path[3][env_path_capacity];  // user dictionaries 1 to 3; "" none
+    char ptn_path[env_path_capacity];     // pattern file; "" none
+    int style;                            // 1 polite, else plain
+    int you;                              // 1 "you" left out
+    int imperative;                       // 0, 1 or 2
 };
 
 // Empties the store and the header area and puts a new file header in

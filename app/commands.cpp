@@ -1,19 +1,19 @@
 #include "app/commands.h"
 #include "app/shell_services.h"
 
+#include "app/dde_server.h"
 #include "app/editor_view.h"
 #include "app/file_commands.h"
 #include "app/find_text.h"
-#include "app/sentence_edit.h"
-#include "app/dde_server.h"
 #include "app/menu_toolbar.h"
 #include "app/pattern_translate.h"
 #include "app/print_job.h"
 #include "app/sentence_cache.h"
+#include "app/sentence_edit.h"
 #include "app/settings.h"
+#include "app/shell.h"
 #include "app/translation_run.h"
 #include "app/word_choice.h"
-#include "app/shell.h"
 #include "platform/message_box.h"
 #include "platform/window/help_window.h"
 
@@ -22,10 +22,21 @@
 namespace {
 
 // The command each toolbar button posts.
-const AppCommand button_commands[toolbar_button_count] = {
-    cmd_new_document, cmd_open,        cmd_save,        cmd_print,           cmd_cut,
-    cmd_copy,         cmd_paste,       cmd_split_sentence, cmd_join_sentences, cmd_insert_sentence,
-    cmd_delete_sentence, cmd_translate, cmd_stop_run,   cmd_word_choice,     cmd_edit_dictionary};
+const AppCommand button_commands[toolbar_button_count] = {cmd_new_document,
+                                                          cmd_open,
+                                                          cmd_save,
+                                                          cmd_print,
+                                                          cmd_cut,
+                                                          cmd_copy,
+                                                          cmd_paste,
+                                                          cmd_split_sentence,
+                                                          cmd_join_sentences,
+                                                          cmd_insert_sentence,
+                                                          cmd_delete_sentence,
+                                                          cmd_translate,
+                                                          cmd_stop_run,
+                                                          cmd_word_choice,
+                                                          cmd_edit_dictionary};
 
 std::intptr_t notification(int id, int code, WindowHandle control)
 {
@@ -74,7 +85,7 @@ void edit_dictionary()
     register_selected_word(shell.main);
 }
 
-} // namespace
+}  // namespace
 
 std::intptr_t handle_command(std::intptr_t wp, std::intptr_t lp)
 {
@@ -96,7 +107,11 @@ std::intptr_t handle_command(std::intptr_t wp, std::intptr_t lp)
     case cmd_cut:
     case cmd_copy:
     case cmd_paste:
-        send_message(shell.current_pane, id == cmd_cut ? wm_cut : id == cmd_copy ? wm_copy : wm_paste, 0, 0);
+        send_message(shell.current_pane,
+                     id == cmd_cut    ? wm_cut
+                     : id == cmd_copy ? wm_copy
+                                      : wm_paste,
+                     0, 0);
         return 0;
     case cmd_insert_sentence:
         insert_sentence_cmd();
@@ -114,7 +129,7 @@ std::intptr_t handle_command(std::intptr_t wp, std::intptr_t lp)
         save_as_cmd();
         return 0;
     case cmd_print:
-        set_current(); // reports its own failure
+        set_current();  // reports its own failure
         print_cmd(get_tfname());
         break;
     case cmd_printer_setup:

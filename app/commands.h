@@ -11,7 +11,7 @@
 // toolbar buttons post them, handle_command runs them.
 enum AppCommand : int {
     cmd_exit = 10,
-    cmd_translate = 11,          // the current or the selected sentences
+    cmd_translate = 11,  // the current or the selected sentences
     cmd_word_choice = 12,
     cmd_undo = 13,
     cmd_cut = 14,
@@ -32,7 +32,7 @@ enum AppCommand : int {
     cmd_translate_all = 29,
     cmd_stop_run = 30,
     cmd_control_settings = 31,
-    cmd_follow_run = 32,         // the view follows the run, or not
+    cmd_follow_run = 32,  // the view follows the run, or not
     cmd_new_document = 33,
     cmd_mark_untranslated = 34,
     cmd_pattern_use = 35,

@@ -2,9 +2,9 @@
 
 #include <climits>
 #include <cstdio>
-#include <ctime>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 #include "app/sentence_cache.h"
@@ -26,7 +26,7 @@ unsigned long dde_inst = 0;
 HSZ hsz_service = nullptr;
 HSZ hsz_topic = nullptr;
 char advise_item[name_capacity + 1] = "";
-int poke_running = 0; // a poke is being cut into the document
+int poke_running = 0;  // a poke is being cut into the document
 // The conversation whose poke made the document, until it has asked for
 // the answer (or gone, or waited too long): other pokes are busy meanwhile,
 // so that no client receives another client's document.
@@ -89,7 +89,8 @@ HDDEDATA poke(HCONV conv, unsigned format, HSZ topic, HSZ item, HDDEDATA data)
     while (length > 0 && text[length - 1] == '\0')
         --length;
     std::string_view poked(text, length);
-    const std::string &engine_text = edge_text_in_sjis(poked, poked_text) == 1 ? poked_text.sjis : std::string(poked);
+    const std::string &engine_text =
+        edge_text_in_sjis(poked, poked_text) == 1 ? poked_text.sjis : std::string(poked);
     // The text reaches the cutter as a stream over memory, with the line
     // break the cutter's reading expects at its end: no file is made for
     // it, so nothing of a user's text is left on disk.
@@ -157,7 +158,7 @@ bool connect_test(HSZ topic, HSZ service)
     return is_server_mode() && is_name(topic, dde_topic_name) && is_name(service, dde_service_name);
 }
 
-} // namespace
+}  // namespace
 
 HDDEDATA dde_callback(unsigned type, unsigned format, HCONV conv, HSZ hsz1, HSZ hsz2, HDDEDATA data,
                       std::uintptr_t, std::uintptr_t)
@@ -239,12 +240,6 @@ void dde_server_post_advise(const char *item)
     dde_free_string_handle(dde_inst, h);
 }
 
-const char *dde_server_advise_item()
-{
-    return advise_item;
-}
+const char *dde_server_advise_item() { return advise_item; }
 
-const char *dde_server_path()
-{
-    return dde_service_path(dde_inst);
-}
+const char *dde_server_path() { return dde_service_path(dde_inst); }

@@ -9,11 +9,11 @@
 
 #include "platform/dde_link.h"
 
-extern const char dde_service_name[]; // "Zembrik/EJ"
-extern const char dde_topic_name[];   // "Translate"
+extern const char dde_service_name[];  // "Zembrik/EJ"
+extern const char dde_topic_name[];    // "Translate"
 
-HDDEDATA dde_callback(unsigned type, unsigned format, HCONV conv, HSZ hsz1, HSZ hsz2,
-                      HDDEDATA data, std::uintptr_t data1, std::uintptr_t data2);
+HDDEDATA dde_callback(unsigned type, unsigned format, HCONV conv, HSZ hsz1, HSZ hsz2, HDDEDATA data,
+                      std::uintptr_t data1, std::uintptr_t data2);
 
 // The instance and its string handles: 1 or -1.
 int dde_server_initialize();

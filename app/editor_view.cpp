@@ -123,7 +123,7 @@ void make_row_current(int row)
     current_sentence = view.rows[row].sentence;
 }
 
-} // namespace
+}  // namespace
 
 void view_reset()
 {
@@ -136,15 +136,9 @@ WindowHandle other_pane(WindowHandle pane)
     return is_source(pane) ? shell.target_pane : shell.source_pane;
 }
 
-int row_offset(int row, WindowHandle pane)
-{
-    return offset_of(view.rows[row], is_source(pane));
-}
+int row_offset(int row, WindowHandle pane) { return offset_of(view.rows[row], is_source(pane)); }
 
-int row_length(int row, WindowHandle pane)
-{
-    return length_of(view.rows[row], is_source(pane));
-}
+int row_length(int row, WindowHandle pane) { return length_of(view.rows[row], is_source(pane)); }
 
 int view_row_of(int n)
 {
@@ -159,7 +153,8 @@ int set_edittext(int first)
     int sn = 0, tn = 0, soff = 0, toff = 0, rows = 0;
     source_buf[0] = target_buf[0] = '\0';
     ViewEntry built[view_row_capacity];
-    for (int i = 0; i < shell.pane_sentence_limit && i < view_row_capacity && first + i <= sentence_count;
+    for (int i = 0;
+         i < shell.pane_sentence_limit && i < view_row_capacity && first + i <= sentence_count;
          ++i) {
         ViewEntry &e = built[i];
         e = ViewEntry{first + i, 0, 0, 0, 0, soff, toff};

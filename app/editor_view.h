@@ -20,9 +20,9 @@ constexpr int block_extra = 2 * pane_break_len;
 
 struct ViewEntry {
     int sentence;
-    int slen, tlen;   // text lengths in bytes
-    int sfill, tfill; // fill lines after the block
-    int soff, toff;   // byte offset of the row's text in its pane
+    int slen, tlen;    // text lengths in bytes
+    int sfill, tfill;  // fill lines after the block
+    int soff, toff;    // byte offset of the row's text in its pane
 };
 
 struct EditorView {

@@ -28,7 +28,8 @@ namespace {
 const char untitled[] = "無題";
 const char open_filter[] = "テキストファイル(*.TXT;*.E)\0*.TXT;*.E\0対訳ファイル(*.EJ)\0*.EJ\0"
                            "すべてのファイル(*.*)\0*.*\0";
-const char save_filter[] = "対訳ファイル(*.EJ)\0*.EJ\0原文ファイル(*.E)\0*.E\0訳文ファイル(*.J)\0*.J\0";
+const char save_filter[] =
+    "対訳ファイル(*.EJ)\0*.EJ\0原文ファイル(*.E)\0*.E\0訳文ファイル(*.J)\0*.J\0";
 const char *const save_exts[] = {"ej", "e", "j"};
 
 void set_title(const char *name)
@@ -241,7 +242,7 @@ int write_by_filter(FILE *f, int filter)
     return 1;
 }
 
-} // namespace
+}  // namespace
 
 void file_names_reset()
 {
@@ -261,10 +262,7 @@ int set_tfname(const char *name)
     return 1;
 }
 
-const char *get_tfname()
-{
-    return file_names.title[0] ? file_names.title : untitled;
-}
+const char *get_tfname() { return file_names.title[0] ? file_names.title : untitled; }
 
 void clear_file_names()
 {
@@ -339,9 +337,11 @@ int open_file_cmd()
     char path[ej_path_capacity] = "";
     if (file_names.open_used)
         std::snprintf(path, sizeof path, "%s", file_names.open_title);
-    OpenFileName ofn{shell.main, "ファイルを開く", open_filter,
-                     file_names.open_filter > 0 ? file_names.open_filter : 1, path, sizeof path,
-                     nullptr, ofn_show_help | ofn_file_must_exist, open_dlg_hook};
+    OpenFileName ofn{shell.main,   "ファイルを開く",
+                     open_filter,  file_names.open_filter > 0 ? file_names.open_filter : 1,
+                     path,         sizeof path,
+                     nullptr,      ofn_show_help | ofn_file_must_exist,
+                     open_dlg_hook};
     if (get_open_file_name(&ofn) != 1)
         return 1;
     file_names.open_used = 1;
@@ -391,10 +391,15 @@ int save_as_cmd()
         std::snprintf(path, sizeof path, "%s", file_names.save_title);
         filter = file_names.save_filter;
     }
-    OpenFileName ofn{shell.main, "名前を付けて保存", save_filter, filter, path, sizeof path,
+    OpenFileName ofn{shell.main,
+                     "名前を付けて保存",
+                     save_filter,
+                     filter,
+                     path,
+                     sizeof path,
                      nullptr,
-                     ofn_show_help | ofn_overwrite_prompt | ofn_create_prompt | ofn_path_must_exist |
-                         ofn_no_readonly_return,
+                     ofn_show_help | ofn_overwrite_prompt | ofn_create_prompt |
+                         ofn_path_must_exist | ofn_no_readonly_return,
                      save_dlg_hook};
     std::snprintf(file_names.save_ext, sizeof file_names.save_ext, "%s", save_exts[filter - 1]);
     if (get_save_file_name(&ofn) != 1) {

@@ -11,11 +11,11 @@ constexpr int title_name_capacity = 100;
 constexpr int ej_path_capacity = 260;
 
 struct FileNames {
-    char title[title_name_capacity]; // "無題" before anything is named
+    char title[title_name_capacity];  // "無題" before anything is named
     char ej_path[ej_path_capacity];
     int ej_named;
     char open_title[ej_path_capacity];
-    int open_filter; // 1-based, kept from one open to the next
+    int open_filter;  // 1-based, kept from one open to the next
     int open_used;
     char save_title[ej_path_capacity];
     int save_filter;

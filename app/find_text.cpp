@@ -93,7 +93,7 @@ std::intptr_t find_dlg_proc(WindowHandle d, int msg, std::intptr_t wp, std::intp
     return 0;
 }
 
-} // namespace
+}  // namespace
 
 void find_reset()
 {

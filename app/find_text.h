@@ -12,8 +12,8 @@ constexpr int find_text_capacity = 126;
 
 struct FindState {
     char text[find_text_capacity];
-    int used;       // the dialog was set up once
-    int down;       // forwards
+    int used;  // the dialog was set up once
+    int down;  // forwards
     int match_case;
     WindowHandle dialog;
 };

@@ -40,8 +40,9 @@ ButtonState state_of(int b, bool run, bool srv, bool empty_selection)
         if (run || srv)
             return button_disabled;
         std::uint32_t f = cget_flags();
-        return (f & flag_translated) && !(f & (flag_target_edited | flag_by_pattern)) ? button_up
-                                                                                       : button_disabled;
+        return (f & flag_translated) && !(f & (flag_target_edited | flag_by_pattern))
+                   ? button_up
+                   : button_disabled;
     }
     case de:
         return run || !dic1_editable() ? button_disabled : button_up;
@@ -50,18 +51,19 @@ ButtonState state_of(int b, bool run, bool srv, bool empty_selection)
     }
 }
 
-} // namespace
+}  // namespace
 
 int create_main_menu(WindowHandle main)
 {
     int bar = create_menu();
     struct Item {
-        int popup; // index of its popup
+        int popup;  // index of its popup
         unsigned flags;
         int id;
         const char *text;
     };
-    static const char *const popups[] = {"終了(&F)", "翻訳(&T)", "辞書(&D)", "環境設定(&P)", "ヘルプ(&H)"};
+    static const char *const popups[] = {"終了(&F)", "翻訳(&T)", "辞書(&D)", "環境設定(&P)",
+                                         "ヘルプ(&H)"};
     static const Item items[] = {
         {0, mf_enabled, cmd_exit, "終了(&X)\tCtrl+Q"},
         {1, mf_enabled, cmd_stop_run, "翻訳中止(&B)"},
@@ -85,10 +87,7 @@ int create_main_menu(WindowHandle main)
     return bar;
 }
 
-int main_menu()
-{
-    return menu_bar;
-}
+int main_menu() { return menu_bar; }
 
 int init_menu(int menu)
 {

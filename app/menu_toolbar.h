@@ -13,8 +13,8 @@
 // added translations of the word-choice dialog.  An empty entry fails.
 struct DictionaryEditorCalls {
     int (*add_non_translation_word)(const char *headword, const char *dic1_path);
-    int (*get_yakugo_list)(const char *headword, int pos, YakugoItem *items, int *count, const char *dic1,
-                           const char *dic2, const char *dic3);
+    int (*get_yakugo_list)(const char *headword, int pos, YakugoItem *items, int *count,
+                           const char *dic1, const char *dic2, const char *dic3);
     int (*clear_yakugo_list)();
     int (*get_cpname)(int index, char *out, int size, int *total);
     int (*get_yakugo_conjugation)(int index, int infl, char *out, int jpos);

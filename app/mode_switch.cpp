@@ -1,8 +1,8 @@
 #include "app/mode_switch.h"
 
+#include "app/file_commands.h"
 #include "app/sentence_cache.h"
 #include "app/settings.h"
-#include "app/file_commands.h"
 #include "app/shell.h"
 
 int switch_mode(WindowHandle, int mode)

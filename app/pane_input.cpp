@@ -88,8 +88,8 @@ bool select_word(WindowHandle pane)
     }
     int off = row_offset(view.current_row, pane);
     int at = last_sel_end - off, pos = 0, len = 0;
-    int word = pane == shell.source_pane ? find_sword_at(at, &pos, &len)
-                                          : find_tword_at(at, &pos, &len);
+    int word =
+        pane == shell.source_pane ? find_sword_at(at, &pos, &len) : find_tword_at(at, &pos, &len);
     if (word < 0)
         return false;
     send_message(pane, em_set_sel, off + pos, off + pos + len);
@@ -167,7 +167,7 @@ std::intptr_t key_down(WindowHandle w, int key, int mods)
     return pass(w, wm_keydown, key, mods);
 }
 
-} // namespace
+}  // namespace
 
 void install_pane_procs()
 {
@@ -248,10 +248,7 @@ bool caret_at_start_nosel(WindowHandle pane)
     return !has_selection(pane) && caret_at_start(pane);
 }
 
-bool caret_at_end_nosel(WindowHandle pane)
-{
-    return !has_selection(pane) && caret_at_end(pane);
-}
+bool caret_at_end_nosel(WindowHandle pane) { return !has_selection(pane) && caret_at_end(pane); }
 
 int paste_into_sentence(WindowHandle pane)
 {

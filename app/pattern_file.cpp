@@ -31,12 +31,13 @@ struct WideForm {
     const char *wide;
     char narrow;
 };
-const WideForm wide_forms[] = {{"（", '('}, {"）", ')'}, {"［", '['}, {"］", ']'}, {"｜", '|'},
-                               {"＜", '<'}, {"＞", '>'}, {"￥", '\\'}, {"＝", '='}, {"％", '%'},
-                               {"　", ' '}};
+const WideForm wide_forms[] = {{"（", '('}, {"）", ')'}, {"［", '['}, {"］", ']'},
+                               {"｜", '|'}, {"＜", '<'}, {"＞", '>'}, {"￥", '\\'},
+                               {"＝", '='}, {"％", '%'}, {"　", ' '}};
 // The characters an escape may stand before, in both widths.
 const char escapable[] = "()[]|<>\\#=%";
-const char *const escapable_wide[] = {"（", "）", "［", "］", "｜", "＜", "＞", "￥", "＃", "＝", "％"};
+const char *const escapable_wide[] = {"（", "）", "［", "］", "｜", "＜",
+                                      "＞", "￥", "＃", "＝", "％"};
 const char *const full_digits[] = {"１", "２", "３", "４", "５", "６", "７", "８", "９"};
 
 void free_list(PatternEntry *e)
@@ -69,8 +70,8 @@ std::vector<char> escape_marks(const std::string &s)
 // whether the next character is escaped is known without a rescan.
 struct WorkText {
     std::string text;
-    int run = 0;      // backslashes at the end (a double-byte character ends a run)
-    int last_run = 0; // the run before the last character appended
+    int run = 0;       // backslashes at the end (a double-byte character ends a run)
+    int last_run = 0;  // the run before the last character appended
 
     bool next_escaped() const { return run % 2 == 1; }
     bool last_escaped() const { return last_run % 2 == 1; }
@@ -84,11 +85,11 @@ struct WorkText {
 };
 
 struct RawEntry {
-    std::string raw;                    // the whole entry as read
-    std::string raw_source, raw_target; // its two parts, line breaks kept
-    WorkText source, target;            // the working copies
-    int line = 0;                       // where the entry begins
-    int breaks = 0;                     // line breaks inside it
+    std::string raw;                     // the whole entry as read
+    std::string raw_source, raw_target;  // its two parts, line breaks kept
+    WorkText source, target;             // the working copies
+    int line = 0;                        // where the entry begins
+    int breaks = 0;                      // line breaks inside it
 };
 
 struct Reader {
@@ -156,7 +157,7 @@ struct Reader {
     {
         e.line = line;
         bool in_target = false;
-        std::size_t prev_raw = 0; // where the previous character begins in the raw copy
+        std::size_t prev_raw = 0;  // where the previous character begins in the raw copy
         while (!at_end()) {
             unsigned char c = (unsigned char)text[pos];
             WorkText &work = in_target ? e.target : e.source;
@@ -206,7 +207,9 @@ struct Reader {
                     if (!starts(text, at, full_digits[d]))
                         continue;
                     at += 2;
-                    std::size_t close = starts(text, at, "＞") ? 2 : text.compare(at, 1, ">") == 0 ? 1 : 0;
+                    std::size_t close = starts(text, at, "＞")          ? 2
+                                        : text.compare(at, 1, ">") == 0 ? 1
+                                                                        : 0;
                     if (!close)
                         break;
                     raw += text.substr(pos, at + close - pos);
@@ -222,7 +225,8 @@ struct Reader {
                 continue;
             }
             std::string &w = work.text;
-            if (!in_target && narrow == '>' && w.size() >= 2 && w[w.size() - 2] == '=' && !last_esc) {
+            if (!in_target && narrow == '>' && w.size() >= 2 && w[w.size() - 2] == '=' &&
+                !last_esc) {
                 w.erase(w.size() - 2);
                 raw.erase(prev_raw);
                 in_target = true;
@@ -300,8 +304,8 @@ long count_expansions(const std::string &s, long cap)
 {
     struct Level {
         char kind;
-        long sum;  // alternatives ended so far
-        long prod; // the alternative being read
+        long sum;   // alternatives ended so far
+        long prod;  // the alternative being read
         int bars;
     };
     auto held = [cap](long v) { return v > cap ? cap : v; };
@@ -367,7 +371,7 @@ int ptn_expand_groups(std::vector<std::string> &sources)
                 }
             alts.push_back(inner.substr(start));
             std::string head = s.substr(0, a), tail = s.substr(b + 1);
-            s = head + alts.back() + tail; // before the list grows
+            s = head + alts.back() + tail;  // before the list grows
             for (std::size_t k = 0; k + 1 < alts.size(); ++k)
                 sources.push_back(head + alts[k] + tail);
         }
@@ -521,7 +525,8 @@ int ptn_compile_entry(RawEntry &e, PatternEntry **tail, int *total)
 void ptn_report_error(const char *path, int reason, int line, const RawEntry *e)
 {
     static const char head[] = "パターンファイル %s の書式に誤りがあります。\n %d行目：";
-    static const char foot[] = "\n 詳細は「翻訳のしかた」-「パターン翻訳について」のヘルプをご覧ください。";
+    static const char foot[] =
+        "\n 詳細は「翻訳のしかた」-「パターン翻訳について」のヘルプをご覧ください。";
     char fmt[ptn_message_size];
     switch (reason) {
     case ptn_reason_general:
@@ -534,10 +539,12 @@ void ptn_report_error(const char *path, int reason, int line, const RawEntry *e)
         std::snprintf(fmt, sizeof fmt, "パターンファイル %%s の設定で、領域確保に失敗しました。");
         break;
     case ptn_reason_source_long:
-        std::snprintf(fmt, sizeof fmt, "%s原文パターンは511バイト以内にしてください。%s", head, foot);
+        std::snprintf(fmt, sizeof fmt, "%s原文パターンは511バイト以内にしてください。%s", head,
+                      foot);
         break;
     case ptn_reason_target_long:
-        std::snprintf(fmt, sizeof fmt, "%s訳文パターンは511バイト以内にしてください。%s", head, foot);
+        std::snprintf(fmt, sizeof fmt, "%s訳文パターンは511バイト以内にしてください。%s", head,
+                      foot);
         break;
     case ptn_reason_source:
         std::snprintf(fmt, sizeof fmt, "%s原文パターンの記述に誤りがあります。%s\n", head, foot);
@@ -576,7 +583,7 @@ void ptn_report_error(const char *path, int reason, int line, const RawEntry *e)
     }
 }
 
-} // namespace
+}  // namespace
 
 void ptn_load(const char *path, int *code, int *flag)
 {
@@ -644,41 +651,29 @@ void ptn_free_all()
     list_head = nullptr;
 }
 
-const PatternEntry *ptn_list()
-{
-    return list_head;
-}
+const PatternEntry *ptn_list() { return list_head; }
 
-const char *ptn_error_text()
-{
-    return message;
-}
+const char *ptn_error_text() { return message; }
 
-int ptn_error_reason()
-{
-    return last_reason;
-}
+int ptn_error_reason() { return last_reason; }
 
-int ptn_error_line()
-{
-    return last_line;
-}
+int ptn_error_line() { return last_line; }
 
 int ptn_pattern_punct(const std::string &t, int extra)
 {
     struct Ending {
         const char *text;
-        int longer_than; // the text must be longer than this (plus extra)
+        int longer_than;  // the text must be longer than this (plus extra)
     };
     static const Ending endings[] = {
-        {"．．．", 5},  {"－－", 3}, {"！！", 3}, {"？？", 3}, {"！？", 3}, {"？！", 3}, {"、", 1},
-        {"。", 1},      {"？", 1},   {"！", 1},   {"：", 1},   {"；", 1},   {"－", 1},   {"...", 2},
-        {"--", 1},      {"!!", 1},   {"??", 1},   {"!?", 1},   {"?!", 1},   {",", -1},   {".", 0},
-        {"?", 0},       {"!", 0},    {":", 0},    {";", 0},    {"-", 0},
+        {"．．．", 5}, {"－－", 3}, {"！！", 3}, {"？？", 3}, {"！？", 3}, {"？！", 3}, {"、", 1},
+        {"。", 1},     {"？", 1},   {"！", 1},   {"：", 1},   {"；", 1},   {"－", 1},   {"...", 2},
+        {"--", 1},     {"!!", 1},   {"??", 1},   {"!?", 1},   {"?!", 1},   {",", -1},   {".", 0},
+        {"?", 0},      {"!", 0},    {":", 0},    {";", 0},    {"-", 0},
     };
     for (const Ending &e : endings) {
         if (e.longer_than < 0 && extra == 0)
-            continue; // ',' ends sentences only
+            continue;  // ',' ends sentences only
         int need = e.longer_than < 0 ? extra : e.longer_than + extra;
         std::size_t n = std::strlen(e.text);
         if ((int)t.size() > need && t.size() >= n && t.compare(t.size() - n, n, e.text) == 0)

@@ -12,7 +12,7 @@ struct PatternEntry {
     unsigned char source_owned;  // 1 while the source is a group expansion's copy
     unsigned char target_state;  // 0 raw, 1 owns the target, 2 shares its owner's
     std::string source;
-    std::string target;          // for state 2 the owner's text
+    std::string target;  // for state 2 the owner's text
     PatternEntry *next;
 };
 
@@ -25,8 +25,8 @@ enum PatternReason {
     ptn_reason_source = 5,
     ptn_reason_target = 6,
     ptn_reason_unended = 7,
-    ptn_reason_expansion = 8,    // one entry would expand past ptn_expansion_limit
-    ptn_reason_file_patterns = 9, // the file would give more than ptn_file_pattern_limit
+    ptn_reason_expansion = 8,      // one entry would expand past ptn_expansion_limit
+    ptn_reason_file_patterns = 9,  // the file would give more than ptn_file_pattern_limit
 };
 
 constexpr int ptn_text_limit = 511;

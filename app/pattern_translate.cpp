@@ -12,8 +12,8 @@
 
 namespace {
 
-PatternSlot slots[ptn_slot_count + 1]; // 1..9
-std::string tail;                      // the punctuation tail
+PatternSlot slots[ptn_slot_count + 1];  // 1..9
+std::string tail;                       // the punctuation tail
 bool have_tail = false;
 
 const char marker_text[] = " _quelm_aux_ _quelm_iverb_ .";
@@ -52,7 +52,8 @@ std::vector<Piece> pieces_of(const std::string &p)
     std::vector<Piece> out;
     std::size_t i = 0;
     while (i < p.size()) {
-        if (p[i] == '\t' && i + 4 < p.size() && p.compare(i + 1, 2, "np") == 0 && p[i + 4] == '\t') {
+        if (p[i] == '\t' && i + 4 < p.size() && p.compare(i + 1, 2, "np") == 0 &&
+            p[i + 4] == '\t') {
             out.push_back({"", p[i + 3] - '0'});
             i += 5;
             continue;
@@ -91,8 +92,8 @@ std::size_t solid_before(const std::string &s, std::size_t end)
 }
 
 // Cuts the slot texts of the matched pattern out of genbun.
-void ptn_split_slots(const std::string &pattern, const std::string &sentence, const std::string &genbun,
-                     const char *genbun_text, const std::string &target)
+void ptn_split_slots(const std::string &pattern, const std::string &sentence,
+                     const std::string &genbun, const char *genbun_text, const std::string &target)
 {
     for (PatternSlot &s : slots) {
         s.text = nullptr;
@@ -274,7 +275,7 @@ int ptn_build_result(unsigned char *record, int capacity, const std::string &tar
     return 1;
 }
 
-} // namespace
+}  // namespace
 
 std::string ptn_get_source(const char *genbun)
 {
@@ -385,15 +386,16 @@ const char *ptn_final_punct(const char *t)
         return "";
     struct Form {
         const char *start;
-        const char *japanese; // none: the same text
+        const char *japanese;  // none: the same text
     };
     static const Form forms[] = {
-        {"．．．", nullptr}, {"－－", nullptr}, {"！！", nullptr}, {"？？", nullptr}, {"！？", nullptr},
-        {"？！", nullptr},   {"、", nullptr},   {"。", nullptr},   {"？", nullptr},   {"！", nullptr},
-        {"：", nullptr},     {"；", nullptr},   {"－", nullptr},   {"...", "．．．"}, {"--", "－－"},
-        {"!!", "！！"},      {"??", "？？"},    {"!?", "！？"},    {"?!", "？！"},    {",", "、"},
-        {".", "。"},         {"?", "？"},       {"!", "！"},       {":", "："},       {";", "；"},
-        {"-", "－"},
+        {"．．．", nullptr}, {"－－", nullptr}, {"！！", nullptr}, {"？？", nullptr},
+        {"！？", nullptr},   {"？！", nullptr}, {"、", nullptr},   {"。", nullptr},
+        {"？", nullptr},     {"！", nullptr},   {"：", nullptr},   {"；", nullptr},
+        {"－", nullptr},     {"...", "．．．"}, {"--", "－－"},    {"!!", "！！"},
+        {"??", "？？"},      {"!?", "！？"},    {"?!", "？！"},    {",", "、"},
+        {".", "。"},         {"?", "？"},       {"!", "！"},       {":", "："},
+        {";", "；"},         {"-", "－"},
     };
     for (const Form &f : forms)
         if (std::strncmp(t, f.start, std::strlen(f.start)) == 0)
@@ -401,10 +403,7 @@ const char *ptn_final_punct(const char *t)
     return "";
 }
 
-const PatternSlot *ptn_slots()
-{
-    return slots;
-}
+const PatternSlot *ptn_slots() { return slots; }
 
 int set_ptn_use(int use)
 {

@@ -15,13 +15,18 @@ constexpr int ptn_request_size = 8192;
 
 // One slot of the pattern being applied.
 struct PatternSlot {
-    const char *text; // into the sentence's genbun
-    int length;       // bytes; 0 when the slot took nothing
-    int used;         // the template holds the slot
+    const char *text;  // into the sentence's genbun
+    int length;        // bytes; 0 when the slot took nothing
+    int used;          // the template holds the slot
     unsigned char request[ptn_request_size];
 };
 
-enum PatternUseDialog { ptn_use_dialog_id = 106, ptn_use_check = 104, ptn_use_help = 103, help_ptn_use = 28 };
+enum PatternUseDialog {
+    ptn_use_dialog_id = 106,
+    ptn_use_check = 104,
+    ptn_use_help = 103,
+    help_ptn_use = 28
+};
 
 // The request record (status, genbun, hints) becomes the result record: 1,
 // or -100 when no pattern is loaded or none matches.

@@ -90,7 +90,8 @@ int find_break(const char *t, int n, int lim)
             // The last byte of a double-byte character.
             int next = a + 1;
             int ends_badly = in_pairs(no_line_end, t + s);
-            int next_badly = next + 1 < n && char_len(t, n, next) == 2 && in_pairs(no_line_start, t + next);
+            int next_badly =
+                next + 1 < n && char_len(t, n, next) == 2 && in_pairs(no_line_start, t + next);
             if (!ends_badly && !next_badly)
                 return a;
         } else if (c < 0x80) {
@@ -99,14 +100,14 @@ int find_break(const char *t, int n, int lim)
             if (a + 1 < n && t[a + 1] == '(' && c != '(')
                 return a;
         } else {
-            return a; // a single-byte kana
+            return a;  // a single-byte kana
         }
         a = s - 1;
     }
     return -1;
 }
 
-} // namespace
+}  // namespace
 
 void print_error(const char *format, long code)
 {
@@ -197,7 +198,7 @@ void keep_printer(const PrintDialogRequest &req)
     p.have_saved = 1;
 }
 
-} // namespace
+}  // namespace
 
 int run_print_dialog(int flags)
 {
@@ -323,7 +324,7 @@ int print_new_page()
                           tm.tm_min, tm.tm_sec, tm.tm_year + 1900, p.page);
     int w;
     int x = get_print_text_extent(p.dc, date, n, &w) > 0 ? p.width_px - w - a
-                                                          : p.width_px - (n + 2) * a;
+                                                         : p.width_px - (n + 2) * a;
     if (print_text_out(p.dc, 6 * a, 0, t.title, (int)std::strlen(t.title)) <= 0 ||
         print_text_out(p.dc, x, 0, date, n) <= 0 ||
         print_text_out(p.dc, 6 * a, l, t.label, (int)std::strlen(t.label)) <= 0 ||
@@ -390,7 +391,7 @@ int print_lines(int target, int gap)
             return 0;
         }
         if (k == 0)
-            k = char_len(text, len, pos); // narrower paper than one character
+            k = char_len(text, len, pos);  // narrower paper than one character
         // The paragraph's last, unfinished line waits for its next sentence.
         if (flowing && k == len - pos) {
             std::memmove(text, text + pos, (size_t)k);
@@ -434,22 +435,13 @@ void append_pending(char *out, int *len, int blanks, const char *text, int n)
     *len += n;
 }
 
-} // namespace
+}  // namespace
 
-int print_stext_lines(int gap)
-{
-    return print_lines(0, gap);
-}
+int print_stext_lines(int gap) { return print_lines(0, gap); }
 
-int print_ttext_lines(int gap)
-{
-    return print_lines(1, gap);
-}
+int print_ttext_lines(int gap) { return print_lines(1, gap); }
 
-int print_over_under(int gap)
-{
-    return print_stext_lines(gap) && print_ttext_lines(gap);
-}
+int print_over_under(int gap) { return print_stext_lines(gap) && print_ttext_lines(gap); }
 
 int print_side_by_side(int gap)
 {
@@ -536,7 +528,7 @@ void stop_print_job()
     print_state.cancel_dialog = 0;
 }
 
-} // namespace
+}  // namespace
 
 int print_abort_proc(PrintContext, int)
 {
@@ -586,7 +578,8 @@ void print_document()
         message_box(print_go_on_caption, "印刷を中止することは出来ません。", box_ok);
     if (set_print_abort_proc(p.dc, print_abort_proc) <= 0) {
         char text[128];
-        std::snprintf(text, sizeof text, "印刷を中止することは出来ません。(%ld)", print_last_error());
+        std::snprintf(text, sizeof text, "印刷を中止することは出来ません。(%ld)",
+                      print_last_error());
         message_box(print_go_on_caption, text, box_ok);
     }
     char name[print_path_capacity + 48];
@@ -654,8 +647,8 @@ void print_cmd(const char *title_name)
     if (!p.owner)
         return;
     if (run_print_dialog(pd_return_dc | pd_no_selection | pd_use_devmode_copies |
-                         pd_hide_print_to_file | pd_enable_print_hook |
-                         pd_enable_print_template) == 1 &&
+                         pd_hide_print_to_file | pd_enable_print_hook | pd_enable_print_template) ==
+            1 &&
         p.dc) {
         enable_window(p.owner, 0);
         set_print_path(title_name);

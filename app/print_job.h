@@ -15,13 +15,17 @@
 #include "platform/window/window.h"
 
 enum PrintDialogIds { print_dialog_id = 130, print_cancel_dialog_id = 131 };
-enum PrintLayout { layout_side_by_side = 0, layout_over_under = 1, layout_source = 2,
-                   layout_target = 3 };
+enum PrintLayout {
+    layout_side_by_side = 0,
+    layout_over_under = 1,
+    layout_source = 2,
+    layout_target = 3
+};
 enum PrintDialogLayoutIds { id_layout_first = 1061, id_layout_last = 1064 };
 
 constexpr int print_buffer_size = 8192;
-constexpr int print_pending_capacity = 10240; // a sentence, its blanks and a line's rest
-constexpr int print_path_limit = 80;          // a path made from the window title
+constexpr int print_pending_capacity = 10240;  // a sentence, its blanks and a line's rest
+constexpr int print_path_limit = 80;           // a path made from the window title
 constexpr int print_path_capacity = 260;
 constexpr int print_help_context = 60;
 
@@ -45,15 +49,15 @@ struct PrintState {
     int left, text_width, chars_per_line, right_column;
     int page, line;
     int page_open;
-    int sentence_line; // where the sentence's source began
-    int sentence;      // the sentence being printed
+    int sentence_line;  // where the sentence's source began
+    int sentence;       // the sentence being printed
     char full_path[print_path_capacity];
     char short_name[print_path_capacity];
     char stext[print_pending_capacity];
     int slen;
     char ttext[print_pending_capacity];
     int tlen;
-    unsigned char *buffer; // print_buffer_size bytes while a job runs
+    unsigned char *buffer;  // print_buffer_size bytes while a job runs
     int buffer_len;
     int cancelled;
     WindowHandle cancel_dialog;

@@ -32,11 +32,11 @@ struct SentenceCache {
 };
 
 extern SentenceCache sentence_cache;
-extern int cache_dirty;      // the cache differs from the store
-extern int doc_modified;     // the document differs from its file
-extern int undo_valid;       // the editor's undo snapshot may be applied
-extern int sentence_count;   // sentences of the document; agrees with the store's count
-extern int current_sentence; // the editor view's current row, from 1
+extern int cache_dirty;       // the cache differs from the store
+extern int doc_modified;      // the document differs from its file
+extern int undo_valid;        // the editor's undo snapshot may be applied
+extern int sentence_count;    // sentences of the document; agrees with the store's count
+extern int current_sentence;  // the editor view's current row, from 1
 // Work buffer of the by-number accessors; a text they return points into it
 // until the next accessor call.
 extern unsigned char record_buf[sentence_cache_size];

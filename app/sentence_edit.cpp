@@ -18,7 +18,10 @@ namespace {
 
 bool in_bitmap(int n) { return n >= 0 && n / 8 < selection_bytes; }
 
-int first_visible() { return (int)send_message(shell.source_pane, em_get_first_visible_line, 0, 0); }
+int first_visible()
+{
+    return (int)send_message(shell.source_pane, em_get_first_visible_line, 0, 0);
+}
 
 void scroll_source_to(int line)
 {
@@ -103,7 +106,7 @@ std::intptr_t select_dlg_proc(WindowHandle d, int msg, std::intptr_t wp, std::in
     return 0;
 }
 
-} // namespace
+}  // namespace
 
 int select_sentence(int n)
 {
@@ -279,9 +282,9 @@ int insert_sentence_cmd()
 int delete_sentences(int confirm)
 {
     if (confirm) {
-        const char *text = selection.active
-                               ? "選択されている文を削除します。\r\n復元できませんがよろしいですか？"
-                               : "カーソルのある文を削除します。\r\n復元できませんがよろしいですか？";
+        const char *text =
+            selection.active ? "選択されている文を削除します。\r\n復元できませんがよろしいですか？"
+                             : "カーソルのある文を削除します。\r\n復元できませんがよろしいですか？";
         if (message_box("文削除", text, box_yes_no) != box_answer_yes)
             return 1;
     }
@@ -331,7 +334,8 @@ int delete_sentences(int confirm)
     } else {
         // The store keeps its one last record, emptied; it becomes the
         // document's one empty sentence.
-        unsigned char st[status_item_length] = {0, status_item_length, tag_status, 0, 0, 0, 0, 1, 0};
+        unsigned char st[status_item_length] = {0, status_item_length, tag_status, 0, 0, 0, 0, 1,
+                                                0};
         StoreRequest req = {1, store_update, 1, status_item_length, 1, st, st};
         if (fil_sentence_count() < 1 ? append_sentence() != 1 : fil_request(req) < 0)
             return -1;
@@ -349,7 +353,8 @@ int delete_sentences(int confirm)
     make_current(row);
     get_current();
     if (row + 1 < view.view_rows) {
-        send_message(shell.source_pane, em_set_sel, view.rows[row + 1].soff, view.rows[row + 1].soff);
+        send_message(shell.source_pane, em_set_sel, view.rows[row + 1].soff,
+                     view.rows[row + 1].soff);
         send_message(shell.source_pane, em_scroll_caret, 0, 0);
     }
     carets_to_row(row, true);

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr int merge_tags = 127; // tags 0 to 126 take part in an update
+constexpr int merge_tags = 127;  // tags 0 to 126 take part in an update
 
 // First item of each tag 0..126 of items (len bytes), as offsets; -1 none.
 void index_items(const unsigned char *items, int len, int (&first)[merge_tags])
@@ -40,7 +40,8 @@ bool record_fits(const StoreRequest &req)
 // inserting; the given length, or the store's failure.
 int add_record(StoreRequest &req, int i, bool insert)
 {
-    int r = insert ? fil_rec_insert(req.data, i, req.length) : fil_rec_write(req.data, i, req.length);
+    int r =
+        insert ? fil_rec_insert(req.data, i, req.length) : fil_rec_write(req.data, i, req.length);
     if (r < 0)
         return r;
     TempStore &s = temp_store_state();
@@ -49,7 +50,7 @@ int add_record(StoreRequest &req, int i, bool insert)
     return req.length;
 }
 
-} // namespace
+}  // namespace
 
 int inf_item_len(const unsigned char *p, int what)
 {

@@ -33,15 +33,15 @@ constexpr int status_item_length = 9;
 enum StoreOp { store_update = 0, store_append = 1, store_insert = 2, store_delete = 3 };
 
 struct StoreRequest {
-    int32_t mode;      // 0 read; any other value write
-    int32_t op;        // writes: StoreOp
-    int32_t n;         // sentence number, from 1
-    int32_t length;    // writes: bytes of data; reads: the capacity of data
-    int32_t tag_count; // bytes in tags
+    int32_t mode;       // 0 read; any other value write
+    int32_t op;         // writes: StoreOp
+    int32_t n;          // sentence number, from 1
+    int32_t length;     // writes: bytes of data; reads: the capacity of data
+    int32_t tag_count;  // bytes in tags
     // Reads: the tags to copy, ended early by a byte of 0x80 or above.
     // Updates: t to write tag t, 256 - t to delete it.
     const unsigned char *tags;
-    unsigned char *data; // reads: the output; writes: items in ascending tag order
+    unsigned char *data;  // reads: the output; writes: items in ascending tag order
 };
 
 int fil_request(StoreRequest &req);

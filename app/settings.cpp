@@ -168,8 +168,9 @@ int choose_file(WindowHandle dialog, WindowHandle edit, const char *title, const
                 WindowProc hook, int cut_dt)
 {
     char file[settings_path_capacity] = "";
-    OpenFileName ofn{dialog, title, filter, 1, file, sizeof file, nullptr,
-                     ofn_show_help | ofn_file_must_exist, hook};
+    OpenFileName ofn{dialog, title,       filter,  1,
+                     file,   sizeof file, nullptr, ofn_show_help | ofn_file_must_exist,
+                     hook};
     if (get_open_file_name(&ofn) != 1)
         return 1;
     if (cut_dt) {
@@ -236,12 +237,12 @@ void report_dictionary(const char *key, const char *base)
     std::snprintf(file, sizeof file, "%s.dt", base);
     int exists = file_opens(file, "rb");
     report_key(key, base,
-               exists ? "not a user dictionary of this system (it cannot be opened, or its kind or "
-                        "revision is another); left out until the server is restarted with a good one"
-                      : "the user dictionary does not exist (no BASE.bt and BASE.dt); left out until "
-                        "the server is restarted after it is made");
+               exists
+                   ? "not a user dictionary of this system (it cannot be opened, or its kind or "
+                     "revision is another); left out until the server is restarted with a good one"
+                   : "the user dictionary does not exist (no BASE.bt and BASE.dt); left out until "
+                     "the server is restarted after it is made");
 }
-
 
 // Writes a settings file that does not exist yet (never one a user made):
 // the text with the value put in.  1, or -1 told on standard error.
@@ -282,11 +283,12 @@ int write_cutter_settings(const char *engine_dir, char *out, size_t cap)
         return 0;
     char value[folder_path_capacity + 2];
     size_t n = std::strlen(engine_dir);
-    std::snprintf(value, sizeof value, "%s%s", engine_dir, n && engine_dir[n - 1] == '/' ? "" : "/");
+    std::snprintf(value, sizeof value, "%s%s", engine_dir,
+                  n && engine_dir[n - 1] == '/' ? "" : "/");
     return write_new_file(out, cutter_settings, value);
 }
 
-} // namespace
+}  // namespace
 
 int settings_first_start()
 {
@@ -308,10 +310,11 @@ int settings_first_start()
         return -1;
     char cutter[folder_path_capacity];
     if (write_cutter_settings(dir, cutter, sizeof cutter) == 1)
-        std::fprintf(stderr,
-                     "zembrik-ej: wrote the settings file %s (engine directory %s) and the sentence "
-                     "cutter's %s\n",
-                     path, dir, cutter);
+        std::fprintf(
+            stderr,
+            "zembrik-ej: wrote the settings file %s (engine directory %s) and the sentence "
+            "cutter's %s\n",
+            path, dir, cutter);
     else
         std::fprintf(stderr, "zembrik-ej: wrote the settings file %s (engine directory %s)\n", path,
                      dir);
@@ -321,15 +324,17 @@ int settings_first_start()
 int settings_cutter_start()
 {
     char dir[settings_path_capacity + 1];
-    int n = profile_get_string(settings_section, "KEJ", not_set, dir, sizeof dir,
-                               settings_file_name);
+    int n =
+        profile_get_string(settings_section, "KEJ", not_set, dir, sizeof dir, settings_file_name);
     if (n <= 0 || n >= settings_path_capacity || std::strcmp(dir, not_set) == 0)
         return 0;
     char cutter[folder_path_capacity];
     int r = write_cutter_settings(dir, cutter, sizeof cutter);
     if (r == 1)
-        std::fprintf(stderr, "zembrik-ej: wrote the sentence cutter's settings file %s (its dictionaries in %s)\n",
-                     cutter, dir);
+        std::fprintf(
+            stderr,
+            "zembrik-ej: wrote the sentence cutter's settings file %s (its dictionaries in %s)\n",
+            cutter, dir);
     return r;
 }
 
@@ -345,8 +350,8 @@ int settings_check_engine_dir()
         return 0;
     }
     char dir[settings_path_capacity + 1];
-    int n = profile_get_string(settings_section, "KEJ", not_set, dir, sizeof dir,
-                               settings_file_name);
+    int n =
+        profile_get_string(settings_section, "KEJ", not_set, dir, sizeof dir, settings_file_name);
     if (n <= 0 || std::strcmp(dir, not_set) == 0) {
         report_key("KEJ", nullptr,
                    "the key KEJ of section [ZEMBRIK/EJ] is not set; it names the engine directory "
@@ -417,7 +422,9 @@ int load_settings()
     read_key("YOU", value, sizeof value);
     settings.you = std::strcmp(value, "OFF") == 0 ? 1 : 0;
     read_key("IMP", value, sizeof value);
-    settings.imperative = std::strcmp(value, "KOTO") == 0 ? 1 : std::strcmp(value, "SURU") == 0 ? 2 : 0;
+    settings.imperative = std::strcmp(value, "KOTO") == 0   ? 1
+                          : std::strcmp(value, "SURU") == 0 ? 2
+                                                            : 0;
     send_environment(2);
     show_dic1_name();
     return 1;
@@ -508,7 +515,9 @@ std::intptr_t ctl_dlg_proc(WindowHandle d, int msg, std::intptr_t wp, std::intpt
         check_radio_button(d, 104, 105, settings.style == 0 ? 104 : 105);
         check_radio_button(d, 107, 108, settings.you == 0 ? 107 : 108);
         check_radio_button(d, 109, 111,
-                           settings.imperative == 1 ? 110 : settings.imperative == 2 ? 111 : 109);
+                           settings.imperative == 1   ? 110
+                           : settings.imperative == 2 ? 111
+                                                      : 109);
         return 1;
     }
     if (msg != wm_command)
@@ -517,7 +526,9 @@ std::intptr_t ctl_dlg_proc(WindowHandle d, int msg, std::intptr_t wp, std::intpt
     case id_ok:
         settings.style = is_dlg_button_checked(d, 104) ? 0 : 1;
         settings.you = is_dlg_button_checked(d, 107) ? 0 : 1;
-        settings.imperative = is_dlg_button_checked(d, 110) ? 1 : is_dlg_button_checked(d, 111) ? 2 : 0;
+        settings.imperative = is_dlg_button_checked(d, 110)   ? 1
+                              : is_dlg_button_checked(d, 111) ? 2
+                                                              : 0;
         store_trans_ctl();
         end_dialog(d, id_ok);
         return 1;
@@ -670,7 +681,4 @@ int load_pos_size(const char *key, int *left, int *top, int *width, int *height)
     return 1;
 }
 
-void settings_reset()
-{
-    settings = Settings{};
-}
+void settings_reset() { settings = Settings{}; }

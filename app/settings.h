@@ -1,25 +1,24 @@
 // Settings and translation environment: the settings file DORUVURO.INI
-// (in the configuration folder, written at the first start), the paths of user dictionaries 1 to 3 and
-// of the pattern file, the three translation options, the dialogs that
-// change them (102 environment, 103 control) with their file choosers, and
-// the main window's placement.
+// (in the configuration folder, written at the first start), the paths of user dictionaries 1 to 3
+// and of the pattern file, the three translation options, the dialogs that change them (102
+// environment, 103 control) with their file choosers, and the main window's placement.
 #pragma once
 
 #include "app/bilingual_file.h"
 #include "platform/window/window.h"
 
 constexpr int settings_path_capacity = env_path_capacity;
-extern const char settings_file_name[]; // "DORUVURO.INI"
-extern const char settings_section[];   // "ZEMBRIK/EJ"
+extern const char settings_file_name[];  // "DORUVURO.INI"
+extern const char settings_section[];    // "ZEMBRIK/EJ"
 
 struct Settings {
     char dic1[settings_path_capacity];
     char dic2[settings_path_capacity];
     char dic3[settings_path_capacity];
     char ptn[settings_path_capacity];
-    unsigned char style;      // 0 plain, 1 polite
-    unsigned char you;        // 0 rendered, 1 left out
-    unsigned char imperative; // 0 しなさい, 1 すること, 2 する
+    unsigned char style;       // 0 plain, 1 polite
+    unsigned char you;         // 0 rendered, 1 left out
+    unsigned char imperative;  // 0 しなさい, 1 すること, 2 する
 };
 extern Settings settings;
 

@@ -5,19 +5,19 @@
 #include <string>
 #include <unistd.h>
 
+#include "app/bilingual_file.h"
 #include "app/commands.h"
+#include "app/dde_server.h"
 #include "app/editor_view.h"
 #include "app/file_commands.h"
-#include "app/pane_input.h"
-#include "app/sentence_edit.h"
-#include "app/dde_server.h"
 #include "app/menu_toolbar.h"
-#include "app/translation_run.h"
+#include "app/pane_input.h"
 #include "app/sentence_cache.h"
+#include "app/sentence_edit.h"
 #include "app/settings.h"
-#include "app/temp_store.h"
-#include "app/bilingual_file.h"
 #include "app/shell_services.h"
+#include "app/temp_store.h"
+#include "app/translation_run.h"
 #include "engine/lifecycle.h"
 #include "engine/request.h"
 #include "lexicon/db/dic_file.h"
@@ -36,7 +36,7 @@ const char main_title[] = "dura zoz";
 const char *const button_names[toolbar_button_count] = {
     "NW_BTN", "OP_BTN", "SV_BTN", "PR_BTN", "CT_BTN", "CP_BTN", "PT_BTN", "DV_BTN",
     "CN_BTN", "IN_BTN", "DL_BTN", "TR_BTN", "ST_BTN", "YS_BTN", "DE_BTN"};
-constexpr int tr_button = 11; // index of the translate button
+constexpr int tr_button = 11;  // index of the translate button
 
 void start_state()
 {
@@ -59,7 +59,8 @@ void create_children(WindowHandle w)
 {
     shell.main = w;
     for (int i = 0; i < toolbar_button_count; ++i)
-        shell.buttons[i] = child("button", ws_visible | ws_border | bs_ownerdraw, id_first_button + i);
+        shell.buttons[i] =
+            child("button", ws_visible | ws_border | bs_ownerdraw, id_first_button + i);
     for (WindowHandle &s : shell.toolbar_statics) {
         s = child("static", ws_visible, id_toolbar_static);
         set_window_colors(s, 0x000000, 0xC0C0C0);
@@ -98,10 +99,7 @@ void create_children(WindowHandle w)
     drag_accept_files(w, 1);
 }
 
-void zero(WindowHandle w)
-{
-    move_window(w, 0, 0, 0, 0);
-}
+void zero(WindowHandle w) { move_window(w, 0, 0, 0, 0); }
 
 void layout(int width, int height)
 {
@@ -171,7 +169,7 @@ int draw_button(const DrawItem *item)
     if (!shell.toolbar_enabled)
         return 0;
     int state = shell.button_states[i];
-    int image; // 0 up, 1 down, 2 disabled
+    int image;  // 0 up, 1 down, 2 disabled
     if (item->selected)
         image = state == button_disabled ? 2 : 1;
     else
@@ -273,7 +271,7 @@ void shut_down()
     post_quit(shell.start_failed ? 1 : 0);
 }
 
-} // namespace
+}  // namespace
 
 std::intptr_t main_wnd_proc(WindowHandle w, int msg, std::intptr_t wp, std::intptr_t lp)
 {
@@ -358,8 +356,8 @@ int shell_create(const char *command_line)
         width = sw * 4 / 5;
         height = sh * 3 / 4;
     }
-    WindowHandle w = create_window(main_class, main_title, ws_overlapped, x, y, width, height, 0,
-                                   0, (std::intptr_t)command_line);
+    WindowHandle w = create_window(main_class, main_title, ws_overlapped, x, y, width, height, 0, 0,
+                                   (std::intptr_t)command_line);
     set_tfname("無題");
     if (!w)
         return 0;
@@ -389,7 +387,7 @@ void dispatch_to_main(const QueuedMessage *m)
         send_message(shell.main, m->code, (std::intptr_t)m->a, (std::intptr_t)m->b);
 }
 
-} // namespace
+}  // namespace
 
 int shell_loop_pass(int *exit_code)
 {
@@ -487,10 +485,7 @@ int warn_box_owner(WindowHandle, const char *text)
     return warn_box(text);
 }
 
-int warn_unknown_error()
-{
-    return warn_box("原因不明のエラーが発生しました。");
-}
+int warn_unknown_error() { return warn_box("原因不明のエラーが発生しました。"); }
 
 void set_status_msg(const char *text)
 {
@@ -519,10 +514,7 @@ void show_dic1_name()
     set_window_text(shell.status_panes[1], text);
 }
 
-int is_current_pane(WindowHandle w)
-{
-    return w && w == shell.current_pane ? 1 : 0;
-}
+int is_current_pane(WindowHandle w) { return w && w == shell.current_pane ? 1 : 0; }
 
 void set_current_pane(WindowHandle w)
 {
@@ -537,15 +529,9 @@ void set_current_pane(WindowHandle w)
     }
 }
 
-void set_wait_cursor()
-{
-    set_cursor(cursor_wait);
-}
+void set_wait_cursor() { set_cursor(cursor_wait); }
 
-void set_arrow_cursor()
-{
-    set_cursor(cursor_arrow);
-}
+void set_arrow_cursor() { set_cursor(cursor_arrow); }
 
 void set_help_path(char *buffer)
 {
@@ -567,10 +553,7 @@ void set_help_path(char *buffer)
         std::snprintf(buffer, help_path_capacity, "%s/doruvuro.hlp", data);
 }
 
-void show_help_context(int context)
-{
-    show_help_page(shell.help_path, context);
-}
+void show_help_context(int context) { show_help_page(shell.help_path, context); }
 
 void parse_command_line(const char *command_line)
 {
@@ -616,7 +599,7 @@ int new_document()
         warn_box("テンポラリファイルの初期化に失敗しました。");
         return -1;
     }
-    sentence_count = 0; // the new store holds none yet
+    sentence_count = 0;  // the new store holds none yet
     if (append_sentence() != 1) {
         warn_box("文の追加に失敗しました。");
         return -1;
@@ -634,12 +617,6 @@ int new_document()
     return 1;
 }
 
-void set_server_mode(int)
-{
-    shell.server_mode = 1;
-}
+void set_server_mode(int) { shell.server_mode = 1; }
 
-int is_server_mode()
-{
-    return shell.server_mode == 1 ? 1 : 0;
-}
+int is_server_mode() { return shell.server_mode == 1 ? 1 : 0; }

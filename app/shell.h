@@ -28,8 +28,8 @@ enum MainControl {
 
 // Messages of the shell's own.
 enum ShellMessage {
-    wm_start_request = wm_user + 2, // posts wm_start
-    wm_start = wm_user + 3,         // runs the start-up sequence from the loop
+    wm_start_request = wm_user + 2,  // posts wm_start
+    wm_start = wm_user + 3,          // runs the start-up sequence from the loop
 };
 
 // Button states.
@@ -39,7 +39,7 @@ struct ShellState {
     WindowHandle main;
     int dde_ready;
     int run_active;
-    int run_mode;            // 1 current or selected, 2 all, 3 stop requested
+    int run_mode;  // 1 current or selected, 2 all, 3 stop requested
     int toolbar_enabled;
     const char *startup_file;
     WindowHandle current_pane;
@@ -52,19 +52,19 @@ struct ShellState {
     int line_height, char_width;
     int pane_sentence_limit;
     WindowHandle buttons[toolbar_button_count];
-    int bitmaps[toolbar_button_count][3]; // up, down, disabled
+    int bitmaps[toolbar_button_count][3];  // up, down, disabled
     ButtonState button_states[toolbar_button_count];
-    WindowHandle toolbar_statics[3];      // filler, two separators
+    WindowHandle toolbar_statics[3];  // filler, two separators
     WindowHandle number_column, source_pane, target_pane, scroll_bar, work_pane;
     WindowHandle status_panes[3];
     int engine_started;
     int yakugo_started;
-    int step_running;        // a translation step is on the stack
-    int close_pending;       // a close arrived during the step
+    int step_running;   // a translation step is on the stack
+    int close_pending;  // a close arrived during the step
     int destroyed;
     int start_failed;  // the program then exits with 1
     int server_mode;
-    int verbose;       // --verbose: the status lines go to standard error
+    int verbose;  // --verbose: the status lines go to standard error
     char startup_buffer[260];
 };
 extern ShellState shell;

@@ -5,7 +5,7 @@
 #pragma once
 
 struct ShellServices {
-    int (*init_yakugo)();                      // 0 on success
+    int (*init_yakugo)();  // 0 on success
     void (*term_yakugo)();
     // The dictionary editor (command 37) over a window, with a headword or
     // none; the program fills it, as the editor is a module beside the

@@ -26,7 +26,7 @@ struct WorkBuffers {
 WorkBuffers work;
 
 struct HeaderState {
-    int offset[header_slots]; // -1: empty slot
+    int offset[header_slots];  // -1: empty slot
     int length[header_slots];
     int fill;
     unsigned char arena[header_arena_size];
@@ -129,7 +129,7 @@ bool tag_listed(int tag, const unsigned char *tags, int ntags)
     return false;
 }
 
-} // namespace
+}  // namespace
 
 TempStore &temp_store_state() { return store; }
 
@@ -368,7 +368,7 @@ int fil_rec_write(const unsigned char *data, int i, int len)
 
     int r = 0;
     int32_t off = fil_idx_get(i);
-    bool old_chain = off != -1; // off belongs to the record's earlier chain
+    bool old_chain = off != -1;  // off belongs to the record's earlier chain
     if (!old_chain) {
         off = take_block();
         r = off < 0 ? (int)off : fil_idx_set(i, off);
@@ -401,7 +401,8 @@ int fil_rec_write(const unsigned char *data, int i, int len)
             if (r < 0)
                 break;
         }
-        r = fil_blk_write(off, next, buf + pos, remaining > temp_block_data ? temp_block_data : remaining);
+        r = fil_blk_write(off, next, buf + pos,
+                          remaining > temp_block_data ? temp_block_data : remaining);
         if (r < 0) {
             warn_box(damaged_text);
             break;

@@ -20,13 +20,14 @@
 #include <cstdint>
 
 constexpr int temp_block_size = 512;
-constexpr int temp_block_data = 508;        // data bytes of a block
-constexpr int store_record_limit = 16384;   // bytes of one stored record
-constexpr int store_sentence_limit = 99999; // sentences of one document
+constexpr int temp_block_data = 508;         // data bytes of a block
+constexpr int store_record_limit = 16384;    // bytes of one stored record
+constexpr int store_sentence_limit = 99999;  // sentences of one document
 constexpr int store_index_page_entries = 1000;
 constexpr int store_index_pages = 100;
 // The blocks of the largest record (the record and its end mark).
-constexpr int store_record_blocks = (store_record_limit + 2 + temp_block_data - 1) / temp_block_data;
+constexpr int store_record_blocks =
+    (store_record_limit + 2 + temp_block_data - 1) / temp_block_data;
 // A work buffer holds every block of the largest record.
 constexpr int xbuf_size = store_record_blocks * temp_block_data;
 constexpr int temp_name_capacity = 260;
@@ -46,13 +47,13 @@ enum StoreResult {
 // State of the store; one instance, temp_store_state().
 struct TempStore {
     char file_name[temp_name_capacity];
-    int fd;           // the open file, -1 when none
-    int open;         // the file was created during this run
-    int32_t file_end; // where the next new block goes
-    int32_t free_head; // first block of the free chain, -1 when empty
-    int32_t *pages[store_index_pages]; // page 0 is static; others allocated when needed
-    int count;        // stored sentences
-    int content;      // set by the first append or insert after opening
+    int fd;                             // the open file, -1 when none
+    int open;                           // the file was created during this run
+    int32_t file_end;                   // where the next new block goes
+    int32_t free_head;                  // first block of the free chain, -1 when empty
+    int32_t *pages[store_index_pages];  // page 0 is static; others allocated when needed
+    int count;                          // stored sentences
+    int content;                        // set by the first append or insert after opening
 };
 
 TempStore &temp_store_state();

@@ -11,8 +11,8 @@ namespace {
 
 // The record rebuilt from its items with new texts for genbun and (when
 // given) yakubun; drop_words leaves out the word records.
-int rebuild(unsigned char *record, int capacity, const std::string &genbun, const std::string *yakubun,
-            bool drop_words)
+int rebuild(unsigned char *record, int capacity, const std::string &genbun,
+            const std::string *yakubun, bool drop_words)
 {
     int total = tagrecord_total(record);
     if (total < 4 || total > capacity)
@@ -24,10 +24,13 @@ int rebuild(unsigned char *record, int capacity, const std::string &genbun, cons
         if (len < 3 || pos + len > total - 2)
             return -1;
         int tag = record[pos + 2];
-        const std::string *text = tag == tag_genbun ? &genbun : tag == tag_yakubun ? yakubun : nullptr;
+        const std::string *text = tag == tag_genbun    ? &genbun
+                                  : tag == tag_yakubun ? yakubun
+                                                       : nullptr;
         int r = 1;
         if (text)
-            r = tagrecord_append(out.data(), capacity, tag, reinterpret_cast<const unsigned char *>(text->c_str()),
+            r = tagrecord_append(out.data(), capacity, tag,
+                                 reinterpret_cast<const unsigned char *>(text->c_str()),
                                  static_cast<int>(text->size()) + 1);
         else if (!(drop_words && (tag == tag_gkeitai || tag == tag_ykeitai)))
             r = tagrecord_append(out.data(), capacity, tag, record + pos + 3, len - 3);
@@ -50,7 +53,7 @@ std::string item_text(const unsigned char *record, int tag)
     return std::string(text, strnlen(text, static_cast<size_t>(len - 3)));
 }
 
-} // namespace
+}  // namespace
 
 int hold_request(unsigned char *record, int capacity, SentenceHold &hold)
 {

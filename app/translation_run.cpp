@@ -6,17 +6,17 @@
 #include <string>
 #include <unistd.h>
 
+#include "app/bilingual_file.h"
 #include "app/dde_server.h"
+#include "app/editor_view.h"
 #include "app/pattern_file.h"
 #include "app/pattern_translate.h"
 #include "app/sentence_cache.h"
+#include "app/sentence_edit.h"
 #include "app/sentence_store.h"
 #include "app/settings.h"
 #include "app/shell.h"
 #include "app/text_hold.h"
-#include "app/editor_view.h"
-#include "app/sentence_edit.h"
-#include "app/bilingual_file.h"
 #include "core/bytes.h"
 #include "cutter/sentcut.h"
 #include "engine/request.h"
@@ -66,7 +66,7 @@ int write_text_file(std::FILE *out, int a, int b, int text_tag)
                 breaks = buf[pos + 7];
                 blanks = buf[pos + 8];
             } else if (buf[pos + 2] == text_tag && ilen > 3) {
-                buf[pos + ilen - 1] = '\0'; // the item's own NUL, kept in bounds
+                buf[pos + ilen - 1] = '\0';  // the item's own NUL, kept in bounds
                 text = (const char *)buf + pos + 3;
             }
             pos += ilen;
@@ -126,7 +126,8 @@ int refresh_view_after(int n)
     if (set_edittext(view.rows[0].sentence) != 1 || row >= view.view_rows)
         return -1;
     send_message(shell.source_pane, em_line_scroll, 0,
-                 first_line - (int)send_message(shell.source_pane, em_get_first_visible_line, 0, 0));
+                 first_line -
+                     (int)send_message(shell.source_pane, em_get_first_visible_line, 0, 0));
     sync_pane_scroll(shell.source_pane);
     view.current_row = row;
     current_sentence = view.rows[row].sentence;
@@ -137,12 +138,9 @@ int refresh_view_after(int n)
     return 1;
 }
 
-} // namespace
+}  // namespace
 
-unsigned char *run_request_buffer()
-{
-    return request;
-}
+unsigned char *run_request_buffer() { return request; }
 
 void translation_run_reset()
 {
@@ -333,10 +331,11 @@ int cut_sentences(std::FILE *stream)
     if (n < 0) {
         char text[160];
         if (temp_store_state().count >= store_sentence_limit)
-            std::snprintf(text, sizeof text,
-                          "文切りに失敗しました。 (the text has more than %d sentences, the most one "
-                          "document holds)",
-                          store_sentence_limit);
+            std::snprintf(
+                text, sizeof text,
+                "文切りに失敗しました。 (the text has more than %d sentences, the most one "
+                "document holds)",
+                store_sentence_limit);
         else
             std::snprintf(text, sizeof text, "文切りに失敗しました。");
         warn_box(text);

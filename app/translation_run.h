@@ -9,7 +9,7 @@
 
 constexpr int request_buffer_size = 8192;
 
-extern int view_follows_run; // command 32: the view moves to each sentence
+extern int view_follows_run;  // command 32: the view moves to each sentence
 
 // 2 more sentences remain, 1 the run ended (finished or stopped), -1 it
 // failed.  The run is queued by run_mode 1 (current or selected sentences)

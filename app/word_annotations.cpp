@@ -224,7 +224,7 @@ bool find_choice(int tag, int word, Walk &w, ChoiceEntry &e)
     return false;
 }
 
-} // namespace
+}  // namespace
 
 int find_sword_at(int offset, int *word_offset, int *word_length)
 {
@@ -314,9 +314,9 @@ int get_tword_field(int word, const char *name, unsigned char *out, int cap)
         const struct {
             const char *name;
             int at, width;
-        } fields[] = {{"FLAG", t.flags, 2},       {"INFL", t.infl, 1}, {"KOFFSET", t.koffset, 1},
-                      {"KLEN", t.klen, 1},        {"HINSI", t.hinsi, 1},
-                      {"GKEITAI", t.gkeitai, 1 + b[t.gkeitai]}};
+        } fields[] = {{"FLAG", t.flags, 2},      {"INFL", t.infl, 1},
+                      {"KOFFSET", t.koffset, 1}, {"KLEN", t.klen, 1},
+                      {"HINSI", t.hinsi, 1},     {"GKEITAI", t.gkeitai, 1 + b[t.gkeitai]}};
         for (const auto &f : fields)
             if (!std::strcmp(name, f.name))
                 return copy_out(b + f.at, f.width, out, cap);

@@ -32,7 +32,8 @@ int list_words(const char *headword, int pos)
     ws.count = 0;
     if (!calls.get_yakugo_list)
         return -1;
-    return calls.get_yakugo_list(headword, pos, ws.items, &ws.count, settings.dic1, settings.dic2, settings.dic3);
+    return calls.get_yakugo_list(headword, pos, ws.items, &ws.count, settings.dic1, settings.dic2,
+                                 settings.dic3);
 }
 
 void clear_list()
@@ -206,12 +207,9 @@ void choose_added(WindowHandle d)
     choose(d);
 }
 
-} // namespace
+}  // namespace
 
-void word_choice_reset()
-{
-    ws = WordChoiceState{};
-}
+void word_choice_reset() { ws = WordChoiceState{}; }
 
 int show_choice_dialog(WindowHandle owner, WindowHandle pane)
 {
@@ -252,7 +250,8 @@ int locate_choice_word(WindowHandle)
     }
     char base[choice_text_size];
     int pos = word8(true, word, "HINSI"), offset = word16(true, word, "OFFSET");
-    if (pos < 0 || offset < 0 || get_sword_field(word, "GENKEI", (unsigned char *)base, sizeof base) != 1)
+    if (pos < 0 || offset < 0 ||
+        get_sword_field(word, "GENKEI", (unsigned char *)base, sizeof base) != 1)
         return -1;
     ws.word = word;
     ws.pos = pos;
@@ -302,7 +301,10 @@ int fill_choice_list(WindowHandle list, int *width)
     static const struct {
         uint16_t bit;
         char mark;
-    } marks[] = {{origin_user1, '1'}, {origin_user2, '2'}, {origin_user3, '3'}, {origin_management, 'K'},
+    } marks[] = {{origin_user1, '1'},
+                 {origin_user2, '2'},
+                 {origin_user3, '3'},
+                 {origin_management, 'K'},
                  {origin_basic, 'I'}};
     for (int i = 0; i < ws.count; ++i) {
         const YakugoItem &it = ws.items[i];
@@ -363,7 +365,8 @@ int apply_choice(WindowHandle dialog, WindowHandle list, int learning)
     int count = 0;
     for (int at = 0; at < total; at += (int)std::strlen(names + at) + 1)
         ++count;
-    if (set_choice_text(ws.offset, it.text, count, names) != 1 || set_choice_pos(ws.offset, it.pos) != 1)
+    if (set_choice_text(ws.offset, it.text, count, names) != 1 ||
+        set_choice_pos(ws.offset, it.pos) != 1)
         warn_box("訳語選択指示情報の保存に失敗しました。");
     if (!learning)
         return 1;
@@ -399,14 +402,17 @@ int add_yakugo(WindowHandle dialog, const char *added)
     int jpos = word8(false, tw, "HINSI");
     if (jpos < 0 || get_tword_field(tw, "GENKEI", (unsigned char *)used, sizeof used) != 1)
         return -1;
-    int r = calls.select_yakugo_add ? calls.select_yakugo_add(ws.pos, cpname, dicno, jpos, used, added) : -1;
+    int r = calls.select_yakugo_add
+                ? calls.select_yakugo_add(ws.pos, cpname, dicno, jpos, used, added)
+                : -1;
     if (r == 0)
         return 1;
     say(dialog, r == 1   ? "辞書１がオープンできません。"
                 : r == 4 ? "辞書１の書き込みに失敗しました。"
-                : r == 5 ? "辞書１は排他制御のロックがかかっています。\r\r\n"
-                           "他に使用している人がいない場合は、辞書ツールでロックを解除してください。"
-                         : "訳語追加に失敗しました。");
+                : r == 5
+                    ? "辞書１は排他制御のロックがかかっています。\r\r\n"
+                      "他に使用している人がいない場合は、辞書ツールでロックを解除してください。"
+                    : "訳語追加に失敗しました。");
     return -1;
 }
 

@@ -29,18 +29,18 @@ enum WordChoiceDialog {
 constexpr int choice_text_size = 128;
 
 struct WordChoiceState {
-    WindowHandle pane;           // the pane the dialog was opened from
-    int sel_start, sel_end;      // its selection then, restored on closing
-    int word;                    // source word index
-    char base[choice_text_size]; // GENKEI, normalised
-    int pos;                     // English part of speech (HINSI)
-    int offset;                  // OFFSET, the key of the word-choice items
+    WindowHandle pane;            // the pane the dialog was opened from
+    int sel_start, sel_end;       // its selection then, restored on closing
+    int word;                     // source word index
+    char base[choice_text_size];  // GENKEI, normalised
+    int pos;                      // English part of speech (HINSI)
+    int offset;                   // OFFSET, the key of the word-choice items
     int has_choice;
     char choice_text[choice_text_size];
     int choice_pos;
     YakugoItem items[yakugo_item_max];
     int count;
-    int learning = 1; // starts on, kept between openings
+    int learning = 1;  // starts on, kept between openings
 };
 extern WordChoiceState word_choice;
 

@@ -34,8 +34,9 @@ std::string noun_data()
 DicHandle *bench_dictionary()
 {
     static DicHandle *dic = [] {
-        std::string dir = (std::filesystem::temp_directory_path() /
-                           ("zk_scan_bench_" + std::to_string(getpid()))).string();
+        std::string dir =
+            (std::filesystem::temp_directory_path() / ("zk_scan_bench_" + std::to_string(getpid())))
+                .string();
         std::filesystem::create_directories(dir);
         std::string base = dir + "/words";
         create_user_dict(base.c_str());
@@ -69,7 +70,8 @@ void BM_ScanSentence(benchmark::State &state)
     am.dic[AM_DIC_BASIC] = bench_dictionary();
     std::string sentence;
     for (int i = 0; i < 20; ++i)
-        sentence += (i % 5 == 4 ? "blorfed" : word_of(i * 211 % bench_words)) + (i == 19 ? "." : " ");
+        sentence +=
+            (i % 5 == 4 ? "blorfed" : word_of(i * 211 % bench_words)) + (i == 19 ? "." : " ");
     for (auto _ : state) {
         int r = lex_scan_sentence(sentence.c_str());
         benchmark::DoNotOptimize(r);

@@ -77,7 +77,8 @@ void BM_CutEnglishText(benchmark::State &state)
         std::fclose(f);
         benchmark::DoNotOptimize(r);
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(text.size()));
     state.counters["sentences"] = static_cast<double>(pieces);
     state.counters["peak_MiB"] = peak_memory_mib();
 }

@@ -33,7 +33,8 @@ void BM_UserDictWrite(benchmark::State &state)
             break;
         }
     }
-    state.counters["keys/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["keys/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_UserDictWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(200);

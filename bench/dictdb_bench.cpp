@@ -25,7 +25,7 @@ struct BenchDict {
     DicHandle *reader = nullptr;
     std::vector<std::string> keys;  // in random order
     std::map<std::string, std::string> map;
-    long next = 0;                  // counter of keys added by the insert benchmarks
+    long next = 0;  // counter of keys added by the insert benchmarks
 };
 
 std::string key_of(long i)
@@ -102,7 +102,8 @@ void BM_DicInsert(benchmark::State &state)
     const std::string data = "0123456789abcdef";
     for (auto _ : state) {
         std::string k = key_of(d.next++) + "x";
-        benchmark::DoNotOptimize(D_BtInsert(d.writer, k.c_str(), data.data(), static_cast<int>(data.size())));
+        benchmark::DoNotOptimize(
+            D_BtInsert(d.writer, k.c_str(), data.data(), static_cast<int>(data.size())));
     }
     state.SetItemsProcessed(state.iterations());
 }

@@ -62,7 +62,7 @@ void BM_EngineStart(benchmark::State &state)
 BENCHMARK(BM_EngineStart)->Unit(benchmark::kMillisecond);
 
 const char *const sentences[] = {
-    "This is a pen.", "I read a book.", "The dog runs.", "She is happy.",
+    "This is a pen.",    "I read a book.",     "The dog runs.",     "She is happy.",
     "We have two cats.", "He went to school.", "It is a good day.", "They like music.",
 };
 
@@ -105,4 +105,4 @@ void BM_TranslateRequest(benchmark::State &state)
 }
 BENCHMARK(BM_TranslateRequest);
 
-} // namespace
+}  // namespace

@@ -33,16 +33,17 @@ FeatureStruct *word_structure()
 {
     FeatureStruct *fs = fs_new();
     fs_from_list(fs, parse_nodes("#ECAT.{N}#ESUBCAT.{NCMN}#EKEY1.{table}#WORDN.{3}#NUMBER.{SIN,PL}"
-                           "#SPL.{table}#JCAT.{CMN}#CB.{1,2,3}#VP.{P1}#CASE.{SUB,DOB}"
-                           "#JMAPS.{SUB.{GA},DOB.{WO},IOB.{NI}}#ST.{D}#TENSE.{P}#VOICE.{ACT}"
-                           "#POS.{N}#AKO.{X}#ELM.{1}#EDN.{2}#LSTP.{0}#IDE.{9}"));
+                                 "#SPL.{table}#JCAT.{CMN}#CB.{1,2,3}#VP.{P1}#CASE.{SUB,DOB}"
+                                 "#JMAPS.{SUB.{GA},DOB.{WO},IOB.{NI}}#ST.{D}#TENSE.{P}#VOICE.{ACT}"
+                                 "#POS.{N}#AKO.{X}#ELM.{1}#EDN.{2}#LSTP.{0}#IDE.{9}"));
     return fs;
 }
 
 void BM_sym_lookup(benchmark::State &state)
 {
     fs_test_reset();
-    const char *names[] = {"USECAT", "SUB=COMP=S", "17", "JCANDLIST", "M:RENYOU1", "ought^to=NARANAI"};
+    const char *names[] = {"USECAT",    "SUB=COMP=S", "17",
+                           "JCANDLIST", "M:RENYOU1",  "ought^to=NARANAI"};
     SymbolId id;
     size_t i = 0;
     for (auto _ : state) {

@@ -9,7 +9,8 @@
 inline const std::vector<std::string> &eval_english_sentences()
 {
     static const std::vector<std::string> all = [] {
-        static const char *const files[] = {"/work/shared/eval/dev-general.tsv", "/work/shared/eval/dev-simple.tsv"};
+        static const char *const files[] = {"/work/shared/eval/dev-general.tsv",
+                                            "/work/shared/eval/dev-simple.tsv"};
         std::vector<std::string> out;
         for (const char *path : files) {
             std::ifstream f(path);

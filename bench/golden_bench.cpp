@@ -14,7 +14,8 @@ namespace {
 void BM_GoldenSentences(benchmark::State &state)
 {
     std::string error;
-    std::vector<GoldenCase> cases = read_golden(std::string(ZK_FIXTURES_DIR) + "/golden/sentences.tsv", &error);
+    std::vector<GoldenCase> cases =
+        read_golden(std::string(ZK_FIXTURES_DIR) + "/golden/sentences.tsv", &error);
     if (!error.empty() || cases.empty()) {
         state.SkipWithError(error.empty() ? "no golden sentences" : error.c_str());
         return;
@@ -34,12 +35,15 @@ void BM_GoldenSentences(benchmark::State &state)
     }
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
-    state.counters["sentences_per_s"] = benchmark::Counter(static_cast<double>(done), benchmark::Counter::kIsRate);
-    state.counters["translated"] = static_cast<double>(translated) / static_cast<double>(done ? done : 1);
-    state.counters["as_golden"] = static_cast<double>(matched) / static_cast<double>(done ? done : 1);
+    state.counters["sentences_per_s"] =
+        benchmark::Counter(static_cast<double>(done), benchmark::Counter::kIsRate);
+    state.counters["translated"] =
+        static_cast<double>(translated) / static_cast<double>(done ? done : 1);
+    state.counters["as_golden"] =
+        static_cast<double>(matched) / static_cast<double>(done ? done : 1);
     state.counters["peak_MiB"] = static_cast<double>(u.ru_maxrss) / 1024.0;
     engine_stop();
 }
 BENCHMARK(BM_GoldenSentences);
 
-} // namespace
+}  // namespace

@@ -4,9 +4,9 @@
 #include <benchmark/benchmark.h>
 
 #include <csignal>
-#include <fcntl.h>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
@@ -50,7 +50,8 @@ bool ensure_server()
     std::string config = root + "/config";
     mkdir(config.c_str(), 0700);
     mkdir((config + "/zembrik").c_str(), 0700);
-    std::ofstream(config + "/zembrik/DORUVURO.INI") << "[ZEMBRIK/EJ]\nKEJ=" << ZK_ENGINE_DIR_DEFAULT << "\n";
+    std::ofstream(config + "/zembrik/DORUVURO.INI")
+        << "[ZEMBRIK/EJ]\nKEJ=" << ZK_ENGINE_DIR_DEFAULT << "\n";
     setenv("XDG_CONFIG_HOME", config.c_str(), 1);
     setenv("XDG_RUNTIME_DIR", root.c_str(), 1);
     setenv("TMPDIR", root.c_str(), 1);
@@ -93,7 +94,8 @@ void link_round_trips(benchmark::State &state)
     }
     DdeClient c;
     dde_client_set_timeout(c, 600000);
-    if (dde_client_connect(c, "Zembrik/EJ", "Translate") != 1 || dde_client_advise_start(c, "b") != 1) {
+    if (dde_client_connect(c, "Zembrik/EJ", "Translate") != 1 ||
+        dde_client_advise_start(c, "b") != 1) {
         state.SkipWithError(c.error.c_str());
         return;
     }
@@ -126,7 +128,8 @@ void in_process(benchmark::State &state)
             const unsigned char status[6] = {0};
             tagrecord_append(rec.data(), 8192, TAG_STATUS, status, 6);
             const char *s = lines[i % 5];
-            tagrecord_append(rec.data(), 8192, TAG_GENBUN, (const unsigned char *)s, (int)std::strlen(s) + 1);
+            tagrecord_append(rec.data(), 8192, TAG_GENBUN, (const unsigned char *)s,
+                             (int)std::strlen(s) + 1);
             translate_request(rec.data(), 8192);
             benchmark::DoNotOptimize(rec.data());
         }
@@ -134,16 +137,10 @@ void in_process(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * sentences);
 }
 
-void BM_LinkRoundTrip(benchmark::State &state)
-{
-    link_round_trips(state);
-}
-void BM_InProcessTranslate(benchmark::State &state)
-{
-    in_process(state);
-}
+void BM_LinkRoundTrip(benchmark::State &state) { link_round_trips(state); }
+void BM_InProcessTranslate(benchmark::State &state) { in_process(state); }
 
-} // namespace
+}  // namespace
 
 BENCHMARK(BM_LinkRoundTrip)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_InProcessTranslate)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -19,8 +19,8 @@ namespace {
 constexpr int TOPS = 60, MIDS = 8, LEAVES = 8;
 constexpr int NODES = TOPS * (1 + MIDS * (1 + LEAVES));
 
-std::int32_t hold(BuiltinArgs*) { return 1; }
-std::int32_t fail(BuiltinArgs*) { return -1; }
+std::int32_t hold(BuiltinArgs *) { return 1; }
+std::int32_t fail(BuiltinArgs *) { return -1; }
 
 struct Synthetic {
     // Two instructions "@slot($5.ECAT, {7})", slot 1 holds and slot 2 fails.
@@ -31,8 +31,8 @@ struct Synthetic {
     ImagePair const_patches[2];
     ImageNamePatch value_names[1] = {{0, 1}};
     ImageNamePatch path_names[2];
-    const char* names[2] = {"ECAT", "7"};
-    RuleInstr* lists[4];
+    const char *names[2] = {"ECAT", "7"};
+    RuleInstr *lists[4];
     RuleSection sections[2];
     SectionEntry entries[2][2];
     std::vector<RuleNode> nodes = std::vector<RuleNode>(NODES);
@@ -42,9 +42,9 @@ struct Synthetic {
     Synthetic()
     {
         for (int i = 0; i < 2; ++i) {
-            std::uint8_t* p = code + 15 * i;
-            const std::uint8_t instr[15] = {2, 0, static_cast<std::uint8_t>(1 + i), 1, 2, 2, 5, 1, 0, 0,
-                                            100, 0, 0, 0, 0};
+            std::uint8_t *p = code + 15 * i;
+            const std::uint8_t instr[15] = {
+                2, 0, static_cast<std::uint8_t>(1 + i), 1, 2, 2, 5, 1, 0, 0, 100, 0, 0, 0, 0};
             std::memcpy(p, instr, sizeof instr);
             const_patches[i] = {i, 15 * i + 11};
             path_names[i] = {15 * i + 8, 0};
@@ -55,31 +55,36 @@ struct Synthetic {
             entries[i][1] = {0, nullptr};
         }
         int n = 0;
-        auto node = [&](RuleNode* parent, bool holds) {
-            RuleNode& r = nodes[n++];
+        auto node = [&](RuleNode *parent, bool holds) {
+            RuleNode &r = nodes[n++];
             r = {};
             r.parent = parent;
             r.sections = entries[holds ? 0 : 1];
             return &r;
         };
-        RuleNode* prev_top = nullptr;
+        RuleNode *prev_top = nullptr;
         for (int t = 0; t < TOPS; ++t) {
             tops.push_back(n);
-            RuleNode* top = node(nullptr, true);
-            if (prev_top) prev_top->next_sibling = top;
+            RuleNode *top = node(nullptr, true);
+            if (prev_top)
+                prev_top->next_sibling = top;
             prev_top = top;
-            RuleNode* prev_mid = nullptr;
+            RuleNode *prev_mid = nullptr;
             for (int m = 0; m < MIDS; ++m) {
-                RuleNode* mid = node(top, true);
-                if (prev_mid) prev_mid->next_sibling = mid;
-                else top->first_child = mid;
+                RuleNode *mid = node(top, true);
+                if (prev_mid)
+                    prev_mid->next_sibling = mid;
+                else
+                    top->first_child = mid;
                 prev_mid = mid;
-                RuleNode* prev_leaf = nullptr;
+                RuleNode *prev_leaf = nullptr;
                 for (int l = 0; l < LEAVES; ++l) {
                     bool last = t == TOPS - 1 && m == MIDS - 1 && l == LEAVES - 1;
-                    RuleNode* leaf = node(mid, last);
-                    if (prev_leaf) prev_leaf->next_sibling = leaf;
-                    else mid->first_child = leaf;
+                    RuleNode *leaf = node(mid, last);
+                    if (prev_leaf)
+                        prev_leaf->next_sibling = leaf;
+                    else
+                        mid->first_child = leaf;
                     prev_leaf = leaf;
                 }
             }
@@ -107,7 +112,7 @@ struct Synthetic {
     }
 };
 
-void BM_RuleNodesMatched(benchmark::State& state)
+void BM_RuleNodesMatched(benchmark::State &state)
 {
     sym_init_preset();
     fs_pools_clear();
@@ -125,7 +130,7 @@ void BM_RuleNodesMatched(benchmark::State& state)
     for (auto _ : state) {
         match_stack_reset();
         match_choice_reset();
-        RuleNode* leaf = rule_match(&module, &module, 2);
+        RuleNode *leaf = rule_match(&module, &module, 2);
         benchmark::DoNotOptimize(leaf);
         if (leaf != &s.nodes[NODES - 1]) {
             state.SkipWithError("the synthetic module's last leaf did not fire");

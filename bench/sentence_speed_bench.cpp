@@ -18,10 +18,7 @@
 
 namespace {
 
-int word_count(const std::string &s)
-{
-    return sentence_word_count(s.c_str());
-}
+int word_count(const std::string &s) { return sentence_word_count(s.c_str()); }
 
 std::vector<std::string> cut_pieces;
 
@@ -118,18 +115,17 @@ void translate_all(benchmark::State &state, const std::vector<std::string> &sent
         words += word_count(s);
         ++done;
     }
-    state.counters["sentences_per_cpu_s"] = benchmark::Counter(static_cast<double>(done), benchmark::Counter::kIsRate);
-    state.counters["cpu_s_per_word"] =
-        benchmark::Counter(static_cast<double>(words), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["translated"] = static_cast<double>(translated) / static_cast<double>(done ? done : 1);
+    state.counters["sentences_per_cpu_s"] =
+        benchmark::Counter(static_cast<double>(done), benchmark::Counter::kIsRate);
+    state.counters["cpu_s_per_word"] = benchmark::Counter(
+        static_cast<double>(words), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["translated"] =
+        static_cast<double>(translated) / static_cast<double>(done ? done : 1);
     state.counters["peak_MiB"] = peak_memory_mib();
     engine_stop();
 }
 
-void BM_RealSentences(benchmark::State &state)
-{
-    translate_all(state, real_sentences());
-}
+void BM_RealSentences(benchmark::State &state) { translate_all(state, real_sentences()); }
 BENCHMARK(BM_RealSentences)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
 
 const int length_bands[][2] = {{1, 5}, {6, 10}, {11, 15}, {16, 25}, {26, 1000}};
@@ -143,10 +139,14 @@ void BM_SentencesByLength(benchmark::State &state)
         if (n >= band[0] && n <= band[1])
             chosen.push_back(s);
     }
-    state.SetLabel(std::to_string(band[0]) + (band[1] < 1000 ? "-" + std::to_string(band[1]) : "+") + " words");
+    state.SetLabel(std::to_string(band[0]) +
+                   (band[1] < 1000 ? "-" + std::to_string(band[1]) : "+") + " words");
     translate_all(state, chosen);
 }
-BENCHMARK(BM_SentencesByLength)->DenseRange(0, 4)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SentencesByLength)
+    ->DenseRange(0, 4)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMicrosecond);
 
 const char *const join_shapes[] = {", and ", ", ", " and "};
 

@@ -9,12 +9,12 @@
 
 #include "interpreter/builtin_dispatch.h"
 
-std::int32_t bi_chart_each_left(BuiltinArgs* a);
-std::int32_t bi_chart_each_right(BuiltinArgs* a);
-std::int32_t bi_chart_each_left_sedgel(BuiltinArgs* a);
-std::int32_t bi_chart_each_right_sedgel(BuiltinArgs* a);
-std::int32_t bi_chart_each_daughter(BuiltinArgs* a);
-std::int32_t bi_chart_each_mother_from_next(BuiltinArgs* a);
-std::int32_t bi_chart_each_mother_from_prev(BuiltinArgs* a);
-std::int32_t bi_chart_each_related(BuiltinArgs* a);
-std::int32_t bi_chart_each_between(BuiltinArgs* a);
+std::int32_t bi_chart_each_left(BuiltinArgs *a);
+std::int32_t bi_chart_each_right(BuiltinArgs *a);
+std::int32_t bi_chart_each_left_sedgel(BuiltinArgs *a);
+std::int32_t bi_chart_each_right_sedgel(BuiltinArgs *a);
+std::int32_t bi_chart_each_daughter(BuiltinArgs *a);
+std::int32_t bi_chart_each_mother_from_next(BuiltinArgs *a);
+std::int32_t bi_chart_each_mother_from_prev(BuiltinArgs *a);
+std::int32_t bi_chart_each_related(BuiltinArgs *a);
+std::int32_t bi_chart_each_between(BuiltinArgs *a);

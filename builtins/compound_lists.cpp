@@ -48,15 +48,9 @@ int part_count(const SymbolId *parts)
 }
 
 // An empty part stands as the empty name when it becomes a value.
-SymbolId as_value(SymbolId part)
-{
-    return part == SYM_EMPTY_PART ? 1000 : part;
-}
+SymbolId as_value(SymbolId part) { return part == SYM_EMPTY_PART ? 1000 : part; }
 
-SymbolId head_of(SymbolId v)
-{
-    return as_value(sym_parts(v)[0]);
-}
+SymbolId head_of(SymbolId v) { return as_value(sym_parts(v)[0]); }
 
 // The tail; -100 when the compound of the rest cannot be made.
 SymbolId tail_of(SymbolId v)
@@ -94,10 +88,7 @@ bool tail_in(SymbolId v, const SymbolId *list)
     return false;
 }
 
-bool non_empty(const FeatureNode *n)
-{
-    return own_count(n) > 0;
-}
+bool non_empty(const FeatureNode *n) { return own_count(n) > 0; }
 
 std::int32_t write_result(BuiltinArgs *a, int o, const Result &r)
 {
@@ -143,10 +134,7 @@ std::int32_t select_values(BuiltinArgs *a, Selection s, bool optional, bool need
     return write_result(a, out, r);
 }
 
-bool counts(BuiltinArgs *a, int n_in, int count)
-{
-    return a->n_in == n_in && a->count == count;
-}
+bool counts(BuiltinArgs *a, int n_in, int count) { return a->n_in == n_in && a->count == count; }
 
 // Expands a list: each case-group symbol becomes its member cases.
 int expand_cases(const SymbolId *list, SymbolId *out, bool unique)
@@ -271,7 +259,7 @@ SymbolId project_parts(SymbolId v, const SymbolId *positions, int npos)
     return id < 0 ? BI_FATAL : (SymbolId)id;
 }
 
-} // namespace
+}  // namespace
 
 std::int32_t bi_list_pair_all(BuiltinArgs *a)
 {

@@ -26,7 +26,8 @@ namespace {
 // dictionaries 1 to 3, 4 the basic dictionary.
 DicHandle *rule_dictionary(int number)
 {
-    static const int slot[5] = {AM_DIC_MANAGEMENT, AM_DIC_USER1, AM_DIC_USER2, AM_DIC_USER3, AM_DIC_BASIC};
+    static const int slot[5] = {AM_DIC_MANAGEMENT, AM_DIC_USER1, AM_DIC_USER2, AM_DIC_USER3,
+                                AM_DIC_BASIC};
     return number >= 0 && number <= 4 ? am.dic[slot[number]] : nullptr;
 }
 
@@ -88,7 +89,8 @@ int cp_reading(const unsigned char *gobj, const SymbolId *local)
 {
     static unsigned char unpacked[CP_BLOCK_SIZE * 2];
     FeatureStruct *fs = fs_new();
-    if (!fs || D_UnpackGBase(gobj, unpacked, sizeof unpacked) < 0 || fs_from_blob(unpacked, local, fs) != 1)
+    if (!fs || D_UnpackGBase(gobj, unpacked, sizeof unpacked) < 0 ||
+        fs_from_blob(unpacked, local, fs) != 1)
         return BI_FATAL;
     int n = chart.lexnode_count;
     if (n >= READINGS_LIMIT)
@@ -138,12 +140,15 @@ std::int32_t bi_dic_lookup_cp(BuiltinArgs *a)
 
     const std::int16_t *old = item_reading_list(k);
     int have = 0;
-    while (old && old[have] >= 0) ++have;
-    if (chart.lexnode_count + g.gnum > READINGS_LIMIT || value_pool.fill + have + g.gnum + 1 >= VALUE_POOL_CELLS - 2)
+    while (old && old[have] >= 0)
+        ++have;
+    if (chart.lexnode_count + g.gnum > READINGS_LIMIT ||
+        value_pool.fill + have + g.gnum + 1 >= VALUE_POOL_CELLS - 2)
         return BI_FATAL;
     std::int32_t at = value_pool.fill;
     std::int16_t *list = &value_pool.cells[at];
-    for (int i = 0; i < have; ++i) list[i] = old[i];
+    for (int i = 0; i < have; ++i)
+        list[i] = old[i];
     list[have] = -1;
     value_pool.fill += have + g.gnum + 1;
     chart.items[k].readings = at;
@@ -245,8 +250,8 @@ int engine_text(WordFormEngine engine, const char (*args)[INFLECT_ARG_TEXT + 2],
 
 // The engine's word-form text of class, type and written form parsed into
 // nodes; 1 with the nodes (none when the engine gave nothing), or -100.
-int word_forms(WordFormEngine engine, const char (*args)[INFLECT_ARG_TEXT + 2], FeatureNode **nodes, int *ids_used,
-               bool report)
+int word_forms(WordFormEngine engine, const char (*args)[INFLECT_ARG_TEXT + 2], FeatureNode **nodes,
+               int *ids_used, bool report)
 {
     *nodes = nullptr;
     *ids_used = 0;
@@ -260,7 +265,8 @@ int word_forms(WordFormEngine engine, const char (*args)[INFLECT_ARG_TEXT + 2], 
     static SymbolId ids[INFLECT_OUTPUT * 2];
     int used = 0;
     pool_error = 0;
-    *nodes = fs_parse_text(out, work, work + INFLECT_OUTPUT, &used, ids, ids + INFLECT_OUTPUT * 2, ids_used, 0);
+    *nodes = fs_parse_text(out, work, work + INFLECT_OUTPUT, &used, ids, ids + INFLECT_OUTPUT * 2,
+                           ids_used, 0);
     return pool_error == -100 ? BI_FATAL : 1;
 }
 

@@ -16,15 +16,13 @@
 
 DictionaryRoutines dict_routines;
 
-void dict_routines_reset()
-{
-    std::memset(&dict_routines, 0, sizeof dict_routines);
-}
+void dict_routines_reset() { std::memset(&dict_routines, 0, sizeof dict_routines); }
 
 // ---------------------------------------------------------------------------
 // Row search
 
-int dtable_next_match(const DecisionTable *t, const FeatureNode *const *nodes, int first, int n, int *cursor)
+int dtable_next_match(const DecisionTable *t, const FeatureNode *const *nodes, int first, int n,
+                      int *cursor)
 {
     if (!t || first < 0)
         return -1;
@@ -48,7 +46,8 @@ int dtable_next_match(const DecisionTable *t, const FeatureNode *const *nodes, i
     return -1;
 }
 
-const SymbolId *dtable_find_row(const DecisionTable *t, const FeatureNode *const *nodes, int n, int *row)
+const SymbolId *dtable_find_row(const DecisionTable *t, const FeatureNode *const *nodes, int n,
+                                int *row)
 {
     *row = -1;
     if (!t || n != t->tested)
@@ -62,10 +61,12 @@ const SymbolId *dtable_find_row(const DecisionTable *t, const FeatureNode *const
     return res >= 0 && res < t->value_count ? t->values + res : empty;
 }
 
-int dtable_collect_column(const DecisionTable *t, const int *rows, int nrows, int column, SymbolId *out)
+int dtable_collect_column(const DecisionTable *t, const int *rows, int nrows, int column,
+                          SymbolId *out)
 {
     int n = 0;
-    for (int i = 0; t && i < nrows && n < DICT_MATCH_ROWS && column >= 0 && column < t->columns; ++i) {
+    for (int i = 0; t && i < nrows && n < DICT_MATCH_ROWS && column >= 0 && column < t->columns;
+         ++i) {
         int16_t cell = t->row[rows[i]][column];
         SymbolId v = -1;
         if (cell >= 0 && column < t->tested) {
@@ -85,7 +86,8 @@ int dtable_collect_column(const DecisionTable *t, const int *rows, int nrows, in
 namespace {
 
 // Every matching row, at most DICT_MATCH_ROWS; the count.
-int all_matches(const DecisionTable *t, const FeatureNode *const *nodes, int first, int n, int *rows)
+int all_matches(const DecisionTable *t, const FeatureNode *const *nodes, int first, int n,
+                int *rows)
 {
     int count = 0;
     for (int cursor = 0; count < DICT_MATCH_ROWS; ++cursor) {
@@ -106,7 +108,8 @@ void input_nodes(BuiltinArgs *a, int from, int n, const FeatureNode **nodes)
 
 // Output o gets column `column` of the rows; an output the call lacks is
 // passed over.  1 or -100.
-int store_column(BuiltinArgs *a, int o, const DecisionTable *t, const int *rows, int nrows, int column)
+int store_column(BuiltinArgs *a, int o, const DecisionTable *t, const int *rows, int nrows,
+                 int column)
 {
     if (o >= a->count)
         return 1;
@@ -421,7 +424,9 @@ std::int32_t bi_dic_ntbl(BuiltinArgs *a)
     if (a->count == a->n_in)
         return freecase_first_row(table, query) >= 0 ? 1 : -1;
     if (how == vocab.ONE)
-        return freecase_cell_to_fs(table, freecase_first_row(table, query), a) == BI_FATAL ? BI_FATAL : 1;
+        return freecase_cell_to_fs(table, freecase_first_row(table, query), a) == BI_FATAL
+                   ? BI_FATAL
+                   : 1;
     static int32_t rows[FC_MAX_ROWS + 1];
     freecase_all_rows(table, query, rows);
     return freecase_row_to_fs(table, a, rows) == BI_FATAL ? BI_FATAL : 1;

@@ -22,11 +22,13 @@ int dtable_next_match(const DecisionTable *t, const FeatureNode *const *nodes, i
 // The first matching row over all key columns; none unless n equals the
 // key-column count.  *row gets the row (-1 none); the answer is its result
 // list, or none.
-const SymbolId *dtable_find_row(const DecisionTable *t, const FeatureNode *const *nodes, int n, int *row);
+const SymbolId *dtable_find_row(const DecisionTable *t, const FeatureNode *const *nodes, int n,
+                                int *row);
 // The value of column `column` of each listed row (a key column: its first
 // term's symbol; a result column: the first id of its list), duplicates
 // kept, into out (room for DICT_MATCH_ROWS + 1), -1-ended; the count.
-int dtable_collect_column(const DecisionTable *t, const int *rows, int nrows, int column, SymbolId *out);
+int dtable_collect_column(const DecisionTable *t, const int *rows, int nrows, int column,
+                          SymbolId *out);
 
 // Node-list tables A, D and M: rows of key nodes and result nodes; a
 // negative key count ends a table.  Nothing fills them in this system.
@@ -46,15 +48,15 @@ extern DictionaryRoutines dict_routines;
 // Empties the node-list tables.
 void dict_routines_reset();
 
-std::int32_t bi_dic_afuk_rows(BuiltinArgs *a);        // 223
-std::int32_t bi_dic_afuk_get2(BuiltinArgs *a);        // 222
-std::int32_t bi_dic_afuk_get3(BuiltinArgs *a);        // 221
-std::int32_t bi_dic_dtable_get(BuiltinArgs *a);       // 51
-std::int32_t bi_dic_qid_lookup(BuiltinArgs *a);       // 173
-std::int32_t bi_dic_sdic_lookup(BuiltinArgs *a);      // 316
-std::int32_t bi_dic_node_table_get(BuiltinArgs *a);   // 307
-std::int32_t bi_dic_node_table_merge(BuiltinArgs *a); // 40
-std::int32_t bi_dic_ntbl(BuiltinArgs *a);             // 347
-std::int32_t bi_dic_lookup_cp(BuiltinArgs *a);        // 82
-std::int32_t bi_dic_inflect_readings(BuiltinArgs *a); // 285
-std::int32_t bi_dic_inflect_word(BuiltinArgs *a);     // 312
+std::int32_t bi_dic_afuk_rows(BuiltinArgs *a);         // 223
+std::int32_t bi_dic_afuk_get2(BuiltinArgs *a);         // 222
+std::int32_t bi_dic_afuk_get3(BuiltinArgs *a);         // 221
+std::int32_t bi_dic_dtable_get(BuiltinArgs *a);        // 51
+std::int32_t bi_dic_qid_lookup(BuiltinArgs *a);        // 173
+std::int32_t bi_dic_sdic_lookup(BuiltinArgs *a);       // 316
+std::int32_t bi_dic_node_table_get(BuiltinArgs *a);    // 307
+std::int32_t bi_dic_node_table_merge(BuiltinArgs *a);  // 40
+std::int32_t bi_dic_ntbl(BuiltinArgs *a);              // 347
+std::int32_t bi_dic_lookup_cp(BuiltinArgs *a);         // 82
+std::int32_t bi_dic_inflect_readings(BuiltinArgs *a);  // 285
+std::int32_t bi_dic_inflect_word(BuiltinArgs *a);      // 312

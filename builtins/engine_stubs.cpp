@@ -1,13 +1,12 @@
 #include "builtins/engine_stubs.h"
 
+void dummy_message_sink(const char *) {}
 
-void dummy_message_sink(const char*) {}
-
-#define ZK_DUMMY(name, text)                  \
-    std::int32_t name(BuiltinArgs*)           \
-    {                                         \
-        dummy_message_sink("DUMMY[" text "]\n"); \
-        return 1;                             \
+#define ZK_DUMMY(name, text)                                                                       \
+    std::int32_t name(BuiltinArgs *)                                                               \
+    {                                                                                              \
+        dummy_message_sink("DUMMY[" text "]\n");                                                   \
+        return 1;                                                                                  \
     }
 
 ZK_DUMMY(vngtf, "vngtf      ")

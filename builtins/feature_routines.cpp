@@ -11,13 +11,10 @@ namespace {
 // Nested levels a walk follows; a deeper structure fails the sentence
 // instead of exhausting the stack.
 constexpr int walk_depth_limit = 400;
-constexpr int result_capacity = 1000; // values collected per input
+constexpr int result_capacity = 1000;  // values collected per input
 constexpr int chain_outputs_min = 4, chain_outputs_max = 30;
 
-bool has_subs_or_values(const FeatureNode *n)
-{
-    return n && (n->sub || own_count(n) > 0);
-}
+bool has_subs_or_values(const FeatureNode *n) { return n && (n->sub || own_count(n) > 0); }
 
 // A node of the same attribute and values whose sub-list is sub; used to
 // hang another list's node somewhere without cutting it from its siblings.
@@ -345,7 +342,7 @@ std::int32_t insert_levels_routine(BuiltinArgs *a, bool by_attr)
 // times through the nodes of the chain attribute.
 struct Chain {
     SymbolId attr;
-    FeatureNode *list; // the list at the current position
+    FeatureNode *list;  // the list at the current position
     int pos;
 
     // The chain node of the current list, or none.
@@ -466,7 +463,7 @@ std::int32_t chain_search(BuiltinArgs *a, bool all)
     return r;
 }
 
-} // namespace
+}  // namespace
 
 std::int32_t bi_feat_copy_struct(BuiltinArgs *a)
 {

@@ -185,7 +185,8 @@ bool starts_with_mark(const char *t, int len, const char *mark)
 bool output_ends_with_comma()
 {
     int last = last_char_start();
-    return last >= 0 && last == G.output_length - 2 && starts_with_mark(G.output_sentence + last, 2, COMMA);
+    return last >= 0 && last == G.output_length - 2 &&
+           starts_with_mark(G.output_sentence + last, 2, COMMA);
 }
 
 bool starts_with_end_mark(const char *t, int len)
@@ -203,7 +204,8 @@ void take_back_comma()
     if (G.align_count > 0) {
         AlignmentRecord &rec = G.align[G.align_count - 1];
         if (rec.position + rec.length > G.output_length)
-            rec.length = static_cast<std::uint8_t>(rec.position < G.output_length ? G.output_length - rec.position : 0);
+            rec.length = static_cast<std::uint8_t>(
+                rec.position < G.output_length ? G.output_length - rec.position : 0);
     }
     gen_note_output_end();
 }
@@ -227,7 +229,7 @@ int number_of_first(int item, SymbolId attr)
     return v < 0 ? -1 : sym_to_number(v);
 }
 
-} // namespace
+}  // namespace
 
 // Writes record align_count for the word of length `len` about to be placed
 // at output_length, for constituent r; kind is argument 1's last attribute.
@@ -262,7 +264,8 @@ int align_write_ej(int r, int len, SymbolId kind)
     if (links && links->values) {
         for (const SymbolId *p = links->values; *p >= 0; ++p) {
             int w = sym_to_number(*p);
-            if (rec.link_count >= LINK_LIMIT || w < 0 || w > 255 || G.align_link_fill >= ALIGN_LINK_POOL)
+            if (rec.link_count >= LINK_LIMIT || w < 0 || w > 255 ||
+                G.align_link_fill >= ALIGN_LINK_POOL)
                 return BI_FATAL;
             G.align_link_pool[G.align_link_fill++] = static_cast<std::uint16_t>(w);
             rec.link_count++;
@@ -389,7 +392,7 @@ int gen_emit_source_words(const FeatureNode *node, int r, const BuiltinArgs *a, 
     return 1;
 }
 
-} // namespace
+}  // namespace
 
 std::int32_t bi_gen_emit_word(BuiltinArgs *a)
 {
@@ -419,7 +422,8 @@ std::int32_t bi_gen_emit_word(BuiltinArgs *a)
             if (G.output_length + 1 > TEXT_LIMIT)
                 return BI_FATAL;
             int w = extreme_value(r, vocab.UFIXWORDN, true);
-            if (w >= 0 ? space_before_source_word(w) || G.prev_space_after == 1 : G.prev_space_after == 1)
+            if (w >= 0 ? space_before_source_word(w) || G.prev_space_after == 1
+                       : G.prev_space_after == 1)
                 append_blank();
         }
         G.prev_verbatim = 1;
@@ -552,7 +556,7 @@ std::int16_t *pool_pair(int a, int end)
     return at;
 }
 
-} // namespace
+}  // namespace
 
 std::int32_t bi_gen_order_words(BuiltinArgs *)
 {

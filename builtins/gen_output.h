@@ -20,18 +20,18 @@ struct AlignRelation {
 struct AlignmentRecord {
     std::uint16_t flags;
     std::uint8_t index;
-    std::int16_t position;      // byte offset in output_sentence
-    std::uint8_t length;        // byte length in output_sentence
-    std::uint8_t infl;          // CodeTable 6 code, 255 none
+    std::int16_t position;  // byte offset in output_sentence
+    std::uint8_t length;    // byte length in output_sentence
+    std::uint8_t infl;      // CodeTable 6 code, 255 none
     std::uint8_t link_count;
-    std::uint16_t *links;       // source-word numbers, low byte of each cell
-    std::uint8_t hinsi;         // CodeTable 9 code, 255 none
-    const char *genkei;         // base-form text, "" when none
+    std::uint16_t *links;  // source-word numbers, low byte of each cell
+    std::uint8_t hinsi;    // CodeTable 9 code, 255 none
+    const char *genkei;    // base-form text, "" when none
     std::uint8_t koffset;
     std::uint8_t klen;
     std::uint8_t rel_count;
     AlignRelation *rels;
-    std::int16_t nid;           // constituent NID, -1 none
+    std::int16_t nid;  // constituent NID, -1 none
 };
 
 // All generation output of one sentence and the per-request tables.

@@ -48,12 +48,9 @@ void unbind_pair_registers(int first, int mode)
 
 // Names are interned once, so the name "-1" is the code gen_vocab_init
 // found for it; comparing codes spares reading the name.
-bool is_minus_one(SymbolId id)
-{
-    return id >= SYM_FIRST_NAME && id == gen_vocab.minus_one;
-}
+bool is_minus_one(SymbolId id) { return id >= SYM_FIRST_NAME && id == gen_vocab.minus_one; }
 
-} // namespace
+}  // namespace
 
 void bind_pair_vars(int b, int item, int mode)
 {

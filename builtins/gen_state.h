@@ -32,17 +32,17 @@ struct WalkReturn {
 };
 
 struct GenDriverState {
-    std::int32_t gen_walk_start;                 // where the walks start (slot 83 may set it)
+    std::int32_t gen_walk_start;  // where the walks start (slot 83 may set it)
     std::int16_t walk_stack[WALK_STACK_SIZE + 1];
     int walk_count;
-    SymbolId walk_command;                   // "A", "N", "R" or a number 0..998 (slot 230)
-    std::int16_t group_end_flag;             // slot 273: end the running group with success
+    SymbolId walk_command;        // "A", "N", "R" or a number 0..998 (slot 230)
+    std::int16_t group_end_flag;  // slot 273: end the running group with success
     DfCursor df_cursor;
-    std::int16_t list_selector;              // 1 down list, 2 up list
-    SymbolId module_command;                 // -1, "N" or a module number (slot 231)
-    SymbolId list_switch;                    // "F" or "B" (slot 231)
-    std::int16_t up_flag;                    // slot 227
-    SymbolId climb_direction;                // "F" or "B" (slot 230)
+    std::int16_t list_selector;  // 1 down list, 2 up list
+    SymbolId module_command;     // -1, "N" or a module number (slot 231)
+    SymbolId list_switch;        // "F" or "B" (slot 231)
+    std::int16_t up_flag;        // slot 227
+    SymbolId climb_direction;    // "F" or "B" (slot 230)
     std::int16_t climb_flag;
     std::int16_t gen_order_list[CHART_MAX_ITEMS + 1];  // ordered generation units, -1-ended
     std::int16_t gen_order_count;
@@ -70,17 +70,17 @@ extern GenVocab gen_vocab;
 
 // One generation rule group.
 struct RuleGroup {
-    char kind;              // 'b' bottom-up, 'd' depth-first, 't' ordered units, 'f' filter; ' ' free
-    RuleModule *first;      // 'b', 't': the module; 'd': the down list
-    RuleModule *second;     // 'd': the up list
-    SymbolId *keep;         // 'f': the attributes to keep, -1-ended
+    char kind;           // 'b' bottom-up, 'd' depth-first, 't' ordered units, 'f' filter; ' ' free
+    RuleModule *first;   // 'b', 't': the module; 'd': the down list
+    RuleModule *second;  // 'd': the up list
+    SymbolId *keep;      // 'f': the attributes to keep, -1-ended
     const char *names1[GROUP_LIST_NAMES];  // paths, for reference only
     const char *names2[GROUP_LIST_NAMES];
 };
 
 // One conjugation rewrite row of KKTABLE.
 struct KkRow {
-    SymbolId name;          // -1 after the last row
+    SymbolId name;  // -1 after the last row
     SymbolId *list1;
     SymbolId *list2;
     const char *text1;
@@ -91,7 +91,7 @@ struct KkRow {
 struct GenSetup {
     RuleGroup groups[MAX_RULE_GROUPS];
     int group_count;
-    std::int32_t group_map[GROUP_MAP_SIZE];   // group number -> RuleGroup index, -1 none
+    std::int32_t group_map[GROUP_MAP_SIZE];  // group number -> RuleGroup index, -1 none
     // A module list of a 'd' group is a run of records ended by an empty
     // record (first_child none).
     RuleModule modules[GEN_MODULE_RECORDS];
@@ -101,7 +101,7 @@ struct GenSetup {
     int kk_rows;
     DecisionTable sdic;
     DecisionTable afuk;
-    char text_pool[GEN_TEXT_POOL];            // module paths and KKTABLE texts
+    char text_pool[GEN_TEXT_POOL];  // module paths and KKTABLE texts
     int text_fill;
     // By walk register base 0, 10, 20, 30: 1 when a linked rule names one of
     // the base's PAIR registers (base + 1 .. base + 9), so the walks bind

@@ -87,7 +87,7 @@ void set_flag(std::int16_t &flags, int bit, bool on)
 // Source-word routines: every argument an input, at least `min`.
 bool inputs_ok(BuiltinArgs *a, int min) { return a->count == a->n_in && a->n_in >= min; }
 
-} // namespace
+}  // namespace
 
 // ---- Walk control ----
 
@@ -242,7 +242,7 @@ std::int32_t set_word_text(BuiltinArgs *a, SymbolId SourceWord::*field)
     return 1;
 }
 
-} // namespace
+}  // namespace
 
 std::int32_t bi_gen_set_word_text2(BuiltinArgs *a) { return set_word_text(a, &SourceWord::text2); }
 std::int32_t bi_gen_set_word_text3(BuiltinArgs *a) { return set_word_text(a, &SourceWord::chosen); }
@@ -367,7 +367,8 @@ std::int32_t bi_gen_add_case_note(BuiltinArgs *a)
     if (v[0] < 0 || v[1] < 0 || v[4] < 0)
         return -1;
     CaseNote &n = T.case_notes[g.case_note_count++];
-    n.flags = static_cast<std::int16_t>((v[4] == vocab.OB ? 2 : 0) | (v[5] >= 0 && v[5] == vocab.PAR ? 4 : 0));
+    n.flags = static_cast<std::int16_t>((v[4] == vocab.OB ? 2 : 0) |
+                                        (v[5] >= 0 && v[5] == vocab.PAR ? 4 : 0));
     n.a = v[0];
     n.b = v[1];
     n.c = v[2];
@@ -439,7 +440,8 @@ std::int32_t bi_gen_set_slot_record(BuiltinArgs *a)
     int n = 0;
     for (int i = 3; i < a->n_in; ++i) {
         FeatureNode *links = arg_node(a, i);
-        for (const SymbolId *p = links ? links->values : nullptr; p && *p >= 0 && n < SLOT_LINKS; ++p)
+        for (const SymbolId *p = links ? links->values : nullptr; p && *p >= 0 && n < SLOT_LINKS;
+             ++p)
             if (std::find(r.links, r.links + n, *p) == r.links + n) {
                 r.links[n++] = *p;
                 r.flags |= 0x04;
@@ -480,7 +482,7 @@ std::int32_t set_slot_flags(BuiltinArgs *a, std::uint16_t bits, std::uint16_t al
     return 1;
 }
 
-} // namespace
+}  // namespace
 
 std::int32_t bi_gen_set_slot_flag40(BuiltinArgs *a) { return set_slot_flags(a, 0x40, 0); }
 std::int32_t bi_gen_set_slot_flag08(BuiltinArgs *a) { return set_slot_flags(a, 0x08, 0); }

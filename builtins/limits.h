@@ -2,15 +2,15 @@
 #pragma once
 
 // Generation output.
-constexpr int GEN_OUTPUT_SIZE = 512;     // output sentence, text at most 511 bytes
-constexpr int ALIGN_RECORD_ROOM = 99;    // the 99th record abandons the sentence
-constexpr int ALIGN_LINK_POOL = 1000;    // two-byte link cells
-constexpr int ALIGN_TEXT_POOL = 1000;    // base-form texts with their NULs
-constexpr int ALIGN_REL_POOL = 1000;     // relation entries
-constexpr int CAND_TABLE_SIZE = 598;     // candidate-list pointers per request
+constexpr int GEN_OUTPUT_SIZE = 512;   // output sentence, text at most 511 bytes
+constexpr int ALIGN_RECORD_ROOM = 99;  // the 99th record abandons the sentence
+constexpr int ALIGN_LINK_POOL = 1000;  // two-byte link cells
+constexpr int ALIGN_TEXT_POOL = 1000;  // base-form texts with their NULs
+constexpr int ALIGN_REL_POOL = 1000;   // relation entries
+constexpr int CAND_TABLE_SIZE = 598;   // candidate-list pointers per request
 
 // Dictionary routines.
-constexpr int DICT_MATCH_ROWS = 120;     // matching rows (and collected values) per table call
+constexpr int DICT_MATCH_ROWS = 120;  // matching rows (and collected values) per table call
 
 constexpr int NODE_TABLE_A_ROWS = 200;
 constexpr int NODE_TABLE_D_ROWS = 70;

@@ -35,13 +35,11 @@ std::int32_t wrap_mul(std::int32_t x, std::int32_t y)
     return (std::int32_t)((std::uint32_t)x * (std::uint32_t)y);
 }
 
-bool one_in_one_arg(BuiltinArgs *a)
-{
-    return a->n_in == 1 && a->count == 1;
-}
+bool one_in_one_arg(BuiltinArgs *a) { return a->n_in == 1 && a->count == 1; }
 
 // Tests the first value's number as a signed 16-bit value.
-template <typename Test> std::int32_t sign_test(BuiltinArgs *a, Test test)
+template <typename Test>
+std::int32_t sign_test(BuiltinArgs *a, Test test)
 {
     if (!one_in_one_arg(a))
         return -1;
@@ -56,10 +54,14 @@ enum Relation { rel_lt, rel_le, rel_ge, rel_gt };
 bool relates(std::int32_t v, std::int32_t n, Relation r)
 {
     switch (r) {
-    case rel_lt: return v < n;
-    case rel_le: return v <= n;
-    case rel_ge: return v >= n;
-    case rel_gt: return v > n;
+    case rel_lt:
+        return v < n;
+    case rel_le:
+        return v <= n;
+    case rel_ge:
+        return v >= n;
+    case rel_gt:
+        return v > n;
     }
     return false;
 }
@@ -96,7 +98,8 @@ std::int32_t keep_by_relation(BuiltinArgs *a, Relation r)
 
 // The first values of inputs from..n_in-1 folded into acc; false at a
 // compound first value.  Inputs without a value are skipped.
-template <typename Step> bool fold_inputs(BuiltinArgs *a, int from, std::int32_t &acc, Step step)
+template <typename Step>
+bool fold_inputs(BuiltinArgs *a, int from, std::int32_t &acc, Step step)
 {
     for (int i = from; i < a->n_in; ++i) {
         SymbolId v = first_value(arg_node(a, i));
@@ -111,10 +114,7 @@ template <typename Step> bool fold_inputs(BuiltinArgs *a, int from, std::int32_t
     return true;
 }
 
-bool has_output(BuiltinArgs *a)
-{
-    return a->count > a->n_in;
-}
+bool has_output(BuiltinArgs *a) { return a->count > a->n_in; }
 
 // Sum, difference, product and quotient of the inputs' first values into
 // the output after the inputs.  With from_first the first input must hold a
@@ -264,7 +264,7 @@ struct Composer {
     }
 };
 
-} // namespace
+}  // namespace
 
 std::int32_t bi_num_is_zero(BuiltinArgs *a)
 {
@@ -374,8 +374,7 @@ std::int32_t bi_num_mod(BuiltinArgs *a)
     if (a->n_in != 2 || a->count != 3)
         return -1;
     std::int32_t x, y;
-    if (!number_of(first_value(arg_node(a, 0)), &x) ||
-        !number_of(first_value(arg_node(a, 1)), &y))
+    if (!number_of(first_value(arg_node(a, 0)), &x) || !number_of(first_value(arg_node(a, 1)), &y))
         return -1;
     // Modulo 0 fails the call instead of dividing.
     if (y == 0)

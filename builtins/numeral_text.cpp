@@ -4,10 +4,7 @@
 
 namespace {
 
-bool is_digit(char c)
-{
-    return c >= '0' && c <= '9';
-}
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 int put(char *out, int &len, int cap, char c)
 {
@@ -39,7 +36,7 @@ int integer_length(const char *s)
     return dot ? (int)(dot - s) : (int)std::strlen(s);
 }
 
-} // namespace
+}  // namespace
 
 int numeral_shift_point(const char *s, int n, char *out)
 {

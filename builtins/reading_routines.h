@@ -16,32 +16,35 @@ struct FeatureNode;
 
 // The register of argument i's variable (rule_var_index of its kind byte),
 // -1 for a constant, a global variable or i beyond the count.
-inline int reading_arg_register(const BuiltinArgs* a, int i)
+inline int reading_arg_register(const BuiltinArgs *a, int i)
 {
-    if (i < 0 || i >= a->count) return -1;
+    if (i < 0 || i >= a->count)
+        return -1;
     int kind = a->raw[i][0];
-    if (kind == RULE_CONST_KIND) return -1;
+    if (kind == RULE_CONST_KIND)
+        return -1;
     return rule_var_index(kind);
 }
 // The constituent the register holds (its second item number), -1 none.
 inline int register_item(int reg)
 {
-    if (reg < 0 || reg >= VAR_REGISTERS) return -1;
+    if (reg < 0 || reg >= VAR_REGISTERS)
+        return -1;
     int k = var_registers[reg].item_b;
     return (k >= 0 && k < chart.item_count) ? k : -1;
 }
 // The constituent of argument i's variable, -1 none.
-inline int arg_item(const BuiltinArgs* a, int i)
+inline int arg_item(const BuiltinArgs *a, int i)
 {
     return register_item(reading_arg_register(a, i));
 }
 // The reading list of constituent k: a pointer to its first cell, or none
 // (no list, an index of 0 or below, or a first entry below 0).
-std::int16_t* item_reading_list(int k);
+std::int16_t *item_reading_list(int k);
 // 1 when n names a made reading.
 bool reading_valid(int n);
 // A -1-ended list of a ValuePool index, or none for an index of 0 or below.
-std::int16_t* pool_list(std::int32_t index);
+std::int16_t *pool_list(std::int32_t index);
 // Unbinds a register: structure none, item numbers -1, bound 0, iteration 0.
 void unbind_var(int reg);
 // Binds a register to a reading (structure, both item numbers).
@@ -55,24 +58,24 @@ bool direction_ej();
 // The new-reading service: the next LexNode, empty (row -1; in the
 // English-to-Japanese direction with a group of its own) or copied from
 // reading row with structure fs.  The new reading's number, or -100.
-int reading_new(int row, const FeatureStruct* fs);
+int reading_new(int row, const FeatureStruct *fs);
 
-std::int32_t bi_lex_select_best_reading(BuiltinArgs* a);
-std::int32_t bi_lex_copy_best_reading(BuiltinArgs* a);
-std::int32_t bi_lex_merge_readings(BuiltinArgs* a);
-std::int32_t bi_lex_has_reading_info(BuiltinArgs* a);
-std::int32_t bi_lex_score_by_overlap(BuiltinArgs* a);
-std::int32_t bi_lex_score_by_prefix(BuiltinArgs* a);
-std::int32_t bi_lex_score_by_prefix_rev(BuiltinArgs* a);
-std::int32_t bi_lex_score_parts_by_overlap(BuiltinArgs* a);
-std::int32_t bi_lex_score_parts_by_prefix(BuiltinArgs* a);
-std::int32_t bi_lex_score_parts_by_prefix_rev(BuiltinArgs* a);
-std::int32_t bi_lex_add_reading(BuiltinArgs* a);
-std::int32_t bi_lex_each_reading(BuiltinArgs* a);
-std::int32_t bi_lex_each_linked_reading(BuiltinArgs* a);
-std::int32_t bi_lex_add_linked_reading(BuiltinArgs* a);
-std::int32_t bi_lex_del_linked_reading(BuiltinArgs* a);
-std::int32_t bi_lex_make_readings(BuiltinArgs* a);
-std::int32_t bi_lex_copy_reading_info(BuiltinArgs* a);
-std::int32_t bi_lex_assign_npos(BuiltinArgs* a);
-std::int32_t bi_lex_redo_categories(BuiltinArgs* a);
+std::int32_t bi_lex_select_best_reading(BuiltinArgs *a);
+std::int32_t bi_lex_copy_best_reading(BuiltinArgs *a);
+std::int32_t bi_lex_merge_readings(BuiltinArgs *a);
+std::int32_t bi_lex_has_reading_info(BuiltinArgs *a);
+std::int32_t bi_lex_score_by_overlap(BuiltinArgs *a);
+std::int32_t bi_lex_score_by_prefix(BuiltinArgs *a);
+std::int32_t bi_lex_score_by_prefix_rev(BuiltinArgs *a);
+std::int32_t bi_lex_score_parts_by_overlap(BuiltinArgs *a);
+std::int32_t bi_lex_score_parts_by_prefix(BuiltinArgs *a);
+std::int32_t bi_lex_score_parts_by_prefix_rev(BuiltinArgs *a);
+std::int32_t bi_lex_add_reading(BuiltinArgs *a);
+std::int32_t bi_lex_each_reading(BuiltinArgs *a);
+std::int32_t bi_lex_each_linked_reading(BuiltinArgs *a);
+std::int32_t bi_lex_add_linked_reading(BuiltinArgs *a);
+std::int32_t bi_lex_del_linked_reading(BuiltinArgs *a);
+std::int32_t bi_lex_make_readings(BuiltinArgs *a);
+std::int32_t bi_lex_copy_reading_info(BuiltinArgs *a);
+std::int32_t bi_lex_assign_npos(BuiltinArgs *a);
+std::int32_t bi_lex_redo_categories(BuiltinArgs *a);

@@ -31,14 +31,16 @@ namespace {
 // start, the walk stack and the list of generation units.
 std::uint64_t walk_digest()
 {
-    const GenDriverState& g = gen_driver_state;
+    const GenDriverState &g = gen_driver_state;
     std::uint64_t h = 1469598103934665603ull;
     auto mix = [&h](std::int64_t v) { h = (h ^ static_cast<std::uint64_t>(v)) * 1099511628211ull; };
     mix(g.gen_walk_start);
     mix(g.walk_count);
-    for (int i = 0; i < g.walk_count && i <= WALK_STACK_SIZE; ++i) mix(g.walk_stack[i]);
+    for (int i = 0; i < g.walk_count && i <= WALK_STACK_SIZE; ++i)
+        mix(g.walk_stack[i]);
     mix(g.gen_order_count);
-    for (int i = 0; i <= CHART_MAX_ITEMS && g.gen_order_list[i] >= 0; ++i) mix(g.gen_order_list[i]);
+    for (int i = 0; i <= CHART_MAX_ITEMS && g.gen_order_list[i] >= 0; ++i)
+        mix(g.gen_order_list[i]);
     return h;
 }
 
@@ -50,10 +52,13 @@ void fill_builtin_slots()
     ZK_BUILTIN_SLOTS(ZK_REGISTER_SLOT)
 #undef ZK_REGISTER_SLOT
     // Readers and screens hold for the routine as registered, so they follow.
-    for (const BuiltinSlotRow& row : builtin_slot_row::rows) {
-        if (row.screen != builtin_slot_row::NONE) define_exact_screen(row.slot, row.screen);
-        if (row.promise & builtin_slot_row::READS) define_reader(row.slot);
-        if (row.promise & builtin_slot_row::LINKS) define_link_keeper(row.slot);
+    for (const BuiltinSlotRow &row : builtin_slot_row::rows) {
+        if (row.screen != builtin_slot_row::NONE)
+            define_exact_screen(row.slot, row.screen);
+        if (row.promise & builtin_slot_row::READS)
+            define_reader(row.slot);
+        if (row.promise & builtin_slot_row::LINKS)
+            define_link_keeper(row.slot);
     }
     promise_walk_digest = walk_digest;
 }

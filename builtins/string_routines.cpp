@@ -13,18 +13,15 @@
 
 namespace {
 
-constexpr int value_text_capacity = 255; // one rendered value
-constexpr int joined_limit = 253;        // a joined text
-constexpr int code_text_capacity = 500;  // a rendered code list
-constexpr int code_list_limit = 197;     // codes a prefix test may write
-constexpr int code_limit = 100;          // codes read of one list
-constexpr int text_list_limit = 500;     // values a text routine collects
+constexpr int value_text_capacity = 255;  // one rendered value
+constexpr int joined_limit = 253;         // a joined text
+constexpr int code_text_capacity = 500;   // a rendered code list
+constexpr int code_list_limit = 197;      // codes a prefix test may write
+constexpr int code_limit = 100;           // codes read of one list
+constexpr int text_list_limit = 500;      // values a text routine collects
 constexpr int particle_chain_limit = 100;
 
-bool lead_at(const char *s, int i)
-{
-    return is_sjis_lead((unsigned char)s[i]) && s[i + 1];
-}
+bool lead_at(const char *s, int i) { return is_sjis_lead((unsigned char)s[i]) && s[i + 1]; }
 
 // Renders one value into buf (cap bytes); 1, or -100 when it does not fit.
 int render(SymbolId v, char *buf, int cap)
@@ -99,7 +96,8 @@ const char *first_plain(BuiltinArgs *a, int i, bool *compound = nullptr)
     return v < 0 ? nullptr : plain_name(v);
 }
 
-template <typename Test> std::int32_t text_test(BuiltinArgs *a, Test test)
+template <typename Test>
+std::int32_t text_test(BuiltinArgs *a, Test test)
 {
     if (a->n_in != 1 || a->count != 1)
         return -1;
@@ -116,10 +114,7 @@ bool starts_with(const char *text, const char *prefix)
 
 // Text of a value for the prefix tests: the name of a plain value, the
 // rendered text of a compound.
-bool value_text(SymbolId v, char *buf, int cap)
-{
-    return render(v, buf, cap) == 1;
-}
+bool value_text(SymbolId v, char *buf, int cap) { return render(v, buf, cap) == 1; }
 
 // Splits a comma-separated code list in place.
 int split_codes(char *text, char **codes, int cap)
@@ -136,10 +131,7 @@ int split_codes(char *text, char **codes, int cap)
     return n;
 }
 
-bool code_less(const char *x, const char *y)
-{
-    return std::strcmp(x, y) < 0;
-}
+bool code_less(const char *x, const char *y) { return std::strcmp(x, y) < 0; }
 
 // Appends a copy of the node's chain level: a value node with the path's
 // attribute whose only sub-node is the next level.
@@ -201,17 +193,11 @@ int char_class(const unsigned char *p, int *width)
     return is_digit(c) ? 2 : 3;
 }
 
-} // namespace
+}  // namespace
 
-std::int32_t bi_str_concat(BuiltinArgs *a)
-{
-    return join_inputs(a, false);
-}
+std::int32_t bi_str_concat(BuiltinArgs *a) { return join_inputs(a, false); }
 
-std::int32_t bi_str_join_words(BuiltinArgs *a)
-{
-    return join_inputs(a, true);
-}
+std::int32_t bi_str_join_words(BuiltinArgs *a) { return join_inputs(a, true); }
 
 std::int32_t bi_str_is_numeral(BuiltinArgs *a)
 {
@@ -318,7 +304,8 @@ std::int32_t bi_str_prefix_score(BuiltinArgs *a)
     for (const SymbolId *x = own_values(na); *x >= 0 && best < 100; ++x)
         for (const SymbolId *y = own_values(nb); *y >= 0 && best < 100; ++y) {
             char xt[value_text_capacity + 2], yt[value_text_capacity + 2];
-            if (!value_text(*x, xt, value_text_capacity) || !value_text(*y, yt, value_text_capacity))
+            if (!value_text(*x, xt, value_text_capacity) ||
+                !value_text(*y, yt, value_text_capacity))
                 return BI_FATAL;
             int score;
             if (std::strcmp(xt, yt) == 0) {
@@ -348,7 +335,7 @@ std::int32_t bi_str_map_voice(BuiltinArgs *a)
         const char *t = plain_name(*p);
         if (!t)
             continue;
-        SymbolId m = t[0] == 'B' ? vocab.XBENE
+        SymbolId m = t[0] == 'B'   ? vocab.XBENE
                      : t[0] == 'C' ? vocab.XCAUS
                      : t[0] == 'M' ? vocab.XCAUS2
                      : t[0] == 'P' ? vocab.XPASS
@@ -677,7 +664,7 @@ bool list_has(const SymbolId *list, SymbolId v)
     return false;
 }
 
-} // namespace
+}  // namespace
 
 std::int32_t bi_str_kktable_rewrite(BuiltinArgs *a)
 {

@@ -1,6 +1,5 @@
 #include "builtins/stub_routines.h"
 
-
 namespace {
 
 std::int32_t dummy_stub(const char *line)
@@ -9,7 +8,7 @@ std::int32_t dummy_stub(const char *line)
     return 1;
 }
 
-} // namespace
+}  // namespace
 
 std::int32_t lnntbl(BuiltinArgs *) { return dummy_stub("~~~~~ dummy lnntbl   () ~~~~\n"); }
 std::int32_t lnvtbl(BuiltinArgs *) { return dummy_stub("~~~~~ dummy lnvtbl   () ~~~~\n"); }

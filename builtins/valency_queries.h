@@ -20,23 +20,23 @@ enum JapaneseQueryKind {
 
 // The Japanese query of the call's arguments over a list of FrameList
 // entries (-1-ended).
-std::int32_t japanese_query_in(BuiltinArgs* a, const std::int16_t* entries, JapaneseQueryKind kind);
+std::int32_t japanese_query_in(BuiltinArgs *a, const std::int16_t *entries, JapaneseQueryKind kind);
 // Clears every output the Japanese query of the call's arguments asks for;
 // 1, or -100.
-std::int32_t japanese_query_clear(BuiltinArgs* a);
+std::int32_t japanese_query_clear(BuiltinArgs *a);
 
-std::int32_t bi_case_ematch_open(BuiltinArgs* a);
-std::int32_t bi_case_ematch_slots(BuiltinArgs* a);
-std::int32_t bi_case_ematch_open_keep(BuiltinArgs* a);
-std::int32_t bi_case_ematch_mark(BuiltinArgs* a);
+std::int32_t bi_case_ematch_open(BuiltinArgs *a);
+std::int32_t bi_case_ematch_slots(BuiltinArgs *a);
+std::int32_t bi_case_ematch_open_keep(BuiltinArgs *a);
+std::int32_t bi_case_ematch_mark(BuiltinArgs *a);
 
-std::int32_t bi_case_jmatch_all(BuiltinArgs* a);
-std::int32_t bi_case_jmatch_first(BuiltinArgs* a);
-std::int32_t bi_case_jmatch_last(BuiltinArgs* a);
-std::int32_t bi_case_jmatch_first_mark(BuiltinArgs* a);
-std::int32_t bi_case_jmatch_last_mark(BuiltinArgs* a);
-std::int32_t bi_case_jmatch_first_drop(BuiltinArgs* a);
-std::int32_t bi_case_jmatch_first_keep(BuiltinArgs* a);
-std::int32_t bi_case_collect_markers(BuiltinArgs* a);
-std::int32_t bi_case_keep_most_marked(BuiltinArgs* a);
-std::int32_t bi_case_keep_fewest_open(BuiltinArgs* a);
+std::int32_t bi_case_jmatch_all(BuiltinArgs *a);
+std::int32_t bi_case_jmatch_first(BuiltinArgs *a);
+std::int32_t bi_case_jmatch_last(BuiltinArgs *a);
+std::int32_t bi_case_jmatch_first_mark(BuiltinArgs *a);
+std::int32_t bi_case_jmatch_last_mark(BuiltinArgs *a);
+std::int32_t bi_case_jmatch_first_drop(BuiltinArgs *a);
+std::int32_t bi_case_jmatch_first_keep(BuiltinArgs *a);
+std::int32_t bi_case_collect_markers(BuiltinArgs *a);
+std::int32_t bi_case_keep_most_marked(BuiltinArgs *a);
+std::int32_t bi_case_keep_fewest_open(BuiltinArgs *a);

@@ -9,15 +9,10 @@
 
 #include <cstring>
 
-
-
 namespace {
 
 // Exists and has a sub-node or an own value: the intersection's test.
-bool has_content(const FeatureNode *n)
-{
-    return n && (n->sub || own_count(n) > 0);
-}
+bool has_content(const FeatureNode *n) { return n && (n->sub || own_count(n) > 0); }
 
 bool own_has(const FeatureNode *n, SymbolId v)
 {
@@ -60,7 +55,7 @@ std::int32_t write_name_value(BuiltinArgs *a, const char *name)
     return write_value(a, 0, id);
 }
 
-} // namespace
+}  // namespace
 
 std::int32_t bi_val_subsumes(BuiltinArgs *a)
 {

@@ -37,7 +37,7 @@ void clear_register(int r)
     var_cell[r] = -1;
 }
 
-} // namespace
+}  // namespace
 
 std::int32_t bi_var_all_bound(BuiltinArgs *a)
 {
@@ -165,7 +165,7 @@ void var_clear_locals()
         clear_register(r);
 }
 
-} // namespace
+}  // namespace
 
 std::int32_t bi_var_clear(BuiltinArgs *a)
 {
@@ -216,7 +216,4 @@ std::int32_t bi_ctrl_set_window_mode(BuiltinArgs *a)
     return 1;
 }
 
-void var_control_reset()
-{
-    var_control_state = VarControlState{};
-}
+void var_control_reset() { var_control_state = VarControlState{}; }

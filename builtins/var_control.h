@@ -28,8 +28,8 @@ std::int32_t bi_ctrl_set_window_mode(BuiltinArgs *a);
 
 // The words of the two switches (slots 136 and 145); nothing reads them.
 struct VarControlState {
-    std::int16_t cat_flags[4];         // C, E, V, N
-    std::int16_t window_mode_words[2]; // variables 0..9, 20..29
+    std::int16_t cat_flags[4];          // C, E, V, N
+    std::int16_t window_mode_words[2];  // variables 0..9, 20..29
 };
 extern VarControlState var_control_state;
 void var_control_reset();

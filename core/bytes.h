@@ -40,10 +40,16 @@ inline void put_be32(uint32_t v, void *p)
 // The record-field names of the same operations.
 inline uint32_t get_u32be(const void *p) { return get_be32(p); }
 inline int get_u16be(const void *p) { return get_be16(p); }
-inline int get_s8(const void *p) { return static_cast<signed char>(*static_cast<const unsigned char *>(p)); }
+inline int get_s8(const void *p)
+{
+    return static_cast<signed char>(*static_cast<const unsigned char *>(p));
+}
 inline void put_u32be(uint32_t v, void *p) { put_be32(v, p); }
 inline void put_u16be(int v, void *p) { put_be16(v, p); }
-inline void put_u8(int v, void *p) { *static_cast<unsigned char *>(p) = static_cast<unsigned char>(v & 0xFF); }
+inline void put_u8(int v, void *p)
+{
+    *static_cast<unsigned char *>(p) = static_cast<unsigned char>(v & 0xFF);
+}
 
 // Unsigned 16-bit field (a length or an offset).
 inline unsigned get_len16(const void *p) { return static_cast<unsigned>(get_be16(p)) & 0xFFFF; }

@@ -12,9 +12,9 @@ constexpr int CHART_MAX_ITEMS = 800;
 constexpr int CHART_MAX_LEXNODES = 800;
 constexpr int CHART_MAX_ORDER = 99;
 constexpr int CHART_MAX_IDIOM_PARTS = 450;
-constexpr int READING_LINKS = 10;          // linked readings of a LexNode
-constexpr int GROUP_POOL_CELLS = 3000;     // cells of the reading-group pool
-constexpr int GROUP_POOL_LIMIT = 2998;     // no group entry at or beyond this cell
+constexpr int READING_LINKS = 10;       // linked readings of a LexNode
+constexpr int GROUP_POOL_CELLS = 3000;  // cells of the reading-group pool
+constexpr int GROUP_POOL_LIMIT = 2998;  // no group entry at or beyond this cell
 
 // One position of the chart.  Cell 0 is the head: its child list holds the
 // first cell of the sentence's chain.
@@ -23,23 +23,24 @@ struct ChartCell {
     std::int16_t next;      // -1 none
     std::int16_t item;      // ChartItem number, -1 none
     std::int16_t parent;    // owner cell; 0 for built cells, -1 for the head
-    std::int32_t children;  // ValuePool index of the -1-ended list of first cells of child chains, -1 none
+    std::int32_t
+        children;  // ValuePool index of the -1-ended list of first cells of child chains, -1 none
 };
 
 // One constituent.
 struct ChartItem {
-    FeatureStruct* structure;
-    std::int32_t readings;     // ValuePool index of its -1-ended LexNode list, -1 none
+    FeatureStruct *structure;
+    std::int32_t readings;  // ValuePool index of its -1-ended LexNode list, -1 none
     std::int16_t visited;
-    std::int16_t* daughters;   // item numbers, ended by a value of 0 or below
-    std::int16_t* mothers;     // [-cell,] mother items, ended by 0
-    std::int16_t* dependents;  // outgoing dependency links, -1-ended
-    std::int16_t* heads;       // incoming dependency links, -1-ended
+    std::int16_t *daughters;   // item numbers, ended by a value of 0 or below
+    std::int16_t *mothers;     // [-cell,] mother items, ended by 0
+    std::int16_t *dependents;  // outgoing dependency links, -1-ended
+    std::int16_t *heads;       // incoming dependency links, -1-ended
 };
 
 // One kept dictionary reading.
 struct LexNode {
-    FeatureStruct* structure;  // none for a reading dropped by a later pass
+    FeatureStruct *structure;  // none for a reading dropped by a later pass
     std::int16_t mark;         // -1 when made
     std::int32_t parts;        // ValuePool index of its part list, -1 none
     std::int16_t case_word;    // -1 when made; kept by the case frames
@@ -49,14 +50,14 @@ struct LexNode {
     std::int32_t a_block;      // address of the A-block
     std::int32_t s_index;      // index of the S-block in it
     std::int32_t entry_no;
-    std::int16_t score;                    // reading score, 0 when made
-    std::int16_t group;                    // group_pool index of its ReadingGroup, -1 none
-    std::int16_t linked[READING_LINKS];    // linked readings, ended by a negative value
+    std::int16_t score;                  // reading score, 0 when made
+    std::int16_t group;                  // group_pool index of its ReadingGroup, -1 none
+    std::int16_t linked[READING_LINKS];  // linked readings, ended by a negative value
 };
 
 // One idiom part of a reading.
 struct IdiomPart {
-    FeatureStruct* structure;
+    FeatureStruct *structure;
     std::int16_t score;
     std::uint8_t dic;  // dictionary number
 };

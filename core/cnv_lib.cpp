@@ -23,7 +23,10 @@ static const uint16_t fullwidth_of[95] = {
 };
 
 // Half-width katakana punctuation that some full-width forms map to.
-static const struct { uint16_t code; unsigned char single; } kana_single[] = {
+static const struct {
+    uint16_t code;
+    unsigned char single;
+} kana_single[] = {
     {0x8142, 0xA1}, {0x8175, 0xA2}, {0x8176, 0xA3}, {0x8141, 0xA4},
     {0x8145, 0xA5}, {0x815B, 0xB0}, {0x814A, 0xDE}, {0x814B, 0xDF},
 };
@@ -49,21 +52,31 @@ static int single_byte_form(unsigned code)
 long radix_text_to_num(const char *text)
 {
     switch (text[0]) {
-    case 'B': case 'b': return std::strtol(text + 1, nullptr, 2);
-    case 'O': case 'o': return std::strtol(text + 1, nullptr, 8);
-    case 'X': case 'x': return std::strtol(text + 1, nullptr, 16);
-    default: return std::strtol(text, nullptr, 10);
+    case 'B':
+    case 'b':
+        return std::strtol(text + 1, nullptr, 2);
+    case 'O':
+    case 'o':
+        return std::strtol(text + 1, nullptr, 8);
+    case 'X':
+    case 'x':
+        return std::strtol(text + 1, nullptr, 16);
+    default:
+        return std::strtol(text, nullptr, 10);
     }
 }
 
 int radix_num_to_text(char radix, long value, char *buffer)
 {
     switch (radix) {
-    case 'X': case 'x':
+    case 'X':
+    case 'x':
         return std::sprintf(buffer, "%x", static_cast<unsigned>(value));
-    case 'O': case 'o':
+    case 'O':
+    case 'o':
         return std::sprintf(buffer, "%o", static_cast<unsigned>(value));
-    case 'B': case 'b': {
+    case 'B':
+    case 'b': {
         uint32_t v = static_cast<uint32_t>(value);
         int n = 0;
         for (int bit = 31; bit >= 0; bit--) {

@@ -40,102 +40,59 @@ const HinsiRow english_pos[] = {
 };
 
 const HinsiRow verb_form[] = {
-    {"FIN", "定動詞", 1},
-    {"INF", "不定詞", 1},
-    {"EN", "過去分詞", 1},
-    {"ING", "現在分詞", 0},
-    {nullptr, nullptr, 0},
+    {"FIN", "定動詞", 1},   {"INF", "不定詞", 1},  {"EN", "過去分詞", 1},
+    {"ING", "現在分詞", 0}, {nullptr, nullptr, 0},
 };
 
 // Tables 2 and 3 are the same rows.
 const HinsiRow use[] = {
-    {"AFTX", "述語", 1},
-    {"OC", "補語", 1},
-    {"FC", "副詞的", 1},
-    {"PREN", "前置修飾", 1},
-    {"PSTN", "後置修飾", 1},
-    {"NPHD", "名詞句", 0},
-    {"GER", "動名詞", 1},
-    {"IMP", "命令", 1},
-    {"SBJN", "仮定法", 0},
-    {nullptr, nullptr, 0},
+    {"AFTX", "述語", 1},     {"OC", "補語", 1},     {"FC", "副詞的", 1},  {"PREN", "前置修飾", 1},
+    {"PSTN", "後置修飾", 1}, {"NPHD", "名詞句", 0}, {"GER", "動名詞", 1}, {"IMP", "命令", 1},
+    {"SBJN", "仮定法", 0},   {nullptr, nullptr, 0},
 };
 
 const HinsiRow use_ing[] = {
-    {"AFTX", "進行形", 1},
-    {"OC", "補語", 1},
-    {"FC", "分詞構文", 1},
-    {"PREN", "前置修飾", 1},
-    {"PSTN", "後置修飾", 1},
-    {"NPHD", "名詞句", 1},
-    {"GER", "動名詞", 0},
-    {"IMP", "命令", 0},
-    {"SBJN", "仮定法", 0},
-    {nullptr, nullptr, 0},
+    {"AFTX", "進行形", 1},   {"OC", "補語", 1},     {"FC", "分詞構文", 1}, {"PREN", "前置修飾", 1},
+    {"PSTN", "後置修飾", 1}, {"NPHD", "名詞句", 1}, {"GER", "動名詞", 0},  {"IMP", "命令", 0},
+    {"SBJN", "仮定法", 0},   {nullptr, nullptr, 0},
 };
 
 const HinsiRow use_en[] = {
-    {"AFTX", "完了／受身", 1},
-    {"OC", "補語", 1},
-    {"FC", "分詞構文", 1},
-    {"PREN", "前置修飾", 1},
-    {"PSTN", "後置修飾", 1},
-    {"NPHD", "名詞句", 0},
-    {"GER", "動名詞", 0},
-    {"IMP", "命令", 0},
-    {"SBJN", "仮定法", 0},
+    {"AFTX", "完了／受身", 1}, {"OC", "補語", 1},       {"FC", "分詞構文", 1},
+    {"PREN", "前置修飾", 1},   {"PSTN", "後置修飾", 1}, {"NPHD", "名詞句", 0},
+    {"GER", "動名詞", 0},      {"IMP", "命令", 0},      {"SBJN", "仮定法", 0},
     {nullptr, nullptr, 0},
 };
 
 const HinsiRow conjugation[] = {
-    {"MIZ0", nullptr, 1},  {"MIZ1", nullptr, 1},  {"MIZ2", nullptr, 1},
-    {"MIZ3", nullptr, 1},  {"MIZ4", nullptr, 1},  {"XYOU1", nullptr, 1},
-    {"XYOU2", nullptr, 1}, {"XYOU3", nullptr, 1}, {"YOU0", nullptr, 1},
-    {"YOU1", nullptr, 1},  {"YOU2", nullptr, 1},  {"YOU3", nullptr, 1},
-    {"YOU4", nullptr, 1},  {"YOU5", nullptr, 1},  {"YOU6", nullptr, 1},
-    {"YOU7", nullptr, 1},  {"YOU8", nullptr, 1},  {"YOU9", nullptr, 1},
-    {"XSHU1", nullptr, 1}, {"SHU0", nullptr, 1},  {"SHU1", nullptr, 1},
-    {"SHU2", nullptr, 1},  {"SHU3", nullptr, 1},  {"XTAI1", nullptr, 1},
-    {"TAI0", nullptr, 1},  {"TAI1", nullptr, 1},  {"KAT0", nullptr, 1},
-    {"SPC0", nullptr, 1},  {"SPC1", nullptr, 1},  {"SPC2", nullptr, 1},
-    {"XMEI1", nullptr, 1}, {"YOU10", nullptr, 1}, {"SPC3", nullptr, 0},
-    {nullptr, nullptr, 0},
+    {"MIZ0", nullptr, 1}, {"MIZ1", nullptr, 1},  {"MIZ2", nullptr, 1},  {"MIZ3", nullptr, 1},
+    {"MIZ4", nullptr, 1}, {"XYOU1", nullptr, 1}, {"XYOU2", nullptr, 1}, {"XYOU3", nullptr, 1},
+    {"YOU0", nullptr, 1}, {"YOU1", nullptr, 1},  {"YOU2", nullptr, 1},  {"YOU3", nullptr, 1},
+    {"YOU4", nullptr, 1}, {"YOU5", nullptr, 1},  {"YOU6", nullptr, 1},  {"YOU7", nullptr, 1},
+    {"YOU8", nullptr, 1}, {"YOU9", nullptr, 1},  {"XSHU1", nullptr, 1}, {"SHU0", nullptr, 1},
+    {"SHU1", nullptr, 1}, {"SHU2", nullptr, 1},  {"SHU3", nullptr, 1},  {"XTAI1", nullptr, 1},
+    {"TAI0", nullptr, 1}, {"TAI1", nullptr, 1},  {"KAT0", nullptr, 1},  {"SPC0", nullptr, 1},
+    {"SPC1", nullptr, 1}, {"SPC2", nullptr, 1},  {"XMEI1", nullptr, 1}, {"YOU10", nullptr, 1},
+    {"SPC3", nullptr, 0}, {nullptr, nullptr, 0},
 };
 
 const HinsiRow relation[] = {
-    {"PAR", "並列", 1},
-    {"INST", "挿入", 1},
-    {"APP", "同格", 1},
-    {"NON", "無指定", 0},
-    {nullptr, nullptr, 0},
+    {"PAR", "並列", 1},   {"INST", "挿入", 1},   {"APP", "同格", 1},
+    {"NON", "無指定", 0}, {nullptr, nullptr, 0},
 };
 
 const HinsiRow voice[] = {
-    {"NON", "無指定", 0},
-    {"IMP", "命令形", 1},
-    {"PASS", "受動態", 1},
-    {"ACT", "能動態", 0},
-    {nullptr, nullptr, 0},
+    {"NON", "無指定", 0}, {"IMP", "命令形", 1},  {"PASS", "受動態", 1},
+    {"ACT", "能動態", 0}, {nullptr, nullptr, 0},
 };
 
 const HinsiRow japanese_pos[] = {
-    {"MEISHI", "名詞", 1},
-    {"DAIMEISHI", "代名詞", 1},
-    {"DOSHI", "動詞", 1},
-    {"KEIYOUSHI", "形容詞", 1},
-    {"KEIYOUDOSHI", "形容動詞", 1},
-    {"FUKUSHI", "副詞", 1},
-    {"RENTAISHI", "連体詞", 1},
-    {"SETSUZOKUSHI", "接続詞", 1},
-    {"KANDOSHI", "感動詞", 1},
-    {"JOSHI", "助詞", 1},
-    {"JODOSHI", "助動詞", 1},
-    {"SETSUJI", "接辞", 1},
-    {"UNIT", "単位", 1},
-    {"KIGOU", "記号", 1},
-    {"SUUSHI", "数詞", 1},
-    {"KEIMEI", "形式名詞", 0},
-    {nullptr, nullptr, 0},
+    {"MEISHI", "名詞", 1},      {"DAIMEISHI", "代名詞", 1},     {"DOSHI", "動詞", 1},
+    {"KEIYOUSHI", "形容詞", 1}, {"KEIYOUDOSHI", "形容動詞", 1}, {"FUKUSHI", "副詞", 1},
+    {"RENTAISHI", "連体詞", 1}, {"SETSUZOKUSHI", "接続詞", 1},  {"KANDOSHI", "感動詞", 1},
+    {"JOSHI", "助詞", 1},       {"JODOSHI", "助動詞", 1},       {"SETSUJI", "接辞", 1},
+    {"UNIT", "単位", 1},        {"KIGOU", "記号", 1},           {"SUUSHI", "数詞", 1},
+    {"KEIMEI", "形式名詞", 0},  {nullptr, nullptr, 0},
 };
 
 constexpr int code_text_limit = 256;
@@ -161,7 +118,7 @@ int id_text(SymbolId id, char *buf)
     for (; *parts != -1; ++parts) {
         const char *part = "";
         if (*parts != SYM_EMPTY_PART && !(part = sym_name(*parts)))
-            return -1; // a compound part
+            return -1;  // a compound part
         size_t n = std::strlen(part);
         if (len + n + 1 > code_text_limit)
             return -1;
@@ -173,7 +130,7 @@ int id_text(SymbolId id, char *buf)
     return (int)len;
 }
 
-} // namespace
+}  // namespace
 
 const HinsiRow *const code_tables[code_table_count] = {
     english_pos, verb_form, use, use, use_ing, use_en, conjugation, relation, voice, japanese_pos,

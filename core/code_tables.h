@@ -9,9 +9,9 @@
 #include <cstdint>
 
 struct HinsiRow {
-    const char *name;  // the symbol text
-    const char *label; // Japanese label for the user interface, or none
-    uint32_t flag;     // 0 or 1, user-interface data
+    const char *name;   // the symbol text
+    const char *label;  // Japanese label for the user interface, or none
+    uint32_t flag;      // 0 or 1, user-interface data
 };
 
 constexpr int code_table_count = 10;

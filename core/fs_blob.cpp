@@ -13,9 +13,9 @@ constexpr unsigned BLOB_VALUES_END = 0xFFFF;
 struct BlobIndex {
     int count;
     int attr[FS_BLOB_MAX_FIELDS];
-    int child[FS_BLOB_MAX_FIELDS];  // field index, or -1
-    int next[FS_BLOB_MAX_FIELDS];   // field index, 0 = none
-    int values[FS_BLOB_MAX_FIELDS]; // offset of the first value
+    int child[FS_BLOB_MAX_FIELDS];   // field index, or -1
+    int next[FS_BLOB_MAX_FIELDS];    // field index, 0 = none
+    int values[FS_BLOB_MAX_FIELDS];  // offset of the first value
 };
 
 BlobIndex ix;
@@ -180,8 +180,8 @@ int fs_from_blob(const uint8_t *blob, const SymbolId *local_ids, FeatureStruct *
 }
 
 FeatureNode *fs_from_record(const uint8_t *blob, const SymbolId *local_ids, FeatureNode *nodes,
-                            FeatureNode *nodes_end, int *nodes_used, SymbolId *ids, SymbolId *ids_end,
-                            int *ids_used)
+                            FeatureNode *nodes_end, int *nodes_used, SymbolId *ids,
+                            SymbolId *ids_end, int *ids_used)
 {
     *nodes_used = *ids_used = 0;
     record_status = 1;

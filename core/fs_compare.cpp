@@ -276,7 +276,8 @@ int fs_node_exceeds(const FeatureNode *a, const FeatureNode *b)
     return -1;
 }
 
-int fs_args_subsumed(FeatureNode *const *patterns, const FeatureStruct *fs, int count, const SymbolId *attrs)
+int fs_args_subsumed(FeatureNode *const *patterns, const FeatureStruct *fs, int count,
+                     const SymbolId *attrs)
 {
     for (int i = 0; i < count; i++) {
         if (!patterns[i])
@@ -288,8 +289,8 @@ int fs_args_subsumed(FeatureNode *const *patterns, const FeatureStruct *fs, int 
     return 1;
 }
 
-int fs_args_agree(FeatureNode *const *patterns, const FeatureStruct *fs, int count, const SymbolId *attrs,
-                  const SymbolId *negs)
+int fs_args_agree(FeatureNode *const *patterns, const FeatureStruct *fs, int count,
+                  const SymbolId *attrs, const SymbolId *negs)
 {
     for (int i = 0; i < count; i++) {
         bool neg = negated(negs, i + 1);
@@ -315,8 +316,8 @@ int fs_args_agree(FeatureNode *const *patterns, const FeatureStruct *fs, int cou
     return 1;
 }
 
-int fs_args_compare(FeatureNode *const *patterns, const FeatureStruct *fs, int count, const SymbolId *attrs,
-                    const SymbolId *negs)
+int fs_args_compare(FeatureNode *const *patterns, const FeatureStruct *fs, int count,
+                    const SymbolId *attrs, const SymbolId *negs)
 {
     for (int i = 0; i < count; i++) {
         const FeatureNode *actual = fs_get(fs, attrs[i]);
@@ -351,7 +352,10 @@ bool own_values_within(const FeatureNode *a, const FeatureNode *b)
     return true;
 }
 
-FeatureNode *sub_of(const FeatureNode *n, SymbolId attr) { return n ? fs_list_find(n->sub, attr) : nullptr; }
+FeatureNode *sub_of(const FeatureNode *n, SymbolId attr)
+{
+    return n ? fs_list_find(n->sub, attr) : nullptr;
+}
 
 // Every sub-node of a is matched in b: a valued one by a valued sub-node of
 // the same attribute, a valueless one by no valued sub-node.

@@ -193,10 +193,12 @@ bool parse_body(FeatureNode *node, int depth)
 
 }  // namespace
 
-FeatureNode *fs_parse_text(const char *text, FeatureNode *nodes, FeatureNode *nodes_end, int *nodes_used,
-                           SymbolId *ids, SymbolId *ids_end, int *ids_used, int lookup_only)
+FeatureNode *fs_parse_text(const char *text, FeatureNode *nodes, FeatureNode *nodes_end,
+                           int *nodes_used, SymbolId *ids, SymbolId *ids_end, int *ids_used,
+                           int lookup_only)
 {
-    tp = TextParse{reinterpret_cast<const unsigned char *>(text), nodes, 0, 0, ids, 0, 0, lookup_only, 1, 0};
+    tp = TextParse{
+        reinterpret_cast<const unsigned char *>(text), nodes, 0, 0, ids, 0, 0, lookup_only, 1, 0};
     *nodes_used = *ids_used = 0;
     if (!text || !*text || !nodes || !ids)
         return nullptr;

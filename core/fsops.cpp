@@ -5,7 +5,10 @@
 
 namespace {
 
-inline FeatureNode **bucket(FeatureStruct *fs, SymbolId attr) { return fs_bucket_to_fill(fs, attr); }
+inline FeatureNode **bucket(FeatureStruct *fs, SymbolId attr)
+{
+    return fs_bucket_to_fill(fs, attr);
+}
 
 inline bool has_own_values(const FeatureNode *n) { return n->values && n->values[0] >= 0; }
 
@@ -238,7 +241,8 @@ int fs_list_delete(FeatureNode **link, SymbolId attr)
 
 int fs_delete_path(FeatureStruct *fs, const uint8_t *arg)
 {
-    if (!fs || !arg || arg[0] == RULE_CONST_KIND || fs_path_length(arg) == 0 || fs_path_attr(arg, 0) < 0)
+    if (!fs || !arg || arg[0] == RULE_CONST_KIND || fs_path_length(arg) == 0 ||
+        fs_path_attr(arg, 0) < 0)
         return 1;
     delete_at(bucket(fs, fs_path_attr(arg, 0)), arg, 0, fs_path_length(arg));
     return 1;
@@ -272,7 +276,10 @@ FeatureNode *copy_tree(const FeatureNode *node);
 
 // fs_node_copy of a node that is there, pool_error left as it is on success.
 // Inline: most nodes copied have no sub-nodes.
-inline FeatureNode *copy_node(const FeatureNode *node) { return node->sub ? copy_tree(node) : copy_head(node); }
+inline FeatureNode *copy_node(const FeatureNode *node)
+{
+    return node->sub ? copy_tree(node) : copy_head(node);
+}
 
 FeatureNode *copy_tree(const FeatureNode *node)
 {
@@ -435,7 +442,8 @@ inline int merge_into(FeatureNode *target, const FeatureNode *node)
     // A list that would come out as it stands (every value of node already
     // in it, as when both share it) is kept; otherwise the union is written
     // as a new list.
-    if (!target->values || (target->values != node->values && adds_values(target->values, node->values)))
+    if (!target->values ||
+        (target->values != node->values && adds_values(target->values, node->values)))
         if (write_union(target, node) < 0)
             return -100;
     return node->sub ? merge_subs(target, node) : 1;

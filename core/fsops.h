@@ -25,7 +25,10 @@
 // FeatureNode when arg is a constant.  Inline: the matcher and the routines
 // follow paths more often than anything else.
 inline int fs_path_length(const uint8_t *arg) { return arg[1]; }
-inline SymbolId fs_path_attr(const uint8_t *arg, int k) { return static_cast<SymbolId>(get_be16(arg + 2 + 2 * k)); }
+inline SymbolId fs_path_attr(const uint8_t *arg, int k)
+{
+    return static_cast<SymbolId>(get_be16(arg + 2 + 2 * k));
+}
 
 inline FeatureNode *fs_get(const FeatureStruct *fs, SymbolId attr)
 {
@@ -119,11 +122,12 @@ int fs_node_overlaps(const FeatureNode *a, const FeatureNode *b);
 int fs_get_overlaps(const FeatureStruct *fs, const FeatureNode *node);
 int fs_value_agrees(const FeatureNode *pattern, const FeatureNode *actual);
 int fs_node_exceeds(const FeatureNode *a, const FeatureNode *b);
-int fs_args_subsumed(FeatureNode *const *patterns, const FeatureStruct *fs, int count, const SymbolId *attrs);
-int fs_args_agree(FeatureNode *const *patterns, const FeatureStruct *fs, int count, const SymbolId *attrs,
-                  const SymbolId *negs);
-int fs_args_compare(FeatureNode *const *patterns, const FeatureStruct *fs, int count, const SymbolId *attrs,
-                    const SymbolId *negs);
+int fs_args_subsumed(FeatureNode *const *patterns, const FeatureStruct *fs, int count,
+                     const SymbolId *attrs);
+int fs_args_agree(FeatureNode *const *patterns, const FeatureStruct *fs, int count,
+                  const SymbolId *attrs, const SymbolId *negs);
+int fs_args_compare(FeatureNode *const *patterns, const FeatureStruct *fs, int count,
+                    const SymbolId *attrs, const SymbolId *negs);
 // Recursive equality of two nodes: the same own values (mutual inclusion and
 // the same count; no own values counts as an empty list), and for every
 // sub-attribute that has a value on either side an equal valued sub-node of
@@ -138,8 +142,9 @@ int own_count(const FeatureNode *n);
 // from nodes (one slot before nodes_end is never used), value cells from ids.
 // Errors are marked in the parse status (-1) and never fail the parse; the
 // nodes built so far are returned.
-FeatureNode *fs_parse_text(const char *text, FeatureNode *nodes, FeatureNode *nodes_end, int *nodes_used,
-                           SymbolId *ids, SymbolId *ids_end, int *ids_used, int lookup_only);
+FeatureNode *fs_parse_text(const char *text, FeatureNode *nodes, FeatureNode *nodes_end,
+                           int *nodes_used, SymbolId *ids, SymbolId *ids_end, int *ids_used,
+                           int lookup_only);
 // Status of the last parse: 1, or -1 when an error was marked.
 int fs_parse_status();
 // Bit e set for every error number e (1 to 9) marked by the last parse.
@@ -156,8 +161,8 @@ int fs_to_text(char *buf, int cap, const FeatureStruct *fs);
 // 20001 + k are entry k of local_ids.  A malformed object gives -100 (none).
 int fs_from_blob(const uint8_t *blob, const SymbolId *local_ids, FeatureStruct *fs);
 FeatureNode *fs_from_record(const uint8_t *blob, const SymbolId *local_ids, FeatureNode *nodes,
-                            FeatureNode *nodes_end, int *nodes_used, SymbolId *ids, SymbolId *ids_end,
-                            int *ids_used);
+                            FeatureNode *nodes_end, int *nodes_used, SymbolId *ids,
+                            SymbolId *ids_end, int *ids_used);
 // Status of the last fs_from_record: 1, or -100.
 int fs_record_status();
 // A local string map (u16 size including itself, NUL-terminated names) into

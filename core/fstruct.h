@@ -32,7 +32,10 @@ static_assert(FS_BUCKETS <= 64, "one bit of FeatureStruct::filled per bucket");
 
 // The bucket of attr (0 or more).  Unsigned: a signed remainder costs a
 // sign correction where the compiler only knows attr is a SymbolId.
-inline unsigned fs_bucket_of(SymbolId attr) { return static_cast<uint16_t>(attr) % unsigned{FS_BUCKETS}; }
+inline unsigned fs_bucket_of(SymbolId attr)
+{
+    return static_cast<uint16_t>(attr) % unsigned{FS_BUCKETS};
+}
 
 // The bucket of attr (0 or more) for a writer that may put a node in it.
 inline FeatureNode **fs_bucket_to_fill(FeatureStruct *fs, SymbolId attr)
@@ -84,11 +87,11 @@ struct PoolMarks {
 extern ValuePool value_pool;
 extern FsStructPool fs_struct_pool;
 extern FsNodePool fs_node_pool;
-extern int16_t pool_error;   // 0, or -100 after an allocation in these pools failed
-extern PoolMarks pool_marks; // the engine's start-up marks
+extern int16_t pool_error;    // 0, or -100 after an allocation in these pools failed
+extern PoolMarks pool_marks;  // the engine's start-up marks
 
-FeatureStruct *fs_new();     // a new empty structure, none when the pool is full
-void fs_pool_reset();        // empties the FeatureStruct pool
+FeatureStruct *fs_new();  // a new empty structure, none when the pool is full
+void fs_pool_reset();     // empties the FeatureStruct pool
 // Empties a structure (none allowed); 1.
 inline int fs_clear(FeatureStruct *fs)
 {
@@ -96,9 +99,9 @@ inline int fs_clear(FeatureStruct *fs)
         memset(fs, 0, sizeof *fs);
     return 1;
 }
-FeatureNode *fs_node_alloc();            // contents undefined; none on failure
-FeatureNode *fs_node_alloc_n(int n);     // n consecutive nodes
-void fs_node_blocks_free();              // gives the heap blocks back
+FeatureNode *fs_node_alloc();         // contents undefined; none on failure
+FeatureNode *fs_node_alloc_n(int n);  // n consecutive nodes
+void fs_node_blocks_free();           // gives the heap blocks back
 // Takes an overflow block of FS_BLOCK_NODES nodes from the heap; none when
 // the heap refuses.  Tests put a refusing one in.
 extern FeatureNode *(*fs_heap_block)();
@@ -108,7 +111,8 @@ extern FeatureNode *(*fs_heap_block)();
 inline FeatureNode *fs_node_make(SymbolId attr, SymbolId *values)
 {
     FsNodePool &p = fs_node_pool;
-    FeatureNode *n = p.static_count < FS_STATIC_NODES ? &p.static_nodes[p.static_count++] : fs_node_alloc();
+    FeatureNode *n =
+        p.static_count < FS_STATIC_NODES ? &p.static_nodes[p.static_count++] : fs_node_alloc();
     if (!n)
         return nullptr;
     n->next = nullptr;

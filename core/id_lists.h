@@ -18,4 +18,4 @@ int id_list_add_unique(SymbolId *list, SymbolId v);
 int int_list_add_unique(int32_t *list, int32_t v);
 
 void set_flag_bit(uint8_t *byte, int n, int on);  // bit 0 is the lowest
-int test_flag_bit(uint8_t byte, int n);            // 1 set, 0 clear
+int test_flag_bit(uint8_t byte, int n);           // 1 set, 0 clear

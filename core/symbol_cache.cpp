@@ -23,7 +23,8 @@ bool permanent_name(SymbolId id, const char *name)
     if (id < 0 || id >= sym_table.perm_count)
         return false;
     const SymbolEntry &e = sym_table.entries[id];
-    return e.kind == SYM_KIND_NAME && e.data && std::strcmp(static_cast<const char *>(e.data), name) == 0;
+    return e.kind == SYM_KIND_NAME && e.data &&
+           std::strcmp(static_cast<const char *>(e.data), name) == 0;
 }
 
 }  // namespace

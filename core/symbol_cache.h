@@ -27,7 +27,8 @@ SymbolId sym_fixed_lookup(FixedName *f);
 
 inline SymbolId sym_fixed(FixedName *f)
 {
-    bool holds = f->id >= 0 ? sym_stamp_holds(f->stamp, f->id)
-                            : f->stamp.resets == sym_table.resets && f->next_id == sym_table.next_id;
+    bool holds = f->id >= 0
+                     ? sym_stamp_holds(f->stamp, f->id)
+                     : f->stamp.resets == sym_table.resets && f->next_id == sym_table.next_id;
     return holds ? f->id : sym_fixed_lookup(f);
 }

@@ -100,7 +100,8 @@ inline bool has_equals(uint64_t w)
 // The hash of n bytes, read in words; a last part shorter than a word is
 // read as words that overlap (the length is part of the hash).  *equals
 // tells whether a byte is "=".
-[[gnu::always_inline]] inline uint32_t hash_bytes(const unsigned char *p, size_t n, uint64_t seed, bool *equals)
+[[gnu::always_inline]] inline uint32_t hash_bytes(const unsigned char *p, size_t n, uint64_t seed,
+                                                  bool *equals)
 {
     uint64_t h = seed ^ (static_cast<uint64_t>(n) * 0x9E3779B97F4A7C15ull);
     uint64_t w;
@@ -134,7 +135,8 @@ inline bool has_equals(uint64_t w)
 // The key of a name; *equals tells whether it holds "=".
 [[gnu::always_inline]] inline Key name_key(const char *text, size_t len, bool *equals)
 {
-    return Key{SYM_KIND_NAME, text, len, hash_bytes(reinterpret_cast<const unsigned char *>(text), len, 0x51u, equals)};
+    return Key{SYM_KIND_NAME, text, len,
+               hash_bytes(reinterpret_cast<const unsigned char *>(text), len, 0x51u, equals)};
 }
 
 Key name_key(const char *text, size_t len)
@@ -147,7 +149,8 @@ Key seq_key(const SymbolId *parts, size_t n)
 {
     bool equals;
     return Key{SYM_KIND_COMPOUND, parts, n,
-               hash_bytes(reinterpret_cast<const unsigned char *>(parts), n * sizeof(SymbolId), 0xA7u, &equals)};
+               hash_bytes(reinterpret_cast<const unsigned char *>(parts), n * sizeof(SymbolId),
+                          0xA7u, &equals)};
 }
 
 // n bytes alike; up to 16 bytes are compared a word at a time, the last
@@ -175,8 +178,8 @@ inline bool same_key(int code, const Key &k)
         return same_bytes(s, static_cast<const unsigned char *>(k.data), k.len) && s[k.len] == '\0';
     }
     const SymbolId *a = static_cast<const SymbolId *>(e.data);
-    return same_bytes(reinterpret_cast<const unsigned char *>(a), static_cast<const unsigned char *>(k.data),
-                      k.len * sizeof(SymbolId)) &&
+    return same_bytes(reinterpret_cast<const unsigned char *>(a),
+                      static_cast<const unsigned char *>(k.data), k.len * sizeof(SymbolId)) &&
            a[k.len] == -1;
 }
 
@@ -261,7 +264,8 @@ inline void index_ready()
 
 const char *sym_store_name(const char *text, size_t len)
 {
-    if (len > static_cast<size_t>(SYM_MAX_TEXT) || T.name_fill + static_cast<int32_t>(len) + 1 > SYM_NAME_POOL)
+    if (len > static_cast<size_t>(SYM_MAX_TEXT) ||
+        T.name_fill + static_cast<int32_t>(len) + 1 > SYM_NAME_POOL)
         return nullptr;
     char *dst = T.name_pool + T.name_fill;
     memcpy(dst, text, len);
@@ -297,8 +301,11 @@ int create(const Key &k, bool permanent)
         T.perm_count++;
     SymbolEntry &e = T.entries[code];
     e.kind = k.kind;
-    e.data = k.kind == SYM_KIND_NAME ? static_cast<const void *>(sym_store_name(static_cast<const char *>(k.data), k.len))
-                                     : static_cast<const void *>(sym_store_seq(static_cast<const SymbolId *>(k.data), k.len));
+    e.data =
+        k.kind == SYM_KIND_NAME
+            ? static_cast<const void *>(sym_store_name(static_cast<const char *>(k.data), k.len))
+            : static_cast<const void *>(
+                  sym_store_seq(static_cast<const SymbolId *>(k.data), k.len));
     return e.data ? code : -100;
 }
 
@@ -325,10 +332,7 @@ inline int resolve_part(const char *part, size_t len, int create_missing)
     return find_or_add_temp(name_key(part, len), create_missing);
 }
 
-int int_to_text(long n, char *buf)
-{
-    return snprintf(buf, 24, "%ld", n);
-}
+int int_to_text(long n, char *buf) { return snprintf(buf, 24, "%ld", n); }
 
 }  // namespace
 
@@ -398,8 +402,8 @@ int add_permanent(const Key &k)
     int slot = k.kind == SYM_KIND_NAME
                    ? probe_perm(sym_hash_name(static_cast<const char *>(k.data), SYM_PERM_HASH),
                                 static_cast<const char *>(k.data), nullptr, &found)
-                   : probe_perm(sym_hash_seq(static_cast<const SymbolId *>(k.data), SYM_PERM_HASH), nullptr,
-                                static_cast<const SymbolId *>(k.data), &found);
+                   : probe_perm(sym_hash_seq(static_cast<const SymbolId *>(k.data), SYM_PERM_HASH),
+                                nullptr, static_cast<const SymbolId *>(k.data), &found);
     if (slot < 0)
         return -100;
     if (found)
@@ -478,7 +482,8 @@ int split(const char *name, size_t len, SymbolId *out, int max_parts, int create
 
 // A text with "=" (its parts, then the compound), or one too long, empty or
 // none.
-[[gnu::noinline]] int find_or_make_parts(const char *name, size_t len, SymbolId *out, int create_missing)
+[[gnu::noinline]] int find_or_make_parts(const char *name, size_t len, SymbolId *out,
+                                         int create_missing)
 {
     SymbolId parts[SYM_LOOKUP_PARTS + 1];
     int n = name && len - 1 < static_cast<size_t>(SYM_MAX_TEXT)
@@ -501,7 +506,8 @@ int split(const char *name, size_t len, SymbolId *out, int max_parts, int create
     return code >= T.perm_count ? 3 : 2;
 }
 
-[[gnu::always_inline]] inline int find_or_make(const char *name, size_t len, SymbolId *out, int create_missing)
+[[gnu::always_inline]] inline int find_or_make(const char *name, size_t len, SymbolId *out,
+                                               int create_missing)
 {
     if (name && len - 1 < static_cast<size_t>(SYM_MAX_TEXT)) {
         // A name without "=" (the common case) is its own single part: its
@@ -519,10 +525,7 @@ int split(const char *name, size_t len, SymbolId *out, int max_parts, int create
     return find_or_make_parts(name, len, out, create_missing);
 }
 
-size_t text_length(const char *name)
-{
-    return name ? strnlen(name, SYM_MAX_TEXT + 1) : 0;
-}
+size_t text_length(const char *name) { return name ? strnlen(name, SYM_MAX_TEXT + 1) : 0; }
 
 }  // namespace
 
@@ -553,13 +556,25 @@ int sym_split_compound(const char *name, SymbolId *out, int max_parts, int creat
     return split(name, text_length(name), out, max_parts, create_missing);
 }
 
-int sym_lookup(const char *name, SymbolId *out) { return find_or_make(name, text_length(name), out, 0); }
+int sym_lookup(const char *name, SymbolId *out)
+{
+    return find_or_make(name, text_length(name), out, 0);
+}
 
-int sym_intern(const char *name, SymbolId *out) { return find_or_make(name, text_length(name), out, 1); }
+int sym_intern(const char *name, SymbolId *out)
+{
+    return find_or_make(name, text_length(name), out, 1);
+}
 
-int sym_lookup_text(const char *text, size_t len, SymbolId *out) { return find_or_make(text, len, out, 0); }
+int sym_lookup_text(const char *text, size_t len, SymbolId *out)
+{
+    return find_or_make(text, len, out, 0);
+}
 
-int sym_intern_text(const char *text, size_t len, SymbolId *out) { return find_or_make(text, len, out, 1); }
+int sym_intern_text(const char *text, size_t len, SymbolId *out)
+{
+    return find_or_make(text, len, out, 1);
+}
 
 const char *sym_name(SymbolId id)
 {
@@ -761,8 +776,8 @@ int sym_load_map(FILE *file)
 
 int sym_adopt(const SymbolPreset *p)
 {
-    if (!p || p->count < 0 || p->count > SYM_MAX || p->name_fill < 0 || p->name_fill > SYM_NAME_POOL ||
-        p->seq_fill < 0 || p->seq_fill > SYM_SEQ_POOL)
+    if (!p || p->count < 0 || p->count > SYM_MAX || p->name_fill < 0 ||
+        p->name_fill > SYM_NAME_POOL || p->seq_fill < 0 || p->seq_fill > SYM_SEQ_POOL)
         return -100;
     memcpy(T.name_pool, p->names, static_cast<size_t>(p->name_fill));
     memcpy(T.seq_pool, p->seqs, sizeof(SymbolId) * static_cast<size_t>(p->seq_fill));

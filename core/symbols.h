@@ -124,7 +124,8 @@ inline SymbolStamp sym_stamp() { return SymbolStamp{sym_table.resets, sym_table.
 
 inline bool sym_stamp_holds(SymbolStamp s, int highest_code)
 {
-    return s.resets == sym_table.resets || (s.keeps == sym_table.keeps && highest_code < sym_table.keep_base);
+    return s.resets == sym_table.resets ||
+           (s.keeps == sym_table.keeps && highest_code < sym_table.keep_base);
 }
 
 // Hashes, for the preset generator and tests.

@@ -54,7 +54,8 @@ int text_hash(const char *text, int n)
     uint32_t sum = 0;
     uint32_t w = 100000000;
     for (const char *p = text; *p && w > 0; p++, w /= 5)
-        sum += static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(*p)) * static_cast<int64_t>(w + 1));
+        sum += static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(*p)) *
+                                     static_cast<int64_t>(w + 1));
     return static_cast<int>(sum % static_cast<uint32_t>(n));
 }
 
@@ -98,8 +99,10 @@ size_t find_entry(const std::string &s, size_t begin, size_t end, const std::str
     int depth = 0;
     for (size_t i = begin; i < end; i += char_len(s, i)) {
         char c = s[i];
-        bool starts = depth == 0 && ((!top && i == begin) || (i > begin && (s[i - 1] == ',' || s[i - 1] == '#')));
-        if (starts && s.compare(i, key.size(), key) == 0 && i + key.size() < end && s[i + key.size()] == '.')
+        bool starts = depth == 0 &&
+                      ((!top && i == begin) || (i > begin && (s[i - 1] == ',' || s[i - 1] == '#')));
+        if (starts && s.compare(i, key.size(), key) == 0 && i + key.size() < end &&
+            s[i + key.size()] == '.')
             return i;
         if (c == '{')
             depth++;
@@ -154,7 +157,8 @@ char *braces_set_value(const char *text, const char *value, const char *path, ch
         bool top = true;
         for (;;) {
             size_t dot = p.find('.', key_start);
-            std::string key = p.substr(key_start, dot == std::string::npos ? std::string::npos : dot - key_start);
+            std::string key =
+                p.substr(key_start, dot == std::string::npos ? std::string::npos : dot - key_start);
             size_t entry = find_entry(s, begin, end, key, top);
             if (entry == std::string::npos) {
                 // The rest of the path is added where the search ended.
@@ -162,7 +166,9 @@ char *braces_set_value(const char *text, const char *value, const char *path, ch
                 int opened = 1;
                 for (size_t k = dot; k != std::string::npos;) {
                     size_t next = p.find('.', k + 1);
-                    added += p.substr(k + 1, next == std::string::npos ? std::string::npos : next - k - 1) + ".{";
+                    added += p.substr(k + 1, next == std::string::npos ? std::string::npos
+                                                                       : next - k - 1) +
+                             ".{";
                     opened++;
                     k = next;
                 }

@@ -14,9 +14,9 @@ const char *text_search(const char *text, const char *pattern);
 const char *text_search_end(const char *text, const char *pattern);
 // Hash in 0 .. n - 1 of at most the first 12 bytes.
 int text_hash(const char *text, int n);
-void byte_copy(void *dst, const void *src, int n);   // nothing for n <= 0
-int bytes_differ(const void *a, const void *b, int n); // 1 when the first n bytes differ, else 0
-int is_printable_char(int c);                          // 1 printable and not white space, else -1
+void byte_copy(void *dst, const void *src, int n);      // nothing for n <= 0
+int bytes_differ(const void *a, const void *b, int n);  // 1 when the first n bytes differ, else 0
+int is_printable_char(int c);                           // 1 printable and not white space, else -1
 
 // The entry "key." that follows a "," or "#" at brace depth 0, or none.
 const char *braces_find_key(const char *text, const char *key);

@@ -13,7 +13,7 @@ constexpr FixedPathTable empty_fixed_paths()
     return t;
 }
 
-} // namespace
+}  // namespace
 
 FixedPathTable fixed_paths = empty_fixed_paths();
 
@@ -67,7 +67,7 @@ const FixedPathSpec fixed_path_specs[fixed_path_count] = {
     {&EngineVocab::ARM, {&EngineVocab::AGT, &EngineVocab::REA, &EngineVocab::MEA}},
 };
 
-} // namespace
+}  // namespace
 
 SymbolId symbol_id(const char *name)
 {

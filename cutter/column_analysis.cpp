@@ -14,7 +14,6 @@ namespace {
 
 const char alloc_failed_text[] = "メモリの取得に失敗しました。";
 
-
 int ind(int x) { return x >= 0 ? sc.lines[x].indent : -1; }
 bool has_text(int x) { return x >= 0 && sc.lines[x].indent >= 0; }
 bool text_line(int x) { return x >= 0 && sentcut_nontext_line(x) != 1; }
@@ -95,7 +94,8 @@ void over(int a, F f, int beyond = -1)
 
 void pair_over(int a, int x, int beyond = -1)
 {
-    over(a, [&](int p) { pair(a, x, p); }, beyond);
+    over(
+        a, [&](int p) { pair(a, x, p); }, beyond);
 }
 void triple_over(int a, int x, int y)
 {
@@ -128,7 +128,8 @@ bool inherit(int a)
     int16_t *both = poslist_and(sc.lines[a].columns, sc.lines[pt].table_columns);
     if (!both)
         return false;
-    if (sentcut_is_tail(sc.lines[pt].table_columns, both) != 1 || sentcut_is_tail(sc.lines[a].columns, both) != 1) {
+    if (sentcut_is_tail(sc.lines[pt].table_columns, both) != 1 ||
+        sentcut_is_tail(sc.lines[a].columns, both) != 1) {
         std::free(both);
         return false;
     }
@@ -246,7 +247,8 @@ void case_same(int a, const Around &w)
     triple_over(a, w.n, w.pt);
     if (w.p1 >= 0 && ind(w.p1) == ia)
         adopt_over(a, w.p1);
-    if (w.p1 >= 0 && w.p1 == w.pt && w.p2 >= 0 && w.p2 == w.pt2 && ind(w.p1) == ia && ind(w.p2) == ia)
+    if (w.p1 >= 0 && w.p1 == w.pt && w.p2 >= 0 && w.p2 == w.pt2 && ind(w.p1) == ia &&
+        ind(w.p2) == ia)
         gap3(a, w.p1, w.p2);
 }
 
@@ -347,7 +349,8 @@ void case_nontext(int a, const Around &w)
                 gap3(a, w.p1, w.p2);
         } else {
             over(a, [&](int p) {
-                if (p >= 2 && table_column(w.p1, p) && !sc_lower(at(a, p)) && sc_white(at(a, p - 2)))
+                if (p >= 2 && table_column(w.p1, p) && !sc_lower(at(a, p)) &&
+                    sc_white(at(a, p - 2)))
                     poslist_add(a, p);
                 pair(a, w.p1, p);
             });
@@ -383,12 +386,15 @@ void case_nontext(int a, const Around &w)
             }
         }
     } else if (ind(m) == x && candidate(a, x)) {
-        over(a, [&](int p) {
-            if (p == x && gap(a, x, 3))
-                poslist_add(a, x);
-            else if (p > x)
-                triple(a, w.p2, m, p);
-        }, x - 1);
+        over(
+            a,
+            [&](int p) {
+                if (p == x && gap(a, x, 3))
+                    poslist_add(a, x);
+                else if (p > x)
+                    triple(a, w.p2, m, p);
+            },
+            x - 1);
     }
 }
 

@@ -7,12 +7,12 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "cutter/sentcut.h"
-#include "cutter/sentence_search.h"
+#include "core/bytes.h"
 #include "core/fsops.h"
 #include "core/fstruct.h"
 #include "core/vocab.h"
-#include "core/bytes.h"
+#include "cutter/sentcut.h"
+#include "cutter/sentence_search.h"
 #include "lexicon/db/btree.h"
 #include "lexicon/db/dic_block.h"
 #include "lexicon/dic_fields.h"
@@ -33,7 +33,6 @@ constexpr int NAME_LOCAL_NAMES = 900;
 constexpr int NAME_BLOCK_SIZE = 32000;
 
 const char alloc_failed_text[] = "メモリの取得に失敗しました。";
-
 
 unsigned char key_data[keydata_max];
 
@@ -83,7 +82,7 @@ int append(char *key, int fill, const char *text)
 struct PrevWordState {
     int origin;  // the line the iteration began on
     int line;
-    int index;   // of the word start last given
+    int index;  // of the word start last given
 };
 PrevWordState prev_state{-1, -1, -1};
 
@@ -117,7 +116,8 @@ bool skip_period_start(SentcutWordPos *w)
 {
     const char *t = sc.lines[w->line].text;
     char before = w->col > 0 ? t[w->col - 1] : 0;
-    if (t[w->col] == '.' && (sc_white(t[w->col + 1]) || t[w->col + 1] == 0) && before && !sc_white(before))
+    if (t[w->col] == '.' && (sc_white(t[w->col + 1]) || t[w->col + 1] == 0) && before &&
+        !sc_white(before))
         return sentcut_prev_word_next(w) == 1;
     return true;
 }
@@ -158,7 +158,8 @@ int mark_key(const SentcutWordPos &w, int line, int mark, char *key, int *length
 // run may stand before it), white space or the line end after it.
 bool name_initial(const char *t, int mark)
 {
-    if (t[mark] != '.' || mark < 1 || !sc_upper(t[mark - 1]) || !(sc_white(t[mark + 1]) || t[mark + 1] == 0))
+    if (t[mark] != '.' || mark < 1 || !sc_upper(t[mark - 1]) ||
+        !(sc_white(t[mark + 1]) || t[mark + 1] == 0))
         return false;
     int q = mark - 2;
     while (q >= 0 && t[q] && std::strchr("\"'()*.:;[]{}", t[q]))
@@ -235,7 +236,8 @@ int sentcut_name_candidates(const char *key, int mode)
         int n = D_SearchLongest(sc.dics[i], key, &m, key_data, sizeof key_data);
         if (n <= 0)
             continue;
-        bool counts = mode == 0 ? m == key_len : !(m > 0 && sc_letter(key[m - 1]) && sc_letter(key[m]));
+        bool counts =
+            mode == 0 ? m == key_len : !(m > 0 && sc_letter(key[m - 1]) && sc_letter(key[m]));
         KeyView v;
         if (!counts || keydata_parse(key_data, n, &v) < 0)
             continue;
@@ -268,10 +270,12 @@ FeatureStruct *decode(const unsigned char *obj)
 bool load_entry(int dic, uint32_t address, int entry_no)
 {
     int n = D_ReadBlock(sc.dics[dic], address, block, sizeof block);
-    if (n < 7 || block[0] != 'A' || static_cast<int>(get_len16(block + 2)) > n || D_CheckAblock(block, 'e') < 0)
+    if (n < 7 || block[0] != 'A' || static_cast<int>(get_len16(block + 2)) > n ||
+        D_CheckAblock(block, 'e') < 0)
         return false;
     AblockDesc d;
-    if (D_SetAblock(&d, block) < 0 || d.mnum == 0 || d.entnum == 0 || entry_no >= d.entnum || !d.ldm)
+    if (D_SetAblock(&d, block) < 0 || d.mnum == 0 || d.entnum == 0 || entry_no >= d.entnum ||
+        !d.ldm)
         return false;
     if (sym_list_from_names(d.ldm, local_ids, NAME_LOCAL_NAMES + 1) != 1)
         return false;
@@ -344,7 +348,8 @@ bool sentcut_name_features(const char *phrase)
         const NameReading &r = readings[i];
         if (fs_get_overlaps(r.fs, &nodes.ecat_n) != 1 || !any_sense_has(r, &nodes.ako_111))
             continue;
-        if (r.dic >= SC_DIC_USER1 ? sc_upper(phrase[0]) : fs_get_overlaps(r.fs, &nodes.esubcat_nprp) == 1)
+        if (r.dic >= SC_DIC_USER1 ? sc_upper(phrase[0])
+                                  : fs_get_overlaps(r.fs, &nodes.esubcat_nprp) == 1)
             return true;
     }
     return false;
@@ -412,9 +417,15 @@ void sentcut_collapse_blanks(char *text, int *length)
     text[to] = 0;
 }
 
-int sentcut_dic_match(const char *key, int length, int exact) { return match_in(SC_DIC_JEK, key, length, exact); }
+int sentcut_dic_match(const char *key, int length, int exact)
+{
+    return match_in(SC_DIC_JEK, key, length, exact);
+}
 
-int sentcut_udic_match(const char *key, int length, int exact) { return match_in(SC_DIC_USER1, key, length, exact); }
+int sentcut_udic_match(const char *key, int length, int exact)
+{
+    return match_in(SC_DIC_USER1, key, length, exact);
+}
 
 int sentcut_case_variant(const char *word, int flag, char *out, int cap)
 {
@@ -557,7 +568,8 @@ int sentcut_dic_phrase(int line, int period, int mode)
         else if (sentcut_is_name(phrase, 0) == 1)
             result = 1;
     }
-    if (result == -1 && sentcut_next_word(line, period + 1, &w) == 1 && (mode == 0 || w.line == line)) {
+    if (result == -1 && sentcut_next_word(line, period + 1, &w) == 1 &&
+        (mode == 0 || w.line == line)) {
         if (!sentcut_phrase_text(w, line, limit, mode, phrase, size))
             result = -100;
         else if (sentcut_is_name(phrase, 1) == 1)

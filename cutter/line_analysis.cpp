@@ -18,7 +18,6 @@ const char alloc_failed_text[] = "メモリの取得に失敗しました。";
 int8_t classes[SC_LINE_CUT + 8];
 int16_t positions[SC_LINE_CUT + 8];
 
-
 bool rule_line(const char *t)
 {
     for (; *t; ++t)
@@ -47,7 +46,8 @@ int16_t *word_starts(const int8_t *cls, int n)
     int prev = SCC_END;
     for (int i = 0; i < n;) {
         int c = cls[i];
-        bool case_change = (c == SCC_LOWER || c == SCC_UPPER) && (prev == SCC_LOWER || prev == SCC_UPPER);
+        bool case_change =
+            (c == SCC_LOWER || c == SCC_UPPER) && (prev == SCC_LOWER || prev == SCC_UPPER);
         if (c != prev && c != SCC_BLANK && !case_change)
             positions[count++] = static_cast<int16_t>(i);
         prev = c;
@@ -119,8 +119,8 @@ void sentcut_char_classes(const char *text, int n, int8_t *cls)
         bool after_blank = cls[i - 1] == SCC_BLANK;
         switch (c) {
         case ',':
-            if (after_digit && sc_digit(text[i + 1]) && sc_digit(text[i + 2]) && sc_digit(text[i + 3]) &&
-                !sc_digit(text[i + 4]))
+            if (after_digit && sc_digit(text[i + 1]) && sc_digit(text[i + 2]) &&
+                sc_digit(text[i + 3]) && !sc_digit(text[i + 4]))
                 cls[i] = SCC_DIGIT;
             break;
         case '.':
@@ -269,11 +269,14 @@ int sentcut_line_break_ends(int L, int, int entry)
     bool l_marker = l.flags & SC_MARKER;
     if (!l_marker && n.indent == l.indent && full && l.link_state != 1)
         return -1;
-    if (l_marker && (n.indent == l.indent + l.marker_width || n.indent == l.indent + l.marker_width + 1) && full)
+    if (l_marker &&
+        (n.indent == l.indent + l.marker_width || n.indent == l.indent + l.marker_width + 1) &&
+        full)
         return -1;
     if ((l.flags & (SC_MARK_ENCLOSED | SC_MARK_CLOSED)) && n.indent == l.indent && full)
         return -1;
-    if (l.indent != entry && n.indent >= entry && n.indent <= entry + 3 && full && l.link_state != 1)
+    if (l.indent != entry && n.indent >= entry && n.indent <= entry + 3 && full &&
+        l.link_state != 1)
         return -1;
     if (l.link_state == 1 && n.link_state != 1) {
         int last = sentcut_last_table_column(L);

@@ -17,7 +17,7 @@ enum SentcutClass : int8_t {
     SCC_BLANK = 6,
     SCC_END = 7,
     SCC_OTHER = 8,
-    SCC_APOS_AFTER = 9,     // apostrophe after a class 3 to 9 character
+    SCC_APOS_AFTER = 9,  // apostrophe after a class 3 to 9 character
     SCC_APOS = 10,
     SCC_DF = 11,
     SCC_LEAD = 12,
@@ -33,9 +33,9 @@ void sentcut_char_classes(const char *text, int n, int8_t *cls);
 // column where the end-mark scan of L began.
 int sentcut_line_break_ends(int L, int col, int entry);
 
-int sentcut_nontext_line(int p);     // 1 without text or a rule line, else -1
-int sentcut_next_text_line(int p);   // nearest following text line, -1 none
-int sentcut_prev_text_line(int p);   // nearest preceding text line, -1 none
+int sentcut_nontext_line(int p);    // 1 without text or a rule line, else -1
+int sentcut_next_text_line(int p);  // nearest following text line, -1 none
+int sentcut_prev_text_line(int p);  // nearest preceding text line, -1 none
 // 1 when column p lies in x's text and is its indent or follows min(n, p)
 // characters of white space, ";" or ":"; -1 otherwise.
 int sentcut_gap_before(int x, int p, int n);

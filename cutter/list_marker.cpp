@@ -11,7 +11,6 @@ constexpr int K_CLOSED = 1 << LM_CLOSED;
 constexpr int K_PLAIN = 1 << LM_PLAIN;
 constexpr int K_ANY = K_ENCLOSED | K_CLOSED | K_PLAIN;
 
-
 const char *digits(const char *q)
 {
     while (sc_digit(*q))
@@ -171,11 +170,15 @@ bool any_form(Marker &m)
     int l = letter_form(m);
     if (l != 0)
         return l > 0;
-    return compound_form(m, LETTER, '-', NUMBER, false) || compound_form(m, NUMBER, '-', LETTER, true) ||
-           compound_form(m, NUMBER, '-', NUMBER, false) || compound_form(m, LETTER, 0, NUMBER, true) ||
-           compound_form(m, LETTER, '.', NUMBER, true) || compound_form(m, NUMBER, 0, LETTER, true) ||
-           compound_form(m, NUMBER, '.', LETTER, true) || symbol_form(m, "-", 1) || symbol_form(m, ".*", 0) ||
-           symbol_form(m, "*.", 0) || symbol_form(m, "*", 0) || symbol_form(m, "\x81\x45", 0);
+    return compound_form(m, LETTER, '-', NUMBER, false) ||
+           compound_form(m, NUMBER, '-', LETTER, true) ||
+           compound_form(m, NUMBER, '-', NUMBER, false) ||
+           compound_form(m, LETTER, 0, NUMBER, true) ||
+           compound_form(m, LETTER, '.', NUMBER, true) ||
+           compound_form(m, NUMBER, 0, LETTER, true) ||
+           compound_form(m, NUMBER, '.', LETTER, true) || symbol_form(m, "-", 1) ||
+           symbol_form(m, ".*", 0) || symbol_form(m, "*.", 0) || symbol_form(m, "*", 0) ||
+           symbol_form(m, "\x81\x45", 0);
 }
 
 }  // namespace

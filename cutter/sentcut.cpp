@@ -63,9 +63,10 @@ bool same_file(const KejValue &k, const char *path, bool exists, const struct st
 {
     if (!k.kept || k.exists != exists || std::strcmp(k.path, path) != 0)
         return false;
-    return !exists || (k.dev == st.st_dev && k.ino == st.st_ino && k.size == st.st_size &&
-                       k.mtime.tv_sec == st.st_mtim.tv_sec && k.mtime.tv_nsec == st.st_mtim.tv_nsec &&
-                       k.ctime.tv_sec == st.st_ctim.tv_sec && k.ctime.tv_nsec == st.st_ctim.tv_nsec);
+    return !exists ||
+           (k.dev == st.st_dev && k.ino == st.st_ino && k.size == st.st_size &&
+            k.mtime.tv_sec == st.st_mtim.tv_sec && k.mtime.tv_nsec == st.st_mtim.tv_nsec &&
+            k.ctime.tv_sec == st.st_ctim.tv_sec && k.ctime.tv_nsec == st.st_ctim.tv_nsec);
 }
 
 // The KEJ value of zembrej.ini into value (SC_KEJ_SIZE bytes); the result
@@ -74,7 +75,7 @@ int read_kej(char *value)
 {
     static const char file[] = "zembrej.ini";
     char path[folder_path_capacity];
-    struct stat st{};
+    struct stat st {};
     bool known = config_file_path(file, path, sizeof path) == 1;
     bool exists = known && stat(path, &st) == 0;
     if (known && !exists && errno != ENOENT)
@@ -108,7 +109,10 @@ bool invalid_byte(int c) { return c == 0x80 || c == 0xA0 || c >= 0xFD; }
 // lines already stored in it move along.
 int grow_half(int h, int32_t need);
 
-inline int ensure_room(int h, int32_t need) { return need <= sc.half_cap[h] ? 1 : grow_half(h, need); }
+inline int ensure_room(int h, int32_t need)
+{
+    return need <= sc.half_cap[h] ? 1 : grow_half(h, need);
+}
 
 int grow_half(int h, int32_t need)
 {
@@ -461,7 +465,8 @@ int sentcut_join_continued(char *text, int length)
     // The last character must be the full stop itself, not the trail byte
     // of another character that happens to look like its second byte.
     int last = -1;
-    for (int i = 0; i < length; i += is_sjis_lead(static_cast<unsigned char>(text[i])) && i + 1 < length ? 2 : 1)
+    for (int i = 0; i < length;
+         i += is_sjis_lead(static_cast<unsigned char>(text[i])) && i + 1 < length ? 2 : 1)
         last = i;
     if (last >= 0 && last + 2 == length && std::memcmp(text + last, stop, 2) == 0)
         std::memcpy(text + last, comma, 2);
@@ -496,7 +501,8 @@ int sentcut_next_line(int p)
     if (p < 0 || p >= SC_RING_LINES)
         return -1;
     int q = (p + 1) % SC_RING_LINES;
-    if (q == sc.fill_end || q == sc.input_end || !sc.lines[q].text || line_seq[q] != line_seq[p] + 1)
+    if (q == sc.fill_end || q == sc.input_end || !sc.lines[q].text ||
+        line_seq[q] != line_seq[p] + 1)
         return -1;
     return q;
 }

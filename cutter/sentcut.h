@@ -21,12 +21,12 @@ struct DicHandle;
 
 constexpr int SC_RING_LINES = 200;
 constexpr int SC_HALF_LINES = 100;
-constexpr int SC_HALF_BYTES = 100000;   // text room a half starts with
-constexpr int SC_LINE_CUT = 32767;      // a longer input line is cut here
-constexpr int SC_SENTENCE_LINES = 48;   // lines one sentence may span
-constexpr int SC_PIECE_MAX = 511;       // bytes of a handed-over piece
-constexpr int SC_KEJ_SIZE = 240;        // the KEJ value's buffer
-constexpr int SC_COUNT_MAX = 255;       // the store keeps each count in a byte
+constexpr int SC_HALF_BYTES = 100000;  // text room a half starts with
+constexpr int SC_LINE_CUT = 32767;     // a longer input line is cut here
+constexpr int SC_SENTENCE_LINES = 48;  // lines one sentence may span
+constexpr int SC_PIECE_MAX = 511;      // bytes of a handed-over piece
+constexpr int SC_KEJ_SIZE = 240;       // the KEJ value's buffer
+constexpr int SC_COUNT_MAX = 255;      // the store keeps each count in a byte
 
 // LineRecord.flags
 enum SentcutLineFlag : uint32_t {
@@ -34,23 +34,23 @@ enum SentcutLineFlag : uint32_t {
     SC_MARK_CLOSED = 0x02,    // list marker "a)"
     SC_MARK_PLAIN = 0x04,     // list marker "1. ", "- "
     SC_MARKER = 0x07,
-    SC_HYPHEN_END = 0x08,     // the line ends in a single hyphen
-    SC_DEEPER = 0x10,         // indented 2 to 6 columns deeper than the text line before
-    SC_RULE_LINE = 0x20,      // only blanks, "+", "-", "=" and "|"
+    SC_HYPHEN_END = 0x08,  // the line ends in a single hyphen
+    SC_DEEPER = 0x10,      // indented 2 to 6 columns deeper than the text line before
+    SC_RULE_LINE = 0x20,   // only blanks, "+", "-", "=" and "|"
 };
 
 // One input line of the ring.  Position lists are -1-ended, on the heap,
 // absent when none was made.
 struct LineRecord {
     uint32_t flags;
-    int32_t indent;            // column of the first non-blank; -1 without text
-    int32_t length;            // text length + 1
-    int32_t marker_width;      // list marker width at the indent, 0 when none
-    char *text;                // in a half buffer; none before the line was read
-    int16_t *word_starts;      // where a word or a class run begins
-    int32_t link_state;        // column analysis: 0 not run, 1 table row, -1 not
-    int16_t *columns;          // column candidates
-    int16_t *table_columns;    // accepted columns, sorted; a sentence ends in front of each
+    int32_t indent;          // column of the first non-blank; -1 without text
+    int32_t length;          // text length + 1
+    int32_t marker_width;    // list marker width at the indent, 0 when none
+    char *text;              // in a half buffer; none before the line was read
+    int16_t *word_starts;    // where a word or a class run begins
+    int32_t link_state;      // column analysis: 0 not run, 1 table row, -1 not
+    int16_t *columns;        // column candidates
+    int16_t *table_columns;  // accepted columns, sorted; a sentence ends in front of each
     int16_t table_column_count;
     // How the line ends: 0 at a line end of the text; otherwise the reader
     // cut a line too long for one record, SC_SOFT_BLANK at its last blank
@@ -62,17 +62,24 @@ struct LineRecord {
 enum SentcutSoftEnd : int8_t { SC_SOFT_BLANK = 1, SC_SOFT_WORD = 2 };
 
 // The five dictionaries of a cut, in the order they are asked.
-enum SentcutDic { SC_DIC_JEK = 0, SC_DIC_JEI = 1, SC_DIC_USER1 = 2, SC_DIC_USER2 = 3, SC_DIC_USER3 = 4, SC_DICS = 5 };
+enum SentcutDic {
+    SC_DIC_JEK = 0,
+    SC_DIC_JEI = 1,
+    SC_DIC_USER1 = 2,
+    SC_DIC_USER2 = 3,
+    SC_DIC_USER3 = 4,
+    SC_DICS = 5
+};
 
 // The run state of one call of sentcut_file.
 struct SentcutState {
     LineRecord lines[SC_RING_LINES];
-    char *half[2];            // buffers A and B
-    int32_t half_cap[2];      // their text room (they grow for long lines)
-    int32_t half_used[2];     // bytes stored behind the leading zero
-    int32_t fill_end;         // first ring position not yet read; -1 before the first read
-    int32_t input_end;        // the terminating record's position; -1 until the input ends
-    int32_t short_width;      // width at or under which a line is short
+    char *half[2];         // buffers A and B
+    int32_t half_cap[2];   // their text room (they grow for long lines)
+    int32_t half_used[2];  // bytes stored behind the leading zero
+    int32_t fill_end;      // first ring position not yet read; -1 before the first read
+    int32_t input_end;     // the terminating record's position; -1 until the input ends
+    int32_t short_width;   // width at or under which a line is short
     DicHandle *dics[SC_DICS];
     int32_t first_index;
     int32_t start_line, start_col;  // the sentence being found
@@ -87,7 +94,8 @@ extern SentcutState sc;
 // The hand-over of one piece: piece number, line breaks before, leading
 // blanks, text; a negative result is a failure.  The application plugs its
 // store's add_cut_sentence in.
-using CutSentenceSink = int (*)(int number, int breaks_before, int leading_blanks, const char *text);
+using CutSentenceSink = int (*)(int number, int breaks_before, int leading_blanks,
+                                const char *text);
 void sentcut_set_sink(CutSentenceSink sink);
 // The current paths of user dictionaries 1 to 3 (none or "" for unset);
 // the cutter opens them for reading at the start of every cut.
@@ -141,7 +149,10 @@ int sentcut_read_lines(int base, std::FILE *stream);
 
 // Text length of a line (0 for a line never read).
 inline int sc_text_len(const LineRecord &l) { return l.text && l.length > 0 ? l.length - 1 : 0; }
-inline bool sc_has_text(int p) { return p >= 0 && p < SC_RING_LINES && sc.lines[p].text && sc.lines[p].indent >= 0; }
+inline bool sc_has_text(int p)
+{
+    return p >= 0 && p < SC_RING_LINES && sc.lines[p].text && sc.lines[p].indent >= 0;
+}
 
 // Character kinds of the cutter's text (ASCII letters and digits; white
 // space as the C library counts it; Shift-JIS lead bytes).

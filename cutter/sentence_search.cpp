@@ -15,7 +15,6 @@
 
 namespace {
 
-
 // Character sets as tables of the 128 ASCII bytes.
 struct CharSet {
     bool in[128] = {};
@@ -24,28 +23,35 @@ struct CharSet {
         for (; *chars; ++chars)
             in[static_cast<unsigned char>(*chars)] = true;
     }
-    bool operator()(char c) const { return static_cast<unsigned char>(c) < 128 && in[static_cast<unsigned char>(c)]; }
+    bool operator()(char c) const
+    {
+        return static_cast<unsigned char>(c) < 128 && in[static_cast<unsigned char>(c)];
+    }
 };
 constexpr CharSet punct_run_char(",#$%\\|=-`+*^/_~<>&@");
 constexpr CharSet opener("\"'()*.:;[]{}");
 constexpr CharSet closer(")]}\"'");
 
 // Abbreviations by length 3 to 8, the final period counted.
-const char *const abbrevs3[] = {"Mr.", "Ms.", "Dr.", "St.", "Mt.", "sq.", "No.", "Pa.", "pp.", "VS.", "vs.",
-                                "oz.", "hr.", "Cl.", "cl.", "ca.", "Ed.", "eg.", "Ch.", "eg.", ""};
+const char *const abbrevs3[] = {"Mr.", "Ms.", "Dr.", "St.", "Mt.", "sq.", "No.",
+                                "Pa.", "pp.", "VS.", "vs.", "oz.", "hr.", "Cl.",
+                                "cl.", "ca.", "Ed.", "eg.", "Ch.", "eg.", ""};
 const char *const abbrevs4[] = {
-    "Mrs.", "Tel.", "TEL.", "U.S.", "L.A.", "N.Y.", "Jan.", "Feb.", "Mar.", "Apr.", "Jun.", "Jul.", "Aug.", "Sep.",
-    "Oct.", "Nov.", "Dec.", "JAN.", "FEB.", "MAR.", "APR.", "JUN.", "JUL.", "AUG.", "SEP.", "OCT.", "NOV.", "DEC.",
-    "Mon.", "Tue.", "Wed.", "Thu.", "Fri.", "Sat.", "Sun.", "MON.", "TUE.", "WED.", "THU.", "FRI.", "SAT.", "SUN.",
-    "A.M.", "a.m.", "P.M.", "p.m.", "D.C.", "d.c.", "A.C.", "a.c.", "Min.", "Sec.", "sec.", "Esq.", "e.g.", "Ave.",
-    "Inc.", "Ltd.", "I.Q.", "Rev.", "REV.", "rev.", "hex.", "i.e.", "FIG.", "Fig.", "fig.", "Ser.", "ser.", "Pat.",
-    "pat.", "Int.", "int.", "pop.", "Pop.", "par.", "Par.", "vol.", "Vol.", ""};
+    "Mrs.", "Tel.", "TEL.", "U.S.", "L.A.", "N.Y.", "Jan.", "Feb.", "Mar.", "Apr.", "Jun.", "Jul.",
+    "Aug.", "Sep.", "Oct.", "Nov.", "Dec.", "JAN.", "FEB.", "MAR.", "APR.", "JUN.", "JUL.", "AUG.",
+    "SEP.", "OCT.", "NOV.", "DEC.", "Mon.", "Tue.", "Wed.", "Thu.", "Fri.", "Sat.", "Sun.", "MON.",
+    "TUE.", "WED.", "THU.", "FRI.", "SAT.", "SUN.", "A.M.", "a.m.", "P.M.", "p.m.", "D.C.", "d.c.",
+    "A.C.", "a.c.", "Min.", "Sec.", "sec.", "Esq.", "e.g.", "Ave.", "Inc.", "Ltd.", "I.Q.", "Rev.",
+    "REV.", "rev.", "hex.", "i.e.", "FIG.", "Fig.", "fig.", "Ser.", "ser.", "Pat.", "pat.", "Int.",
+    "int.", "pop.", "Pop.", "par.", "Par.", "vol.", "Vol.", ""};
 const char *const abbrevs5[] = {"Chap.", "chap.", "Dept.", "Sept.", "SEPT.", "Prof.",
                                 "FIGS.", "Appl.", "appl.", "Mlle.", ""};
-const char *const abbrevs6[] = {"addtr.", "U.S.A.", "M.I.T.", "I.B.M.", "I.L.O.", "D.I.Y.", "Mlles.", ""};
+const char *const abbrevs6[] = {"addtr.", "U.S.A.", "M.I.T.", "I.B.M.",
+                                "I.L.O.", "D.I.Y.", "Mlles.", ""};
 const char *const abbrevs7[] = {"approx.", "Messrs.", ""};
 const char *const abbrevs8[] = {"U.S.S.R.", ""};
-const char *const *const abbrev_tables[] = {abbrevs3, abbrevs4, abbrevs5, abbrevs6, abbrevs7, abbrevs8};
+const char *const *const abbrev_tables[] = {abbrevs3, abbrevs4, abbrevs5,
+                                            abbrevs6, abbrevs7, abbrevs8};
 
 int skip_blank_run(const char *t, int q)
 {
@@ -62,7 +68,8 @@ int in_dic(int r) { return sentcut_in_dic_word(r, sc.scan_line); }
 int quote_end(const char *t, int r)
 {
     char q = t[r + 1];
-    if ((q != '\'' && q != '"') || !(sc_white(t[r + 2]) || t[r + 2] == 0) || (r > 0 && t[r - 1] == q))
+    if ((q != '\'' && q != '"') || !(sc_white(t[r + 2]) || t[r + 2] == 0) ||
+        (r > 0 && t[r - 1] == q))
         return -1;
     int k = r + 2;
     while (sc_white(t[k]))
@@ -245,7 +252,8 @@ int hand_over(const char *text)
 {
     int breaks = sc.breaks + (sc.pieces == 0 ? 1 : 0);
     continues_now = pieces_of_sentence > 0;
-    int r = sentcut_hand_over(sc.first_index + sc.pieces, cap_count(breaks), cap_count(sc.blanks), text);
+    int r = sentcut_hand_over(sc.first_index + sc.pieces, cap_count(breaks), cap_count(sc.blanks),
+                              text);
     continues_now = false;
     if (r < 0)
         return -4;
@@ -263,7 +271,8 @@ int hand_over(const char *text)
 // piece.
 int piece_cut(int *sep_len)
 {
-    static const char *const coordinators[] = {"and ", "but ", "or ", "so ", "yet ", "because ", "while "};
+    static const char *const coordinators[] = {"and ", "but ",     "or ",   "so ",
+                                               "yet ", "because ", "while "};
     int clause = -1, clause_sep = 0, blank = -1, blank_sep = 0;
     for (int i = 0; i < piece_len;) {
         auto c = static_cast<unsigned char>(piece[i]);
@@ -282,7 +291,8 @@ int piece_cut(int *sep_len)
                         break;
                     }
             }
-        } else if (c == 0x81 && i + 1 < piece_len && static_cast<unsigned char>(piece[i + 1]) == 0x40) {
+        } else if (c == 0x81 && i + 1 < piece_len &&
+                   static_cast<unsigned char>(piece[i + 1]) == 0x40) {
             blank = i;
             blank_sep = 2;
         }
@@ -313,7 +323,10 @@ int emit_part()
     return 1;
 }
 
-bool break_char(char c) { return c == ' ' || c == '!' || c == '.' || c == ':' || c == ';' || c == '?'; }
+bool break_char(char c)
+{
+    return c == ' ' || c == '!' || c == '.' || c == ':' || c == ';' || c == '?';
+}
 
 // Part two of a hyphenated word: the next line's first word, trimmed.
 int second_part(int next, char *out, int cap)
@@ -330,7 +343,8 @@ int second_part(int next, char *out, int cap)
         }
     while (len > 1) {
         char c = t[len - 1];
-        bool strip = std::strchr(" !\"')],.:;?]}", c) || (c == '-' && t[len - 2] == '-' && t[len] != '-');
+        bool strip =
+            std::strchr(" !\"')],.:;?]}", c) || (c == '-' && t[len - 2] == '-' && t[len] != '-');
         if (!strip)
             break;
         --len;
@@ -560,8 +574,8 @@ int sentcut_build_sentence(int, int)
             if (r.soft_end == SC_SOFT_BLANK)
                 piece[piece_len++] = ' ';
         } else if (r.flags & SC_HYPHEN_END) {
-            if (sentcut_dehyphen(line, word_line == line ? word_col : copy_start) == 1 && piece_len > 0 &&
-                piece[piece_len - 1] == '-')
+            if (sentcut_dehyphen(line, word_line == line ? word_col : copy_start) == 1 &&
+                piece_len > 0 && piece[piece_len - 1] == '-')
                 --piece_len;
         } else {
             piece[piece_len++] = ' ';

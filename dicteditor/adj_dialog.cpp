@@ -193,7 +193,6 @@ int adj_reset_entry(WindowHandle w)
     return adj_show_fields(w);
 }
 
-
 int adj_validate(WindowHandle w)
 {
     if (!require_yakugo(w, &adj_layout))
@@ -230,7 +229,10 @@ int adj_build(WindowHandle w, Path *path, const char *jpos, const char *cls)
     return build_adj_sense(path, jpos, editbuf.yakugo, cls, &c);
 }
 
-int adj_build_keiyoushi(WindowHandle w, Path *path) { return adj_build(w, path, "KEIYOUSHI", nullptr); }
+int adj_build_keiyoushi(WindowHandle w, Path *path)
+{
+    return adj_build(w, path, "KEIYOUSHI", nullptr);
+}
 
 int adj_build_keiyoudoshi(WindowHandle w, Path *path)
 {
@@ -313,12 +315,28 @@ int adj_command(WindowHandle w, int id, int code)
 }
 
 const EntryDialogLayout adj_layout = {
-    930, 421, 411, 412, 433, 490, 491, 492, 493, 485, 55,
-    adj_init_new, adj_show_entry, adj_reset_entry, adj_validate, adj_register,
-    adj_open, adj_command, nullptr,
+    930,
+    421,
+    411,
+    412,
+    433,
+    490,
+    491,
+    492,
+    493,
+    485,
+    55,
+    adj_init_new,
+    adj_show_entry,
+    adj_reset_entry,
+    adj_validate,
+    adj_register,
+    adj_open,
+    adj_command,
+    nullptr,
 };
 
-} // namespace
+}  // namespace
 
 std::intptr_t adj_dlg_proc(WindowHandle w, int msg, std::intptr_t wp, std::intptr_t lp)
 {

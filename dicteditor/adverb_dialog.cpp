@@ -77,12 +77,28 @@ int adv_command(WindowHandle w, int id, int code)
 }
 
 const EntryDialogLayout adv_layout = {
-    940, 521, 511, 512, 532, 590, 591, 592, 593, 580, 56,
-    adv_init_new, adv_show_entry, adv_reset_entry, adv_validate, adv_register,
-    adv_open, adv_command, nullptr,
+    940,
+    521,
+    511,
+    512,
+    532,
+    590,
+    591,
+    592,
+    593,
+    580,
+    56,
+    adv_init_new,
+    adv_show_entry,
+    adv_reset_entry,
+    adv_validate,
+    adv_register,
+    adv_open,
+    adv_command,
+    nullptr,
 };
 
-} // namespace
+}  // namespace
 
 std::intptr_t adv_dlg_proc(WindowHandle w, int msg, std::intptr_t wp, std::intptr_t lp)
 {

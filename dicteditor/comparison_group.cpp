@@ -18,7 +18,7 @@ void show_forms(WindowHandle w, const ComparisonGroup *g, int readonly)
     send_dlg_item_message(w, g->superlative, em_set_readonly, readonly, 0);
 }
 
-} // namespace
+}  // namespace
 
 void comparison_more(WindowHandle w, const ComparisonGroup *g)
 {
@@ -118,8 +118,8 @@ int comparison_validate(WindowHandle w, const ComparisonGroup *g)
     return 1;
 }
 
-void comparison_choice(WindowHandle w, const ComparisonGroup *g, ComparisonChoice *c, char *comparative,
-                       char *superlative)
+void comparison_choice(WindowHandle w, const ComparisonGroup *g, ComparisonChoice *c,
+                       char *comparative, char *superlative)
 {
     c->kind = is_dlg_button_checked(w, g->none) ? 2 : is_dlg_button_checked(w, g->er) ? 1 : 0;
     get_dlg_item_text(w, g->comparative, comparative, entry_form_size);

@@ -25,7 +25,7 @@ void comparison_lock(WindowHandle w, const ComparisonGroup *g);
 int comparison_validate(WindowHandle w, const ComparisonGroup *g);
 // The comparison chosen: the kind and the typed forms (read into the two
 // buffers, entry_form_size bytes each) with their defaults.
-void comparison_choice(WindowHandle w, const ComparisonGroup *g, ComparisonChoice *c, char *comparative,
-                       char *superlative);
+void comparison_choice(WindowHandle w, const ComparisonGroup *g, ComparisonChoice *c,
+                       char *comparative, char *superlative);
 // The click of one of the three radios; 1 when it was one.
 int comparison_command(WindowHandle w, const ComparisonGroup *g, int id);

@@ -23,7 +23,7 @@ void show_examples(WindowHandle w, int base, const char *cls)
     set_dlg_item_text(w, base + 15, passive ? editbuf.passive : "");
 }
 
-} // namespace
+}  // namespace
 
 void choose_conj_class(WindowHandle w, int base, int yakugo_edit, int radio)
 {

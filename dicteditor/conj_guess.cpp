@@ -12,7 +12,7 @@ int refused(const ConjRefusal &why)
     return 0;
 }
 
-} // namespace
+}  // namespace
 
 int guess_conj_class(WindowHandle, const char *yakugo, char *out, const char *jpos)
 {

@@ -140,7 +140,7 @@ void new_entry(WindowHandle w)
     dialog_box(pos_dialogs[pos - 1].template_id, w, pos_dialogs[pos - 1].proc, 0);
 }
 
-} // namespace
+}  // namespace
 
 void show_dicedit_dialog(WindowHandle owner, const char *headword)
 {
@@ -208,7 +208,8 @@ void seek_path_of_pos(int pos)
 int browse_entry(WindowHandle w, int pos)
 {
     dicedit.nav = 0;
-    if (!read_ring(w, "r", "%sがオープンできません。\nロック解除ツールでロックを解除してください。", "エラー"))
+    if (!read_ring(w, "r", "%sがオープンできません。\nロック解除ツールでロックを解除してください。",
+                   "エラー"))
         return 0;
     dicedit.current = dicedit.own->paths->next;
     seek_path_of_pos(pos);
@@ -266,8 +267,8 @@ int delete_headword(WindowHandle w)
     for (Path *p = dicedit.own->paths->next; p != dicedit.own->paths; p = p->next)
         ++count;
     char question[400];
-    std::snprintf(question, sizeof question, "%sには %d 個の訳語があります。\n削除しますか。", dicedit.headword,
-                  count);
+    std::snprintf(question, sizeof question, "%sには %d 個の訳語があります。\n削除しますか。",
+                  dicedit.headword, count);
     if (message_box("確認", question, box_yes_no) == box_answer_yes) {
         entry_delete(dicedit.own);
         dicedit.own = nullptr;
@@ -305,8 +306,8 @@ int show_yakugo_list(WindowHandle w)
         }
         int absent = 1;
         const char *trans = get_dd_value(p->fields, "TRANS", bl_s, &absent);
-        row.mark = path_test_flag(p, path_copy_t)                 ? 1
-                   : path_test_flag(p, path_copy_s)               ? 2
+        row.mark = path_test_flag(p, path_copy_t)                   ? 1
+                   : path_test_flag(p, path_copy_s)                 ? 2
                    : (!absent && trans && !std::strcmp(trans, "N")) ? 3
                                                                     : 0;
         list_rows.push_back(row);

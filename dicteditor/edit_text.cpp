@@ -16,14 +16,15 @@ char management_path[dic_path_size];
 
 int comparison_forms(const char *pos, const char *cls, int by_rule)
 {
-    if (!entry_comparison_forms(pos, cls, dicedit.headword, by_rule, editbuf.comparative, editbuf.superlative))
+    if (!entry_comparison_forms(pos, cls, dicedit.headword, by_rule, editbuf.comparative,
+                                editbuf.superlative))
         return 0;
     std::memcpy(editbuf.comparative_default, editbuf.comparative, form_text_size);
     std::memcpy(editbuf.superlative_default, editbuf.superlative, form_text_size);
     return 1;
 }
 
-} // namespace
+}  // namespace
 
 void dicedit_set_paths(const char *dic1, const char *management)
 {

@@ -7,22 +7,22 @@
 #include "lexicon/path_rings.h"
 
 constexpr int headword_size = 128;
-constexpr int headword_limit = entry_headword_limit;     // characters typed into the headword edit
+constexpr int headword_limit = entry_headword_limit;  // characters typed into the headword edit
 constexpr int yakugo_size = 60;
-constexpr int yakugo_limit = entry_yakugo_limit;        // characters typed into a translation edit
+constexpr int yakugo_limit = entry_yakugo_limit;  // characters typed into a translation edit
 constexpr int form_text_size = entry_form_size;
 constexpr int form_limit = entry_form_limit;
 constexpr int dic_path_size = 200;
 
 // The editor's state, shared by the main dialog and the entry dialogs.
 struct DicEditState {
-    int mode;                 // 1 new entry, 2 reference or change
-    int nav;                  // -1 leave, 0 the same sense, 1 next, 2 previous
+    int mode;  // 1 new entry, 2 reference or change
+    int nav;   // -1 leave, 0 the same sense, 1 next, 2 previous
     char headword[headword_size];
-    Entry *ring;              // the ring read for the headword, or none
-    Entry *own;               // its entry of kind 0
-    Path *current;            // the sense shown or changed
-    const char *initial;      // the headword given to the main dialog
+    Entry *ring;          // the ring read for the headword, or none
+    Entry *own;           // its entry of kind 0
+    Path *current;        // the sense shown or changed
+    const char *initial;  // the headword given to the main dialog
 };
 extern DicEditState dicedit;
 

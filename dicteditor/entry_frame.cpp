@@ -22,8 +22,8 @@ const char open_failed[] = "%sがオープンできません。\nロック解除
 
 bool is_frame_button(const EntryDialogLayout *s, int id)
 {
-    return id == id_cancel || id == 4 || id == s->help || id == s->reg || id == s->del || id == s->prev ||
-           id == s->next;
+    return id == id_cancel || id == 4 || id == s->help || id == s->reg || id == s->del ||
+           id == s->prev || id == s->next;
 }
 
 void report_open_failure()
@@ -49,8 +49,10 @@ void do_register(const EntryDialogLayout *s, WindowHandle w)
 void do_navigate(const EntryDialogLayout *s, WindowHandle w, int next)
 {
     if (changed_flag) {
-        const char *q = next ? "辞書内容が変更されています。\r\r\n登録されていませんが次を表示してよろしいですか。"
-                             : "辞書内容が変更されています。\r\r\n登録されていませんが前を表示してよろしいですか。";
+        const char *q = next ? "辞書内容が変更されています。\r\r\n登録されていませんが次を表示して"
+                               "よろしいですか。"
+                             : "辞書内容が変更されています。\r\r\n登録されていませんが前を表示して"
+                               "よろしいですか。";
         if (dicedit_box("確認", q, box_yes_no | box_icon_warning) != box_answer_yes)
             return;
     }
@@ -59,7 +61,7 @@ void do_navigate(const EntryDialogLayout *s, WindowHandle w, int next)
     end_dialog(w, id_ok);
 }
 
-} // namespace
+}  // namespace
 
 const char *dic_key()
 {
@@ -72,7 +74,8 @@ int dicedit_box(const char *caption, const char *text, int kind)
     return message_box(caption, text, kind);
 }
 
-std::intptr_t entry_frame_proc(const EntryDialogLayout *s, WindowHandle w, int msg, std::intptr_t wp, std::intptr_t)
+std::intptr_t entry_frame_proc(const EntryDialogLayout *s, WindowHandle w, int msg,
+                               std::intptr_t wp, std::intptr_t)
 {
     if (msg == wm_init_dialog) {
         send_dlg_item_message(w, s->yakugo_edit, em_limit_text, yakugo_limit, 0);
@@ -130,8 +133,9 @@ std::intptr_t entry_frame_proc(const EntryDialogLayout *s, WindowHandle w, int m
 void show_headword_label(WindowHandle w, const EntryDialogLayout *s, int by_width)
 {
     set_dlg_item_text(w, s->headword_static, dicedit.headword);
-    bool long_word = by_width ? get_text_width(get_dlg_item(w, s->headword_static), dicedit.headword) > 160
-                              : std::strlen(dicedit.headword) > 22;
+    bool long_word =
+        by_width ? get_text_width(get_dlg_item(w, s->headword_static), dicedit.headword) > 160
+                 : std::strlen(dicedit.headword) > 22;
     set_dlg_item_text(w, s->dots_label, long_word ? "..." : "");
 }
 
@@ -338,7 +342,8 @@ int check_management_dic(WindowHandle)
     int result = 1;
     if (D_SearchKey(h, dic_key(), buffer, sizeof buffer) > 0 &&
         dicedit_box("警告",
-                    "この見出し語は管理辞書に登録されています。ユーザ辞書に登録すると翻訳結果に悪影響を及ぼすことがあります。\nこのまま登録しますか？",
+                    "この見出し語は管理辞書に登録されています。ユーザ辞書に登録すると翻訳結果に悪影"
+                    "響を及ぼすことがあります。\nこのまま登録しますか？",
                     box_yes_no | box_icon_warning) != box_answer_yes)
         result = 0;
     D_Close(h);

@@ -31,8 +31,8 @@ struct EntryDialogLayout {
 };
 
 // The common dialog procedure, called by each dialog's own.
-std::intptr_t entry_frame_proc(const EntryDialogLayout *layout, WindowHandle w, int msg, std::intptr_t wp,
-                               std::intptr_t lp);
+std::intptr_t entry_frame_proc(const EntryDialogLayout *layout, WindowHandle w, int msg,
+                               std::intptr_t wp, std::intptr_t lp);
 
 // The help page of a context, installed by the program at start.
 extern void (*dicedit_help_hook)(int context);

@@ -84,7 +84,6 @@ int measure_reset_entry(WindowHandle w)
     return measure_show_fields(w);
 }
 
-
 int measure_validate(WindowHandle w)
 {
     if (!require_yakugo(w, &measure_layout))
@@ -131,7 +130,7 @@ int measure_register(WindowHandle w)
 {
     if (is_dlg_button_checked(w, 641))
         return register_entry(w, is_dlg_button_checked(w, 651) ? measure_build_symbol_after
-                                                                : measure_build_symbol_before);
+                                                               : measure_build_symbol_before);
     return register_entry(w, measure_build_spelled);
 }
 
@@ -149,12 +148,28 @@ int measure_command(WindowHandle w, int id, int code)
 }
 
 const EntryDialogLayout measure_layout = {
-    950, 621, 611, 612, 632, 690, 691, 692, 693, 680, 57,
-    measure_init_new, measure_show_entry, measure_reset_entry, measure_validate, measure_register,
-    nullptr, measure_command, nullptr,
+    950,
+    621,
+    611,
+    612,
+    632,
+    690,
+    691,
+    692,
+    693,
+    680,
+    57,
+    measure_init_new,
+    measure_show_entry,
+    measure_reset_entry,
+    measure_validate,
+    measure_register,
+    nullptr,
+    measure_command,
+    nullptr,
 };
 
-} // namespace
+}  // namespace
 
 std::intptr_t measure_dlg_proc(WindowHandle w, int msg, std::intptr_t wp, std::intptr_t lp)
 {

@@ -109,7 +109,6 @@ int noun_reset_entry(WindowHandle w)
     return noun_show_fields(w);
 }
 
-
 int noun_validate(WindowHandle w)
 {
     if (!require_yakugo(w, &noun_layout))
@@ -143,7 +142,8 @@ int noun_build_countable(WindowHandle w, Path *path)
 {
     char typed[entry_form_size];
     get_dlg_item_text(w, 241, typed, sizeof typed);
-    return build_noun_sense(path, 1, editbuf.yakugo, editbuf.meaning, typed, editbuf.plural_default);
+    return build_noun_sense(path, 1, editbuf.yakugo, editbuf.meaning, typed,
+                            editbuf.plural_default);
 }
 
 int noun_build_uncountable(WindowHandle, Path *path)
@@ -176,12 +176,28 @@ int noun_command(WindowHandle w, int id, int code)
 }
 
 const EntryDialogLayout noun_layout = {
-    910, 216, 211, 212, 222, 260, 261, 270, 271, 280, 53,
-    noun_init_new, noun_show_entry, noun_reset_entry, noun_validate, noun_register,
-    noun_open, noun_command, nullptr,
+    910,
+    216,
+    211,
+    212,
+    222,
+    260,
+    261,
+    270,
+    271,
+    280,
+    53,
+    noun_init_new,
+    noun_show_entry,
+    noun_reset_entry,
+    noun_validate,
+    noun_register,
+    noun_open,
+    noun_command,
+    nullptr,
 };
 
-} // namespace
+}  // namespace
 
 std::intptr_t noun_dlg_proc(WindowHandle w, int msg, std::intptr_t wp, std::intptr_t lp)
 {

@@ -12,8 +12,9 @@ namespace {
 extern const EntryDialogLayout verb_layout;
 constexpr int class_base = 360;
 const int form_edits[4] = {342, 344, 346, 348};
-const char *const form_messages[4] = {"活用形（三単現形）を入力してください。", "活用形（現在分詞形）を入力してください。",
-                                      "活用形（過去形）を入力してください。", "活用形（過去分詞形）を入力してください。"};
+const char *const form_messages[4] = {
+    "活用形（三単現形）を入力してください。", "活用形（現在分詞形）を入力してください。",
+    "活用形（過去形）を入力してください。", "活用形（過去分詞形）を入力してください。"};
 
 // The class display: the class's radio and the examples; the callers set the
 // conjugation class themselves.
@@ -106,7 +107,6 @@ int verb_reset_entry(WindowHandle w)
     return verb_show_fields(w);
 }
 
-
 int verb_validate(WindowHandle w)
 {
     if (!require_yakugo(w, &verb_layout))
@@ -140,7 +140,8 @@ int verb_pre_register(WindowHandle w)
         return 1;
     if (!require_yakugo(w, &verb_layout))
         return 0;
-    if (differs_from_analysed() && (dicedit.mode == 1 || std::strcmp(editbuf.yakugo, current_yakugo()) != 0)) {
+    if (differs_from_analysed() &&
+        (dicedit.mode == 1 || std::strcmp(editbuf.yakugo, current_yakugo()) != 0)) {
         work_out_conj_class(w, class_base);
         return 0;
     }
@@ -152,8 +153,8 @@ int verb_build(WindowHandle w, Path *path, int transitive)
     char typed[verb_form_count][entry_form_size];
     for (int i = 0; i < verb_form_count; ++i)
         get_dlg_item_text(w, form_edits[i], typed[i], entry_form_size);
-    return build_verb_sense(path, transitive, editbuf.yakugo, selected_conj_class(w, class_base), typed,
-                            editbuf.verb_form_default);
+    return build_verb_sense(path, transitive, editbuf.yakugo, selected_conj_class(w, class_base),
+                            typed, editbuf.verb_form_default);
 }
 
 int verb_build_intransitive(WindowHandle w, Path *path) { return verb_build(w, path, 0); }
@@ -161,7 +162,8 @@ int verb_build_transitive(WindowHandle w, Path *path) { return verb_build(w, pat
 
 int verb_register(WindowHandle w)
 {
-    return register_entry(w, is_dlg_button_checked(w, 351) ? verb_build_intransitive : verb_build_transitive);
+    return register_entry(w, is_dlg_button_checked(w, 351) ? verb_build_intransitive
+                                                           : verb_build_transitive);
 }
 
 // Enter in the translation edit works the class out at once.
@@ -202,12 +204,28 @@ int verb_command(WindowHandle w, int id, int code)
 }
 
 const EntryDialogLayout verb_layout = {
-    920, 321, 311, 312, 332, 390, 391, 392, 393, 380, 54,
-    verb_init_new, verb_show_entry, verb_reset_entry, verb_validate, verb_register,
-    verb_open, verb_command, verb_pre_register,
+    920,
+    321,
+    311,
+    312,
+    332,
+    390,
+    391,
+    392,
+    393,
+    380,
+    54,
+    verb_init_new,
+    verb_show_entry,
+    verb_reset_entry,
+    verb_validate,
+    verb_register,
+    verb_open,
+    verb_command,
+    verb_pre_register,
 };
 
-} // namespace
+}  // namespace
 
 std::intptr_t verb_dlg_proc(WindowHandle w, int msg, std::intptr_t wp, std::intptr_t lp)
 {

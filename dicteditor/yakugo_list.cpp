@@ -25,7 +25,8 @@ namespace {
 constexpr int slot_count = 5;
 constexpr int collect_max = 200;
 constexpr int path_size = 200;
-const uint16_t slot_bits[slot_count] = {origin_user1, origin_user2, origin_user3, origin_basic, origin_management};
+const uint16_t slot_bits[slot_count] = {origin_user1, origin_user2, origin_user3, origin_basic,
+                                        origin_management};
 
 struct YakugoState {
     ep *trees[slot_count];
@@ -70,7 +71,8 @@ int field_text(DicField *chain, const char *name, const LmapItem *l, char *buf, 
 bool first_value_is(const DicField *f, const LmapItem *l, const char *text)
 {
     char buf[300];
-    return f && f->values && dnumtostr(f->values->dnum, l, buf, sizeof buf) == 1 && std::strcmp(buf, text) == 0;
+    return f && f->values && dnumtostr(f->values->dnum, l, buf, sizeof buf) == 1 &&
+           std::strcmp(buf, text) == 0;
 }
 
 bool field_is(DicField *chain, const char *name, const LmapItem *l, const char *text)
@@ -161,9 +163,10 @@ void SortYakugoList(int requested)
             YakugoItem &a = ys.items[i], &b = ys.items[j];
             if (a.pos == b.pos)
                 continue;
-            bool swap = requested == 255 ? b.pos < a.pos
-                                         : (b.pos == requested && a.pos != requested) ||
-                                               (a.pos != requested && b.pos != requested && b.pos < a.pos);
+            bool swap = requested == 255
+                            ? b.pos < a.pos
+                            : (b.pos == requested && a.pos != requested) ||
+                                  (a.pos != requested && b.pos != requested && b.pos < a.pos);
             if (swap) {
                 YakugoItem t = a;
                 a = b;
@@ -215,7 +218,8 @@ bool owners_ok(gp *g)
     return true;
 }
 
-const char *lock_text = "%sは排他制御のロックがかかっています。\r\r\n他に使用している人がいない場合は、辞書ツールでロックを解除してください。";
+const char *lock_text = "%sは排他制御のロックがかかっています。\r\r\n他に使用している人がいない場合"
+                        "は、辞書ツールでロックを解除してください。";
 
 // Opens user dictionary 1 for writing and checks it; 0, 1 or 5.
 int check_user_dic(const char *path, bool messages)
@@ -286,8 +290,10 @@ int mark_copy(sp *copy, int slot)
         return 1;
     if (!copy || !copy->c)
         return -1;
-    return d_addfieldval(&copy->c->fields, &ys.learn->lmap, "CBCOPY", ys.marks[slot] == 'B' ? "T" : "S") == 1 ? 1
-                                                                                                            : -1;
+    return d_addfieldval(&copy->c->fields, &ys.learn->lmap, "CBCOPY",
+                         ys.marks[slot] == 'B' ? "T" : "S") == 1
+               ? 1
+               : -1;
 }
 
 int CopyYakugoPath(int slot, gp *g)
@@ -343,7 +349,7 @@ int collect_item(int index, int slot, gp **out)
     return count;
 }
 
-} // namespace
+}  // namespace
 
 // The form of a word-form engine's output: what follows "<form name>." and
 // its "{" up to "}", the text walked by whole characters; 0, or -1 when the
@@ -373,7 +379,6 @@ int MatchConjForm(const char *form, const char *text, char *out)
     return -1;
 }
 
-
 int InitYakugo(const char *engine_dir)
 {
     FreeYakugoTrees();
@@ -396,7 +401,8 @@ int TermYakugo() { return 0; }
 const char *yakugo_management_path() { return ys.paths[4]; }
 const char *yakugo_basic_path() { return ys.paths[3]; }
 
-int GetYakugoList1(const char *headword, int pos, const char *dic1, const char *dic2, const char *dic3)
+int GetYakugoList1(const char *headword, int pos, const char *dic1, const char *dic2,
+                   const char *dic3)
 {
     FreeYakugoTrees();
     ys.count = 0;
@@ -427,8 +433,8 @@ int GetYakugoList1(const char *headword, int pos, const char *dic1, const char *
     return 0;
 }
 
-int GetYakugoList(const char *headword, int pos, YakugoItem *items, int *count, const char *dic1, const char *dic2,
-                  const char *dic3)
+int GetYakugoList(const char *headword, int pos, YakugoItem *items, int *count, const char *dic1,
+                  const char *dic2, const char *dic3)
 {
     int r = GetYakugoList1(headword, pos, dic1, dic2, dic3);
     if (r == 0) {
@@ -466,7 +472,8 @@ int GetCpname(int index, char *out, int size, int *total)
             return -1;
         cp *c = found[i]->owner;
         char name[100];
-        if (field_text(c->fields, "CNAME", c->owner->owner->lmap, name, sizeof name) != 1 || !name[0])
+        if (field_text(c->fields, "CNAME", c->owner->owner->lmap, name, sizeof name) != 1 ||
+            !name[0])
             continue;
         int len = (int)std::strlen(name + 1) + 1;
         if (used + len + 1 > size)
@@ -598,7 +605,8 @@ int LearnYakugo(int index)
     return WriteYakugoDic();
 }
 
-int SelectYakugoAdd(int pos, const char *cpname, int source, int jpos, const char *used, const char *added)
+int SelectYakugoAdd(int pos, const char *cpname, int source, int jpos, const char *used,
+                    const char *added)
 {
     if (cpname && std::strlen(cpname) > 98) {
         warn_box("illegal cpname");
@@ -647,7 +655,8 @@ int SelectYakugoAdd(int pos, const char *cpname, int source, int jpos, const cha
     gp *g = copy->c->gps;
     for (DicField **f = &g->fields; *f;) {
         char name[100];
-        if (dnumtostr((*f)->dnum, copy->c->lmap, name, sizeof name) == 1 && std::strncmp(name, "M:", 2) == 0) {
+        if (dnumtostr((*f)->dnum, copy->c->lmap, name, sizeof name) == 1 &&
+            std::strncmp(name, "M:", 2) == 0) {
             DicField *gone = *f;
             *f = gone->next;
             gone->next = nullptr;
@@ -724,14 +733,15 @@ int AddNonTranslationWord(const char *headword, const char *path)
                 s->next = ys.learn->sps;
                 ys.learn->sps = s;
                 ++ys.learn->sp_count;
-                const char *sfields[][2] = {{"TRANS", "N"},      {"ECAT", "N"},    {"ESUBCAT", "NCMN"},
-                                            {"EINFL", "N"},      {"ESUBINFL", "SP"}, {"CNT", "C"}};
+                const char *sfields[][2] = {{"TRANS", "N"}, {"ECAT", "N"},      {"ESUBCAT", "NCMN"},
+                                            {"EINFL", "N"}, {"ESUBINFL", "SP"}, {"CNT", "C"}};
                 bool ok = true;
                 for (auto &f : sfields)
                     ok = ok && d_addfieldval(&s->fields, &ys.learn->lmap, f[0], f[1]) == 1;
                 ok = ok && d_addfieldval(&c->fields, &ys.learn->lmap, "AKO", "2215") == 1;
-                const char *gfields[][2] = {{"JLH", "TAI"},     {"JRD", "TAI"},         {"JRD", "YOU"},
-                                            {"JCAT", "CMN"},   {"JGINFL", "MEISHI"},  {"JORGSPL", headword}};
+                const char *gfields[][2] = {{"JLH", "TAI"},       {"JRD", "TAI"},
+                                            {"JRD", "YOU"},       {"JCAT", "CMN"},
+                                            {"JGINFL", "MEISHI"}, {"JORGSPL", headword}};
                 for (auto &f : gfields)
                     ok = ok && d_addfieldval(&g->fields, &c->lmap, f[0], f[1]) == 1;
                 if (ok)

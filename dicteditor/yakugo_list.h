@@ -14,9 +14,10 @@ int TermYakugo();
 const char *yakugo_management_path();
 const char *yakugo_basic_path();
 
-int GetYakugoList(const char *headword, int pos, YakugoItem *items, int *count, const char *dic1, const char *dic2,
-                  const char *dic3);
-int GetYakugoList1(const char *headword, int pos, const char *dic1, const char *dic2, const char *dic3);
+int GetYakugoList(const char *headword, int pos, YakugoItem *items, int *count, const char *dic1,
+                  const char *dic2, const char *dic3);
+int GetYakugoList1(const char *headword, int pos, const char *dic1, const char *dic2,
+                   const char *dic3);
 int ClearYakugoList();
 // The current list (after GetYakugoList1).
 int yakugo_count();
@@ -28,6 +29,7 @@ int GetYakugoConjugation(int index, int infl, char *out, int jpos);
 // (yakugo_text_size bytes); 0, or -1 when absent or too long.
 int MatchConjForm(const char *form, const char *text, char *out);
 int LearnYakugo(int index);
-int SelectYakugoAdd(int pos, const char *cpname, int source, int jpos, const char *used, const char *added);
+int SelectYakugoAdd(int pos, const char *cpname, int source, int jpos, const char *used,
+                    const char *added);
 int AddNonTranslationWord(const char *headword, const char *path);
 int FindYakugoCp(int *index, const char *yakugo, const char *cpname);

@@ -16,11 +16,11 @@ enum Join {
 };
 
 struct Boundary {
-    const char *text;     // as it stands in the sentence
-    int rank;             // 0 the surest clause boundary, higher less sure
+    const char *text;  // as it stands in the sentence
+    int rank;          // 0 the surest clause boundary, higher less sure
     Join join;
-    const char *lead;     // what the engine is given in front of the next part
-    const char *joint;    // the Japanese put in front of the next part's
+    const char *lead;   // what the engine is given in front of the next part
+    const char *joint;  // the Japanese put in front of the next part's
 };
 
 // The subordinators are those whose clause the grammar renders in a form
@@ -122,13 +122,15 @@ int append(Joined &j, const char *text, int n)
 // Translates lead + text[0, len) + tail as one sentence and appends its
 // Japanese; else cuts it at its boundary nearest the middle and does the
 // same for both parts.
-int translate_part(Joined &j, const char *lead, const char *text, int len, const char *tail, int depth)
+int translate_part(Joined &j, const char *lead, const char *text, int len, const char *tail,
+                   int depth)
 {
     // The part becomes the request's sentence and its own source text, so
     // that words kept as written are taken from it.
     RequestContext &rc = request_context;
     char *sentence = rc.sentence;
-    int lead_len = static_cast<int>(std::strlen(lead)), tail_len = static_cast<int>(std::strlen(tail));
+    int lead_len = static_cast<int>(std::strlen(lead)),
+        tail_len = static_cast<int>(std::strlen(tail));
     if (lead_len + len + tail_len >= SOURCE_TEXT_SIZE)
         return -100;
     std::memcpy(sentence, lead, static_cast<size_t>(lead_len));
@@ -144,7 +146,8 @@ int translate_part(Joined &j, const char *lead, const char *text, int len, const
         rc.position_map[i] = HalfwidthMapEntry{static_cast<int16_t>(i), static_cast<int16_t>(i)};
     char japanese[SOURCE_TEXT_SIZE];
     int out_length = 0, first = 0, second = 0;
-    int r = translate_sentence(2, j.genre, j.style, j.voice, n, sentence, &out_length, japanese, &first, &second);
+    int r = translate_sentence(2, j.genre, j.style, j.voice, n, sentence, &out_length, japanese,
+                               &first, &second);
     if (r == 0) {
         j.flags |= result_word_flags();
         return append(j, japanese, static_cast<int>(strnlen(japanese, sizeof japanese - 1)));
@@ -183,7 +186,8 @@ Cut next_cut(const Scan &s, int from_cut, int from_words, bool subordinate)
 {
     if (subordinate)
         for (int k = from_cut; k < s.count; ++k)
-            if (s.left_words[k] - from_words >= CLAUSE_MIN_WORDS && s.words - s.left_words[k] >= CLAUSE_MIN_WORDS)
+            if (s.left_words[k] - from_words >= CLAUSE_MIN_WORDS &&
+                s.words - s.left_words[k] >= CLAUSE_MIN_WORDS)
                 return s.cuts[k];
     if (s.words - from_words <= CLAUSE_PART_WORDS)
         return Cut{};
@@ -237,8 +241,8 @@ int translate_clauses(Joined &j, const char *text, int len)
     scan_boundaries(text, len, scan);
     int pos = 0, from_cut = 0, from_words = 0;
     const char *lead = "";
-    int part_start = 0;         // where the Japanese of the part before begins
-    bool sub_pending = false;   // the part now is a subordinate clause of it
+    int part_start = 0;        // where the Japanese of the part before begins
+    bool sub_pending = false;  // the part now is a subordinate clause of it
     for (;;) {
         Cut c = next_cut(scan, from_cut, from_words, sub_pending);
         int end = c.at >= 0 ? c.at : len;

@@ -31,10 +31,7 @@ SymbolId intern_name(const char *name)
     return sym_intern(name, &id) >= 0 ? id : -1;
 }
 
-ChartItem *item_at(int n)
-{
-    return n >= 0 && n < chart.item_count ? &chart.items[n] : nullptr;
-}
+ChartItem *item_at(int n) { return n >= 0 && n < chart.item_count ? &chart.items[n] : nullptr; }
 
 bool in_list(const std::int16_t *list, int v)
 {
@@ -80,12 +77,9 @@ void empty_saved(int depth)
 }
 
 // The number of a symbol used as a sort key or a PAIR value.
-int symbol_number(SymbolId id)
-{
-    return id < 0 ? -1 : sym_to_number(id);
-}
+int symbol_number(SymbolId id) { return id < 0 ? -1 : sym_to_number(id); }
 
-} // namespace
+}  // namespace
 
 int gen_vocab_init()
 {
@@ -221,7 +215,7 @@ bool all_different(const std::int16_t *list, int n)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 int sort_unique_ids(std::int16_t *list, int count)
 {
@@ -262,8 +256,7 @@ int check_item_links(int a)
     nd = link_count(it->dependents, -1);
     nh = link_count(it->heads, -1);
     int ng = link_count(it->daughters, 0), nm = link_count(it->mothers, 0);
-    if (nd < 0 || nh < 0 || ng < 0 || nm < 0 || nd + nh != ng + nm ||
-        nd + nh > CHART_MAX_ITEMS)
+    if (nd < 0 || nh < 0 || ng < 0 || nm < 0 || nd + nh != ng + nm || nd + nh > CHART_MAX_ITEMS)
         return -100;
     std::int16_t one[CHART_MAX_ITEMS], two[CHART_MAX_ITEMS];
     std::copy_n(it->dependents, nd, one);
@@ -483,7 +476,7 @@ bool group_selected(int n)
     return false;
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -534,7 +527,7 @@ int run_groups()
     return 1;
 }
 
-} // namespace
+}  // namespace
 
 int run_rule_phases()
 {

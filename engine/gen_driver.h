@@ -58,9 +58,9 @@ void fs_keep_attrs(FeatureStruct *fs, const SymbolId *list);
 
 // Helpers shared by the walks.
 void clear_visited();
-bool item_is_mother(int item, int of);     // item among the mothers of `of`
+bool item_is_mother(int item, int of);  // item among the mothers of `of`
 bool item_is_daughter(int item, int of);
-bool item_in_links(int item, int of);      // among `of`'s dependents or heads
+bool item_in_links(int item, int of);  // among `of`'s dependents or heads
 // Follows the fired leaf's control in a 'b' or 'd' walk: 1, or -100.
 int follow_walk_control(RuleModule *module, RuleNode *leaf, RuleNode **start, RuleNode **entry);
 // Matches at the walk's position and runs the fired rule's actions:

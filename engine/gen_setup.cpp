@@ -26,10 +26,7 @@ namespace {
 constexpr int TOKEN_SIZE = 100;
 constexpr int TOKEN_TOO_LONG = 98;
 
-void log_line(const char *text)
-{
-    std::fputs(text, engine_state.log ? engine_state.log : stderr);
-}
+void log_line(const char *text) { std::fputs(text, engine_state.log ? engine_state.log : stderr); }
 
 // Copies a text into the set-up's text pool; none when it is full.
 const char *keep_text(const char *text, int n)
@@ -100,12 +97,9 @@ int read_module_list(std::FILE *f, const char **names, bool up, bool link)
     return 1;
 }
 
-bool in_group_range(int n)
-{
-    return n >= GEN_FIRST_GROUP && n <= GEN_LAST_GROUP;
-}
+bool in_group_range(int n) { return n >= GEN_FIRST_GROUP && n <= GEN_LAST_GROUP; }
 
-} // namespace
+}  // namespace
 
 void gen_setup_reset()
 {
@@ -195,7 +189,8 @@ int read_rsetf_group(std::FILE *file, int n)
         if (g.module_count >= GEN_MODULE_RECORDS)
             return -100;
         grp.first = &g.modules[g.module_count];
-        if (read_token(tok, sizeof tok, file) < 0 || link_group_module(tok, &grp.names1[0], link) != 1)
+        if (read_token(tok, sizeof tok, file) < 0 ||
+            link_group_module(tok, &grp.names1[0], link) != 1)
             return -100;
         if (read_token(tok, sizeof tok, file) < 0 || std::strcmp(tok, "%") != 0)
             return -100;
@@ -315,7 +310,7 @@ bool is_blank_byte(int c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
-} // namespace
+}  // namespace
 
 int read_kktable_record(const char *record, int row_count)
 {
@@ -441,8 +436,8 @@ int read_eggif(std::FILE *file)
     SymbolId *ids_end = value_pool.cells + VALUE_POOL_LAST;
     int nodes_used = 0, ids_used = 0;
     pool_error = 0;
-    FeatureNode *list = fs_parse_text(text, nodes, nodes_end, &nodes_used, ids, ids_end,
-                                      &ids_used, 0);
+    FeatureNode *list =
+        fs_parse_text(text, nodes, nodes_end, &nodes_used, ids, ids_end, &ids_used, 0);
     if (pool_error != 0 || fs_parse_status() < 0)
         return -100;
     fs_node_pool.static_count += nodes_used;
@@ -524,7 +519,7 @@ const std::uint8_t *step_instr(const std::uint8_t *p, const std::uint8_t *end, R
     return a <= end ? a : nullptr;
 }
 
-} // namespace
+}  // namespace
 
 int rules_name_registers(std::uint8_t *named)
 {
@@ -564,7 +559,8 @@ const ModuleImage *image_of(const RuleModule &m)
 {
     for (int id = 1; id <= rule_modules.id_count && id <= RULE_IMAGE_IDS; ++id) {
         const ModuleImage *image = rule_modules.by_id[id];
-        if (image && m.first_child >= image->nodes && m.first_child < image->nodes + image->node_count)
+        if (image && m.first_child >= image->nodes &&
+            m.first_child < image->nodes + image->node_count)
             return image;
     }
     return nullptr;
@@ -588,7 +584,7 @@ bool image_keeps_links(const ModuleImage &image)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 void note_rules_keep_links()
 {

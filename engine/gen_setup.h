@@ -22,7 +22,6 @@
 
 struct FeatureStruct;
 
-
 // Resets the module (tests); every group free, no rows.
 void gen_setup_reset();
 

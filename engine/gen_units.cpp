@@ -20,10 +20,7 @@ namespace {
 
 GenDriverState &S = gen_driver_state;
 
-ChartItem *item_at(int n)
-{
-    return n >= 0 && n < chart.item_count ? &chart.items[n] : nullptr;
-}
+ChartItem *item_at(int n) { return n >= 0 && n < chart.item_count ? &chart.items[n] : nullptr; }
 
 int units_count()
 {
@@ -100,7 +97,7 @@ int place_daughters(const KeyedList &l)
     return 1;
 }
 
-} // namespace
+}  // namespace
 
 int order_generation_subtree(int a)
 {
@@ -169,7 +166,7 @@ bool pair_register_named(int n)
     return n < 0 || n >= 40 || gen_setup.pair_registers_named[n / 10] != 0;
 }
 
-} // namespace
+}  // namespace
 
 void clear_register_pair(int n)
 {
@@ -266,7 +263,7 @@ int follow_unit_control(RuleModule *m, RuleNode *leaf, RuleNode **start, RuleNod
     return 1;
 }
 
-} // namespace
+}  // namespace
 
 int run_rules_ordered(const RuleGroup &g)
 {
@@ -360,9 +357,8 @@ void filter_attributes(const RuleGroup &g)
     for (int i = 0; i < count; ++i) {
         ChartItem *it = item_at(reached[i]);
         fs_keep_attrs(it->structure, g.keep);
-        for (int r = it->readings; r >= 0 && value_pool.cells[r] >= 0 &&
-                                   nread < CHART_MAX_LEXNODES - 1;
-             ++r)
+        for (int r = it->readings;
+             r >= 0 && value_pool.cells[r] >= 0 && nread < CHART_MAX_LEXNODES - 1; ++r)
             readings[nread++] = value_pool.cells[r];
     }
     for (int i = 0; i < nread; ++i) {

@@ -17,10 +17,7 @@ namespace {
 GenDriverState &S = gen_driver_state;
 DfCursor &C = gen_driver_state.df_cursor;
 
-ChartItem *item_at(int n)
-{
-    return n >= 0 && n < chart.item_count ? &chart.items[n] : nullptr;
-}
+ChartItem *item_at(int n) { return n >= 0 && n < chart.item_count ? &chart.items[n] : nullptr; }
 
 void push(int item)
 {
@@ -30,10 +27,7 @@ void push(int item)
     }
 }
 
-int stack_at(int i)
-{
-    return i >= 0 && i < S.walk_count ? S.walk_stack[i] : -1;
-}
+int stack_at(int i) { return i >= 0 && i < S.walk_count ? S.walk_stack[i] : -1; }
 
 void set_visited(int item, int v)
 {
@@ -72,10 +66,7 @@ int list_length(RuleModule *list)
     return n;
 }
 
-RuleModule *selected_list(const RuleGroup &g)
-{
-    return S.list_selector == 2 ? g.second : g.first;
-}
+RuleModule *selected_list(const RuleGroup &g) { return S.list_selector == 2 ? g.second : g.first; }
 
 int climb(int n)
 {
@@ -114,7 +105,7 @@ int climb(int n)
     return C.current;
 }
 
-} // namespace
+}  // namespace
 
 void df_cursor_start()
 {

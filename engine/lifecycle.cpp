@@ -106,7 +106,7 @@ void set_direction(int direction)
     rule_run.direction = direction;
 }
 
-} // namespace
+}  // namespace
 
 void lifecycle_reset()
 {
@@ -132,10 +132,7 @@ int engine_file_path(char *out, int size, const char *name)
     return n;
 }
 
-EngineErrorWords engine_error_words()
-{
-    return engine_state.errors;
-}
+EngineErrorWords engine_error_words() { return engine_state.errors; }
 
 const char *engine_failed_step()
 {
@@ -177,16 +174,12 @@ const char *engine_capacity_reached()
     return nullptr;
 }
 
-void copy_cstring(char *to, const char *from)
-{
-    std::strcpy(to, from);
-}
+void copy_cstring(char *to, const char *from) { std::strcpy(to, from); }
 
 int engine_start()
 {
     char dir[ENGINE_DIR_SIZE + 1];
-    int n = profile_get_string("ZEMBRIK/EJ", "KEJ", "DEFAULT", dir, sizeof dir,
-                                "DORUVURO.INI");
+    int n = profile_get_string("ZEMBRIK/EJ", "KEJ", "DEFAULT", dir, sizeof dir, "DORUVURO.INI");
     if (n <= 0 || std::strcmp(dir, "DEFAULT") == 0) {
         warn_box("INIファイル検索エラー");
         return -100;
@@ -343,8 +336,8 @@ int engine_init()
     return 1;
 }
 
-int translate_sentence(int, int, int, int, int length, char *sentence, int *out_length,
-                       char *out, int *first, int *second)
+int translate_sentence(int, int, int, int, int length, char *sentence, int *out_length, char *out,
+                       int *first, int *second)
 {
     gen_driver_state.marks_reset_flag = 0;
     if (length >= 0 && length < SOURCE_TEXT_SIZE)

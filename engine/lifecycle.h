@@ -46,15 +46,15 @@ enum StartStep {
 
 // Engine-wide settings words and state.
 struct EngineState {
-    int direction;            // 1 Japanese to English, 2 English to Japanese
-    int generation_mode;      // 1 for direction 2, 2 for direction 1
-    int symbols_built_in;     // 1: the preset symbol table, no map file
+    int direction;         // 1 Japanese to English, 2 English to Japanese
+    int generation_mode;   // 1 for direction 2, 2 for direction 1
+    int symbols_built_in;  // 1: the preset symbol table, no map file
     int started;
-    int steps_done;           // StartStep bits
+    int steps_done;  // StartStep bits
     char engine_dir[ENGINE_DIR_SIZE];
     char map_path[ENGINE_DIR_SIZE + 8];
     char dic_paths[DICSET_PATHS][DIC_PATH_SIZE];
-    std::FILE *log;           // the engine log stream
+    std::FILE *log;  // the engine log stream
     EngineErrorWords errors;
     int sentence_number;
     OutcomeLog outcomes;
@@ -81,8 +81,8 @@ const char *engine_failed_step();
 // filled none (the grammar found no analysis or generation).
 const char *engine_capacity_reached();
 
-int translate_sentence(int direction, int genre, int style, int voice, int length,
-                       char *sentence, int *out_length, char *out, int *first, int *second);
+int translate_sentence(int direction, int genre, int style, int voice, int length, char *sentence,
+                       int *out_length, char *out, int *first, int *second);
 int run_sentence(int length, char *sentence, int *out_length, char *out);
 
 void copy_cstring(char *to, const char *from);

@@ -13,13 +13,9 @@
 #include "engine/lifecycle.h"
 #include "lexicon/db/dic_file.h"
 
-
 namespace {
 
-int get_u16(const unsigned char *p)
-{
-    return (p[0] << 8) | p[1];
-}
+int get_u16(const unsigned char *p) { return (p[0] << 8) | p[1]; }
 
 void put_u16(unsigned char *p, int v)
 {
@@ -29,8 +25,8 @@ void put_u16(unsigned char *p, int v)
 
 std::uint32_t get_u32(const unsigned char *p)
 {
-    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) |
-           (std::uint32_t(p[2]) << 8) | p[3];
+    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) |
+           p[3];
 }
 
 void clear_hint_pointers()
@@ -70,7 +66,7 @@ void parse_trans_ctl(const unsigned char *item, int len)
         clear_hint_pointers();
 }
 
-} // namespace
+}  // namespace
 
 void request_reset()
 {
@@ -80,10 +76,7 @@ void request_reset()
     engine_options = {0, 1, 0, 0, 0, 0};
 }
 
-int tagrecord_total(const unsigned char *record)
-{
-    return get_u16(record);
-}
+int tagrecord_total(const unsigned char *record) { return get_u16(record); }
 
 int tagrecord_check(const unsigned char *record, int capacity)
 {
@@ -107,8 +100,8 @@ void tagrecord_init(unsigned char *record)
     put_u16(record + 2, 4);
 }
 
-int tagrecord_append(unsigned char *record, int capacity, int tag,
-                     const unsigned char *payload, int payload_length)
+int tagrecord_append(unsigned char *record, int capacity, int tag, const unsigned char *payload,
+                     int payload_length)
 {
     int total = get_u16(record);
     int len = payload_length + 3;
@@ -340,7 +333,8 @@ static std::uint32_t translate_long_sentence(const char *sentence, int genre, in
     char joined[SOURCE_TEXT_SIZE];
     int length = 0;
     std::uint32_t flags = 0;
-    int r = translate_by_clauses(genre, style, voice, sentence, joined, sizeof joined, &length, &flags);
+    int r =
+        translate_by_clauses(genre, style, voice, sentence, joined, sizeof joined, &length, &flags);
     drop_word_items();
     if (r != 0) {
         rc.result = r;
@@ -455,10 +449,7 @@ int reopen_user_dics()
     return 1;
 }
 
-int skip_ptn_info(const unsigned char *, int)
-{
-    return 1;
-}
+int skip_ptn_info(const unsigned char *, int) { return 1; }
 
 int set_engine_option(std::intptr_t word)
 {

@@ -22,10 +22,10 @@ enum ItemTag : unsigned char {
     TAG_GKEITAI = 5,
     TAG_YKEITAI = 8,
     TAG_YAKUBUN_OVERFLOW = 50,
-    TAG_TRANS_CTL = 51,   // '3'
-    TAG_DIC_INFO = 52,    // '4'
-    TAG_PTN_INFO = 66,    // 'B'
-    TAG_HINT_D = 'd',     // hint items 'd'..'o' ('l' has no meaning)
+    TAG_TRANS_CTL = 51,  // '3'
+    TAG_DIC_INFO = 52,   // '4'
+    TAG_PTN_INFO = 66,   // 'B'
+    TAG_HINT_D = 'd',    // hint items 'd'..'o' ('l' has no meaning)
     TAG_HINT_O = 'o',
 };
 
@@ -36,8 +36,6 @@ constexpr int TRANS_CTL_ITEM_LEN = 12;
 // trans_ctl option flags.
 constexpr std::uint32_t TRCTL_KEEP_HINTS = 0x2;
 constexpr std::uint32_t TRCTL_PASS_THROUGH = 0x4;
-
-
 
 // Resets the request module (tests).
 void request_reset();
@@ -70,7 +68,7 @@ int tagrecord_check(const unsigned char *record, int capacity);
 // Starts an empty record (total 4) in a buffer.
 void tagrecord_init(unsigned char *record);
 // Appends an item with the given payload; -100 when it does not fit.
-int tagrecord_append(unsigned char *record, int capacity, int tag,
-                     const unsigned char *payload, int payload_length);
+int tagrecord_append(unsigned char *record, int capacity, int tag, const unsigned char *payload,
+                     int payload_length);
 // The first item of a tag, or none; the item's length in *length.
 const unsigned char *tagrecord_find(const unsigned char *record, int tag, int *length);

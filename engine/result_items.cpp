@@ -37,10 +37,7 @@ struct ItemWriter {
     }
 };
 
-bool symbol_valid(SymbolId id)
-{
-    return sym_valid(id) == 1;
-}
+bool symbol_valid(SymbolId id) { return sym_valid(id) == 1; }
 
 int code_byte(int table, SymbolId id)
 {
@@ -89,8 +86,7 @@ bool put_candidate_list(ItemWriter &w, const SymbolId *list)
         return false;
     w.byte(m);
     for (int i = 1; i <= m; ++i)
-        w.u32(static_cast<std::uint32_t>(
-            symbol_valid(list[i]) ? sym_to_number(list[i]) : 0));
+        w.u32(static_cast<std::uint32_t>(symbol_valid(list[i]) ? sym_to_number(list[i]) : 0));
     return true;
 }
 
@@ -202,7 +198,7 @@ int finish_item(ItemWriter &w, int *written)
     return 1;
 }
 
-} // namespace
+}  // namespace
 
 std::uint32_t result_word_flags()
 {
@@ -257,8 +253,7 @@ int set_yakubun(unsigned char *at, int room, int *written, int length, const cha
 // An item of one entry per record: tag at offset 2, entries from offset 3,
 // the item length written last.
 template <typename PutEntry>
-int write_entry_item(unsigned char *at, int room, int *written, int tag, int count,
-                     PutEntry put)
+int write_entry_item(unsigned char *at, int room, int *written, int tag, int count, PutEntry put)
 {
     ItemWriter w{at, room, 0};
     if (!w.fits(3))
@@ -273,16 +268,14 @@ int write_entry_item(unsigned char *at, int room, int *written, int tag, int cou
 
 int set_gkeitai(unsigned char *at, int room, int *written)
 {
-    return write_entry_item(at, room, written, TAG_GKEITAI, source_word_table.count,
-                            [](ItemWriter &w, int i) {
-                                return put_source_word(w, source_word_table.words[i], i);
-                            });
+    return write_entry_item(
+        at, room, written, TAG_GKEITAI, source_word_table.count,
+        [](ItemWriter &w, int i) { return put_source_word(w, source_word_table.words[i], i); });
 }
 
 int set_ykeitai(unsigned char *at, int room, int *written)
 {
-    return write_entry_item(at, room, written, TAG_YKEITAI, gen_output.align_count,
-                            [](ItemWriter &w, int i) {
-                                return put_alignment(w, gen_output.align[i]);
-                            });
+    return write_entry_item(
+        at, room, written, TAG_YKEITAI, gen_output.align_count,
+        [](ItemWriter &w, int i) { return put_alignment(w, gen_output.align[i]); });
 }

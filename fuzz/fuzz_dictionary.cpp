@@ -12,7 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     if (size < 4)
         return 0;
-    std::size_t n = (std::size_t)data[0] << 24 | (std::size_t)data[1] << 16 | (std::size_t)data[2] << 8 | data[3];
+    std::size_t n = (std::size_t)data[0] << 24 | (std::size_t)data[1] << 16 |
+                    (std::size_t)data[2] << 8 | data[3];
     if (n > size - 4)
         return 0;
     fuzz_write_file("d.bt", data + 4, n);

@@ -89,7 +89,7 @@ void start()
     dde_free_string_handle(inst, service);
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {

@@ -7,8 +7,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     std::string path = fuzz_write_file("s.INI", data, size);
     static const char *const keys[][2] = {
-        {"ZEMBRIK/EJ", "KEJ"}, {"ZEMBRIK/EJ", "DIC1"}, {"ZEMBRIK/EJ", "PTN"},
-        {"ZEMBRIK/EJ", "TSTYLE"}, {"PosSize", "Server"}, {"zembrik/ej", "JEKDIC"},
+        {"ZEMBRIK/EJ", "KEJ"},    {"ZEMBRIK/EJ", "DIC1"}, {"ZEMBRIK/EJ", "PTN"},
+        {"ZEMBRIK/EJ", "TSTYLE"}, {"PosSize", "Server"},  {"zembrik/ej", "JEKDIC"},
     };
     char out[512];
     for (const auto &k : keys) {

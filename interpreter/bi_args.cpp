@@ -23,10 +23,7 @@ const char *plain_name(SymbolId id)
     return sym_name(id);
 }
 
-int write_empty(BuiltinArgs *a, int o)
-{
-    return write_node(a, o, nullptr, 0);
-}
+int write_empty(BuiltinArgs *a, int o) { return write_node(a, o, nullptr, 0); }
 
 FeatureNode *new_value_node(SymbolId attr, const SymbolId *values, int n)
 {
@@ -57,10 +54,7 @@ int write_values(BuiltinArgs *a, int o, const SymbolId *values, int n)
     return write_node(a, o, node, 0);
 }
 
-int write_value(BuiltinArgs *a, int o, SymbolId value)
-{
-    return write_values(a, o, &value, 1);
-}
+int write_value(BuiltinArgs *a, int o, SymbolId value) { return write_values(a, o, &value, 1); }
 
 int write_number(BuiltinArgs *a, int o, int number)
 {

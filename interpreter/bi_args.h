@@ -43,15 +43,9 @@ inline FeatureStruct *arg_struct(BuiltinArgs *a, int i)
 }
 
 // 1 when the node holds a value (own or in a sub-node at any depth).
-inline bool holds_value(const FeatureNode *n)
-{
-    return fs_node_has_value(n) == 1;
-}
+inline bool holds_value(const FeatureNode *n) { return fs_node_has_value(n) == 1; }
 // The node's own list, or none.
-inline const SymbolId *own_values(const FeatureNode *n)
-{
-    return n ? n->values : nullptr;
-}
+inline const SymbolId *own_values(const FeatureNode *n) { return n ? n->values : nullptr; }
 // The first own value, or -1.
 inline SymbolId first_value(const FeatureNode *n)
 {

@@ -17,32 +17,33 @@ DispatchState dispatch_state;
 // Kept beside the table: only the promise checks read it.
 static BuiltinRoutine link_keepers[BUILTIN_SLOTS];
 
-void dispatch_reset()
-{
-    std::memset(&dispatch_state, 0, sizeof dispatch_state);
-}
+void dispatch_reset() { std::memset(&dispatch_state, 0, sizeof dispatch_state); }
 
 static void screens_changed()
 {
-    if (++builtin_screens_serial == 0) builtin_screens_serial = 1;
+    if (++builtin_screens_serial == 0)
+        builtin_screens_serial = 1;
 }
 
 void init_builtin_table(void (*fill)())
 {
     screens_changed();
-    for (BuiltinSlot& s : builtin_table) {
+    for (BuiltinSlot &s : builtin_table) {
         s.routine = s.screened = s.reader = nullptr;
         s.screen = s.exact = 0;
     }
-    for (BuiltinRoutine& k : link_keepers) k = nullptr;
-    if (fill) fill();
+    for (BuiltinRoutine &k : link_keepers)
+        k = nullptr;
+    if (fill)
+        fill();
 }
 
-void define_builtin(int slot, int kind, int byte2, const char* name, int byte3, int word1,
+void define_builtin(int slot, int kind, int byte2, const char *name, int byte3, int word1,
                     int word2)
 {
-    if (slot < 0 || slot >= BUILTIN_SLOTS) return;
-    BuiltinSlot& s = builtin_table[slot];
+    if (slot < 0 || slot >= BUILTIN_SLOTS)
+        return;
+    BuiltinSlot &s = builtin_table[slot];
     s.kind = static_cast<std::uint8_t>(kind);
     s.byte2 = static_cast<std::uint8_t>(byte2);
     std::snprintf(s.name, sizeof s.name, "%s", name ? name : "");
@@ -53,7 +54,8 @@ void define_builtin(int slot, int kind, int byte2, const char* name, int byte3, 
 
 void define_screen(int slot, std::uint8_t kind)
 {
-    if (slot < 0 || slot >= BUILTIN_SLOTS) return;
+    if (slot < 0 || slot >= BUILTIN_SLOTS)
+        return;
     builtin_table[slot].screen = kind;
     builtin_table[slot].exact = 0;
     builtin_table[slot].screened = builtin_table[slot].routine;
@@ -63,17 +65,20 @@ void define_screen(int slot, std::uint8_t kind)
 void define_exact_screen(int slot, std::uint8_t kind)
 {
     define_screen(slot, kind);
-    if (slot >= 0 && slot < BUILTIN_SLOTS) builtin_table[slot].exact = 1;
+    if (slot >= 0 && slot < BUILTIN_SLOTS)
+        builtin_table[slot].exact = 1;
 }
 
 void define_reader(int slot)
 {
-    if (slot >= 0 && slot < BUILTIN_SLOTS) builtin_table[slot].reader = builtin_table[slot].routine;
+    if (slot >= 0 && slot < BUILTIN_SLOTS)
+        builtin_table[slot].reader = builtin_table[slot].routine;
 }
 
 void define_link_keeper(int slot)
 {
-    if (slot >= 0 && slot < BUILTIN_SLOTS) link_keepers[slot] = builtin_table[slot].routine;
+    if (slot >= 0 && slot < BUILTIN_SLOTS)
+        link_keepers[slot] = builtin_table[slot].routine;
 }
 
 BuiltinRoutine builtin_link_keeper(int slot)
@@ -81,22 +86,20 @@ BuiltinRoutine builtin_link_keeper(int slot)
     return slot >= 0 && slot < BUILTIN_SLOTS ? link_keepers[slot] : nullptr;
 }
 
-std::int32_t builtin_nop(BuiltinArgs*)
-{
-    return 0;
-}
+std::int32_t builtin_nop(BuiltinArgs *) { return 0; }
 
 // The routine called as this build calls it: with the pools' invariants
 // asserted (debug and sanitizer builds) and its promises checked (sanitizer
 // build; interpreter/promise_checks.h).
-[[gnu::always_inline]] static inline std::int32_t run_builtin([[maybe_unused]] int slot, BuiltinRoutine routine,
-                                                              BuiltinArgs* a)
+[[gnu::always_inline]] static inline std::int32_t
+run_builtin([[maybe_unused]] int slot, BuiltinRoutine routine, BuiltinArgs *a)
 {
 #if ZK_CHECK_INVARIANTS
     check_pool_invariants(slot);
 #endif
 #if ZK_CHECK_PROMISES
-    if (promise_watched(slot, routine, a)) return promise_checked_call(slot, routine, a);
+    if (promise_watched(slot, routine, a))
+        return promise_checked_call(slot, routine, a);
 #endif
     return routine(a);
 }
@@ -116,14 +119,15 @@ static std::int32_t missing_routine(int slot)
     return -1;
 }
 
-std::int32_t call_builtin(int slot, const std::uint8_t* p)
+std::int32_t call_builtin(int slot, const std::uint8_t *p)
 {
     int count = p[0];
-    if (count >= RULE_MAX_ARGS) return -100;
-    BuiltinArgs& a = builtin_args;
+    if (count >= RULE_MAX_ARGS)
+        return -100;
+    BuiltinArgs &a = builtin_args;
     a.count = static_cast<std::uint8_t>(count);
     a.n_in = p[1];
-    const std::uint8_t* arg = p + 2;
+    const std::uint8_t *arg = p + 2;
     for (int i = 0; i < count; ++i) {
         a.raw[i] = arg;
         int k = arg[0];
@@ -136,8 +140,8 @@ std::int32_t call_builtin(int slot, const std::uint8_t* p)
         }
         if (k >= VAR_REGISTERS) {
             // A register byte beyond the table: the code is malformed.
-            std::fprintf(stderr, "call_builtin: slot %d argument %d names register %d\n", slot,
-                         i, k);
+            std::fprintf(stderr, "call_builtin: slot %d argument %d names register %d\n", slot, i,
+                         k);
             return -100;
         }
         a.value[i] = register_value(k);
@@ -151,14 +155,14 @@ std::int32_t call_builtin(int slot, const std::uint8_t* p)
 
 // Fills the argument block from a decoded instruction and calls its
 // routine; inline in the action loop, which runs most calls.
-[[gnu::always_inline]] static inline std::int32_t dispatch_decoded(const DecodedInstr* d)
+[[gnu::always_inline]] static inline std::int32_t dispatch_decoded(const DecodedInstr *d)
 {
-    BuiltinArgs& a = builtin_args;
+    BuiltinArgs &a = builtin_args;
     // The count is read once: a byte may alias the stores of the loop.
     const int count = d->count;
     a.count = static_cast<std::uint8_t>(count);
     a.n_in = d->n_in;
-    const DecodedArg* g = d->args;
+    const DecodedArg *g = d->args;
     for (int i = 0; i < count; ++i, ++g) {
         a.raw[i] = g->raw;
         a.value[i] = g->reg == RULE_CONST_KIND ? g->konst : register_value(g->reg);
@@ -168,23 +172,23 @@ std::int32_t call_builtin(int slot, const std::uint8_t* p)
     return routine ? run_builtin(d->slot, routine, &a) : missing_routine(d->slot);
 }
 
-std::int32_t call_decoded(const DecodedInstr* d)
-{
-    return dispatch_decoded(d);
-}
+std::int32_t call_decoded(const DecodedInstr *d) { return dispatch_decoded(d); }
 
 // An action's result under its polarity; -999 is a plain failure.
-static int action_result(const RuleInstr* instr, std::int32_t r)
+static int action_result(const RuleInstr *instr, std::int32_t r)
 {
-    if (r == -999) return -1;
+    if (r == -999)
+        return -1;
     if (instr_polarity(instr) == 2) {
-        if (r == 1) r = -1;
-        else if (r == -1) r = 1;
+        if (r == 1)
+            r = -1;
+        else if (r == -1)
+            r = 1;
     }
     return r;
 }
 
-int rule_exec_action(const RuleInstr* instr)
+int rule_exec_action(const RuleInstr *instr)
 {
     match_state.retry_slot = dispatch_state.scratch_retry;
     return action_result(instr, call_builtin(instr_slot(instr), instr_args(instr)));
@@ -193,35 +197,36 @@ int rule_exec_action(const RuleInstr* instr)
 // The actions of one node: 1, or -100 when one is fatal.  Polarity and
 // -999 turn only holding and failing round, never -100, so the decoded
 // calls are checked for -100 alone.
-[[gnu::always_inline]] static inline int exec_node_actions(RuleAction** act)
+[[gnu::always_inline]] static inline int exec_node_actions(RuleAction **act)
 {
     for (; *act; ++act) {
-        if (const DecodedInstr* d = (*act)->decoded) {
+        if (const DecodedInstr *d = (*act)->decoded) {
             for (; d->instr; ++d)
-                if (dispatch_decoded(d) == -100) return -100;
+                if (dispatch_decoded(d) == -100)
+                    return -100;
             continue;
         }
-        RuleInstr** list = (*act)->list;
-        if (list == nullptr) continue;
+        RuleInstr **list = (*act)->list;
+        if (list == nullptr)
+            continue;
         for (; *list; ++list)
-            if (rule_exec_action(*list) == -100) return -100;
+            if (rule_exec_action(*list) == -100)
+                return -100;
     }
     return 1;
 }
 
-[[gnu::always_inline]] static inline int run_node_actions(const RuleNode* node)
+[[gnu::always_inline]] static inline int run_node_actions(const RuleNode *node)
 {
-    if (node->actions == nullptr) return 1;
+    if (node->actions == nullptr)
+        return 1;
     // Only the matcher moves the retry slot, and no action runs the matcher:
     // one store serves every action of the node.
     match_state.retry_slot = dispatch_state.scratch_retry;
     return exec_node_actions(node->actions);
 }
 
-int rule_exec_node_actions(RuleNode* node)
-{
-    return run_node_actions(node);
-}
+int rule_exec_node_actions(RuleNode *node) { return run_node_actions(node); }
 
 int rule_exec_actions(int mode)
 {
@@ -229,75 +234,86 @@ int rule_exec_actions(int mode)
     match_state.phase = 3;
     match_state.mode = static_cast<std::int16_t>(mode);
     for (int i = match_state.base; i < match_state.top; ++i) {
-        const MatchEntry& e = match_state.stack[i];
-        if (!e.skipped && run_node_actions(e.node) == -100) return -100;
+        const MatchEntry &e = match_state.stack[i];
+        if (!e.skipped && run_node_actions(e.node) == -100)
+            return -100;
     }
     return 1;
 }
 
-static bool id_in(const std::int16_t* list, std::int16_t id)
+static bool id_in(const std::int16_t *list, std::int16_t id)
 {
     for (; *list >= 0; ++list)
-        if (*list == id) return true;
+        if (*list == id)
+            return true;
     return false;
 }
 
-int id_lists_meet(const std::int16_t* a, const std::int16_t* b)
+int id_lists_meet(const std::int16_t *a, const std::int16_t *b)
 {
-    if (a == nullptr || b == nullptr) return -1;
+    if (a == nullptr || b == nullptr)
+        return -1;
     for (; *a >= 0; ++a)
-        if (id_in(b, *a)) return 1;
+        if (id_in(b, *a))
+            return 1;
     return -1;
 }
 
-std::int16_t* id_list_filter(const std::int16_t* a, const std::int16_t* b)
+std::int16_t *id_list_filter(const std::int16_t *a, const std::int16_t *b)
 {
-    if (a == nullptr || b == nullptr) return nullptr;
+    if (a == nullptr || b == nullptr)
+        return nullptr;
     ValueWriter w;
     vp_begin(&w);
     for (; *a >= 0; ++a) {
-        if (!id_in(b, *a)) continue;
+        if (!id_in(b, *a))
+            continue;
         if (vp_add(&w, *a) != 1) {
             pool_error = -100;
             return nullptr;
         }
     }
-    std::int16_t* list = vp_end(&w);
-    if (list == nullptr) pool_error = -100;
+    std::int16_t *list = vp_end(&w);
+    if (list == nullptr)
+        pool_error = -100;
     return list;
 }
 
-int id_list_union(const std::int16_t* a, const std::int16_t* b, std::int16_t* out)
+int id_list_union(const std::int16_t *a, const std::int16_t *b, std::int16_t *out)
 {
     int n = 0;
     if (a)
-        for (const std::int16_t* p = a; *p >= 0; ++p) out[n++] = *p;
+        for (const std::int16_t *p = a; *p >= 0; ++p)
+            out[n++] = *p;
     if (b)
         for (; *b >= 0; ++b)
-            if (a == nullptr || !id_in(a, *b)) out[n++] = *b;
+            if (a == nullptr || !id_in(a, *b))
+                out[n++] = *b;
     out[n] = -1;
     return n + 1;
 }
 
 // Intersection and difference read the first list up to its first value of
 // 0 or below.
-static int id_list_select(const std::int16_t* a, const std::int16_t* b, std::int16_t* out,
+static int id_list_select(const std::int16_t *a, const std::int16_t *b, std::int16_t *out,
                           bool keep_common)
 {
-    if (a == nullptr || b == nullptr) return 0;
+    if (a == nullptr || b == nullptr)
+        return 0;
     int n = 0;
     for (; *a > 0; ++a)
-        if (id_in(b, *a) == keep_common) out[n++] = *a;
+        if (id_in(b, *a) == keep_common)
+            out[n++] = *a;
     out[n] = -1;
     return n + 1;
 }
 
-int id_list_intersection(const std::int16_t* a, const std::int16_t* b, std::int16_t* out)
+int id_list_intersection(const std::int16_t *a, const std::int16_t *b, std::int16_t *out)
 {
     return id_list_select(a, b, out, true);
 }
 
-int id_list_difference(const std::int16_t* a, const std::int16_t* b, std::int16_t* out)
+int id_list_difference(const std::int16_t *a, const std::int16_t *b, std::int16_t *out)
 {
     return id_list_select(a, b, out, false);
 }

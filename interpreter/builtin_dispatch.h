@@ -14,18 +14,18 @@ struct BuiltinArgs {
     // Per argument: the constant's FeatureNode (kind 100), else the
     // FeatureStruct of the variable's register; none for a register above
     // 100 whose two item numbers are -1.
-    void* value[RULE_MAX_ARGS];
+    void *value[RULE_MAX_ARGS];
     // Per argument: its RuleArg bytes in the rule code.
-    const std::uint8_t* raw[RULE_MAX_ARGS];
+    const std::uint8_t *raw[RULE_MAX_ARGS];
     std::uint8_t n_in;   // inputs: arguments 0 .. n_in-1
     std::uint8_t count;  // arguments
 };
 
 // BuiltinRoutine (rule_module.h) results.
-constexpr std::int32_t BI_TRUE = 1;            // holds, or done
-constexpr std::int32_t BI_FALSE = -1;          // fails (a negated test holds)
-constexpr std::int32_t BI_FATAL = -100;        // the sentence is abandoned
-constexpr std::int32_t BI_FALSE_ALWAYS = -999; // fails whatever the polarity
+constexpr std::int32_t BI_TRUE = 1;             // holds, or done
+constexpr std::int32_t BI_FALSE = -1;           // fails (a negated test holds)
+constexpr std::int32_t BI_FATAL = -100;         // the sentence is abandoned
+constexpr std::int32_t BI_FALSE_ALWAYS = -999;  // fails whatever the polarity
 
 struct BuiltinSlot {
     std::uint8_t kind;
@@ -56,7 +56,7 @@ extern BuiltinArgs builtin_args;
 // Empties the routines of the table, then lets `fill` register them (the
 // built-in routines' fill_builtin_slots, given by the engine at start).
 void init_builtin_table(void (*fill)());
-void define_builtin(int slot, int kind, int byte2, const char* name, int byte3, int word1,
+void define_builtin(int slot, int kind, int byte2, const char *name, int byte3, int word1,
                     int word2);
 // Declares the slot's routine, as registered now, a test of the screen kind
 // that changes nothing: with two arguments, a variable and a constant of own
@@ -80,33 +80,33 @@ void define_link_keeper(int slot);
 // The routine the slot was declared link-keeping with, or none.
 BuiltinRoutine builtin_link_keeper(int slot);
 // Whether a call of the decoded instruction only reads (see define_reader).
-inline bool call_only_reads(const DecodedInstr* d)
+inline bool call_only_reads(const DecodedInstr *d)
 {
-    const BuiltinSlot& s = builtin_table[d->slot];
+    const BuiltinSlot &s = builtin_table[d->slot];
     return d->n_in == d->count && s.reader == s.routine && s.routine != nullptr;
 }
 // The empty routine of slots 0 and 244: answers 0, which fails a condition.
-std::int32_t builtin_nop(BuiltinArgs* args);
+std::int32_t builtin_nop(BuiltinArgs *args);
 
 // Calls the routine of `slot` with the arguments starting at the AGN_A byte
 // `p`: the routine's result; -100 for 50 or more arguments or a slot beyond
 // the table; -1 (reported once per slot on stderr) for a slot whose routine
 // is not built.
-std::int32_t call_builtin(int slot, const std::uint8_t* p);
+std::int32_t call_builtin(int slot, const std::uint8_t *p);
 // The same for an instruction decoded at link time.
-std::int32_t call_decoded(const DecodedInstr* d);
+std::int32_t call_decoded(const DecodedInstr *d);
 
 // Runs the actions of the matched path; 1, or -100.
 int rule_exec_actions(int mode);
-int rule_exec_node_actions(RuleNode* node);
-int rule_exec_action(const RuleInstr* instr);
+int rule_exec_node_actions(RuleNode *node);
+int rule_exec_action(const RuleInstr *instr);
 
 // SymbolId list helpers; lists end at their first negative value.
-int id_lists_meet(const std::int16_t* a, const std::int16_t* b);
-std::int16_t* id_list_filter(const std::int16_t* a, const std::int16_t* b);
-int id_list_union(const std::int16_t* a, const std::int16_t* b, std::int16_t* out);
-int id_list_intersection(const std::int16_t* a, const std::int16_t* b, std::int16_t* out);
-int id_list_difference(const std::int16_t* a, const std::int16_t* b, std::int16_t* out);
+int id_lists_meet(const std::int16_t *a, const std::int16_t *b);
+std::int16_t *id_list_filter(const std::int16_t *a, const std::int16_t *b);
+int id_list_union(const std::int16_t *a, const std::int16_t *b, std::int16_t *out);
+int id_list_intersection(const std::int16_t *a, const std::int16_t *b, std::int16_t *out);
+int id_list_difference(const std::int16_t *a, const std::int16_t *b, std::int16_t *out);
 
 // Slot numbers of unbuilt routines that were called (for tests and traces).
 struct DispatchState {

@@ -419,13 +419,13 @@ constexpr std::uint8_t UNSET = RULE_SCREEN_UNSET;
 // fill `count` slots.  A repeated slot redeclares slot_N; a slot out of
 // place fails the assertion that names it.
 #define ZK_SLOT_ROW_ORDER(slot, routine, promise, screen) slot_##slot,
-#define ZK_SLOT_ROW_IN_PLACE(slot, routine, promise, screen) \
+#define ZK_SLOT_ROW_IN_PLACE(slot, routine, promise, screen)                                       \
     static_assert(slot_##slot == slot, "slot " #slot " (" #routine ") stands out of slot order");
-#define ZK_CHECK_SLOT_TABLE(TABLE, space, count)                                      \
-    namespace space {                                                                 \
-    enum SlotOrder { TABLE(ZK_SLOT_ROW_ORDER) slot_rows };                             \
-    TABLE(ZK_SLOT_ROW_IN_PLACE)                                                       \
-    static_assert(slot_rows == (count), "the slot table does not fill every slot"); \
+#define ZK_CHECK_SLOT_TABLE(TABLE, space, count)                                                   \
+    namespace space {                                                                              \
+    enum SlotOrder { TABLE(ZK_SLOT_ROW_ORDER) slot_rows };                                         \
+    TABLE(ZK_SLOT_ROW_IN_PLACE)                                                                    \
+    static_assert(slot_rows == (count), "the slot table does not fill every slot");                \
     }
 
 ZK_CHECK_SLOT_TABLE(ZK_BUILTIN_SLOTS, builtin_slot_order, BUILTIN_SLOTS)
@@ -433,7 +433,7 @@ ZK_CHECK_SLOT_TABLE(ZK_BUILTIN_SLOTS, builtin_slot_order, BUILTIN_SLOTS)
 // A row as data.
 struct BuiltinSlotRow {
     std::int16_t slot;
-    const char* routine;
+    const char *routine;
     std::uint8_t promise;
     std::uint8_t screen;
 };
@@ -447,12 +447,14 @@ inline constexpr BuiltinSlotRow rows[BUILTIN_SLOTS] = {ZK_BUILTIN_SLOTS(ZK_SLOT_
 // The slot of a routine by its name, at compile time (the nth slot it
 // stands in, from 1): tests call routines by name through it.  A name the
 // table lacks does not compile.
-consteval int builtin_slot_of(const char* routine, int nth = 1)
+consteval int builtin_slot_of(const char *routine, int nth = 1)
 {
-    for (const BuiltinSlotRow& r : builtin_slot_row::rows) {
+    for (const BuiltinSlotRow &r : builtin_slot_row::rows) {
         const char *a = r.routine, *b = routine;
-        while (*a && *a == *b) ++a, ++b;
-        if (*a == *b && --nth == 0) return r.slot;
+        while (*a && *a == *b)
+            ++a, ++b;
+        if (*a == *b && --nth == 0)
+            return r.slot;
     }
     throw "no such routine in ZK_BUILTIN_SLOTS";
 }

@@ -22,10 +22,7 @@ DebugSettings &D = debug_settings;
 
 constexpr int TOKEN_SIZE = 200;
 
-int clamp_level(int v, int lo, int hi, int fallback)
-{
-    return v < lo || v > hi ? fallback : v;
-}
+int clamp_level(int v, int lo, int hi, int fallback) { return v < lo || v > hi ? fallback : v; }
 
 // Copies a name into a 100-byte field, cut to fit.
 void copy_name(char *to, const char *from)
@@ -164,7 +161,7 @@ void dump_cell(int cell, int depth, std::FILE *out)
     }
 }
 
-} // namespace
+}  // namespace
 
 void debug_settings_reset()
 {
@@ -331,7 +328,8 @@ int walk_cells(int owner, int depth, bool deep)
     const ChartCell &o = chart.cells[owner];
     trace_hook_enter(depth);
     for (int p = o.children; p >= 0 && value_pool.cells[p] >= 0; ++p) {
-        for (int cell = value_pool.cells[p], guard = 0; cell > 0 && cell < chart.cell_count && guard < CHART_MAX_CELLS;
+        for (int cell = value_pool.cells[p], guard = 0;
+             cell > 0 && cell < chart.cell_count && guard < CHART_MAX_CELLS;
              ++guard, cell = chart.cells[cell].next) {
             ++met;
             trace_hook_cell(cell);
@@ -345,7 +343,7 @@ int walk_cells(int owner, int depth, bool deep)
     return met;
 }
 
-} // namespace
+}  // namespace
 
 int trace_hook_cell(int) { return 1; }
 int trace_hook_child(int cell) { return cell; }

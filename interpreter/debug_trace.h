@@ -12,24 +12,24 @@
 
 #include "core/limits.h"
 
-constexpr int TRACE_SLOTS = 100;        // per-slot flags of each phase
-constexpr int TRACE_RANGES = 1000;      // entries of the trace-range list
-constexpr int TRACE_NAME_SIZE = 100;    // text-file and tree-file names
+constexpr int TRACE_SLOTS = 100;      // per-slot flags of each phase
+constexpr int TRACE_RANGES = 1000;    // entries of the trace-range list
+constexpr int TRACE_NAME_SIZE = 100;  // text-file and tree-file names
 
 struct TraceRange {
     std::int16_t first;
-    std::int16_t last;       // -1 for a single sentence
-    char am, la, go;         // '*', '+' or 0
+    std::int16_t last;  // -1 for a single sentence
+    char am, la, go;    // '*', '+' or 0
 };
 
 struct DebugSettings {
-    int ruleset_trace_level;                  // 0, 1 or 2
+    int ruleset_trace_level;  // 0, 1 or 2
     std::uint8_t ruleset_trace[TRACE_SLOTS];
     std::uint8_t analysis_print[TRACE_SLOTS];
     std::uint8_t transfer_print[TRACE_SLOTS];
     std::uint8_t generation_print[TRACE_SLOTS];
-    std::uint8_t lexical_phase[TRACE_SLOTS];  // "L1DBPH" list
-    std::uint8_t lexical_output[TRACE_SLOTS]; // "L1XOUT" list
+    std::uint8_t lexical_phase[TRACE_SLOTS];   // "L1DBPH" list
+    std::uint8_t lexical_output[TRACE_SLOTS];  // "L1XOUT" list
     int analysis_debug_level;
     int transfer_debug_level;
     int generation_debug_level;
@@ -40,18 +40,18 @@ struct DebugSettings {
     int sk_switch;
     int verbose;
     int genre, style, voice;
-    int direction;                            // 2 English to Japanese, 1 the other way
+    int direction;  // 2 English to Japanese, 1 the other way
     int symbols_built_in;
     int analysis_trace, lexical_trace, generation_trace;
     char map_path[TRACE_NAME_SIZE];
     char analysis_rule_list[TRACE_NAME_SIZE];
     char text_file[TRACE_NAME_SIZE];
     char tree_file[TRACE_NAME_SIZE];
-    char trace_file[TRACE_NAME_SIZE + 16];    // name of the current sentence's trace
-    std::FILE *trace_out;                     // that file while it is open
+    char trace_file[TRACE_NAME_SIZE + 16];  // name of the current sentence's trace
+    std::FILE *trace_out;                   // that file while it is open
     TraceRange ranges[TRACE_RANGES];
     int range_count;
-    int sentence;                             // current sentence number, from 1
+    int sentence;  // current sentence number, from 1
 };
 extern DebugSettings debug_settings;
 

@@ -14,8 +14,8 @@ extern DepLinkState dep_links;
 void dep_links_reset();
 
 int build_dependency_links();
-int link_dependents(int item, std::uint8_t* visited);
+int link_dependents(int item, std::uint8_t *visited);
 int add_dependency(int head, int dependent);
-int fs_get_number(FeatureStruct* fs, SymbolId attribute);
+int fs_get_number(FeatureStruct *fs, SymbolId attribute);
 // Removes the entries of 0 and below from a 0-ended list in place.
-void compact_link_list(std::int16_t* list);
+void compact_link_list(std::int16_t *list);

@@ -9,7 +9,7 @@ GuardRun guard_runs[GUARD_RUNS];
 
 namespace {
 
-RuleNode* run_members[GUARD_RUN_MEMBERS];
+RuleNode *run_members[GUARD_RUN_MEMBERS];
 GuardRunTrigger run_triggers[GUARD_RUN_TRIGGERS];
 
 // Each image's ranges: 1 + the first index, 0 before its first link, -1
@@ -23,109 +23,117 @@ struct RunRanges {
 
 // The path a node's first tests all share when every one has a constant and
 // the node has no control block; none otherwise.
-const RuleArg* run_var(const RuleNode* n)
+const RuleArg *run_var(const RuleNode *n)
 {
-    const RuleGuard* g = n->guard;
-    if (g == nullptr || n->control != nullptr || g->count == 0) return nullptr;
+    const RuleGuard *g = n->guard;
+    if (g == nullptr || n->control != nullptr || g->count == 0)
+        return nullptr;
     for (int i = 0; i < g->count; ++i)
-        if (g->tests[i].konst == nullptr || g->tests[i].var != g->tests[0].var) return nullptr;
+        if (g->tests[i].konst == nullptr || g->tests[i].var != g->tests[0].var)
+            return nullptr;
     return g->tests[0].var;
 }
 
-int own_values(const FeatureNode* n)
+int own_values(const FeatureNode *n)
 {
     int k = 0;
-    while (n->values[k] >= 0) ++k;
+    while (n->values[k] >= 0)
+        ++k;
     return k;
 }
 
 // The distinct slots of the members' tests into slots: their count, or -1
 // for more than a run keeps.
-int run_slots(RuleNode* first, int count, std::uint16_t* slots)
+int run_slots(RuleNode *first, int count, std::uint16_t *slots)
 {
     int n = 0;
-    RuleNode* x = first;
+    RuleNode *x = first;
     for (int m = 0; m < count; ++m, x = x->next_sibling)
         for (int i = 0; i < x->guard->count; ++i) {
             std::uint16_t s = x->guard->tests[i].slot;
-            if (std::find(slots, slots + n, s) != slots + n) continue;
-            if (n == GUARD_RUN_SLOTS) return -1;
+            if (std::find(slots, slots + n, s) != slots + n)
+                continue;
+            if (n == GUARD_RUN_SLOTS)
+                return -1;
             slots[n++] = s;
         }
     return n;
 }
 
-int run_trigger_count(RuleNode* first, int count)
+int run_trigger_count(RuleNode *first, int count)
 {
     int n = 0;
-    RuleNode* x = first;
+    RuleNode *x = first;
     for (int m = 0; m < count; ++m, x = x->next_sibling)
-        for (int i = 0; i < x->guard->count; ++i) n += own_values(x->guard->tests[i].konst);
+        for (int i = 0; i < x->guard->count; ++i)
+            n += own_values(x->guard->tests[i].konst);
     return n;
 }
 
 // Calls visit(first, count) for every run of the chain that starts at first.
 template <typename Visit>
-void each_chain_run(RuleNode* first, Visit visit)
+void each_chain_run(RuleNode *first, Visit visit)
 {
-    for (RuleNode* x = first; x != nullptr;) {
-        const RuleArg* var = run_var(x);
+    for (RuleNode *x = first; x != nullptr;) {
+        const RuleArg *var = run_var(x);
         if (var == nullptr) {
             x = x->next_sibling;
             continue;
         }
         int count = 0;
-        RuleNode* y = x;
+        RuleNode *y = x;
         while (y != nullptr && run_var(y) == var && count < 0xFFFF) {
             ++count;
             y = y->next_sibling;
         }
         std::uint16_t slots[GUARD_RUN_SLOTS];
-        if (count >= GUARD_RUN_MIN && run_slots(x, count, slots) > 0) visit(x, count);
+        if (count >= GUARD_RUN_MIN && run_slots(x, count, slots) > 0)
+            visit(x, count);
         x = y;
     }
 }
 
 template <typename Visit>
-void each_run(ModuleImage* image, Visit visit)
+void each_run(ModuleImage *image, Visit visit)
 {
-    if (image->top_count > 0) each_chain_run(&image->nodes[image->top_nodes[0]], visit);
+    if (image->top_count > 0)
+        each_chain_run(&image->nodes[image->top_nodes[0]], visit);
     for (int i = 0; i < image->node_count; ++i)
-        if (image->nodes[i].first_child) each_chain_run(image->nodes[i].first_child, visit);
+        if (image->nodes[i].first_child)
+            each_chain_run(image->nodes[i].first_child, visit);
 }
 
-bool trigger_before(const GuardRunTrigger& a, const GuardRunTrigger& b)
+bool trigger_before(const GuardRunTrigger &a, const GuardRunTrigger &b)
 {
     return a.value != b.value ? a.value < b.value : a.member < b.member;
 }
 
-int guard_index(const RuleNode* n)
+int guard_index(const RuleNode *n)
 {
     return n->guard ? static_cast<int>(n->guard - rule_guards) : -1;
 }
 
 }  // namespace
 
-void guard_runs_reset()
-{
-    ranges = {};
-}
+void guard_runs_reset() { ranges = {}; }
 
-void link_guard_runs(ModuleImage* image)
+void link_guard_runs(ModuleImage *image)
 {
     for (int i = 0; i < image->node_count; ++i) {
         int g = guard_index(&image->nodes[i]);
-        if (g >= 0) rule_guards[g].place = {nullptr, 0};
+        if (g >= 0)
+            rule_guards[g].place = {nullptr, 0};
     }
     int id = image->image_id;
     if (ranges.runs[id] == 0) {
         int runs = 0, members = 0, triggers = 0;
-        each_run(image, [&](RuleNode* first, int count) {
+        each_run(image, [&](RuleNode *first, int count) {
             ++runs;
             members += count;
             triggers += run_trigger_count(first, count);
         });
-        if (ranges.run_fill + runs > GUARD_RUNS || ranges.member_fill + members > GUARD_RUN_MEMBERS ||
+        if (ranges.run_fill + runs > GUARD_RUNS ||
+            ranges.member_fill + members > GUARD_RUN_MEMBERS ||
             ranges.trigger_fill + triggers > GUARD_RUN_TRIGGERS) {
             ranges.runs[id] = -1;
         } else {
@@ -137,10 +145,11 @@ void link_guard_runs(ModuleImage* image)
             ranges.trigger_fill += triggers;
         }
     }
-    if (ranges.runs[id] < 0) return;
+    if (ranges.runs[id] < 0)
+        return;
     int r = ranges.runs[id] - 1, m = ranges.members[id], t = ranges.triggers[id];
-    each_run(image, [&](RuleNode* first, int count) {
-        GuardRun& run = guard_runs[r++];
+    each_run(image, [&](RuleNode *first, int count) {
+        GuardRun &run = guard_runs[r++];
         run.var = run_var(first);
         run.path = first->guard->tests[0].path;
         run.members = &run_members[m];
@@ -148,12 +157,12 @@ void link_guard_runs(ModuleImage* image)
         run.count = static_cast<std::uint16_t>(count);
         run.slot_count = static_cast<std::uint8_t>(run_slots(first, count, run.slots));
         int n = 0;
-        RuleNode* x = first;
+        RuleNode *x = first;
         for (int k = 0; k < count; ++k, x = x->next_sibling) {
             run_members[m++] = x;
             rule_guards[guard_index(x)].place = {&run, static_cast<std::uint16_t>(k)};
             for (int i = 0; i < x->guard->count; ++i)
-                for (const std::int16_t* v = x->guard->tests[i].konst->values; *v >= 0; ++v)
+                for (const std::int16_t *v = x->guard->tests[i].konst->values; *v >= 0; ++v)
                     run_triggers[t + n++] = {*v, static_cast<std::uint16_t>(k)};
         }
         std::sort(&run_triggers[t], &run_triggers[t + n], trigger_before);
@@ -165,27 +174,30 @@ void link_guard_runs(ModuleImage* image)
 void guard_runs_take_screens()
 {
     for (int r = 0; r < ranges.run_fill; ++r) {
-        GuardRun& run = guard_runs[r];
+        GuardRun &run = guard_runs[r];
         run.screened = true;
         for (int i = 0; i < run.slot_count; ++i) {
-            const BuiltinSlot& s = builtin_table[run.slots[i]];
+            const BuiltinSlot &s = builtin_table[run.slots[i]];
             run.routines[i] = s.screened;
-            if ((s.screen != RULE_SCREEN_ALL && s.screen != RULE_SCREEN_ANY) || s.screened == nullptr)
+            if ((s.screen != RULE_SCREEN_ALL && s.screen != RULE_SCREEN_ANY) ||
+                s.screened == nullptr)
                 run.screened = false;
         }
     }
 }
 
-int guard_run_next(const GuardRun* run, int after, const std::int16_t* values)
+int guard_run_next(const GuardRun *run, int after, const std::int16_t *values)
 {
     int next = run->count;
-    if (values == nullptr) return next;
-    const GuardRunTrigger* begin = run->triggers;
-    const GuardRunTrigger* end = begin + run->trigger_count;
+    if (values == nullptr)
+        return next;
+    const GuardRunTrigger *begin = run->triggers;
+    const GuardRunTrigger *end = begin + run->trigger_count;
     for (; *values >= 0; ++values) {
         const GuardRunTrigger key = {*values, static_cast<std::uint16_t>(after + 1)};
-        const GuardRunTrigger* p = std::lower_bound(begin, end, key, trigger_before);
-        if (p != end && p->value == *values && p->member < next) next = p->member;
+        const GuardRunTrigger *p = std::lower_bound(begin, end, key, trigger_before);
+        if (p != end && p->value == *values && p->member < next)
+            next = p->member;
     }
     return next;
 }

@@ -19,10 +19,10 @@ constexpr int GUARD_RUN_SLOTS = 4;  // distinct test slots of one run
 constexpr int GUARD_RUN_MIN = 3;    // members of the shortest run kept
 
 struct GuardRun {
-    const RuleArg* var;               // the path all the members' tests share
+    const RuleArg *var;               // the path all the members' tests share
     std::uint16_t path;               // its path number (GuardTest::path)
-    RuleNode* const* members;         // in sibling order
-    const GuardRunTrigger* triggers;  // by value, then member
+    RuleNode *const *members;         // in sibling order
+    const GuardRunTrigger *triggers;  // by value, then member
     std::uint16_t count;
     std::uint16_t trigger_count;
     std::uint16_t slots[GUARD_RUN_SLOTS];
@@ -42,18 +42,18 @@ extern GuardRun guard_runs[GUARD_RUNS];
 // Finds the runs of a linked image's sibling chains, after its guards are
 // made, in the image's own range of the tables (given at its first link; an
 // image that does not fit has no runs).
-void link_guard_runs(ModuleImage* image);
+void link_guard_runs(ModuleImage *image);
 // Forgets every range (with rule_modules_reset).
 void guard_runs_reset();
 // Takes the screens of every run's slots from the built-in table.
 void guard_runs_take_screens();
 
 // The run and place of a node's guard, or none.
-inline const GuardRunPlace* guard_run_place(const RuleNode* node)
+inline const GuardRunPlace *guard_run_place(const RuleNode *node)
 {
-    const RuleGuard* g = node->guard;
+    const RuleGuard *g = node->guard;
     return g != nullptr && g->place.run != nullptr ? &g->place : nullptr;
 }
 // The place of the first member after `after` with a constant value among
 // `values` (-1-ended own values; none: no value), or the run's count.
-int guard_run_next(const GuardRun* run, int after, const std::int16_t* values);
+int guard_run_next(const GuardRun *run, int after, const std::int16_t *values);

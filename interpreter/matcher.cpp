@@ -9,13 +9,10 @@
 
 MatchState match_state;
 
-static MatchState& ms = match_state;
-static RuleInstr* empty_list[1] = {nullptr};
+static MatchState &ms = match_state;
+static RuleInstr *empty_list[1] = {nullptr};
 
-void match_stack_reset()
-{
-    ms.base = ms.top = ms.mark = 0;
-}
+void match_stack_reset() { ms.base = ms.top = ms.mark = 0; }
 
 void match_choice_reset()
 {
@@ -31,24 +28,19 @@ void matcher_reset()
     ms.retry_slot = dispatch_state.scratch_retry;
 }
 
-RuleNode* match_top_node()
-{
-    return ms.top > ms.base ? ms.stack[ms.top - 1].node : nullptr;
-}
+RuleNode *match_top_node() { return ms.top > ms.base ? ms.stack[ms.top - 1].node : nullptr; }
 
-static bool section_end(const SectionEntry* e)
-{
-    return e == nullptr || e->section == nullptr;
-}
+static bool section_end(const SectionEntry *e) { return e == nullptr || e->section == nullptr; }
 
-static ListPosition section_list(const SectionEntry* e)
+static ListPosition section_list(const SectionEntry *e)
 {
-    if (e->section->list == nullptr) return {empty_list, nullptr};
+    if (e->section->list == nullptr)
+        return {empty_list, nullptr};
     return {e->section->list, e->section->decoded};
 }
 
 // Choice points above the top frame's slot belong to the node being evaluated.
-static bool choice_belongs(const NodeFrame& f)
+static bool choice_belongs(const NodeFrame &f)
 {
     return ms.choice_top > 0 && ms.choices[ms.choice_top - 1].pos_slot > f.pos_slot;
 }
@@ -56,39 +48,48 @@ static bool choice_belongs(const NodeFrame& f)
 // Whether the node at a screened test's path passes the screen: holds every
 // (RULE_SCREEN_ALL) or one (RULE_SCREEN_ANY) of the constant's values among
 // its own values, holds a value (RULE_SCREEN_SET) or none (RULE_SCREEN_UNSET).
-static bool own_value(const std::int16_t* values, std::int16_t v)
+static bool own_value(const std::int16_t *values, std::int16_t v)
 {
-    for (const std::int16_t* p = values; *p >= 0; ++p)
-        if (*p == v) return true;
+    for (const std::int16_t *p = values; *p >= 0; ++p)
+        if (*p == v)
+            return true;
     return false;
 }
 
 // A value own or below, as fs_node_has_value answers; own values without a call.
-[[gnu::always_inline]] static inline bool holds_value(const FeatureNode* n)
+[[gnu::always_inline]] static inline bool holds_value(const FeatureNode *n)
 {
-    if (n == nullptr) return false;
-    if (n->values != nullptr && n->values[0] >= 0) return true;
+    if (n == nullptr)
+        return false;
+    if (n->values != nullptr && n->values[0] >= 0)
+        return true;
     return n->sub != nullptr && fs_node_has_value(n) == 1;
 }
 
 // `single` is the constant's value when it has only one (either screen then
 // asks for it among the own values), else -1.  Inline: guards and decided
 // tests run it more often than anything else.
-[[gnu::always_inline]] static inline bool screen_passes(std::uint8_t screen, const FeatureNode* n,
-                                                        const FeatureNode* konst, std::int16_t single)
+[[gnu::always_inline]] static inline bool screen_passes(std::uint8_t screen, const FeatureNode *n,
+                                                        const FeatureNode *konst,
+                                                        std::int16_t single)
 {
-    if (screen >= RULE_SCREEN_SET) return holds_value(n) == (screen == RULE_SCREEN_SET);
-    if (n == nullptr || n->values == nullptr) return false;
-    const std::int16_t* own = n->values;
-    if (single >= 0) return own_value(own, single);
-    const std::int16_t* k = konst->values;
+    if (screen >= RULE_SCREEN_SET)
+        return holds_value(n) == (screen == RULE_SCREEN_SET);
+    if (n == nullptr || n->values == nullptr)
+        return false;
+    const std::int16_t *own = n->values;
+    if (single >= 0)
+        return own_value(own, single);
+    const std::int16_t *k = konst->values;
     if (screen == RULE_SCREEN_ALL) {
         for (; *k >= 0; ++k)
-            if (!own_value(own, *k)) return false;
+            if (!own_value(own, *k))
+                return false;
         return true;
     }
-    for (const std::int16_t* p = own; *p >= 0; ++p)
-        if (own_value(k, *p)) return true;
+    for (const std::int16_t *p = own; *p >= 0; ++p)
+        if (own_value(k, *p))
+            return true;
     return false;
 }
 
@@ -100,32 +101,36 @@ static bool own_value(const std::int16_t* values, std::int16_t v)
 
 // The screen of a slot when it fits a test of the form (`screens`, bits of
 // RULE_SCREEN_*) and a routine is screened, else 0.
-static std::uint8_t fitting_screen(const BuiltinSlot& s, std::uint8_t screens)
+static std::uint8_t fitting_screen(const BuiltinSlot &s, std::uint8_t screens)
 {
     std::uint8_t screen = s.screen;
-    if (screen == 0 || screen > RULE_SCREEN_UNSET || (screens & screen_bit(screen)) == 0 || s.screened == nullptr)
+    if (screen == 0 || screen > RULE_SCREEN_UNSET || (screens & screen_bit(screen)) == 0 ||
+        s.screened == nullptr)
         return 0;
     return screen;
 }
 
-static void take_guard_screen(GuardTest* t)
+static void take_guard_screen(GuardTest *t)
 {
-    const BuiltinSlot& s = builtin_table[t->slot];
+    const BuiltinSlot &s = builtin_table[t->slot];
     t->screen = fitting_screen(s, t->screens);
     t->exact = t->screen != 0 && s.exact;
     t->routine = t->screen != 0 ? s.screened : nullptr;
 }
 
-static void take_decided_screen(DecodedInstr* d)
+static void take_decided_screen(DecodedInstr *d)
 {
-    const FeatureNode* konst = d->test_form == 2 ? d->args[1].konst : nullptr;
+    const FeatureNode *konst = d->test_form == 2 ? d->args[1].konst : nullptr;
     d->single = konst != nullptr && konst->values[1] < 0 ? konst->values[0] : -1;
     d->decide = 0;
     d->decided_by = nullptr;
-    if (d->test_form == 0) return;
-    const BuiltinSlot& s = builtin_table[d->slot];
-    std::uint8_t screen = fitting_screen(s, d->test_form == 2 ? RULE_SCREENS_OF_TWO : RULE_SCREENS_OF_ONE);
-    if (screen == 0 || !s.exact) return;
+    if (d->test_form == 0)
+        return;
+    const BuiltinSlot &s = builtin_table[d->slot];
+    std::uint8_t screen =
+        fitting_screen(s, d->test_form == 2 ? RULE_SCREENS_OF_TWO : RULE_SCREENS_OF_ONE);
+    if (screen == 0 || !s.exact)
+        return;
     d->decide = screen;
     d->decided_by = s.screened;
 }
@@ -137,18 +142,20 @@ static void take_decided_screen(DecodedInstr* d)
 static void take_screens()
 {
     for (int id = 1; id <= rule_modules.id_count; ++id) {
-        ModuleImage* image = rule_modules.by_id[id];
-        if (image == nullptr) continue;
+        ModuleImage *image = rule_modules.by_id[id];
+        if (image == nullptr)
+            continue;
         for (int i = 0; i < image->node_count; ++i) {
-            const RuleNode& n = image->nodes[i];
+            const RuleNode &n = image->nodes[i];
             if (n.guard != nullptr) {
-                RuleGuard& g = rule_guards[n.guard - rule_guards];
-                for (int k = 0; k < g.count; ++k) take_guard_screen(&g.tests[k]);
+                RuleGuard &g = rule_guards[n.guard - rule_guards];
+                for (int k = 0; k < g.count; ++k)
+                    take_guard_screen(&g.tests[k]);
             }
-            for (const SectionEntry* e = n.sections; e && e->section; ++e)
+            for (const SectionEntry *e = n.sections; e && e->section; ++e)
                 if (e->section->decoded != nullptr)
-                    for (const DecodedInstr* d = e->section->decoded; d->instr != nullptr; ++d)
-                        take_decided_screen(const_cast<DecodedInstr*>(d));
+                    for (const DecodedInstr *d = e->section->decoded; d->instr != nullptr; ++d)
+                        take_decided_screen(const_cast<DecodedInstr *>(d));
         }
     }
     guard_runs_take_screens();
@@ -160,7 +167,7 @@ static void take_screens()
 // reader (which may bind registers or change structures), by path number: a
 // node is valid while its stamp is the current one.  The entry of GUARD_NO_PATH is never valid.
 struct PathLookup {
-    const FeatureNode* node;
+    const FeatureNode *node;
     std::uint32_t stamp;
 };
 struct PathLookups {
@@ -172,41 +179,44 @@ static PathLookups seen = {1, {}};
 // A decided test found holding (see note_held): the first record of a
 // decoded list, valid while the stamp is the current one.
 struct HeldTest {
-    const DecodedInstr* instr;
+    const DecodedInstr *instr;
     std::uint32_t stamp;
 };
 static HeldTest held = {nullptr, 0};
 
 static void forget_paths()
 {
-    if (++seen.now != 0) return;
+    if (++seen.now != 0)
+        return;
     std::memset(seen.at, 0, sizeof seen.at);
     held = {nullptr, 0};
     seen.now = 1;
 }
 
 // Out of line, so that the kept case of path_node stays a compare.
-[[gnu::noinline]] static const FeatureNode* look_path_up(const RuleArg* var, std::uint16_t path)
+[[gnu::noinline]] static const FeatureNode *look_path_up(const RuleArg *var, std::uint16_t path)
 {
-    const FeatureNode* n = fs_get_path(register_value(var[0]), var, nullptr);
-    if (path != GUARD_NO_PATH) seen.at[path] = {n, seen.now};
+    const FeatureNode *n = fs_get_path(register_value(var[0]), var, nullptr);
+    if (path != GUARD_NO_PATH)
+        seen.at[path] = {n, seen.now};
     return n;
 }
 
-static const FeatureNode* path_node(const RuleArg* var, std::uint16_t path)
+static const FeatureNode *path_node(const RuleArg *var, std::uint16_t path)
 {
-    const PathLookup& e = seen.at[path];
+    const PathLookup &e = seen.at[path];
     return e.stamp == seen.now ? e.node : look_path_up(var, path);
 }
 
 // A decoded test the matcher decides itself, when its routine is still the
 // exactly screened one: 1 when it holds under its polarity, -1 when it
 // fails; 0 when the routine has to be called.
-[[gnu::always_inline]] static inline int decided_result(const DecodedInstr* d)
+[[gnu::always_inline]] static inline int decided_result(const DecodedInstr *d)
 {
-    if (d->decide == 0 || !screen_holds(d->slot, d->decided_by)) return 0;
-    const FeatureNode* n = path_node(d->args[0].raw, d->path);
-    const FeatureNode* konst = d->test_form == 2 ? d->args[1].konst : nullptr;
+    if (d->decide == 0 || !screen_holds(d->slot, d->decided_by))
+        return 0;
+    const FeatureNode *n = path_node(d->args[0].raw, d->path);
+    const FeatureNode *konst = d->test_form == 2 ? d->args[1].konst : nullptr;
     return screen_passes(d->decide, n, konst, d->single) != (d->negated != 0) ? 1 : -1;
 }
 
@@ -214,15 +224,17 @@ static const FeatureNode* path_node(const RuleArg* var, std::uint16_t path)
 // and failing, and passes other answers through.
 static std::int32_t under_polarity(std::int32_t r, bool negated)
 {
-    if (negated && (r == 1 || r == -1)) return -r;
+    if (negated && (r == 1 || r == -1))
+        return -r;
     return r;
 }
 
 // A decoded instruction's routine called, under its polarity; the kept
 // nodes are read again after it unless it only reads.
-[[gnu::always_inline]] static inline std::int32_t call_routine(const DecodedInstr* d)
+[[gnu::always_inline]] static inline std::int32_t call_routine(const DecodedInstr *d)
 {
-    if (!call_only_reads(d)) forget_paths();
+    if (!call_only_reads(d))
+        forget_paths();
     return under_polarity(call_decoded(d), d->negated != 0);
 }
 
@@ -231,12 +243,14 @@ static std::int32_t under_polarity(std::int32_t r, bool negated)
 static void enter_evaluation()
 {
     forget_paths();
-    if (rule_modules.screens_serial != builtin_screens_serial) take_screens();
+    if (rule_modules.screens_serial != builtin_screens_serial)
+        take_screens();
 }
 
 static void unbind_retry(std::uint8_t reg)
 {
-    if (reg == MATCH_NO_REGISTER || reg >= VAR_REGISTERS) return;
+    if (reg == MATCH_NO_REGISTER || reg >= VAR_REGISTERS)
+        return;
     unbind_register(reg);
     forget_paths();
 }
@@ -247,71 +261,81 @@ static void unbind_retry(std::uint8_t reg)
 // the retry fields are left as the last one leaves them; the first holds
 // without a look when a guard found it holding.  Answers the record it
 // stopped at when that one has to be called, else none.
-[[gnu::always_inline]] static inline const DecodedInstr* run_decided_head(ListPosition* p, int* mode, int* called)
+[[gnu::always_inline]] static inline const DecodedInstr *run_decided_head(ListPosition *p,
+                                                                          int *mode, int *called)
 {
-    const DecodedInstr* d = p->decoded;
+    const DecodedInstr *d = p->decoded;
     int r = 0;
     if (d == held.instr && held.stamp == seen.now) {
         r = 1;
         ++d;
     }
-    while (d->instr != nullptr && (r = decided_result(d)) == 1) ++d;
+    while (d->instr != nullptr && (r = decided_result(d)) == 1)
+        ++d;
     if (d != p->decoded || r == -1) {
         *called = 1;
-        ChoicePoint& cp = ms.choices[ms.choice_top];
+        ChoicePoint &cp = ms.choices[ms.choice_top];
         cp.retry_a = cp.retry_b = MATCH_NO_REGISTER;
         ms.retry_slot = &cp.retry_a;
         ms.retry_call = 0;
         p->at += d - p->decoded;
         p->decoded = d;
     }
-    if (r == -1) *mode = 1;
+    if (r == -1)
+        *mode = 1;
     return r == 0 && d->instr != nullptr ? d : nullptr;
 }
 
-[[gnu::always_inline]] static inline int eval_list(int mode, int* called)
+[[gnu::always_inline]] static inline int eval_list(int mode, int *called)
 {
     ListPosition p = ms.positions[ms.position_top - 1];
     *called = 0;
-    const DecodedInstr* undecided = nullptr;
+    const DecodedInstr *undecided = nullptr;
     if (mode == 0 && p.decoded != nullptr && ms.choice_top < MATCH_CHOICE_POINTS)
         undecided = run_decided_head(&p, &mode, called);
     for (;;) {
         if (mode == 1) {
-            const NodeFrame& tf = ms.frames[ms.frame_top - 1];
-            if (ms.choice_top == 0 || ms.choices[ms.choice_top - 1].pos_slot <= tf.pos_slot) return -1;
-            ChoicePoint& cp = ms.choices[--ms.choice_top];
+            const NodeFrame &tf = ms.frames[ms.frame_top - 1];
+            if (ms.choice_top == 0 || ms.choices[ms.choice_top - 1].pos_slot <= tf.pos_slot)
+                return -1;
+            ChoicePoint &cp = ms.choices[--ms.choice_top];
             p = ms.positions[cp.pos_slot];
             ms.position_top = cp.pos_slot;
         } else if (*p.at == nullptr) {
             ms.retry_call = 0;
             return 1;
         }
-        if (ms.choice_top >= MATCH_CHOICE_POINTS) return -100;
-        ChoicePoint& cp = ms.choices[ms.choice_top];
+        if (ms.choice_top >= MATCH_CHOICE_POINTS)
+            return -100;
+        ChoicePoint &cp = ms.choices[ms.choice_top];
         cp.retry_a = cp.retry_b = MATCH_NO_REGISTER;
         ms.retry_slot = &cp.retry_a;
         ms.retry_call = static_cast<std::int16_t>(mode);
-        const RuleInstr* instr = *p.at;
+        const RuleInstr *instr = *p.at;
         std::int32_t r;
         if (p.decoded) {
             r = p.decoded == undecided ? 0 : decided_result(p.decoded);
-            if (r == 0) r = call_routine(p.decoded);
+            if (r == 0)
+                r = call_routine(p.decoded);
         } else {
             forget_paths();
-            r = under_polarity(call_builtin(instr_slot(instr), instr_args(instr)), instr_polarity(instr) == 2);
+            r = under_polarity(call_builtin(instr_slot(instr), instr_args(instr)),
+                               instr_polarity(instr) == 2);
         }
-        if (r == -100) return -100;
+        if (r == -100)
+            return -100;
         *called = 1;
         if (r == 1) {
             if (cp.retry_a != MATCH_NO_REGISTER) {
-                if (ms.position_top >= MATCH_POSITION_SLOTS) return -100;
+                if (ms.position_top >= MATCH_POSITION_SLOTS)
+                    return -100;
                 ms.positions[ms.position_top] = p;
                 cp.pos_slot = ms.position_top++;
                 ++ms.choice_top;
             }
             ++p.at;
-            if (p.decoded) ++p.decoded;
+            if (p.decoded)
+                ++p.decoded;
             mode = 0;
         } else {
             mode = 1;
@@ -319,26 +343,30 @@ static void unbind_retry(std::uint8_t reg)
     }
 }
 
-static int eval_conditions(MatchEntry* entry, int mode)
+static int eval_conditions(MatchEntry *entry, int mode)
 {
-    RuleNode* node = entry->node;
-    SectionEntry* cur;
+    RuleNode *node = entry->node;
+    SectionEntry *cur;
     int called = 0;
     if (mode == 0) {
         cur = node->sections ? &node->sections[entry->section_index] : nullptr;
         if (section_end(cur)) {
-            if (ms.frame_top >= MATCH_NODE_FRAMES) return -100;
+            if (ms.frame_top >= MATCH_NODE_FRAMES)
+                return -100;
             ms.frames[ms.frame_top++] = {-1, nullptr};
             return 1;
         }
-        if (ms.position_top >= MATCH_POSITION_SLOTS || ms.frame_top >= MATCH_NODE_FRAMES) return -100;
+        if (ms.position_top >= MATCH_POSITION_SLOTS || ms.frame_top >= MATCH_NODE_FRAMES)
+            return -100;
         int slot = ms.position_top++;
         ms.positions[slot] = section_list(cur);
         ms.frames[ms.frame_top++] = {slot, cur + 1};
     } else {
-        if (ms.frame_top == 0) return -100;
+        if (ms.frame_top == 0)
+            return -100;
         NodeFrame f = ms.frames[--ms.frame_top];
-        if (f.pos_slot < 0) return -1;
+        if (f.pos_slot < 0)
+            return -1;
         cur = choice_belongs(f) ? f.next_section - 1 : f.next_section;
         if (section_end(cur)) {
             // The node is done: its position slot is free again, as when its
@@ -351,19 +379,22 @@ static int eval_conditions(MatchEntry* entry, int mode)
     // One call of the list evaluation, so that it is inline here.
     for (;;) {
         int r = eval_list(mode, &called);
-        NodeFrame& f = ms.frames[ms.frame_top - 1];
-        if (r == -100) return -100;
+        NodeFrame &f = ms.frames[ms.frame_top - 1];
+        if (r == -100)
+            return -100;
         if (cur->kind != SECTION_PLAIN && called == 1) {
-            if (r != 1) return 1;
+            if (r != 1)
+                return 1;
             r = -1;
         }
-        if (r == 1) return 1;
+        if (r == 1)
+            return 1;
         while (choice_belongs(f)) {
-            ChoicePoint& cp = ms.choices[--ms.choice_top];
+            ChoicePoint &cp = ms.choices[--ms.choice_top];
             unbind_retry(cp.retry_b);
             unbind_retry(cp.retry_a);
         }
-        SectionEntry* next = f.next_section;
+        SectionEntry *next = f.next_section;
         if (section_end(next)) {
             ms.position_top = f.pos_slot;
             --ms.frame_top;
@@ -382,12 +413,14 @@ static int eval_conditions(MatchEntry* entry, int mode)
 // `first`) fails at one of the tests after it that the matcher decides
 // before it would call a routine: its evaluation would then fail in the
 // decided head, calling nothing.
-[[gnu::always_inline]] static inline bool head_fails(const GuardTest& t)
+[[gnu::always_inline]] static inline bool head_fails(const GuardTest &t)
 {
-    if (!t.exact || t.first == nullptr) return false;
-    for (const DecodedInstr* d = t.first + 1; d->instr != nullptr; ++d) {
+    if (!t.exact || t.first == nullptr)
+        return false;
+    for (const DecodedInstr *d = t.first + 1; d->instr != nullptr; ++d) {
         int r = decided_result(d);
-        if (r != 1) return r == -1;
+        if (r != 1)
+            return r == -1;
     }
     return false;
 }
@@ -397,11 +430,12 @@ static int eval_conditions(MatchEntry* entry, int mode)
 // screen; twice the count when none can hold (every routine, still the one
 // screened, would fail on the variable's node as it stands, or its section
 // fails in the decided tests after it).
-[[gnu::always_inline]] static inline int guard_first_may_hold(const RuleGuard* g)
+[[gnu::always_inline]] static inline int guard_first_may_hold(const RuleGuard *g)
 {
     for (int i = 0; i < g->count; ++i) {
-        const GuardTest& t = g->tests[i];
-        if (t.screen == 0 || !screen_holds(t.slot, t.routine)) return 2 * i;
+        const GuardTest &t = g->tests[i];
+        if (t.screen == 0 || !screen_holds(t.slot, t.routine))
+            return 2 * i;
         if (screen_passes(t.screen, path_node(t.var, t.path), t.konst, t.single) && !head_fails(t))
             return 2 * i + 1;
     }
@@ -411,28 +445,30 @@ static int eval_conditions(MatchEntry* entry, int mode)
 // After a guard found the first test of a node's section holding under an
 // exact screen (guard_first_may_hold), the section's evaluation takes that
 // result instead of deciding the test again, while the kept nodes stay.
-static void note_held(const RuleNode* node, int found)
+static void note_held(const RuleNode *node, int found)
 {
-    if ((found & 1) == 0) return;
-    const GuardTest& t = node->guard->tests[found / 2];
-    if (t.exact && t.first != nullptr) held = {t.first, seen.now};
+    if ((found & 1) == 0)
+        return;
+    const GuardTest &t = node->guard->tests[found / 2];
+    if (t.exact && t.first != nullptr)
+        held = {t.first, seen.now};
 }
 
 // Whether a fresh node's guard shows that no section can hold: the node
 // then fails as its evaluation would, leaving the match state as that
 // evaluation leaves it (its entry's section is set by the caller).
-static bool guard_fails(const RuleNode* node)
+static bool guard_fails(const RuleNode *node)
 {
-    const RuleGuard* g = node->guard;
-    if (g == nullptr || ms.position_top >= MATCH_POSITION_SLOTS || ms.frame_top >= MATCH_NODE_FRAMES ||
-        ms.choice_top >= MATCH_CHOICE_POINTS)
+    const RuleGuard *g = node->guard;
+    if (g == nullptr || ms.position_top >= MATCH_POSITION_SLOTS ||
+        ms.frame_top >= MATCH_NODE_FRAMES || ms.choice_top >= MATCH_CHOICE_POINTS)
         return false;
     int found = guard_first_may_hold(g);
     if (found < 2 * g->count) {
         note_held(node, found);
         return false;
     }
-    ChoicePoint& cp = ms.choices[ms.choice_top];
+    ChoicePoint &cp = ms.choices[ms.choice_top];
     cp.retry_a = cp.retry_b = MATCH_NO_REGISTER;
     ms.retry_slot = &cp.retry_a;
     ms.retry_call = 0;
@@ -444,17 +480,21 @@ static bool guard_fails(const RuleNode* node)
 // before the next member whose constants hold a value at the run's path, or
 // the run's last); the node itself when there is none to pass over or a
 // member's routine is not screened.
-static RuleNode* last_failing_member(RuleNode* node)
+static RuleNode *last_failing_member(RuleNode *node)
 {
-    const GuardRunPlace* at = guard_run_place(node);
-    if (at == nullptr || at->member + 1 >= at->run->count) return node;
-    const GuardRun* run = at->run;
-    if (!run->screened) return node;
+    const GuardRunPlace *at = guard_run_place(node);
+    if (at == nullptr || at->member + 1 >= at->run->count)
+        return node;
+    const GuardRun *run = at->run;
+    if (!run->screened)
+        return node;
     for (int i = 0; i < run->slot_count; ++i)
-        if (!screen_holds(run->slots[i], run->routines[i])) return node;
-    const FeatureNode* n = path_node(run->var, run->path);
+        if (!screen_holds(run->slots[i], run->routines[i]))
+            return node;
+    const FeatureNode *n = path_node(run->var, run->path);
     int next = guard_run_next(run, at->member, n ? n->values : nullptr);
-    if (next - 1 <= at->member) return node;
+    if (next - 1 <= at->member)
+        return node;
     return run->members[next - 1];
 }
 
@@ -462,10 +502,12 @@ static RuleNode* last_failing_member(RuleNode* node)
 // its next sibling (when it has one) at the present depth.
 static bool failure_goes_to_sibling()
 {
-    if (ms.top == ms.base) return false;
-    const MatchEntry& above = ms.stack[ms.top - 1];
-    if (!above.skipped) return true;
-    const RuleControl* c = above.node->control;
+    if (ms.top == ms.base)
+        return false;
+    const MatchEntry &above = ms.stack[ms.top - 1];
+    if (!above.skipped)
+        return true;
+    const RuleControl *c = above.node->control;
     return c == nullptr || (c->else_jump_mode & 1) == 0;
 }
 
@@ -474,16 +516,18 @@ static bool failure_goes_to_sibling()
 // Answers the first sibling whose guard may hold, entered fresh, with *failed
 // false; or the last node that failed, its entry left as its guard leaves
 // it, with *failed true.
-static RuleNode* pass_failing_siblings(RuleNode* node, MatchEntry* entry, bool* failed)
+static RuleNode *pass_failing_siblings(RuleNode *node, MatchEntry *entry, bool *failed)
 {
     bool onward = failure_goes_to_sibling();
     for (;;) {
         node = last_failing_member(node);
-        RuleNode* next = node->next_sibling;
-        if (!onward || node->control != nullptr || next == nullptr) break;
+        RuleNode *next = node->next_sibling;
+        if (!onward || node->control != nullptr || next == nullptr)
+            break;
         int found = next->guard ? guard_first_may_hold(next->guard) : 0;
         if (next->guard == nullptr || found < 2 * next->guard->count) {
-            if (next->guard) note_held(next, found);
+            if (next->guard)
+                note_held(next, found);
             entry->node = next;
             entry->section_index = 0;
             *failed = false;
@@ -499,42 +543,46 @@ static RuleNode* pass_failing_siblings(RuleNode* node, MatchEntry* entry, bool* 
 
 // Evaluations from outside a match: what the kept nodes were read from may
 // have changed since.
-int rule_eval_list(int mode, int* called)
+int rule_eval_list(int mode, int *called)
 {
     enter_evaluation();
     return eval_list(mode, called);
 }
 
-int rule_eval_conditions(MatchEntry* entry, int mode)
+int rule_eval_conditions(MatchEntry *entry, int mode)
 {
     enter_evaluation();
     return eval_conditions(entry, mode);
 }
 
-static void place(RuleNode* node, bool fresh)
+static void place(RuleNode *node, bool fresh)
 {
-    MatchEntry& e = ms.stack[ms.top];
+    MatchEntry &e = ms.stack[ms.top];
     e.node = node;
     e.skipped = 0;
-    if (fresh) e.section_index = 0;
+    if (fresh)
+        e.section_index = 0;
 }
 
-RuleNode* rule_match_descend(RuleNode* start, RuleNode* entry, int* retry)
+RuleNode *rule_match_descend(RuleNode *start, RuleNode *entry, int *retry)
 {
     enter_evaluation();
-    RuleNode* path[MATCH_STACK_SIZE];
+    RuleNode *path[MATCH_STACK_SIZE];
     int n = 0;
-    for (RuleNode* p = entry; p != start; p = p->parent) {
-        if (p == nullptr || n >= MATCH_STACK_SIZE) return nullptr;
+    for (RuleNode *p = entry; p != start; p = p->parent) {
+        if (p == nullptr || n >= MATCH_STACK_SIZE)
+            return nullptr;
         path[n++] = p;
     }
-    if (n >= MATCH_STACK_SIZE) return nullptr;
+    if (n >= MATCH_STACK_SIZE)
+        return nullptr;
     path[n++] = start;
     *retry = 0;
     // path[0] is entry itself; evaluate from start down to entry's parent.
     for (int i = n - 1; i >= 1; --i) {
-        RuleNode* node = path[i];
-        if (ms.top >= MATCH_STACK_SIZE) return nullptr;
+        RuleNode *node = path[i];
+        if (ms.top >= MATCH_STACK_SIZE)
+            return nullptr;
         place(node, true);
         int r = eval_conditions(&ms.stack[ms.top], 0);
         if (r == -100) {
@@ -549,8 +597,10 @@ RuleNode* rule_match_descend(RuleNode* start, RuleNode* entry, int* retry)
             ms.stack[ms.top++].skipped = 1;
             return node->control->else_jump_for;
         }
-        if (node->next_sibling) return node->next_sibling;
-        if (ms.top == ms.base) return nullptr;
+        if (node->next_sibling)
+            return node->next_sibling;
+        if (ms.top == ms.base)
+            return nullptr;
         --ms.top;
         *retry = 1;
         return ms.stack[ms.top].node;
@@ -558,11 +608,11 @@ RuleNode* rule_match_descend(RuleNode* start, RuleNode* entry, int* retry)
     return entry;
 }
 
-RuleNode* rule_match_resume(int* retry)
+RuleNode *rule_match_resume(int *retry)
 {
     enter_evaluation();
     for (int i = ms.base; i <= ms.mark && i < MATCH_STACK_SIZE; ++i) {
-        MatchEntry& e = ms.stack[i];
+        MatchEntry &e = ms.stack[i];
         ms.top = i;
         if (!e.skipped) {
             int r = eval_conditions(&e, 0);
@@ -571,21 +621,24 @@ RuleNode* rule_match_resume(int* retry)
                 return nullptr;
             }
             // A replayed entry that no longer holds ends the match.
-            if (r != 1) return nullptr;
+            if (r != 1)
+                return nullptr;
         }
         ms.top = i + 1;
     }
-    if (ms.mark >= MATCH_STACK_SIZE) return nullptr;
+    if (ms.mark >= MATCH_STACK_SIZE)
+        return nullptr;
     ms.top = ms.mark;
     *retry = 1;
     return ms.stack[ms.mark].node;
 }
 
-RuleNode* rule_match_start(RuleNode* start, RuleNode* entry, int* retry)
+RuleNode *rule_match_start(RuleNode *start, RuleNode *entry, int *retry)
 {
     if (ms.top == ms.mark) {
         *retry = 0;
-        if (start == entry) return entry;
+        if (start == entry)
+            return entry;
         return rule_match_descend(start, entry, retry);
     }
     if (ms.mark == ms.base) {
@@ -593,11 +646,12 @@ RuleNode* rule_match_start(RuleNode* start, RuleNode* entry, int* retry)
         *retry = 1;
         return ms.stack[ms.top].node;
     }
-    if (ms.top == ms.base) return rule_match_resume(retry);
+    if (ms.top == ms.base)
+        return rule_match_resume(retry);
     return nullptr;
 }
 
-RuleNode* rule_match(RuleNode* start, RuleNode* entry, int mode)
+RuleNode *rule_match(RuleNode *start, RuleNode *entry, int mode)
 {
     // Actions may have run since the last match.
     enter_evaluation();
@@ -605,17 +659,21 @@ RuleNode* rule_match(RuleNode* start, RuleNode* entry, int mode)
     ms.result = -1;
     ms.phase = 1;
     int retry = 0;
-    RuleNode* node = rule_match_start(start, entry, &retry);
-    if (node == nullptr) return nullptr;
+    RuleNode *node = rule_match_start(start, entry, &retry);
+    if (node == nullptr)
+        return nullptr;
     for (;;) {
-        if (ms.top >= MATCH_STACK_SIZE) return nullptr;
+        if (ms.top >= MATCH_STACK_SIZE)
+            return nullptr;
         // A retried node keeps its entry and the section it reached.
         place(node, retry == 0);
-        MatchEntry* entry = &ms.stack[ms.top];
+        MatchEntry *entry = &ms.stack[ms.top];
         int r = -1;
         bool failed = false;
-        if (retry == 0 && guard_fails(node)) node = pass_failing_siblings(node, entry, &failed);
-        if (!failed) r = eval_conditions(entry, retry);
+        if (retry == 0 && guard_fails(node))
+            node = pass_failing_siblings(node, entry, &failed);
+        if (!failed)
+            r = eval_conditions(entry, retry);
         if (r == -100) {
             ms.result = -100;
             return nullptr;
@@ -636,16 +694,21 @@ RuleNode* rule_match(RuleNode* start, RuleNode* entry, int mode)
             retry = 0;
             continue;
         }
-        if (ms.top == ms.base) return nullptr;
-        RuleNode* current = node;
+        if (ms.top == ms.base)
+            return nullptr;
+        RuleNode *current = node;
         for (;;) {
             bool sibling;
-            if (current->next_sibling == nullptr) sibling = false;
-            else if (current->control) sibling = true;
-            else if (ms.top == ms.base) sibling = false;
-            else if (!ms.stack[ms.top - 1].skipped) sibling = true;
+            if (current->next_sibling == nullptr)
+                sibling = false;
+            else if (current->control)
+                sibling = true;
+            else if (ms.top == ms.base)
+                sibling = false;
+            else if (!ms.stack[ms.top - 1].skipped)
+                sibling = true;
             else {
-                const RuleControl* c = ms.stack[ms.top - 1].node->control;
+                const RuleControl *c = ms.stack[ms.top - 1].node->control;
                 sibling = c == nullptr || (c->else_jump_mode & 1) == 0;
             }
             if (sibling) {
@@ -653,24 +716,27 @@ RuleNode* rule_match(RuleNode* start, RuleNode* entry, int mode)
                 retry = 0;
                 break;
             }
-            if (ms.top == ms.base) return nullptr;
-            MatchEntry& popped = ms.stack[--ms.top];
+            if (ms.top == ms.base)
+                return nullptr;
+            MatchEntry &popped = ms.stack[--ms.top];
             current = popped.node;
             if (!popped.skipped) {
                 node = current;
                 retry = 1;
                 break;
             }
-            if (current->control && current->control->else_jump_mode < 3) return nullptr;
+            if (current->control && current->control->else_jump_mode < 3)
+                return nullptr;
         }
     }
 }
 
-int rule_find_resume(RuleNode** start, RuleNode** entry)
+int rule_find_resume(RuleNode **start, RuleNode **entry)
 {
     for (int i = ms.top - 1; i >= ms.base; --i) {
-        RuleNode* sib = ms.stack[i].node->next_sibling;
-        if (sib == nullptr) continue;
+        RuleNode *sib = ms.stack[i].node->next_sibling;
+        if (sib == nullptr)
+            continue;
         *entry = sib;
         *start = i == ms.base ? sib : ms.stack[ms.base].node;
         return 1;

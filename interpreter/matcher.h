@@ -8,16 +8,16 @@
 #include "interpreter/rule_module.h"
 
 struct MatchEntry {
-    RuleNode* node;
-    std::int16_t skipped;       // 1: condition failed, walk went to the else-jump target
-    std::uint8_t section_index; // the condition section being tried
+    RuleNode *node;
+    std::int16_t skipped;        // 1: condition failed, walk went to the else-jump target
+    std::uint8_t section_index;  // the condition section being tried
 };
 
 // A node whose condition holds: its position slot (-1 for a node without
 // conditions) and the section entry after the one being evaluated.
 struct NodeFrame {
     std::int32_t pos_slot;
-    SectionEntry* next_section;
+    SectionEntry *next_section;
 };
 
 // A condition instruction that can bind again; retry_a/retry_b name the
@@ -31,15 +31,15 @@ struct ChoicePoint {
 // A place in a condition list, with the decoded record of the same
 // instruction when the list was decoded at link time (they advance together).
 struct ListPosition {
-    RuleInstr** at;
-    const DecodedInstr* decoded;
+    RuleInstr **at;
+    const DecodedInstr *decoded;
 };
 
 struct MatchState {
     MatchEntry stack[MATCH_STACK_SIZE];
-    int base;   // match_base: index of the first entry (always 0)
-    int top;    // match_top: the next free entry
-    int mark;   // match_mark
+    int base;             // match_base: index of the first entry (always 0)
+    int top;              // match_top: the next free entry
+    int mark;             // match_mark
     std::int16_t result;  // match_result: -1 searching/none, 1 fired, -100 error
     std::int16_t mode;    // match_mode
     std::int16_t phase;   // match_phase: 1 matching, 3 actions
@@ -52,7 +52,7 @@ struct MatchState {
     // retry_slot: where a built-in reports that it can bind again; points at
     // retry_a of the ChoicePoint being prepared (retry_b follows it), or at
     // a scratch pair during actions.
-    std::uint8_t* retry_slot;
+    std::uint8_t *retry_slot;
     // retry_call (reentry_flag): 0 on a first call, 1 on a re-entry.
     std::int16_t retry_call;
 };
@@ -65,13 +65,13 @@ void match_choice_reset();
 // Everything: both of the above and the context words.
 void matcher_reset();
 
-RuleNode* rule_match(RuleNode* start, RuleNode* entry, int mode);
-RuleNode* rule_match_start(RuleNode* start, RuleNode* entry, int* retry);
-RuleNode* rule_match_descend(RuleNode* start, RuleNode* entry, int* retry);
-RuleNode* rule_match_resume(int* retry);
-int rule_eval_conditions(MatchEntry* entry, int mode);
-int rule_eval_list(int mode, int* called);
-int rule_find_resume(RuleNode** start, RuleNode** entry);
+RuleNode *rule_match(RuleNode *start, RuleNode *entry, int mode);
+RuleNode *rule_match_start(RuleNode *start, RuleNode *entry, int *retry);
+RuleNode *rule_match_descend(RuleNode *start, RuleNode *entry, int *retry);
+RuleNode *rule_match_resume(int *retry);
+int rule_eval_conditions(MatchEntry *entry, int mode);
+int rule_eval_list(int mode, int *called);
+int rule_find_resume(RuleNode **start, RuleNode **entry);
 
 // The node on top of the match stack (the fired leaf after a match), or none.
-RuleNode* match_top_node();
+RuleNode *match_top_node();

@@ -40,7 +40,7 @@ extern std::uint64_t (*promise_walk_digest)();
 
 // Calls the routine of `slot`, registered now as `routine`, checking the
 // promises its row makes for this call; the routine's result.
-std::int32_t promise_checked_call(int slot, BuiltinRoutine routine, BuiltinArgs* a);
+std::int32_t promise_checked_call(int slot, BuiltinRoutine routine, BuiltinArgs *a);
 // Stops the program, naming the slot's routine, when the pools' fill marks
 // stand outside their tables.
 void check_pool_invariants(int slot);
@@ -48,8 +48,8 @@ void check_pool_invariants(int slot);
 // Whether the call's promises are checked: a reader called with every
 // argument an input, or a link-keeper, each only for the routine it was
 // declared with.
-inline bool promise_watched(int slot, BuiltinRoutine routine, const BuiltinArgs* a)
+inline bool promise_watched(int slot, BuiltinRoutine routine, const BuiltinArgs *a)
 {
-    const BuiltinSlot& s = builtin_table[slot];
+    const BuiltinSlot &s = builtin_table[slot];
     return (s.reader == routine && a->n_in == a->count) || builtin_link_keeper(slot) == routine;
 }

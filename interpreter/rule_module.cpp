@@ -13,36 +13,32 @@ RuleGuard rule_guards[RULE_GUARD_NODES];
 DecodedInstr rule_decoded[RULE_DECODED_INSTRS];
 DecodedArg rule_decoded_args[RULE_DECODED_ARGS];
 static bool rule_modules_ready = false;
-static ModuleImage* const* builtin_images = nullptr;
+static ModuleImage *const *builtin_images = nullptr;
 
-void rule_modules_set_builtin(ModuleImage* const* images)
-{
-    builtin_images = images;
-}
+void rule_modules_set_builtin(ModuleImage *const *images) { builtin_images = images; }
 
 void rule_modules_reset()
 {
     for (int i = 1; i <= rule_modules.id_count; ++i)
-        if (rule_modules.by_id[i]) rule_modules.by_id[i]->image_id = 0;
+        if (rule_modules.by_id[i])
+            rule_modules.by_id[i]->image_id = 0;
     std::memset(&rule_modules, 0, sizeof rule_modules);
     guard_runs_reset();
     if (builtin_images)
-        for (int i = 0; i < RULE_MODULE_NAMES; ++i) rule_modules.images[i] = builtin_images[i];
+        for (int i = 0; i < RULE_MODULE_NAMES; ++i)
+            rule_modules.images[i] = builtin_images[i];
     rule_modules_ready = true;
 }
 
-int clear_rule_module(RuleModule* module)
+int clear_rule_module(RuleModule *module)
 {
     std::memset(module, 0, sizeof *module);
     return 1;
 }
 
-int engine_check_hook()
-{
-    return 1;
-}
+int engine_check_hook() { return 1; }
 
-static void put_handle(std::uint32_t v, std::uint8_t* p)
+static void put_handle(std::uint32_t v, std::uint8_t *p)
 {
     p[0] = static_cast<std::uint8_t>(v >> 24);
     p[1] = static_cast<std::uint8_t>(v >> 16);
@@ -52,51 +48,60 @@ static void put_handle(std::uint32_t v, std::uint8_t* p)
 
 // The SymbolId of a name of the rule code: "0".."999" are the numbers
 // themselves; other names are entered into the symbol table.  -1 on failure.
-static int rule_name_id(const char* name)
+static int rule_name_id(const char *name)
 {
     int n = 0, len = 0;
-    for (const char* p = name; *p >= '0' && *p <= '9'; ++p, ++len) n = n * 10 + (*p - '0');
-    if (len > 0 && name[len] == '\0' && len <= 3 && (len == 1 || name[0] != '0')) return n;
+    for (const char *p = name; *p >= '0' && *p <= '9'; ++p, ++len)
+        n = n * 10 + (*p - '0');
+    if (len > 0 && name[len] == '\0' && len <= 3 && (len == 1 || name[0] != '0'))
+        return n;
     SymbolId id = -1;
-    if (sym_intern(name, &id) < 0 || id < 0) return -1;
+    if (sym_intern(name, &id) < 0 || id < 0)
+        return -1;
     return id;
 }
 
 // The SymbolIds of an image's name table, each name resolved once however
 // many patches name it.
 struct NameIds {
-    const ModuleImage* image;
+    const ModuleImage *image;
     std::vector<int> ids;  // -2: not resolved yet
 
     int of(int name)
     {
-        if (name < 0 || name >= image->name_count) return -1;
-        if (ids[name] == -2) ids[name] = rule_name_id(image->names[name]);
+        if (name < 0 || name >= image->name_count)
+            return -1;
+        if (ids[name] == -2)
+            ids[name] = rule_name_id(image->names[name]);
         return ids[name];
     }
 };
 
-static int resolve_symbols(ModuleImage* image)
+static int resolve_symbols(ModuleImage *image)
 {
-    NameIds names{image, std::vector<int>(static_cast<std::size_t>(std::max(image->name_count, 0)), -2)};
+    NameIds names{image,
+                  std::vector<int>(static_cast<std::size_t>(std::max(image->name_count, 0)), -2)};
     for (int i = 0; i < image->value_name_count; ++i) {
-        const ImageNamePatch& p = image->value_names[i];
+        const ImageNamePatch &p = image->value_names[i];
         int id = names.of(p.name);
-        if (id < 0) return -100;
+        if (id < 0)
+            return -100;
         image->values[p.where] = static_cast<std::int16_t>(id);
     }
     for (int i = 0; i < image->path_name_count; ++i) {
-        const ImageNamePatch& p = image->path_names[i];
+        const ImageNamePatch &p = image->path_names[i];
         int id = names.of(p.name);
-        if (id < 0) return -100;
+        if (id < 0)
+            return -100;
         image->code[p.where] = static_cast<std::uint8_t>(id >> 8);
         image->code[p.where + 1] = static_cast<std::uint8_t>(id);
     }
     for (int i = 0; i < image->const_count; ++i) {
-        const ImagePair& cdef = image->const_specs[i];
-        FeatureNode& node = image->consts[i];
+        const ImagePair &cdef = image->const_specs[i];
+        FeatureNode &node = image->consts[i];
         int attr = cdef.b < 0 ? -1 : names.of(cdef.b);
-        if (cdef.b >= 0 && attr < 0) return -100;
+        if (cdef.b >= 0 && attr < 0)
+            return -100;
         node.next = nullptr;
         node.sub = nullptr;
         node.values = &image->values[cdef.a];
@@ -108,29 +113,41 @@ static int resolve_symbols(ModuleImage* image)
 // The guard test of a section's first instruction: one or two arguments,
 // all inputs, a variable register with a path and, for two, a constant with
 // own values.
-static bool guard_test(const SectionEntry& e, GuardTest* t)
+static bool guard_test(const SectionEntry &e, GuardTest *t)
 {
     if (e.kind != SECTION_PLAIN || e.section->list == nullptr || e.section->list[0] == nullptr)
         return false;
-    const RuleInstr* instr = e.section->list[0];
+    const RuleInstr *instr = e.section->list[0];
     int argc = instr_argc(instr);
-    if (instr_polarity(instr) == 2 || argc < 1 || argc > 2 || instr_inputs(instr) != argc) return false;
-    const RuleArg* var = instr + 6;
-    if (var[0] == RULE_CONST_KIND || var[0] >= VAR_REGISTERS || var[1] == 0) return false;
-    const FeatureNode* konst = nullptr;
+    if (instr_polarity(instr) == 2 || argc < 1 || argc > 2 || instr_inputs(instr) != argc)
+        return false;
+    const RuleArg *var = instr + 6;
+    if (var[0] == RULE_CONST_KIND || var[0] >= VAR_REGISTERS || var[1] == 0)
+        return false;
+    const FeatureNode *konst = nullptr;
     if (argc == 2) {
-        const RuleArg* k = var + rule_arg_size(var);
-        if (k[0] != RULE_CONST_KIND) return false;
+        const RuleArg *k = var + rule_arg_size(var);
+        if (k[0] != RULE_CONST_KIND)
+            return false;
         std::uint32_t h = (std::uint32_t(k[1]) << 24) | (std::uint32_t(k[2]) << 16) |
                           (std::uint32_t(k[3]) << 8) | k[4];
         konst = rule_const_node(h);
-        if (konst == nullptr || konst->sub != nullptr || konst->values == nullptr || konst->values[0] < 0)
+        if (konst == nullptr || konst->sub != nullptr || konst->values == nullptr ||
+            konst->values[0] < 0)
             return false;
     }
     std::int16_t single = konst != nullptr && konst->values[1] < 0 ? konst->values[0] : -1;
     std::uint8_t screens = konst != nullptr ? RULE_SCREENS_OF_TWO : RULE_SCREENS_OF_ONE;
-    *t = {var, konst, static_cast<std::uint16_t>(instr_slot(instr)), GUARD_NO_PATH, single, screens,
-          0, 0, nullptr, nullptr};
+    *t = {var,
+          konst,
+          static_cast<std::uint16_t>(instr_slot(instr)),
+          GUARD_NO_PATH,
+          single,
+          screens,
+          0,
+          0,
+          nullptr,
+          nullptr};
     return t->slot < BUILTIN_SLOTS;
 }
 
@@ -138,7 +155,7 @@ static bool guard_test(const SectionEntry& e, GuardTest* t)
 // one per register and path; the first of them has path number `base`
 // (-1: the image has none).
 struct GuardPaths {
-    const RuleArg* seen[RULE_GUARD_PATHS];
+    const RuleArg *seen[RULE_GUARD_PATHS];
     int count;
     int base;
 };
@@ -146,48 +163,57 @@ struct GuardPaths {
 // The place among the paths seen of the first variable with the same
 // register and path bytes as `var`, which is entered when it is the first;
 // -1 when there is no room.
-static int path_place(GuardPaths* paths, const RuleArg* var)
+static int path_place(GuardPaths *paths, const RuleArg *var)
 {
     int size = rule_arg_size(var);
     int i = 0;
-    while (i < paths->count && std::memcmp(paths->seen[i], var, static_cast<std::size_t>(size)) != 0) ++i;
-    if (i < paths->count) return i;
-    if (paths->count == RULE_GUARD_PATHS) return -1;
+    while (i < paths->count &&
+           std::memcmp(paths->seen[i], var, static_cast<std::size_t>(size)) != 0)
+        ++i;
+    if (i < paths->count)
+        return i;
+    if (paths->count == RULE_GUARD_PATHS)
+        return -1;
     paths->seen[paths->count++] = var;
     return i;
 }
 
-static std::uint16_t path_number(const GuardPaths* paths, int place)
+static std::uint16_t path_number(const GuardPaths *paths, int place)
 {
-    return place >= 0 && paths->base >= 0 ? static_cast<std::uint16_t>(paths->base + place) : GUARD_NO_PATH;
+    return place >= 0 && paths->base >= 0 ? static_cast<std::uint16_t>(paths->base + place)
+                                          : GUARD_NO_PATH;
 }
 
 // Points the test at the first guard variable with the same register and
 // path bytes as its own, and gives it that variable's path number.
-static void share_path(GuardPaths* paths, GuardTest* t)
+static void share_path(GuardPaths *paths, GuardTest *t)
 {
     int i = path_place(paths, t->var);
-    if (i < 0) return;
+    if (i < 0)
+        return;
     t->var = paths->seen[i];
     t->path = path_number(paths, i);
 }
 
-static const RuleGuard* node_guard(const RuleNode& node, RuleGuard* g, GuardPaths* paths)
+static const RuleGuard *node_guard(const RuleNode &node, RuleGuard *g, GuardPaths *paths)
 {
     g->count = 0;
-    const SectionEntry* e = node.sections;
-    if (e == nullptr || e->section == nullptr) return nullptr;
+    const SectionEntry *e = node.sections;
+    if (e == nullptr || e->section == nullptr)
+        return nullptr;
     for (; e->section; ++e)
-        if (g->count >= RULE_GUARD_SECTIONS || !guard_test(*e, &g->tests[g->count++])) return nullptr;
-    for (int i = 0; i < g->count; ++i) share_path(paths, &g->tests[i]);
+        if (g->count >= RULE_GUARD_SECTIONS || !guard_test(*e, &g->tests[g->count++]))
+            return nullptr;
+    for (int i = 0; i < g->count; ++i)
+        share_path(paths, &g->tests[i]);
     return g;
 }
 
 // Guards for the image's nodes, in the image's own range of the table; the
 // paths of their tests are entered in `paths`.
-static void link_guards(ModuleImage* image, GuardPaths* paths)
+static void link_guards(ModuleImage *image, GuardPaths *paths)
 {
-    int& base = rule_modules.guard_base[image->image_id];
+    int &base = rule_modules.guard_base[image->image_id];
     if (base == 0) {
         if (rule_modules.guard_fill + image->node_count > RULE_GUARD_NODES) {
             base = -1;
@@ -196,7 +222,7 @@ static void link_guards(ModuleImage* image, GuardPaths* paths)
             rule_modules.guard_fill += image->node_count;
         }
     }
-    int& path_base = rule_modules.guard_path_base[image->image_id];
+    int &path_base = rule_modules.guard_path_base[image->image_id];
     if (path_base == 0) {
         if (rule_modules.guard_path_fill + RULE_GUARD_PATHS > GUARD_PATH_IDS) {
             path_base = -1;
@@ -216,30 +242,43 @@ static void link_guards(ModuleImage* image, GuardPaths* paths)
 // false for a list the calls have to report (50 or more arguments, a slot
 // beyond the table, a register byte beyond the registers).
 // The test form of a decoded instruction (DecodedInstr::test_form).
-static std::uint8_t test_form(const DecodedInstr& d)
+static std::uint8_t test_form(const DecodedInstr &d)
 {
-    if (d.count < 1 || d.count > 2 || d.n_in != d.count) return 0;
-    const DecodedArg& var = d.args[0];
-    if (var.reg == RULE_CONST_KIND || var.raw[1] == 0) return 0;
-    if (d.count == 1) return 1;
-    const FeatureNode* k = d.args[1].konst;
-    if (d.args[1].reg != RULE_CONST_KIND || k == nullptr || k->sub != nullptr || k->values == nullptr ||
-        k->values[0] < 0)
+    if (d.count < 1 || d.count > 2 || d.n_in != d.count)
+        return 0;
+    const DecodedArg &var = d.args[0];
+    if (var.reg == RULE_CONST_KIND || var.raw[1] == 0)
+        return 0;
+    if (d.count == 1)
+        return 1;
+    const FeatureNode *k = d.args[1].konst;
+    if (d.args[1].reg != RULE_CONST_KIND || k == nullptr || k->sub != nullptr ||
+        k->values == nullptr || k->values[0] < 0)
         return 0;
     return 2;
 }
 
-static bool decode_list(RuleInstr* const* list, DecodedInstr* out, DecodedArg* args, GuardPaths* paths)
+static bool decode_list(RuleInstr *const *list, DecodedInstr *out, DecodedArg *args,
+                        GuardPaths *paths)
 {
     for (; *list; ++list, ++out) {
-        const RuleInstr* p = *list;
+        const RuleInstr *p = *list;
         int count = instr_argc(p);
         int slot = instr_slot(p);
-        if (count >= RULE_MAX_ARGS || slot >= BUILTIN_SLOTS) return false;
-        *out = {p, args, static_cast<std::uint16_t>(slot), static_cast<std::uint8_t>(count),
-                static_cast<std::uint8_t>(instr_inputs(p)), 0,
-                static_cast<std::uint8_t>(instr_polarity(p) == 2), GUARD_NO_PATH, nullptr, -1, 0};
-        const RuleArg* a = instr_args(p) + 2;
+        if (count >= RULE_MAX_ARGS || slot >= BUILTIN_SLOTS)
+            return false;
+        *out = {p,
+                args,
+                static_cast<std::uint16_t>(slot),
+                static_cast<std::uint8_t>(count),
+                static_cast<std::uint8_t>(instr_inputs(p)),
+                0,
+                static_cast<std::uint8_t>(instr_polarity(p) == 2),
+                GUARD_NO_PATH,
+                nullptr,
+                -1,
+                0};
+        const RuleArg *a = instr_args(p) + 2;
         for (int i = 0; i < count; ++i, ++args) {
             if (a[0] == RULE_CONST_KIND) {
                 std::uint32_t h = (std::uint32_t(a[1]) << 24) | (std::uint32_t(a[2]) << 16) |
@@ -253,18 +292,20 @@ static bool decode_list(RuleInstr* const* list, DecodedInstr* out, DecodedArg* a
             a += rule_arg_size(a);
         }
         out->test_form = test_form(*out);
-        if (out->test_form != 0) out->path = path_number(paths, path_place(paths, out->args[0].raw));
+        if (out->test_form != 0)
+            out->path = path_number(paths, path_place(paths, out->args[0].raw));
     }
     *out = {nullptr, nullptr, 0, 0, 0, 0, 0, GUARD_NO_PATH, nullptr, -1, 0};
     return true;
 }
 
 // Records and arguments a list's decoded form takes.
-static void list_size(RuleInstr* const* list, int* instrs, int* args)
+static void list_size(RuleInstr *const *list, int *instrs, int *args)
 {
     for (; *list; ++list) {
         ++*instrs;
-        if (instr_argc(*list) < RULE_MAX_ARGS) *args += instr_argc(*list);
+        if (instr_argc(*list) < RULE_MAX_ARGS)
+            *args += instr_argc(*list);
     }
     ++*instrs;
 }
@@ -272,30 +313,34 @@ static void list_size(RuleInstr* const* list, int* instrs, int* args)
 // Calls `visit` with every list of the image's nodes (a shared one as
 // often as it is named) and where its decoded form is kept.
 template <typename Visit>
-static void each_list(ModuleImage* image, Visit visit)
+static void each_list(ModuleImage *image, Visit visit)
 {
     for (int i = 0; i < image->node_count; ++i) {
-        const RuleNode& n = image->nodes[i];
-        for (const SectionEntry* e = n.sections; e && e->section; ++e) visit(e->section->list, &e->section->decoded);
-        for (RuleAction** a = n.actions; a && *a; ++a) visit((*a)->list, &(*a)->decoded);
+        const RuleNode &n = image->nodes[i];
+        for (const SectionEntry *e = n.sections; e && e->section; ++e)
+            visit(e->section->list, &e->section->decoded);
+        for (RuleAction **a = n.actions; a && *a; ++a)
+            visit((*a)->list, &(*a)->decoded);
     }
 }
 
 // Decodes the image's lists into its own range of the decoded tables; the
 // marks tell a shared list already sized or decoded by this link.  The
 // paths of the tests the matcher decides itself are entered in `paths`.
-static void link_decoded(ModuleImage* image, GuardPaths* paths)
+static void link_decoded(ModuleImage *image, GuardPaths *paths)
 {
     static const DecodedInstr unsized = {}, sized = {};
-    each_list(image, [](RuleInstr** list, const DecodedInstr** d) { *d = list ? &unsized : nullptr; });
+    each_list(image,
+              [](RuleInstr **list, const DecodedInstr **d) { *d = list ? &unsized : nullptr; });
     int instrs = 0, args = 0;
-    each_list(image, [&](RuleInstr** list, const DecodedInstr** d) {
-        if (*d != &unsized) return;
+    each_list(image, [&](RuleInstr **list, const DecodedInstr **d) {
+        if (*d != &unsized)
+            return;
         list_size(list, &instrs, &args);
         *d = &sized;
     });
-    int& base = rule_modules.decoded_base[image->image_id];
-    int& arg_base = rule_modules.decoded_arg_base[image->image_id];
+    int &base = rule_modules.decoded_base[image->image_id];
+    int &arg_base = rule_modules.decoded_arg_base[image->image_id];
     if (base == 0) {
         if (rule_modules.decoded_fill + instrs > RULE_DECODED_INSTRS ||
             rule_modules.decoded_arg_fill + args > RULE_DECODED_ARGS) {
@@ -307,15 +352,18 @@ static void link_decoded(ModuleImage* image, GuardPaths* paths)
             rule_modules.decoded_arg_fill += args;
         }
     }
-    DecodedInstr* out = base > 0 ? &rule_decoded[base - 1] : nullptr;
-    DecodedArg* arg_out = &rule_decoded_args[arg_base];
-    each_list(image, [&](RuleInstr** list, const DecodedInstr** d) {
-        if (*d != &sized) return;
+    DecodedInstr *out = base > 0 ? &rule_decoded[base - 1] : nullptr;
+    DecodedArg *arg_out = &rule_decoded_args[arg_base];
+    each_list(image, [&](RuleInstr **list, const DecodedInstr **d) {
+        if (*d != &sized)
+            return;
         *d = nullptr;
-        if (out == nullptr) return;
+        if (out == nullptr)
+            return;
         int n = 0, a = 0;
         list_size(list, &n, &a);
-        if (decode_list(list, out, arg_out, paths)) *d = out;
+        if (decode_list(list, out, arg_out, paths))
+            *d = out;
         out += n;
         arg_out += a;
     });
@@ -323,41 +371,46 @@ static void link_decoded(ModuleImage* image, GuardPaths* paths)
 
 // Points each guard test at its section's first instruction decoded, when
 // the matcher may take a guard finding it holding for that test's result.
-static void link_guard_firsts(ModuleImage* image)
+static void link_guard_firsts(ModuleImage *image)
 {
     for (int i = 0; i < image->node_count; ++i) {
-        const RuleNode& n = image->nodes[i];
-        if (n.guard == nullptr) continue;
-        RuleGuard& g = rule_guards[n.guard - rule_guards];
+        const RuleNode &n = image->nodes[i];
+        if (n.guard == nullptr)
+            continue;
+        RuleGuard &g = rule_guards[n.guard - rule_guards];
         for (int k = 0; k < g.count; ++k) {
-            const DecodedInstr* d = n.sections[k].section->decoded;
+            const DecodedInstr *d = n.sections[k].section->decoded;
             g.tests[k].first = d != nullptr && d->test_form != 0 && d->negated == 0 ? d : nullptr;
         }
     }
 }
 
-int link_rule_module(ModuleImage* image, RuleModule* module)
+int link_rule_module(ModuleImage *image, RuleModule *module)
 {
-    if (!rule_modules_ready) rule_modules_reset();
+    if (!rule_modules_ready)
+        rule_modules_reset();
     clear_rule_module(module);
     if (image->image_id == 0) {
-        if (rule_modules.id_count >= RULE_IMAGE_IDS) return -100;
+        if (rule_modules.id_count >= RULE_IMAGE_IDS)
+            return -100;
         image->image_id = static_cast<std::uint8_t>(++rule_modules.id_count);
         rule_modules.by_id[image->image_id] = image;
     }
-    if (resolve_symbols(image) != 1) return -100;
+    if (resolve_symbols(image) != 1)
+        return -100;
     for (int i = 0; i < image->const_patch_count; ++i) {
-        const ImagePair& p = image->const_patches[i];
+        const ImagePair &p = image->const_patches[i];
         put_handle((std::uint32_t(image->image_id) << RULE_CONST_INDEX_BITS) | std::uint32_t(p.a),
                    image->code + p.b);
     }
     for (int i = 0; i < image->control_link_count; ++i) {
-        const ImagePair& p = image->control_links[i];
+        const ImagePair &p = image->control_links[i];
         image->nodes[p.b].control = &image->controls[p.a];
     }
     for (int i = 0; i < image->top_count; ++i) {
-        RuleNode* top = &image->nodes[image->top_nodes[i]];
-        if (i == 0) module->first_child = top;
+        RuleNode *top = &image->nodes[image->top_nodes[i]];
+        if (i == 0)
+            module->first_child = top;
         top->parent = module;
     }
     GuardPaths paths;
@@ -367,44 +420,56 @@ int link_rule_module(ModuleImage* image, RuleModule* module)
     link_guard_firsts(image);
     rule_modules.screens_serial = 0;
     for (int i = 0; i < image->fixup_count; ++i) {
-        RuleControl& c = image->controls[image->fixups[i].block];
+        RuleControl &c = image->controls[image->fixups[i].block];
         switch (image->fixups[i].letter) {
-        case 'p': c.else_jump_for = module; break;
-        case 'e': c.change_jump_entry = module; break;
-        case 's': c.change_jump_start = module; break;
-        default: break;
+        case 'p':
+            c.else_jump_for = module;
+            break;
+        case 'e':
+            c.change_jump_entry = module;
+            break;
+        case 's':
+            c.change_jump_start = module;
+            break;
+        default:
+            break;
         }
     }
     return 1;
 }
 
-int ruleload(const char* path, RuleModule* module)
+int ruleload(const char *path, RuleModule *module)
 {
-    if (!rule_modules_ready) rule_modules_reset();
-    const char* base = std::strrchr(path, '\\');
+    if (!rule_modules_ready)
+        rule_modules_reset();
+    const char *base = std::strrchr(path, '\\');
     base = base ? base + 1 : path;
     for (int i = 0; i < RULE_MODULE_NAMES; ++i) {
-        if (std::strcmp(base, rule_module_names[i]) != 0) continue;
-        if (rule_modules.images[i] == nullptr) return -100;
+        if (std::strcmp(base, rule_module_names[i]) != 0)
+            continue;
+        if (rule_modules.images[i] == nullptr)
+            return -100;
         return link_rule_module(rule_modules.images[i], module) == 1 ? 1 : -100;
     }
     return -100;
 }
 
-FeatureNode* rule_const_node(std::uint32_t handle)
+FeatureNode *rule_const_node(std::uint32_t handle)
 {
     std::uint32_t id = handle >> RULE_CONST_INDEX_BITS;
     std::uint32_t index = handle & ((1u << RULE_CONST_INDEX_BITS) - 1);
-    if (id == 0 || id > static_cast<std::uint32_t>(rule_modules.id_count)) return nullptr;
-    ModuleImage* image = rule_modules.by_id[id];
-    if (image == nullptr || index >= static_cast<std::uint32_t>(image->const_count)) return nullptr;
+    if (id == 0 || id > static_cast<std::uint32_t>(rule_modules.id_count))
+        return nullptr;
+    ModuleImage *image = rule_modules.by_id[id];
+    if (image == nullptr || index >= static_cast<std::uint32_t>(image->const_count))
+        return nullptr;
     return &image->consts[index];
 }
 
-const RuleControl* rule_return_block(const RuleControl* block)
+const RuleControl *rule_return_block(const RuleControl *block)
 {
     for (int i = 1; i <= rule_modules.id_count; ++i) {
-        const ModuleImage* image = rule_modules.by_id[i];
+        const ModuleImage *image = rule_modules.by_id[i];
         if (image == nullptr || block < image->controls ||
             block >= image->controls + image->control_count)
             continue;

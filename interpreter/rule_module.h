@@ -24,7 +24,7 @@
 struct FeatureNode;
 // A built-in routine (see builtin_dispatch.h for its argument block and results).
 struct BuiltinArgs;
-using BuiltinRoutine = std::int32_t (*)(BuiltinArgs* args);
+using BuiltinRoutine = std::int32_t (*)(BuiltinArgs *args);
 
 using RuleInstr = std::uint8_t;  // a RuleInstr starts at its lead byte
 using RuleArg = std::uint8_t;    // a RuleArg starts at its kind byte
@@ -33,8 +33,8 @@ struct RuleNode;
 
 // One argument of an instruction as decoded when its module is linked.
 struct DecodedArg {
-    const RuleArg* raw;  // its RuleArg bytes in the rule code
-    FeatureNode* konst;  // a constant's node
+    const RuleArg *raw;  // its RuleArg bytes in the rule code
+    FeatureNode *konst;  // a constant's node
     std::uint8_t reg;    // the variable's register, or RULE_CONST_KIND for a constant
 };
 
@@ -42,8 +42,8 @@ struct DecodedArg {
 // argument block without reading the bytes again.  A decoded list ends with
 // a record whose instr is none.
 struct DecodedInstr {
-    const RuleInstr* instr;
-    const DecodedArg* args;
+    const RuleInstr *instr;
+    const DecodedArg *args;
     std::uint16_t slot;  // below BUILTIN_SLOTS
     std::uint8_t count;  // below RULE_MAX_ARGS
     std::uint8_t n_in;
@@ -66,16 +66,16 @@ struct DecodedInstr {
 // null pointer; an empty list holds.  decoded: the list decoded at link time
 // (none before, or for a list whose bytes the calls report as malformed).
 struct RuleSection {
-    const char* name;
-    RuleInstr** list;
-    const DecodedInstr* decoded;
+    const char *name;
+    RuleInstr **list;
+    const DecodedInstr *decoded;
 };
 
 // A named action group; shared by several nodes.
 struct RuleAction {
-    const char* name;
-    RuleInstr** list;
-    const DecodedInstr* decoded;
+    const char *name;
+    RuleInstr **list;
+    const DecodedInstr *decoded;
 };
 
 constexpr std::uint32_t SECTION_PLAIN = 1;
@@ -84,16 +84,16 @@ constexpr std::uint32_t SECTION_NEGATED = 2;
 // One alternative of a node's condition; arrays end with {0, none}.
 struct SectionEntry {
     std::uint32_t kind;
-    RuleSection* section;
+    RuleSection *section;
 };
 
 struct RuleControl {
     std::uint8_t exclusive_flag;
     std::uint8_t else_jump_mode;    // 0 none, 4 else-jump
     std::uint8_t change_jump_mode;  // see the rule-set driver
-    RuleNode* else_jump_for;
-    RuleNode* change_jump_entry;
-    RuleNode* change_jump_start;
+    RuleNode *else_jump_for;
+    RuleNode *change_jump_entry;
+    RuleNode *change_jump_start;
 };
 
 // How a built-in test's result needs its variable's node (see define_screen):
@@ -111,8 +111,8 @@ struct GuardTest {
     // The variable argument (register and path); tests of one image that
     // name the same register and path share the first one's bytes, so the
     // matcher looks the node up once for a run of them.
-    const RuleArg* var;
-    const FeatureNode* konst;  // the constant argument; none for a test of one
+    const RuleArg *var;
+    const FeatureNode *konst;  // the constant argument; none for a test of one
     std::uint16_t slot;        // the built-in slot; its screen says how it tests
     // The number of the shared path among those of all linked images, by
     // which the matcher keeps the node it looked up; GUARD_NO_PATH none.
@@ -132,12 +132,17 @@ struct GuardTest {
     // The section's first instruction decoded, when a guard that finds it
     // holding under an exact screen stands for its result (a decided form,
     // not negated); none.
-    const DecodedInstr* first;
+    const DecodedInstr *first;
 };
 
-constexpr std::uint8_t screen_bit(std::uint8_t screen) { return static_cast<std::uint8_t>(1u << screen); }
-constexpr std::uint8_t RULE_SCREENS_OF_TWO = screen_bit(RULE_SCREEN_ALL) | screen_bit(RULE_SCREEN_ANY);
-constexpr std::uint8_t RULE_SCREENS_OF_ONE = screen_bit(RULE_SCREEN_SET) | screen_bit(RULE_SCREEN_UNSET);
+constexpr std::uint8_t screen_bit(std::uint8_t screen)
+{
+    return static_cast<std::uint8_t>(1u << screen);
+}
+constexpr std::uint8_t RULE_SCREENS_OF_TWO =
+    screen_bit(RULE_SCREEN_ALL) | screen_bit(RULE_SCREEN_ANY);
+constexpr std::uint8_t RULE_SCREENS_OF_ONE =
+    screen_bit(RULE_SCREEN_SET) | screen_bit(RULE_SCREEN_UNSET);
 
 // Path numbers of guard tests and of the tests the matcher decides itself:
 // each image has RULE_GUARD_PATHS of them from its first link on, while they
@@ -149,7 +154,7 @@ constexpr std::uint16_t GUARD_NO_PATH = GUARD_PATH_IDS;
 // guard_runs.h): the run (none) and the node's place in it.
 struct GuardRun;
 struct GuardRunPlace {
-    const GuardRun* run;
+    const GuardRun *run;
     std::uint16_t member;
 };
 
@@ -162,15 +167,15 @@ struct RuleGuard {
 };
 
 struct RuleNode {
-    RuleNode* first_child;
-    RuleNode* next_sibling;
-    RuleNode* parent;
-    RuleControl* control;
-    SectionEntry* sections;
-    SectionEntry* extra;     // never evaluated
-    RuleAction** actions;    // null-ended, or none
-    const char* rule_name;
-    const RuleGuard* guard;  // set when linked; none: always evaluated
+    RuleNode *first_child;
+    RuleNode *next_sibling;
+    RuleNode *parent;
+    RuleControl *control;
+    SectionEntry *sections;
+    SectionEntry *extra;   // never evaluated
+    RuleAction **actions;  // null-ended, or none
+    const char *rule_name;
+    const RuleGuard *guard;  // set when linked; none: always evaluated
 };
 
 // The head of a linked module: owned by whoever links it; its first_child is
@@ -198,46 +203,46 @@ struct ImageNamePatch {
 
 // The constant description of one module, laid out by the rule compiler.
 struct ModuleImage {
-    const char* name;                // "C1B01.X"
-    std::int16_t* values;            // value-list cells, -1-ended lists
+    const char *name;      // "C1B01.X"
+    std::int16_t *values;  // value-list cells, -1-ended lists
     std::int32_t value_count;
-    FeatureNode* consts;             // one node per constant argument
-    const ImagePair* const_specs;    // per constant: {value-list offset, attribute name index or -1}
+    FeatureNode *consts;           // one node per constant argument
+    const ImagePair *const_specs;  // per constant: {value-list offset, attribute name index or -1}
     std::int32_t const_count;
-    std::uint8_t* code;              // the RuleInstr records back to back
+    std::uint8_t *code;  // the RuleInstr records back to back
     std::int32_t code_size;
-    RuleNode* nodes;
+    RuleNode *nodes;
     std::int32_t node_count;
-    RuleControl* controls;
+    RuleControl *controls;
     std::int32_t control_count;
     // Linking tables.
-    const ImagePair* const_patches;  // {constant index, code offset of its 4 handle bytes}
+    const ImagePair *const_patches;  // {constant index, code offset of its 4 handle bytes}
     std::int32_t const_patch_count;
-    const ImagePair* control_links;  // {control block, node}
+    const ImagePair *control_links;  // {control block, node}
     std::int32_t control_link_count;
-    const std::int32_t* top_nodes;   // in chain order
+    const std::int32_t *top_nodes;  // in chain order
     std::int32_t top_count;
-    const ImageFixup* fixups;
+    const ImageFixup *fixups;
     std::int32_t fixup_count;
     // Symbols.
-    const char* const* names;
+    const char *const *names;
     std::int32_t name_count;
-    const ImageNamePatch* value_names;  // {value cell, name}
+    const ImageNamePatch *value_names;  // {value cell, name}
     std::int32_t value_name_count;
-    const ImageNamePatch* path_names;   // {code offset of a path id, name}
+    const ImageNamePatch *path_names;  // {code offset of a path id, name}
     std::int32_t path_name_count;
-    std::uint8_t image_id;           // given at the first link, 1..255
+    std::uint8_t image_id;  // given at the first link, 1..255
 };
 
 // The 76 module names, in the order of their linkers.
-extern const char* const rule_module_names[RULE_MODULE_NAMES];
+extern const char *const rule_module_names[RULE_MODULE_NAMES];
 // The images compiled into the program, by the index of their name; none
 // for a module whose source is not in the grammar.
-extern ModuleImage* const rule_images_builtin[RULE_MODULE_NAMES];
+extern ModuleImage *const rule_images_builtin[RULE_MODULE_NAMES];
 
 struct RuleModuleState {
-    ModuleImage* images[RULE_MODULE_NAMES];  // what ruleload links, by name index
-    ModuleImage* by_id[RULE_IMAGE_IDS + 1];  // linked images by image id
+    ModuleImage *images[RULE_MODULE_NAMES];  // what ruleload links, by name index
+    ModuleImage *by_id[RULE_IMAGE_IDS + 1];  // linked images by image id
     int id_count;
     // Where the guards of each image's nodes start in rule_guards: 1 + the
     // index, 0 before the image is first linked, -1 when the table was full
@@ -268,34 +273,34 @@ extern RuleModuleState rule_modules;
 
 // The table of compiled-in images (rule_images_builtin, which the grammar
 // data defines), given by the engine at start and by tests.
-void rule_modules_set_builtin(ModuleImage* const* images);
+void rule_modules_set_builtin(ModuleImage *const *images);
 // Puts the compiled-in images back in place and forgets image ids.
 void rule_modules_reset();
 
 // Links the module whose name is the base name of `path` (after the last
 // "\") into `module`: 1, or -100 when no module has that name (nothing is
 // printed; the caller reports).
-int ruleload(const char* path, RuleModule* module);
+int ruleload(const char *path, RuleModule *module);
 // Links one image into a RuleModule; 1, or -100 when its symbols cannot be
 // entered into the symbol table.
-int link_rule_module(ModuleImage* image, RuleModule* module);
-int clear_rule_module(RuleModule* module);
+int link_rule_module(ModuleImage *image, RuleModule *module);
+int clear_rule_module(RuleModule *module);
 int engine_check_hook();
 
 // The constant node of a handle from the rule code, or none for a handle
 // that names no linked constant.
-FeatureNode* rule_const_node(std::uint32_t handle);
+FeatureNode *rule_const_node(std::uint32_t handle);
 
 // The return block that follows a push or call block in its module's
 // control array; none when the block is the array's last or belongs to no
 // linked image.
-const RuleControl* rule_return_block(const RuleControl* block);
+const RuleControl *rule_return_block(const RuleControl *block);
 
 // Instruction fields.
-inline int instr_slot(const RuleInstr* p) { return (p[1] << 8) | p[2]; }
-inline int instr_polarity(const RuleInstr* p) { return p[3]; }
-inline int instr_argc(const RuleInstr* p) { return p[4]; }
-inline int instr_inputs(const RuleInstr* p) { return p[5]; }
-inline const std::uint8_t* instr_args(const RuleInstr* p) { return p + 4; }
+inline int instr_slot(const RuleInstr *p) { return (p[1] << 8) | p[2]; }
+inline int instr_polarity(const RuleInstr *p) { return p[3]; }
+inline int instr_argc(const RuleInstr *p) { return p[4]; }
+inline int instr_inputs(const RuleInstr *p) { return p[5]; }
+inline const std::uint8_t *instr_args(const RuleInstr *p) { return p + 4; }
 // Bytes of one argument.
-inline int rule_arg_size(const RuleArg* a) { return a[0] == RULE_CONST_KIND ? 5 : 2 + 2 * a[1]; }
+inline int rule_arg_size(const RuleArg *a) { return a[0] == RULE_CONST_KIND ? 5 : 2 + 2 * a[1]; }

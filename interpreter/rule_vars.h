@@ -8,8 +8,8 @@ struct FeatureStruct;
 
 // One rule variable.  It counts as bound when item_b is not -1.
 struct VarRegister {
-    FeatureStruct* fs;
-    std::int16_t item_a;     // ChartItem (or LexNode) number, -1 unbound
+    FeatureStruct *fs;
+    std::int16_t item_a;  // ChartItem (or LexNode) number, -1 unbound
     std::int16_t item_b;
     std::int16_t bound;      // 1 when bound to a chart cell's item
     std::int16_t iteration;  // an iterator's place in its enumeration
@@ -19,9 +19,9 @@ extern VarRegister var_registers[VAR_REGISTERS];
 
 // The value a variable argument of register reg passes to a built-in: its
 // structure, or none for a register above 100 whose two item numbers are -1.
-inline void* register_value(int reg)
+inline void *register_value(int reg)
 {
-    const VarRegister& v = var_registers[reg];
+    const VarRegister &v = var_registers[reg];
     return (reg > RULE_CONST_KIND && v.item_a == -1 && v.item_b == -1) ? nullptr : v.fs;
 }
 // The chart cell each register was loaded from, -1 none.
@@ -31,22 +31,23 @@ extern std::int16_t var_cell[VAR_REGISTERS];
 // driver resets them before every match and applies them after the fired
 // rule's actions.
 struct PendingEdit {
-    std::int16_t detach_parent;  // detach the chain holding detach_child from detach_parent's child list
+    std::int16_t
+        detach_parent;  // detach the chain holding detach_child from detach_parent's child list
     std::int16_t detach_child;
-    std::int16_t chain_cell;      // move the chain holding chain_cell ...
-    std::int16_t chain_side;      // ... to the left ('l') or right ('r') ...
-    std::int16_t chain_target;    // ... of this cell
-    std::int16_t range_first;  // cut the run first..last out of its chain ...
+    std::int16_t chain_cell;    // move the chain holding chain_cell ...
+    std::int16_t chain_side;    // ... to the left ('l') or right ('r') ...
+    std::int16_t chain_target;  // ... of this cell
+    std::int16_t range_first;   // cut the run first..last out of its chain ...
     std::int16_t range_last;
-    std::int16_t range_parent; // ... and make it a child chain of this cell
-    std::int16_t swap_a;         // swap the constituents of two cells
+    std::int16_t range_parent;  // ... and make it a child chain of this cell
+    std::int16_t swap_a;        // swap the constituents of two cells
     std::int16_t swap_b;
-    std::int16_t insert_cell;    // insert a new empty cell beside this one ...
-    std::int16_t insert_side;    // ... SymbolId of "l" or "r"
-    std::int16_t merge_first;    // replace the run first..last by one of its cells
+    std::int16_t insert_cell;  // insert a new empty cell beside this one ...
+    std::int16_t insert_side;  // ... SymbolId of "l" or "r"
+    std::int16_t merge_first;  // replace the run first..last by one of its cells
     std::int16_t merge_last;
-    std::int16_t delete_cell;    // remove a cell from its chain
-    std::int16_t merge_keep;     // the surviving cell of a merge (default merge_last)
+    std::int16_t delete_cell;  // remove a cell from its chain
+    std::int16_t merge_keep;   // the surviving cell of a merge (default merge_last)
 };
 extern PendingEdit pending_edit;
 
@@ -60,10 +61,7 @@ void unbind_register(int n);
 void bind_register_to_cell(int n, int cell);
 
 // The operand byte of a rule argument as a register number: -1 for 90..99.
-inline int rule_var_index(int byte)
-{
-    return byte >= 90 && byte <= 99 ? -1 : byte;
-}
+inline int rule_var_index(int byte) { return byte >= 90 && byte <= 99 ? -1 : byte; }
 
 int load_position_registers();
 int next_position();

@@ -9,18 +9,20 @@
 
 #include "interpreter/builtin_slots.h"
 
-const char* builtin_slot_name(int slot)
+const char *builtin_slot_name(int slot)
 {
-    if (slot < 0 || slot >= BUILTIN_SLOTS) return nullptr;
+    if (slot < 0 || slot >= BUILTIN_SLOTS)
+        return nullptr;
     return builtin_slot_row::rows[slot].routine;
 }
 
-int builtin_slot_by_name(const char* name)
+int builtin_slot_by_name(const char *name)
 {
     // Names that stand in two slots give the first; slot 0 and 244 are the
     // empty routine, which no rule needs by name.
     for (int i = 0; i < BUILTIN_SLOTS; ++i)
-        if (std::strcmp(builtin_slot_row::rows[i].routine, name) == 0) return i;
+        if (std::strcmp(builtin_slot_row::rows[i].routine, name) == 0)
+            return i;
     return -1;
 }
 
@@ -38,6 +40,7 @@ bool builtin_slot_keeps_links(int slot)
 
 std::uint8_t builtin_slot_exact_screen(int slot)
 {
-    if (slot < 0 || slot >= BUILTIN_SLOTS) return 0;
+    if (slot < 0 || slot >= BUILTIN_SLOTS)
+        return 0;
     return builtin_slot_row::rows[slot].screen;
 }

@@ -7,9 +7,9 @@
 #include "core/limits.h"
 
 // The routine name of a slot, or none beyond the table.
-const char* builtin_slot_name(int slot);
+const char *builtin_slot_name(int slot);
 // The first slot whose routine has this name, or -1.
-int builtin_slot_by_name(const char* name);
+int builtin_slot_by_name(const char *name);
 // Whether the slot's routine is declared a reader (READS): called with
 // every argument an input, it changes nothing.
 bool builtin_slot_reads(int slot);

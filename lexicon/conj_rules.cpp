@@ -7,18 +7,19 @@
 #include "lexicon/entry_templates.h"
 
 int conj_advice_code;
-const char *const conj_class_names[7] = {"GODAN", "ICHIDAN", "SAHEN", "ZAHEN", "KAHEN", "SAHEN1", "SAHEN2"};
+const char *const conj_class_names[7] = {"GODAN", "ICHIDAN", "SAHEN", "ZAHEN",
+                                         "KAHEN", "SAHEN1",  "SAHEN2"};
 
 namespace {
 
 const char *const verb_endings[] = {"う", "く", "す", "つ", "ぬ", "む", "る", "ぐ", "ぶ", nullptr};
 const char *const kuru_endings[] = {"くる", "来る", nullptr};
 const char *const compound_kuru_endings[] = {"出来る", "てくる", "て来る", "で来る", nullptr};
-const char *const ichidan_kanji_stems[] = {"出", "得", "似", "見", "着", "煮", "居", "射", "寝", "経",
-                                           nullptr};
-const char *const ichidan_kana[] = {"い", "き", "し", "ち", "に", "み", "り", "ぎ", "じ", "び", "え",
-                                    "け", "せ", "て", "ね", "め", "れ", "げ", "ぜ", "で", "べ", "う",
-                                    nullptr};
+const char *const ichidan_kanji_stems[] = {"出", "得", "似", "見", "着",   "煮",
+                                           "居", "射", "寝", "経", nullptr};
+const char *const ichidan_kana[] = {"い", "き", "し", "ち", "に", "み", "り",   "ぎ",
+                                    "じ", "び", "え", "け", "せ", "て", "ね",   "め",
+                                    "れ", "げ", "ぜ", "で", "べ", "う", nullptr};
 const char *const uninflected_adverbs[] = {"how", "there", "here", "where", "when", nullptr};
 
 const char *const advice_texts[] = {
@@ -26,10 +27,12 @@ const char *const advice_texts[] = {
     "否定形（～ない）が誤っていたら五段活用を選択してください。",
     "否定形（～ない）が誤っていたら一段活用を選択してください。",
     "否定形（～ない）が誤っていたらザ変活用を選択してください。",
-    "否定形（～ない）が誤っていたらサ変活用（愛する型）を\n受身形（～られる）が誤っていたらサ変活用（熱する型）を選択してください。",
+    "否定形（～ない）が誤っていたらサ変活用（愛する型）を\n受身形（～られる）が誤っていたらサ変活用"
+    "（熱する型）を選択してください。",
     "否定形（～ない）が誤っていたらサ変活用を選択してください。",
     "否定形（～ない）が誤っていたらカ変活用を選択してください。",
-    "否定形（～ない）が誤っていたらサ変活用を\n受身形（～られる）が誤っていたらサ変活用（熱する型）を選択してください。",
+    "否定形（～ない）が誤っていたらサ変活用を\n受身形（～られる）が誤っていたらサ変活用（熱する型）"
+    "を選択してください。",
     nullptr,
     "否定形（～ない）が誤っていたら正しい活用型を選択してください。",
 };
@@ -39,10 +42,16 @@ const char caption_setting[] = "項目設定エラー";
 
 bool is_trail(unsigned char c) { return c >= 0x40 && c <= 0xFC && c != 0x7F; }
 // Letters, digits, signs, the blank and single-byte katakana.
-bool is_printable_single(unsigned char c) { return (c >= 0x20 && c <= 0x7E) || (c >= 0xA1 && c <= 0xDF); }
+bool is_printable_single(unsigned char c)
+{
+    return (c >= 0x20 && c <= 0x7E) || (c >= 0xA1 && c <= 0xDF);
+}
 
 unsigned code_at(const char *p) { return ((unsigned char)p[0] << 8) | (unsigned char)p[1]; }
-bool is_kanji(unsigned code) { return (code >= 0x889F && code <= 0x9872) || (code >= 0x989F && code <= 0xEA9E); }
+bool is_kanji(unsigned code)
+{
+    return (code >= 0x889F && code <= 0x9872) || (code >= 0x989F && code <= 0xEA9E);
+}
 bool is_non_kanji(unsigned code) { return code < 0x889F; }
 bool is_hiragana(unsigned code) { return code >= 0x829F && code <= 0x82F1; }
 
@@ -72,7 +81,8 @@ int common_checks(ConjRefusal *why, const char *yakugo, char last[3], char befor
     int kind = check_dbcs_text(yakugo);
     if (kind < 0) {
         refuse(why, caption_input,
-               "訳語に無効な文字がはいっています。ダイアログ右下のリセットをクリックして、もう一度入力してください。");
+               "訳語に無効な文字がはいっています。ダイアログ右下のリセットをクリックして、もう一度"
+               "入力してください。");
         return 0;
     }
     if (kind == 0) {
@@ -103,13 +113,15 @@ const char *guess_verb(ConjRefusal *why, const char *w, const char *last, const 
 {
     int n = (int)std::strlen(w);
     if (!in_str_list(last, verb_endings)) {
-        refuse_with_word(why, "「%s」は動詞の終止形（語の最後がウ段、かつ文語体でない）ではありません。", w);
+        refuse_with_word(
+            why, "「%s」は動詞の終止形（語の最後がウ段、かつ文語体でない）ではありません。", w);
         return nullptr;
     }
     if (std::strcmp(last, "る") != 0)
         return "GODAN";
     if (n >= 4 && in_str_list(w + n - 4, kuru_endings)) {
-        if (in_str_list(w, kuru_endings) || (n >= 6 && in_str_list(w + n - 6, compound_kuru_endings)))
+        if (in_str_list(w, kuru_endings) ||
+            (n >= 6 && in_str_list(w + n - 6, compound_kuru_endings)))
             return std::strcmp(w, "出来る") == 0 ? "ICHIDAN" : "KAHEN";
         conj_advice_code = 1;
         return "KAHEN";
@@ -154,7 +166,7 @@ const char *guess_verb(ConjRefusal *why, const char *w, const char *last, const 
     return "GODAN";
 }
 
-} // namespace
+}  // namespace
 
 int check_dbcs_text(const char *text)
 {
@@ -211,7 +223,8 @@ int conj_class_rules(const char *yakugo, char *out, const char *jpos, ConjRefusa
     if (keiyoudoshi) {
         if (std::strcmp(last, "だ") == 0)
             return 1;
-        refuse_with_word(why, "「%s」は形容動詞の終止形（語の最後が「だ」）ではありません。", yakugo);
+        refuse_with_word(why, "「%s」は形容動詞の終止形（語の最後が「だ」）ではありません。",
+                         yakugo);
         return 0;
     }
     const char *cls = guess_verb(why, yakugo, last, before);
@@ -230,10 +243,10 @@ int jpos_rules(const char *yakugo, char *out, ConjRefusal *why)
     char last[3], before[3];
     if (!common_checks(why, yakugo, last, before))
         return 0;
-    const char *pos = std::strcmp(last, "い") == 0         ? "KEIYOUSHI"
-                      : std::strcmp(last, "だ") == 0       ? "KEIYOUDOSHI"
+    const char *pos = std::strcmp(last, "い") == 0      ? "KEIYOUSHI"
+                      : std::strcmp(last, "だ") == 0    ? "KEIYOUDOSHI"
                       : in_str_list(last, verb_endings) ? "DOSHI"
-                                                           : nullptr;
+                                                        : nullptr;
     if (!pos) {
         refuse(why, caption_setting,
                "訳語には形容詞、形容動詞、動詞の終止形(文語体をのぞく)をいれてください。");

@@ -28,9 +28,9 @@ struct SignPair {
     char to;
 };
 const SignPair sign_pairs[] = {
-    {"＃", '#'}, {"［", '['}, {"；", ';'}, {"％", '%'}, {"］", ']'}, {"，", ','}, {"｛", '{'},
-    {"＊", '*'}, {"．", '.'}, {"｝", '}'}, {"！", '!'}, {"＄", '$'}, {"＜", '<'}, {"＾", '^'},
-    {"＞", '>'}, {"＝", '='}, {"（", '('}, {"）", ')'},
+    {"＃", '#'}, {"［", '['}, {"；", ';'}, {"％", '%'}, {"］", ']'}, {"，", ','},
+    {"｛", '{'}, {"＊", '*'}, {"．", '.'}, {"｝", '}'}, {"！", '!'}, {"＄", '$'},
+    {"＜", '<'}, {"＾", '^'}, {"＞", '>'}, {"＝", '='}, {"（", '('}, {"）", ')'},
 };
 
 // Field text helpers over an unpacked s object.
@@ -68,7 +68,8 @@ void put_pairs(char *buf, int *used, const uint32_t *pairs, int n)
 int pair_count(const char *p)
 {
     int n = 0;
-    while (!(static_cast<unsigned char>(p[4 * n]) == 0xFF && static_cast<unsigned char>(p[4 * n + 1]) == 0xFF))
+    while (!(static_cast<unsigned char>(p[4 * n]) == 0xFF &&
+             static_cast<unsigned char>(p[4 * n + 1]) == 0xFF))
         ++n;
     return n;
 }
@@ -86,8 +87,8 @@ bool append_text(char *buf, int cap, int *used, const char *text, int32_t *offse
 
 // The spelling fields of the s object applied to the headword's own forms
 // (the first h); later forms are those of the variant spellings.
-int apply_form_fields(const ObjTree &s, const char *const *strings, int nstrings, FormRecord *rec, int h,
-                      int *forms, int records_cap, char *buf, int cap, int *used, int lang)
+int apply_form_fields(const ObjTree &s, const char *const *strings, int nstrings, FormRecord *rec,
+                      int h, int *forms, int records_cap, char *buf, int cap, int *used, int lang)
 {
     for (int r = 0; r < h; ++r) {
         if (rec[r].text < 0)
@@ -135,7 +136,7 @@ int apply_form_fields(const ObjTree &s, const char *const *strings, int nstrings
     return 1;
 }
 
-} // namespace
+}  // namespace
 
 bool derived_key_is_none(const char *key) { return key[0] && std::strcmp(key + 1, "@N") == 0; }
 
@@ -170,8 +171,9 @@ void D_ConvertSC(char *text, int lang)
     *out = '\0';
 }
 
-int D_ExpandForms(const char *word, const unsigned char *sobj, const char *const *strings, int nstrings,
-                  FormRecord *rec, int records_cap, char *buf, int cap, int *used, int *forms, int lang)
+int D_ExpandForms(const char *word, const unsigned char *sobj, const char *const *strings,
+                  int nstrings, FormRecord *rec, int records_cap, char *buf, int cap, int *used,
+                  int *forms, int lang)
 {
     const DicFieldIds &ids = dic_field_ids();
     static SObject s;
@@ -240,8 +242,9 @@ int D_ExpandForms(const char *word, const unsigned char *sobj, const char *const
     if (sb < 0 || s.tree.fields[sb].child < 0)
         return 0;
     int ocn = -1;
-    for (int i = s.tree.fields[sb].child; i >= 0 && i < s.tree.count;
-         i = s.tree.fields[i].sibling > 0 ? s.tree.fields[i].sibling : -1) {
+    for (int i = s.tree.fields[sb].child; i >= 0 && i<s.tree.count; i = s.tree.fields[i].sibling> 0
+                                              ? s.tree.fields[i].sibling
+                                              : -1) {
         if (s.tree.fields[i].dnum == ids.OCN) {
             ocn = i;
             break;
@@ -263,8 +266,8 @@ int D_ExpandForms(const char *word, const unsigned char *sobj, const char *const
     return 1;
 }
 
-int D_ExpandSblockForms(const char *key, const unsigned char *sblock, const char *const *strings, int nstrings,
-                        FormRecord *rec, char *buf, int cap, int *forms, int lang)
+int D_ExpandSblockForms(const char *key, const unsigned char *sblock, const char *const *strings,
+                        int nstrings, FormRecord *rec, char *buf, int cap, int *forms, int lang)
 {
     const DicFieldIds &ids = dic_field_ids();
     const unsigned char *sobj = sblock_object(sblock);
@@ -280,7 +283,8 @@ int D_ExpandSblockForms(const char *key, const unsigned char *sblock, const char
     }
     *forms = 0;
     int used = 0;
-    if (D_ExpandForms(word, sobj, strings, nstrings, rec, form_records_max, buf, cap, &used, forms, lang) < 0)
+    if (D_ExpandForms(word, sobj, strings, nstrings, rec, form_records_max, buf, cap, &used, forms,
+                      lang) < 0)
         return -1;
     int h = *forms;
     static unsigned char spell[64000], next[64000];
@@ -300,14 +304,15 @@ int D_ExpandSblockForms(const char *key, const unsigned char *sblock, const char
                 d_errno = err_too_many;
                 return -1;
             }
-            if (D_ExpandForms(text, sobj, strings, nstrings, rec, form_records_max, buf, cap, &used, forms, lang) <
-                0)
+            if (D_ExpandForms(text, sobj, strings, nstrings, rec, form_records_max, buf, cap, &used,
+                              forms, lang) < 0)
                 return -1;
         }
         D_GetSubObject(spell, ihyo, next, sizeof next);
         std::memcpy(spell, next, static_cast<size_t>(obj_size(next)));
     }
-    return apply_form_fields(s.tree, strings, nstrings, rec, h, forms, form_records_max, buf, cap, &used, lang) < 0
+    return apply_form_fields(s.tree, strings, nstrings, rec, h, forms, form_records_max, buf, cap,
+                             &used, lang) < 0
                ? -1
                : 1;
 }
@@ -338,9 +343,10 @@ DerivedKey *new_element(DerivedList *list, const char *key)
     return k;
 }
 
-} // namespace
+}  // namespace
 
-int D_AddDerivedForms(int sidx, const FormRecord *rec, const char *buf, int forms, DerivedList *list, int lang)
+int D_AddDerivedForms(int sidx, const FormRecord *rec, const char *buf, int forms,
+                      DerivedList *list, int lang)
 {
     for (int f = 0; f < forms; ++f) {
         if (rec[f].text < 0)
@@ -417,7 +423,8 @@ int D_CollectDerivedKeys(const AblockDesc *d, DerivedList *list)
     static char buf[form_buffer_size];
     for (int s = 0; s < d->snum; ++s) {
         int forms = 0;
-        if (D_ExpandSblockForms(d->key, d->sblock[s], strings, n, rec, buf, sizeof buf, &forms, lang) < 0 ||
+        if (D_ExpandSblockForms(d->key, d->sblock[s], strings, n, rec, buf, sizeof buf, &forms,
+                                lang) < 0 ||
             D_AddDerivedForms(s, rec, buf, forms, list, lang) < 0)
             return -1;
     }
@@ -439,8 +446,8 @@ int derived_key_pairs(const DerivedKey *k, uint32_t *out, int max)
     return n;
 }
 
-int D_UpdateDerivedKeys(DicHandle *h, const DerivedList *nl, uint32_t old_address, uint32_t new_address,
-                        const DerivedList *ol)
+int D_UpdateDerivedKeys(DicHandle *h, const DerivedList *nl, uint32_t old_address,
+                        uint32_t new_address, const DerivedList *ol)
 {
     int result = 1;
     for (int i = 0; i < nl->count; ++i) {
@@ -449,7 +456,8 @@ int D_UpdateDerivedKeys(DicHandle *h, const DerivedList *nl, uint32_t old_addres
             continue;
         uint32_t pairs[keydata_pairs_max];
         int np = derived_key_pairs(k, pairs, keydata_pairs_max);
-        if (D_PutKeyEntry(h, k->key, old_address, pairs, np, -2, i == 0 ? 0 : 1, new_address, i) < 0)
+        if (D_PutKeyEntry(h, k->key, old_address, pairs, np, -2, i == 0 ? 0 : 1, new_address, i) <
+            0)
             result = -1;
     }
     // Only once every key points at the record: a priority area that grows
@@ -497,7 +505,8 @@ long D_RewriteAblock(DicHandle *h, uint32_t address, const unsigned char *block,
     static DerivedList list;
     AblockDesc d;
     derived_list_init(&list);
-    bool collected = D_SetAblock(&d, block) > 0 && (d.mnum == 0 || D_CollectDerivedKeys(&d, &list) > 0);
+    bool collected =
+        D_SetAblock(&d, block) > 0 && (d.mnum == 0 || D_CollectDerivedKeys(&d, &list) > 0);
     if (!collected) {
         // Without the keys that point at it the block must not move.
         D_FreePtrList(&list);

@@ -34,16 +34,20 @@ struct DerivedList {
 
 void derived_list_init(DerivedList *list);
 int D_CollectDerivedKeys(const AblockDesc *d, DerivedList *list);
-int D_ExpandSblockForms(const char *key, const unsigned char *sblock, const char *const *strings, int nstrings,
-                        FormRecord *records, char *buf, int cap, int *forms, int lang);
-int D_ExpandForms(const char *word, const unsigned char *sobj, const char *const *strings, int nstrings,
-                  FormRecord *records, int records_cap, char *buf, int cap, int *used, int *forms, int lang);
-int D_AddDerivedForms(int sidx, const FormRecord *records, const char *buf, int forms, DerivedList *list, int lang);
+int D_ExpandSblockForms(const char *key, const unsigned char *sblock, const char *const *strings,
+                        int nstrings, FormRecord *records, char *buf, int cap, int *forms,
+                        int lang);
+int D_ExpandForms(const char *word, const unsigned char *sobj, const char *const *strings,
+                  int nstrings, FormRecord *records, int records_cap, char *buf, int cap, int *used,
+                  int *forms, int lang);
+int D_AddDerivedForms(int sidx, const FormRecord *records, const char *buf, int forms,
+                      DerivedList *list, int lang);
 // The pairs of an element: the union over its S-blocks, ascending.
 int derived_key_pairs(const DerivedKey *k, uint32_t *out, int max);
-int D_UpdateDerivedKeys(DicHandle *h, const DerivedList *new_list, uint32_t old_address, uint32_t new_address,
-                        const DerivedList *old_list);
-int D_RepointKeys(DicHandle *h, const DerivedList *list, uint32_t old_address, uint32_t new_address);
+int D_UpdateDerivedKeys(DicHandle *h, const DerivedList *new_list, uint32_t old_address,
+                        uint32_t new_address, const DerivedList *old_list);
+int D_RepointKeys(DicHandle *h, const DerivedList *list, uint32_t old_address,
+                  uint32_t new_address);
 // The sign conversion of English key texts (in place).
 void D_ConvertSC(char *text, int lang);
 void D_FreePtrList(DerivedList *list);

@@ -43,10 +43,7 @@ DicData *first_value(DicData *field)
     return nullptr;
 }
 
-const char *value_text(DicData *v, int line)
-{
-    return v ? dd_elt_text(v, src, line) : nullptr;
-}
+const char *value_text(DicData *v, int line) { return v ? dd_elt_text(v, src, line) : nullptr; }
 
 bool texts_equal(const char *a, const char *b) { return a && b && strcmp(a, b) == 0; }
 
@@ -151,7 +148,8 @@ long dd_realloc_total() { return dd.realloc_total; }
 
 // ---- pools ----
 
-template <class T> T *pool_alloc(SlotPool<T, dd_pool_size> &pool, const char *error)
+template <class T>
+T *pool_alloc(SlotPool<T, dd_pool_size> &pool, const char *error)
 {
     if (dd_alloc_refused())
         return nullptr;
@@ -166,7 +164,8 @@ template <class T> T *pool_alloc(SlotPool<T, dd_pool_size> &pool, const char *er
     return p;
 }
 
-template <class T> void pool_free(SlotPool<T, dd_pool_size> &pool, T *p, const char *error)
+template <class T>
+void pool_free(SlotPool<T, dd_pool_size> &pool, T *p, const char *error)
 {
     if (!p)
         return;
@@ -271,7 +270,8 @@ DicData *find_dd_field_any(DicData *list, const char *name) { return find_dic_da
 DicData *dd_find_by_name(DicData *list, const char *name, int bl_type)
 {
     for (DicData *n = list; n; n = n->next)
-        if ((!bl_type || n->bl_type == bl_type) && live(n) && n->elt && texts_equal(n->elt->value.text, name))
+        if ((!bl_type || n->bl_type == bl_type) && live(n) && n->elt &&
+            texts_equal(n->elt->value.text, name))
             return n;
     return nullptr;
 }
@@ -328,7 +328,8 @@ int get_dd_value_lists(DicData *list, const char *name, int bl_type, const char 
     return k;
 }
 
-int get_dd_subvalue(DicData *list, const char *name, const char *sub, int bl_type, char *out, int size)
+int get_dd_subvalue(DicData *list, const char *name, const char *sub, int bl_type, char *out,
+                    int size)
 {
     if (size > 0)
         out[0] = 0;
@@ -348,7 +349,8 @@ int get_dd_subvalue(DicData *list, const char *name, const char *sub, int bl_typ
     return 1;
 }
 
-static void collect_values(DicData *list, const char *key, const char **out, int n, int mode, int *k)
+static void collect_values(DicData *list, const char *key, const char **out, int n, int mode,
+                           int *k)
 {
     for (DicData *c = list; c && *k < n; c = c->next) {
         if (!live(c))
@@ -368,8 +370,8 @@ static void collect_values(DicData *list, const char *key, const char **out, int
     }
 }
 
-int find_dd_values(DicData *list, const char *name, const char *key, int bl_type, const char **out, int n,
-                   int mode)
+int find_dd_values(DicData *list, const char *name, const char *key, int bl_type, const char **out,
+                   int n, int mode)
 {
     DicData *f = find_dic_data(list, name, bl_type);
     if (!f)
@@ -460,7 +462,8 @@ DicData *append_dd(DicData *node, DicData *added)
 
 // A missing field: a new one with the value right after the list's first
 // node; the result given, or -1.
-static int link_new_field(DicData *list, const char *name, int bl_type, const char *value, int result)
+static int link_new_field(DicData *list, const char *name, int bl_type, const char *value,
+                          int result)
 {
     DicData *n = new_dd_field(name, bl_type, value);
     if (!n)
@@ -523,9 +526,13 @@ int add_dd_value(DicData *list, const char *name, int bl_type, const char *value
     return 1;
 }
 
-int add_dd_subfield(DicData *list, const char *name, const char *sub) { return add_dd_value(list, name, 0, sub); }
+int add_dd_subfield(DicData *list, const char *name, const char *sub)
+{
+    return add_dd_value(list, name, 0, sub);
+}
 
-int add_dd_subvalue(DicData *list, const char *name, const char *sub, int bl_type, const char *value)
+int add_dd_subvalue(DicData *list, const char *name, const char *sub, int bl_type,
+                    const char *value)
 {
     if (!list)
         return -1;
@@ -602,7 +609,8 @@ DicData *copy_dic_data(const DicData *node, uint32_t must, uint32_t must_not, in
         return nullptr;
     }
     if (node->child) {
-        d->child = copy_dic_data_list(node->child, must & ~dd_top_only, must_not & ~dd_top_only, bl_type);
+        d->child =
+            copy_dic_data_list(node->child, must & ~dd_top_only, must_not & ~dd_top_only, bl_type);
         if (!d->child) {
             free_dic_data(d, 0);
             return nullptr;
@@ -660,7 +668,8 @@ void free_dic_data_elts(DicDataElt *chain, int free_strings)
         DicDataElt *n = chain->next;
         if (chain->type == dde_nested)
             free_dic_data_elts(chain->value.nested, free_strings);
-        else if (chain->type == dde_string && free_strings && dd_untrack(dd.strings, chain->value.text))
+        else if (chain->type == dde_string && free_strings &&
+                 dd_untrack(dd.strings, chain->value.text))
             free(const_cast<char *>(chain->value.text));
         FreeDicDataElt(chain);
         chain = n;

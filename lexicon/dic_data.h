@@ -17,10 +17,10 @@
 #include <cstddef>
 #include <cstdint>
 
-constexpr int16_t dde_number = 1;   // 16-bit number, copied by value
-constexpr int16_t dde_byte = 3;     // byte, copied by value
-constexpr int16_t dde_string = 4;   // string: the only type the library makes
-constexpr int16_t dde_nested = 5;   // nested chain, shared by copies
+constexpr int16_t dde_number = 1;  // 16-bit number, copied by value
+constexpr int16_t dde_byte = 3;    // byte, copied by value
+constexpr int16_t dde_string = 4;  // string: the only type the library makes
+constexpr int16_t dde_nested = 5;  // nested chain, shared by copies
 
 struct DicDataElt {
     DicDataElt *next;
@@ -32,8 +32,8 @@ struct DicDataElt {
     } value;
 };
 
-constexpr uint32_t dd_deleted = 0x2;   // queries skip it, writers leave it out
-constexpr uint32_t dd_top_only = 0x10; // copy-mask bit for the top level alone
+constexpr uint32_t dd_deleted = 0x2;    // queries skip it, writers leave it out
+constexpr uint32_t dd_top_only = 0x10;  // copy-mask bit for the top level alone
 
 constexpr int16_t bl_s = 2;  // s object
 constexpr int16_t bl_c = 3;  // c object
@@ -84,7 +84,8 @@ struct Stack;
 bool dd_track(Stack **stack, void *block);
 void dd_track_free_all(Stack *stack);
 // A heap copy of length bytes registered on a tracking stack, or none.
-void *dd_tracked_copy(Stack **stack, const void *bytes, size_t length, int line, const char *source);
+void *dd_tracked_copy(Stack **stack, const void *bytes, size_t length, int line,
+                      const char *source);
 // Forgets a tracked block (the caller frees it); true when it was tracked.
 bool dd_untrack(Stack *stack, const void *block);
 
@@ -102,9 +103,10 @@ const char *dd_first_child_string(DicData *list, const char *name, int bl_type);
 int dd_child_strings(DicData *list, const char *name, int bl_type, const char **out, int n);
 int get_dd_values(DicData *list, const char *name, int bl_type, const char **out, int n);
 int get_dd_value_lists(DicData *list, const char *name, int bl_type, const char *(*out)[10], int n);
-int get_dd_subvalue(DicData *list, const char *name, const char *sub, int bl_type, char *out, int size);
-int find_dd_values(DicData *list, const char *name, const char *key, int bl_type, const char **out, int n,
-                   int mode);
+int get_dd_subvalue(DicData *list, const char *name, const char *sub, int bl_type, char *out,
+                    int size);
+int find_dd_values(DicData *list, const char *name, const char *key, int bl_type, const char **out,
+                   int n, int mode);
 
 // Construction and edits.
 DicDataElt *new_dd_elt(const char *text);
@@ -116,7 +118,8 @@ DicData *append_dd(DicData *node, DicData *added);
 int set_dd_value(DicData *list, const char *name, int bl_type, const char *value);
 int add_dd_value(DicData *list, const char *name, int bl_type, const char *value);
 int add_dd_subfield(DicData *list, const char *name, const char *sub);
-int add_dd_subvalue(DicData *list, const char *name, const char *sub, int bl_type, const char *value);
+int add_dd_subvalue(DicData *list, const char *name, const char *sub, int bl_type,
+                    const char *value);
 int delete_dd_field(DicData *list, const char *name, int bl_type);
 
 // Copies and release.
@@ -139,7 +142,8 @@ DicData *new_uss_e(const char *eorgspl, const char *pos, const char *pspl, const
 int uss_equal_j(DicData *group, const char *jorgspl, const char *csh, const char *kase);
 int uss_equal_e(DicData *group, const char *eorgspl, const char *pos, const char *pspl);
 int add_uss_j(DicData *tree, const char *jorgspl, const char *csh, const char *kase);
-int add_uss_e(DicData *tree, const char *eorgspl, const char *pos, const char *pspl, const char *const *ako);
+int add_uss_e(DicData *tree, const char *eorgspl, const char *pos, const char *pspl,
+              const char *const *ako);
 int merge_dic_data(DicData *tree, DicData *other);
 int merge_COCR(DicData *node, DicData *other);
 int merge_USS_JE(DicData *uss, DicData *other);

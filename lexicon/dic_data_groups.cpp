@@ -28,8 +28,8 @@ bool chain_add(DicData **first, DicData *f)
 
 // The fields of a group, linked in order; none when nothing was given or
 // memory ran out (*failed then set).
-DicData *group_fields(const char *const names[3], const char *const texts[3], const char *const *ako,
-                      bool *failed)
+DicData *group_fields(const char *const names[3], const char *const texts[3],
+                      const char *const *ako, bool *failed)
 {
     DicData *first = nullptr;
     *failed = false;
@@ -87,7 +87,8 @@ int merge_values(DicData *field, DicData *other)
         const char *t = v->elt->value.text;
         bool held = false;
         for (DicData *w = field->child; w && !held; w = w->next)
-            held = !w->child && !(w->flags & dd_deleted) && w->elt && t && strcmp(w->elt->value.text, t) == 0;
+            held = !w->child && !(w->flags & dd_deleted) && w->elt && t &&
+                   strcmp(w->elt->value.text, t) == 0;
         if (held)
             continue;
         DicData *c = copy_dic_data(v, 0, 0, 0);
@@ -114,7 +115,8 @@ int add_ako(DicData *group, const char *const *ako)
     return 1;
 }
 
-int add_uss(DicData *tree, const char *const names[3], const char *const texts[3], const char *const *ako)
+int add_uss(DicData *tree, const char *const names[3], const char *const texts[3],
+            const char *const *ako)
 {
     if (!tree)
         return -1;
@@ -159,7 +161,8 @@ int merge_uss(DicData *uss, DicData *other, const char *const names[3], bool eng
     while (next_group(bottom))
         bottom = next_group(bottom);
     for (DicData *o = other; o; o = next_group(o)) {
-        const char *texts[3] = {group_value(o, names[0]), group_value(o, names[1]), group_value(o, names[2])};
+        const char *texts[3] = {group_value(o, names[0]), group_value(o, names[1]),
+                                group_value(o, names[2])};
         DicData *same = nullptr;
         for (DicData *g = uss; g && !same; g = next_group(g))
             if (uss_equal(g, names, texts) == 1)
@@ -222,7 +225,8 @@ int add_uss_j(DicData *tree, const char *jorgspl, const char *csh, const char *k
     return add_uss(tree, j_names, texts, nullptr);
 }
 
-int add_uss_e(DicData *tree, const char *eorgspl, const char *pos, const char *pspl, const char *const *ako)
+int add_uss_e(DicData *tree, const char *eorgspl, const char *pos, const char *pspl,
+              const char *const *ako)
 {
     const char *texts[3] = {eorgspl, pos, pspl};
     return add_uss(tree, e_names, texts, ako);

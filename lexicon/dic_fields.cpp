@@ -72,7 +72,8 @@ void load_bases()
         b.nfields = 0;
         char text[128];
         std::snprintf(text, sizeof text, "%s", base_texts[i].fields);
-        for (char *f = std::strtok(text, ";"); f && b.nfields < base_fields_max; f = std::strtok(nullptr, ";")) {
+        for (char *f = std::strtok(text, ";"); f && b.nfields < base_fields_max;
+             f = std::strtok(nullptr, ";")) {
             char *eq = std::strchr(f, '=');
             *eq = '\0';
             BaseField &bf = b.fields[b.nfields++];
@@ -223,7 +224,7 @@ int unpack(const unsigned char *obj, unsigned char *out, int cap, bool s_list)
     return D_UnpackBase(&t, at, base, out, cap);
 }
 
-} // namespace
+}  // namespace
 
 int dnum_global(const char *name)
 {
@@ -299,7 +300,8 @@ const char *dnum_text(int dnum, const char *const *strings, int nstrings, char *
         int len = 0;
         for (int k = 0; parts[k] >= 0 || parts[k] == SYM_EMPTY_PART; ++k) {
             const char *p = parts[k] >= 0 ? sym_name(parts[k]) : "";
-            int n = std::snprintf(buf + len, static_cast<size_t>(size - len), "%s%s", k ? "=" : "", p ? p : "");
+            int n = std::snprintf(buf + len, static_cast<size_t>(size - len), "%s%s", k ? "=" : "",
+                                  p ? p : "");
             if (n < 0 || len + n >= size)
                 break;
             len += n;
@@ -314,7 +316,19 @@ uint32_t dnum_pair(int dnum, const char *const *strings, int nstrings)
     return split_number_pair(dnum_text(dnum, strings, nstrings, text, sizeof text));
 }
 
-int D_PackSBase(const unsigned char *obj, unsigned char *out, int cap) { return pack(obj, out, cap, true); }
-int D_UnpackSBase(const unsigned char *obj, unsigned char *out, int cap) { return unpack(obj, out, cap, true); }
-int D_PackGBase(const unsigned char *obj, unsigned char *out, int cap) { return pack(obj, out, cap, false); }
-int D_UnpackGBase(const unsigned char *obj, unsigned char *out, int cap) { return unpack(obj, out, cap, false); }
+int D_PackSBase(const unsigned char *obj, unsigned char *out, int cap)
+{
+    return pack(obj, out, cap, true);
+}
+int D_UnpackSBase(const unsigned char *obj, unsigned char *out, int cap)
+{
+    return unpack(obj, out, cap, true);
+}
+int D_PackGBase(const unsigned char *obj, unsigned char *out, int cap)
+{
+    return pack(obj, out, cap, false);
+}
+int D_UnpackGBase(const unsigned char *obj, unsigned char *out, int cap)
+{
+    return unpack(obj, out, cap, false);
+}

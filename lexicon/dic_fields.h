@@ -8,8 +8,8 @@
 #include <cstdint>
 
 struct DicFieldIds {
-    int JINFL, EINFL, JSUBINFL, ESUBINFL, SB, OCN, JORGSPL, EORGSPL, JIHYO, EIHYO, JLM, JRM, CPRTY, CNAME,
-        JCHUSHIN, SBASE, GBASE;
+    int JINFL, EINFL, JSUBINFL, ESUBINFL, SB, OCN, JORGSPL, EORGSPL, JIHYO, EIHYO, JLM, JRM, CPRTY,
+        CNAME, JCHUSHIN, SBASE, GBASE;
     int32_t generation;  // symbol-table generation the numbers belong to
     int ready;
 };

@@ -66,7 +66,7 @@ void empty_object(unsigned char *out, int cap)
         put_be16(2, out);
 }
 
-} // namespace
+}  // namespace
 
 int obj_size(const unsigned char *obj) { return static_cast<int>(get_len16(obj)); }
 
@@ -160,7 +160,8 @@ int D_CheckObject(const unsigned char *obj)
     for (int i = 0; i < t.count; ++i) {
         const ObjField &f = t.fields[i];
         if (f.dnum > d_object_bound && f.dnum < dnum_local_base) {
-            std::printf("error   bad object number = %d(0x04%x) field no. = %d\n", f.dnum, f.dnum, i);
+            std::printf("error   bad object number = %d(0x04%x) field no. = %d\n", f.dnum, f.dnum,
+                        i);
             return -1;
         }
         for (int k = 0; k < f.nvalues; ++k) {
@@ -316,7 +317,8 @@ int D_MergeFields(const unsigned char *a, const unsigned char *b, unsigned char 
     }
     for (int i = 0; i < tb.count; ++i) {
         const ObjField &f = tb.fields[i];
-        if (!put_field(out, cap, &pos, f, f.child > 0 ? f.child + shift : 0, f.sibling > 0 ? f.sibling + shift : 0))
+        if (!put_field(out, cap, &pos, f, f.child > 0 ? f.child + shift : 0,
+                       f.sibling > 0 ? f.sibling + shift : 0))
             return -1;
     }
     put_be16(pos, out);
@@ -394,7 +396,7 @@ bool add_normalized(ObjBuild *b, int parent, const ObjTree *t, int first, int de
     return true;
 }
 
-} // namespace
+}  // namespace
 
 int D_NormalizeObject(const unsigned char *obj, unsigned char *out, int cap)
 {
@@ -482,7 +484,7 @@ void number_build(EmitState &s, int parent)
     }
 }
 
-} // namespace
+}  // namespace
 
 int objb_emit(const ObjBuild *b, unsigned char *out, int cap)
 {
@@ -574,7 +576,7 @@ int stream_tree(ObjStream *s, const ObjTree *t, int first, bool chain, int *link
     return 1;
 }
 
-} // namespace
+}  // namespace
 
 void objs_init(ObjStream *s, unsigned char *out, int cap)
 {

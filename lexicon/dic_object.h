@@ -13,8 +13,8 @@
 
 #include <cstdint>
 
-constexpr int dnum_local_base = 20000;   // dnum 20000 + i is ldm string i
-constexpr int dnum_global_max = 7494;    // the data map's last symbol
+constexpr int dnum_local_base = 20000;  // dnum 20000 + i is ldm string i
+constexpr int dnum_global_max = 7494;   // the data map's last symbol
 
 // One field of a parsed object.  child and sibling are field indexes, -1 for
 // none; values points at the stored u16 values.

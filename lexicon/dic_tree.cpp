@@ -21,7 +21,8 @@ KeyImage image;
 
 const char no_memory_text[] = "メモリ取得に失敗しました。";
 
-template <class T> T *zeroed()
+template <class T>
+T *zeroed()
 {
     T *p = static_cast<T *>(dic_malloc(sizeof(T)));
     if (p)
@@ -316,7 +317,8 @@ int lmap_decode(LmapItem **out, const unsigned char *ldm)
     LmapItem **tail = out;
     for (int p = 2; p < size;) {
         const void *nul = memchr(ldm + p, 0, static_cast<size_t>(size - p));
-        int len = nul ? static_cast<int>(static_cast<const unsigned char *>(nul) - (ldm + p)) : size - p;
+        int len =
+            nul ? static_cast<int>(static_cast<const unsigned char *>(nul) - (ldm + p)) : size - p;
         LmapItem *it = lmap_new();
         if (!it)
             return -4;
@@ -569,8 +571,8 @@ int dicread(ep **out, DicHandle *h, const char *key)
     KeyImage &img = image;
     img.part_count = 0;
     d_errno = 0;
-    if (D_ReadKeyAll(h, key, &img.mgmt, &img.part_count, img.parts, img.gindex, img.offsets, img.bytes,
-                     read_slots_max, read_buffer_size) < 0) {
+    if (D_ReadKeyAll(h, key, &img.mgmt, &img.part_count, img.parts, img.gindex, img.offsets,
+                     img.bytes, read_slots_max, read_buffer_size) < 0) {
         if (d_errno == DERR_KEY_ABSENT || d_errno == DERR_NO_DATA)
             return -2;
         char text[64];
@@ -628,11 +630,13 @@ int dicwrite(DicHandle *h, const char *key, ep *list)
                 return -5;
             img.offsets[n] = pos;
             int counter = 0, size = 0;
-            if ((r = dicfield_encode(&counter, img.bytes + pos, s->fields, &size, read_buffer_size - pos)) != 1)
+            if ((r = dicfield_encode(&counter, img.bytes + pos, s->fields, &size,
+                                     read_buffer_size - pos)) != 1)
                 return r;
             pos += size;
             counter = 0;
-            if ((r = dicfield_encode(&counter, img.bytes + pos, s->c->fields, &size, read_buffer_size - pos)) != 1)
+            if ((r = dicfield_encode(&counter, img.bytes + pos, s->c->fields, &size,
+                                     read_buffer_size - pos)) != 1)
                 return r;
             pos += size;
         }
@@ -653,7 +657,8 @@ int dicwrite(DicHandle *h, const char *key, ep *list)
                 return -5;
             for (gp *g = s->c->gps; g; g = g->next) {
                 int counter = 0, size = 0;
-                if ((r = dicfield_encode(&counter, img.bytes + pos, g->fields, &size, read_buffer_size - pos)) != 1)
+                if ((r = dicfield_encode(&counter, img.bytes + pos, g->fields, &size,
+                                         read_buffer_size - pos)) != 1)
                     return r;
                 pos += size;
             }
@@ -708,8 +713,9 @@ void dicfield_dump(FILE *stream, const DicField *f, int depth, const LmapItem *l
 void ep_dump(FILE *stream, const ep *list)
 {
     for (; list; list = list->next) {
-        const char *head = (list->flags & ep_own) ? ((list->flags & ep_mgmt) ? "固有(管理CP)：" : "固有：")
-                                                  : ((list->flags & ep_mgmt) ? "派生(管理CP)：" : "派生：");
+        const char *head = (list->flags & ep_own)
+                               ? ((list->flags & ep_mgmt) ? "固有(管理CP)：" : "固有：")
+                               : ((list->flags & ep_mgmt) ? "派生(管理CP)：" : "派生：");
         fputs(head, stream);
         fprintf(stream, "%s\n", list->key ? list->key : "");
         for (const sp *s = list->sps; s; s = s->next) {

@@ -47,7 +47,8 @@ int check_target(KeyCheck *c, const char *key, uint32_t address, char letter, in
     AblockDesc d;
     if (D_CheckAblock(c->block, key[0]) < 0 || D_SetAblock(&d, c->block) < 0)
         return damaged(c, key, "malformed A-block", address);
-    if (own && (std::strlen(key) != static_cast<size_t>(d.key_len) || std::memcmp(d.key, key, std::strlen(key)) != 0))
+    if (own && (std::strlen(key) != static_cast<size_t>(d.key_len) ||
+                std::memcmp(d.key, key, std::strlen(key)) != 0))
         return damaged(c, key, "A-block of another headword", address);
     if (d.mnum > 0 && entry >= d.entnum)
         return damaged(c, key, "A-block without the key's entry", address);
@@ -73,7 +74,7 @@ int check_key(const char *key, const unsigned char *data, int len, void *ctx)
     return 0;
 }
 
-} // namespace
+}  // namespace
 
 int D_CheckDictionary(DicHandle *h, long *keys, long *blocks, char *why, int why_size)
 {

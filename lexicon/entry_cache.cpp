@@ -36,7 +36,7 @@ struct Kept {
     uint32_t serial;  // the handle's serial
     int32_t address;
     int32_t entry_no;
-    uint64_t at;      // where in the ring, as a count of bytes written
+    uint64_t at;  // where in the ring, as a count of bytes written
 };
 
 Kept kept[entry_cache_slots];
@@ -130,7 +130,7 @@ int decode(int n, int entry_no)
             int pidx = p[3 + j];
             uint32_t pair = pidx < d.pnum ? d.pairs[pidx] : 0;
             w.u16(pidx < d.pnum ? static_cast<int>(((pair >> 16) & 0xFF) << 8 | (pair & 0xFF))
-                                 : static_cast<int>(entry_pair_invalid));
+                                : static_cast<int>(entry_pair_invalid));
         }
         const unsigned char *sobj = sblock_object(sblock);
         w.area(sobj);

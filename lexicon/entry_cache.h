@@ -26,22 +26,23 @@ struct DecodedEntry {
     int key_len;               // bytes of the key after its language letter (-1: none)
     const char *key;           // those bytes (no NUL)
     int items;
-    const unsigned char *next; // the first item not yet read
+    const unsigned char *next;  // the first item not yet read
 };
 
 struct DecodedItem {
-    int sidx;                       // the S-block's index
-    int pairs;                      // the item's pair count
-    const unsigned char *pair_codes;// pairs x u16 (big-endian): left code << 8 | right code, or entry_pair_invalid
+    int sidx;   // the S-block's index
+    int pairs;  // the item's pair count
+    const unsigned char *
+        pair_codes;  // pairs x u16 (big-endian): left code << 8 | right code, or entry_pair_invalid
     const unsigned char *sobj;      // the s object as stored
     const unsigned char *unpacked;  // unpacked, or none when unpacking failed
     int cblocks;
-    const unsigned char *next;      // the first c block not yet read
+    const unsigned char *next;  // the first c block not yet read
 };
 
 struct DecodedCblock {
-    const char *name;               // the CP name, NUL-ended
-    const unsigned char *object;    // the c object
+    const char *name;             // the CP name, NUL-ended
+    const unsigned char *object;  // the c object
 };
 
 // Entry entry_no of the A-block at address: 1 with *out (valid until the next

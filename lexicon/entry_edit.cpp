@@ -12,9 +12,10 @@ namespace {
 
 constexpr int gc_marks = 1000;  // local strings of one lmap that lmap_gc tracks
 
-const char *const path_local_names[] = {"ATS",   "ASCP",  "ETPCAT", "SCP",   "AETC", "ACP",  "IAETC",
-                                        "STYLES", "SSF",  "PHSPL",  "PDSPL", "USS",  "COCR", "CNAME"};
-const char *const gpath_local_names[] = {"GENCP",    "GNCP",     "GENCPYD", "GENCPYK",
+const char *const path_local_names[] = {"ATS",   "ASCP",  "ETPCAT", "SCP",  "AETC",
+                                        "ACP",   "IAETC", "STYLES", "SSF",  "PHSPL",
+                                        "PDSPL", "USS",   "COCR",   "CNAME"};
+const char *const gpath_local_names[] = {"GENCP",    "GNCP",     "GENCPYD",  "GENCPYK",
                                          "GENCPRNT", "GENCPFUK", "GENCPTAI", "IGENCP"};
 
 void say(const char *format, ...)
@@ -27,7 +28,8 @@ void say(const char *format, ...)
     warn_box(text);
 }
 
-template <size_t N> bool named_in(int number, const char *const (&names)[N])
+template <size_t N>
+bool named_in(int number, const char *const (&names)[N])
 {
     if (number < 0 || number > dnum_global_max)
         return false;
@@ -73,7 +75,8 @@ int mark_tree(const DicField *f, bool *marks)
 
 int16_t renumbered(int16_t n, const int *below)
 {
-    return is_local(n) ? static_cast<int16_t>(dnum_local_base + 1 + below[n - dnum_local_base - 1]) : n;
+    return is_local(n) ? static_cast<int16_t>(dnum_local_base + 1 + below[n - dnum_local_base - 1])
+                       : n;
 }
 
 void renumber_tree(DicField *f, const int *below)
@@ -143,7 +146,8 @@ int set_priority(DicField **fields, int number, int prty, LmapItem **l)
     return add_field(fields, l, &field, *l);
 }
 
-template <class T> bool in_list(T *list, const T *item)
+template <class T>
+bool in_list(T *list, const T *item)
 {
     for (; list; list = list->next)
         if (list == item)
@@ -151,7 +155,8 @@ template <class T> bool in_list(T *list, const T *item)
     return false;
 }
 
-template <class T> void link_after(T **head, T *after, T *item)
+template <class T>
+void link_after(T **head, T *after, T *item)
 {
     if (after) {
         item->next = after->next;
@@ -162,7 +167,8 @@ template <class T> void link_after(T **head, T *after, T *item)
     }
 }
 
-template <class T> void unlink(T **head, T *item)
+template <class T>
+void unlink(T **head, T *item)
 {
     for (T **p = head; *p; p = &(*p)->next)
         if (*p == item) {
@@ -189,7 +195,8 @@ int lmap_adj(int *out, LmapItem **dest, int number, const LmapItem *source)
     return r;
 }
 
-int add_value(DicValue **list, LmapItem **dest_lmap, const DicValue *source, const LmapItem *source_lmap)
+int add_value(DicValue **list, LmapItem **dest_lmap, const DicValue *source,
+              const LmapItem *source_lmap)
 {
     DicValue *v = dicvalue_new();
     if (!v)
@@ -211,7 +218,8 @@ int add_value(DicValue **list, LmapItem **dest_lmap, const DicValue *source, con
     return 1;
 }
 
-int add_field(DicField **chain, LmapItem **dest_lmap, const DicField *source, const LmapItem *source_lmap)
+int add_field(DicField **chain, LmapItem **dest_lmap, const DicField *source,
+              const LmapItem *source_lmap)
 {
     DicField *f = dicfield_new();
     if (!f)

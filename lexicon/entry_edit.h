@@ -14,8 +14,10 @@
 
 int d_copy_path(sp *after, ep *dest, sp *source, gp *only);
 int d_copy_gpath(gp *after, cp *dest, gp *source);
-int add_field(DicField **chain, LmapItem **dest_lmap, const DicField *source, const LmapItem *source_lmap);
-int add_value(DicValue **list, LmapItem **dest_lmap, const DicValue *source, const LmapItem *source_lmap);
+int add_field(DicField **chain, LmapItem **dest_lmap, const DicField *source,
+              const LmapItem *source_lmap);
+int add_value(DicValue **list, LmapItem **dest_lmap, const DicValue *source,
+              const LmapItem *source_lmap);
 int lmap_adj(int *out, LmapItem **dest, int number, const LmapItem *source);
 int d_del_path(ep *e, sp *s, gp *g);
 int lmap_gc(ep *e);

@@ -28,9 +28,10 @@ int fail(int code) { return record_fail(code); }
 
 int own_entry(const unsigned char *kd) { return D_FindKeyEntry(kd, -1, keyentry_kind_own, -1, -1); }
 
-} // namespace
+}  // namespace
 
-int D_BuildPrtyArea(DicHandle *h, const unsigned char *kd, int kd_len, unsigned char *area, uint32_t *own)
+int D_BuildPrtyArea(DicHandle *h, const unsigned char *kd, int kd_len, unsigned char *area,
+                    uint32_t *own)
 {
     KeyView v;
     *own = no_address;
@@ -60,7 +61,8 @@ int D_BuildPrtyArea(DicHandle *h, const unsigned char *kd, int kd_len, unsigned 
         int number = keyentry_number(kd, off);
         if (D_ReadBlock(h, keyentry_address(kd, off), bl.a, datasz) < 0 || bl.a[0] != 'A')
             continue;
-        std::snprintf(filed[number], sizeof filed[number], "%s", reinterpret_cast<const char *>(bl.a + 5));
+        std::snprintf(filed[number], sizeof filed[number], "%s",
+                      reinterpret_cast<const char *>(bl.a + 5));
         have[number] = true;
     }
     int count = v.nentries - (own_off >= 0 ? 1 : 0);
@@ -116,7 +118,8 @@ int D_RefreshPrty(DicHandle *h, const char *key)
         long at = n < 0 ? -1 : D_AppendBlock(h, bl.b, n);
         if (at < 0)
             return -1;
-        return D_PutKeyEntry(h, key, no_address, nullptr, 0, 0, keyentry_kind_own, static_cast<uint32_t>(at), 0);
+        return D_PutKeyEntry(h, key, no_address, nullptr, 0, 0, keyentry_kind_own,
+                             static_cast<uint32_t>(at), 0);
     }
     if (D_ReadBlock(h, own, bl.a, datasz) < 0)
         return -1;
@@ -154,7 +157,8 @@ int D_RefreshPrty(DicHandle *h, const char *key)
     if (at < 0)
         return -1;
     if (static_cast<uint32_t>(at) != own)
-        return D_PutKeyEntry(h, key, own, nullptr, 0, 0, keyentry_kind_own, static_cast<uint32_t>(at), 0);
+        return D_PutKeyEntry(h, key, own, nullptr, 0, 0, keyentry_kind_own,
+                             static_cast<uint32_t>(at), 0);
     return 1;
 }
 
@@ -278,8 +282,8 @@ int delete_records(DicHandle *h, const char *key)
     for (int i = 0; i < n_link; ++i) {
         if (d.flags & aflag_update) {
             GblockDesc g;
-            if (D_ReadGblock(h, link_cp[i].key, bl.b, datasz) >= 0 && D_SetGblock(&g, bl.b) > 0 && g.cparea &&
-                area_size(g.cparea) > 2 && g.cparea[2] >= 2) {
+            if (D_ReadGblock(h, link_cp[i].key, bl.b, datasz) >= 0 && D_SetGblock(&g, bl.b) > 0 &&
+                g.cparea && area_size(g.cparea) > 2 && g.cparea[2] >= 2) {
                 static unsigned char area[cp_area_max];
                 std::memcpy(area, g.cparea, static_cast<size_t>(area_size(g.cparea)));
                 int p = 3;
@@ -315,7 +319,7 @@ int delete_records(DicHandle *h, const char *key)
     return 1;
 }
 
-} // namespace
+}  // namespace
 
 int D_Deletekey(DicHandle *h, const char *key)
 {
@@ -335,7 +339,8 @@ int D_Deletekey(DicHandle *h, const char *key)
 
 namespace {
 
-int D_SetPrty(DicHandle *h, const char *key, int flag, int n, const PrtyItem *items, const unsigned char *data)
+int D_SetPrty(DicHandle *h, const char *key, int flag, int n, const PrtyItem *items,
+              const unsigned char *data)
 {
     if (flag == 1 && n != 1)
         return fail(DERR_PRTY_FLAG_2);
@@ -378,7 +383,8 @@ int D_SetPrty(DicHandle *h, const char *key, int flag, int n, const PrtyItem *it
             continue;
         if (D_ReadBlock(h, keyentry_address(kd, off), bl.a, datasz) < 0)
             return -1;
-        std::snprintf(names[slots], sizeof names[slots], "%s", reinterpret_cast<const char *>(bl.a + 5));
+        std::snprintf(names[slots], sizeof names[slots], "%s",
+                      reinterpret_cast<const char *>(bl.a + 5));
         slot_off[slots++] = off;
     }
     int new_number[keydata_entries_max + 1];
@@ -404,13 +410,14 @@ int D_SetPrty(DicHandle *h, const char *key, int flag, int n, const PrtyItem *it
     }
     for (int s = 0; s < slots; ++s)
         if (slot_off[s] >= 0)
-            kd[slot_off[s]] = static_cast<unsigned char>((kd[slot_off[s]] & 0xC0) | (new_number[s] & 0x3F));
+            kd[slot_off[s]] =
+                static_cast<unsigned char>((kd[slot_off[s]] & 0xC0) | (new_number[s] & 0x3F));
     if (D_BtReplace(h, key, kd, len) < 0)
         return -1;
     return D_RefreshPrty(h, key);
 }
 
-} // namespace
+}  // namespace
 
 int D_WritePrty(DicHandle *h, const char *key, int flag, int entries, const PrtyItem *items,
                 const unsigned char *data)
@@ -420,8 +427,8 @@ int D_WritePrty(DicHandle *h, const char *key, int flag, int entries, const Prty
     return record_with_lock(h, [&] { return D_SetPrty(h, key, flag, entries, items, data); });
 }
 
-int D_WriteKeyAll(DicHandle *h, const char *key, int mode, int entries, const PrtyItem *items, int16_t *gindex,
-                  int32_t *offsets, unsigned char *data)
+int D_WriteKeyAll(DicHandle *h, const char *key, int mode, int entries, const PrtyItem *items,
+                  int16_t *gindex, int32_t *offsets, unsigned char *data)
 {
     const char *text = reinterpret_cast<const char *>(data + items[0].text_offset);
     int shift = static_cast<int>(std::strlen(text)) + 1;
@@ -433,7 +440,8 @@ int D_WriteKeyAll(DicHandle *h, const char *key, int mode, int entries, const Pr
         offsets[first + i] -= items[0].text_offset + shift;
     int16_t local_gindex[2 * write_parts_max] = {};
     for (int i = 0; i < 2 * parts && i < 2 * write_parts_max; ++i)
-        local_gindex[i] = gindex[first + i] >= 0 ? static_cast<int16_t>(gindex[first + i] - first) : -1;
+        local_gindex[i] =
+            gindex[first + i] >= 0 ? static_cast<int16_t>(gindex[first + i] - first) : -1;
     // Under a lock held from open to close the records and their entry order
     // change together; a handle locking per call makes two changes.
     bool joint = h->mode == 2;

@@ -26,12 +26,13 @@ struct PrtyItem {
 
 int D_Deletekey(DicHandle *h, const char *key);
 int D_DeleteCP(DicHandle *h, const char *cp_key);
-int D_WriteKeyAll(DicHandle *h, const char *key, int mode, int entries, const PrtyItem *items, int16_t *gindex,
-                  int32_t *offsets, unsigned char *data);
+int D_WriteKeyAll(DicHandle *h, const char *key, int mode, int entries, const PrtyItem *items,
+                  int16_t *gindex, int32_t *offsets, unsigned char *data);
 int D_WritePrty(DicHandle *h, const char *key, int flag, int entries, const PrtyItem *items,
                 const unsigned char *data);
 int D_RefreshPrty(DicHandle *h, const char *key);
 // The area for a KeyData and the address of the key's own A-block (0 none).
-int D_BuildPrtyArea(DicHandle *h, const unsigned char *kd, int kd_len, unsigned char *area, uint32_t *own);
+int D_BuildPrtyArea(DicHandle *h, const unsigned char *kd, int kd_len, unsigned char *area,
+                    uint32_t *own);
 int D_NewCounterKey(DicHandle *h, char *key);
 int D_HandOverCP(DicHandle *h, const char *key, const char *cp_key);

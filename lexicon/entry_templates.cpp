@@ -10,70 +10,92 @@
 #include "lexicon/forms/conj.h"
 #include "lexicon/forms/subinfl.h"
 
-#define ADJ_SC_ROWS                                                                                                   \
-    {2, "ECAT", "ADJ"}, {2, "ESUBCAT", "JLRP"}, {2, "EINFL", "ADJ"}, {2, "ESUBINFL", "MORE"}, {2, "AF", "UN"},        \
-        {2, "VP", "26*"}, {2, "EMAPS", "SUB=OBJ"}, {3, "AKO", "2361"}, {3, "0VKO", "3"}, {3, "2VKO", "2"}
+#define ADJ_SC_ROWS                                                                                \
+    {2, "ECAT", "ADJ"}, {2, "ESUBCAT", "JLRP"}, {2, "EINFL", "ADJ"}, {2, "ESUBINFL", "MORE"},      \
+        {2, "AF", "UN"}, {2, "VP", "26*"}, {2, "EMAPS", "SUB=OBJ"}, {3, "AKO", "2361"},            \
+        {3, "0VKO", "3"},                                                                          \
+    {                                                                                              \
+        3, "2VKO", "2"                                                                             \
+    }
 
-#define VERB_G_ROWS(maps)                                                                                             \
-    {4, "JGINFL", "DOSHI"}, {4, "NKTYPE", "GODAN"}, {4, "JCAT", "YOU"}, {4, "JCAT", "YD"}, {4, "JCAT", "TD"},         \
-        {4, "JGSUBCAT", "TD"}, {4, "0JMAPS", maps}, {4, "0JASP", "PRG"}
+#define VERB_G_ROWS(maps)                                                                          \
+    {4, "JGINFL", "DOSHI"}, {4, "NKTYPE", "GODAN"}, {4, "JCAT", "YOU"}, {4, "JCAT", "YD"},         \
+        {4, "JCAT", "TD"}, {4, "JGSUBCAT", "TD"}, {4, "0JMAPS", maps},                             \
+    {                                                                                              \
+        4, "0JASP", "PRG"                                                                          \
+    }
 
-#define UNIT_G_ROWS {4, "JGINFL", "UNIT"}, {4, "JCAT", "SJI"}, {4, "FIX", "NUM"}, {4, "JSJI", "TLSB"}
+#define UNIT_G_ROWS                                                                                \
+    {4, "JGINFL", "UNIT"}, {4, "JCAT", "SJI"}, {4, "FIX", "NUM"}, { 4, "JSJI", "TLSB" }
 
 const EntryTemplate tmpl_noun_countable[] = {
-    {2, "ECAT", "N"},  {2, "ESUBCAT", "NCMN"}, {2, "EINFL", "N"},      {2, "ESUBINFL", "SP"},
-    {2, "CNT", "C"},   {3, "AKO", "132"},      {4, "JGINFL", "MEISHI"}, {4, "JCAT", "CMN"},
-    {0, "", ""}};
+    {2, "ECAT", "N"},        {2, "ESUBCAT", "NCMN"}, {2, "EINFL", "N"},
+    {2, "ESUBINFL", "SP"},   {2, "CNT", "C"},        {3, "AKO", "132"},
+    {4, "JGINFL", "MEISHI"}, {4, "JCAT", "CMN"},     {0, "", ""}};
 
 const EntryTemplate tmpl_noun_uncountable[] = {
-    {2, "ECAT", "N"},  {2, "ESUBCAT", "NCMN"}, {2, "EINFL", "N"},      {2, "ESUBINFL", "S"},
-    {2, "CNT", "U"},   {3, "AKO", "132"},      {4, "JGINFL", "MEISHI"}, {4, "JCAT", "CMN"},
-    {0, "", ""}};
+    {2, "ECAT", "N"},        {2, "ESUBCAT", "NCMN"}, {2, "EINFL", "N"},
+    {2, "ESUBINFL", "S"},    {2, "CNT", "U"},        {3, "AKO", "132"},
+    {4, "JGINFL", "MEISHI"}, {4, "JCAT", "CMN"},     {0, "", ""}};
 
 const EntryTemplate tmpl_verb_intransitive[] = {
-    {2, "ECAT", "V"},    {2, "ESUBCAT", "V"}, {2, "EINFL", "V"},  {2, "ESUBINFL", "ALL"},
-    {2, "VP", "02A"},    {2, "EMAPS", "SUB=OBJ"}, {2, "EINT", "N"}, {2, "EASP", "ACT"},
-    {3, "AKO", "2111"},  {3, "0VKO", "2"},    {3, "1VKO", "5"},   VERB_G_ROWS("VT90"),
+    {2, "ECAT", "V"},   {2, "ESUBCAT", "V"},     {2, "EINFL", "V"}, {2, "ESUBINFL", "ALL"},
+    {2, "VP", "02A"},   {2, "EMAPS", "SUB=OBJ"}, {2, "EINT", "N"},  {2, "EASP", "ACT"},
+    {3, "AKO", "2111"}, {3, "0VKO", "2"},        {3, "1VKO", "5"},  VERB_G_ROWS("VT90"),
     {0, "", ""}};
 
 const EntryTemplate tmpl_verb_transitive[] = {
-    {2, "ECAT", "V"},        {2, "ESUBCAT", "V"},     {2, "EINFL", "V"},  {2, "ESUBINFL", "ALL"},
-    {2, "VP", "06A"},        {2, "EMAPS", "SUB=AIR"}, {2, "EMAPS", "DOB=OBJ"}, {2, "EINT", "I"},
-    {2, "EASP", "ACT"},      {3, "AKO", "2111"},      {3, "0VKO", "2"},   {3, "1VKO", "5"},
+    {2, "ECAT", "V"},        {2, "ESUBCAT", "V"}, {2, "EINFL", "V"},
+    {2, "ESUBINFL", "ALL"},  {2, "VP", "06A"},    {2, "EMAPS", "SUB=AIR"},
+    {2, "EMAPS", "DOB=OBJ"}, {2, "EINT", "I"},    {2, "EASP", "ACT"},
+    {3, "AKO", "2111"},      {3, "0VKO", "2"},    {3, "1VKO", "5"},
     VERB_G_ROWS("VT50"),     {0, "", ""}};
 
 const EntryTemplate tmpl_adj_keiyoushi[] = {
-    ADJ_SC_ROWS,         {4, "JGINFL", "KEIYOUSHI"}, {4, "NKTYPE", "KEI"}, {4, "JCAT", "YOU"},
-    {4, "JCAT", "YK"},   {4, "JGSUBCAT", "NULL"},    {4, "0JMAPS", "AT90"}, {0, "", ""}};
+    ADJ_SC_ROWS,       {4, "JGINFL", "KEIYOUSHI"}, {4, "NKTYPE", "KEI"},  {4, "JCAT", "YOU"},
+    {4, "JCAT", "YK"}, {4, "JGSUBCAT", "NULL"},    {4, "0JMAPS", "AT90"}, {0, "", ""}};
 
 const EntryTemplate tmpl_adj_keiyoudoshi[] = {
-    ADJ_SC_ROWS,         {4, "JGINFL", "KEIYOUDOSHI"}, {4, "NKTYPE", "KEIDO1"}, {4, "JCAT", "YOU"},
-    {4, "JCAT", "YK"},   {4, "JGSUBCAT", "SK"},        {4, "0JMAPS", "AT90"},   {0, "", ""}};
+    ADJ_SC_ROWS,       {4, "JGINFL", "KEIYOUDOSHI"}, {4, "NKTYPE", "KEIDO1"}, {4, "JCAT", "YOU"},
+    {4, "JCAT", "YK"}, {4, "JGSUBCAT", "SK"},        {4, "0JMAPS", "AT90"},   {0, "", ""}};
 
-const EntryTemplate tmpl_adj_doshi[] = {
-    ADJ_SC_ROWS,           {4, "JGINFL", "DOSHI"}, {4, "TMPDOSHI", "TA"}, {4, "TMPDOSHI", "TEIRU"},
-    {4, "NKTYPE", "GODAN"}, {4, "JCAT", "YOU"},    {4, "JCAT", "YD"},     {4, "JCAT", "TD"},
-    {4, "JGSUBCAT", "TD"},  {4, "0JMAPS", "VT90"}, {4, "0JASP", "SST"},   {0, "", ""}};
+const EntryTemplate tmpl_adj_doshi[] = {ADJ_SC_ROWS,
+                                        {4, "JGINFL", "DOSHI"},
+                                        {4, "TMPDOSHI", "TA"},
+                                        {4, "TMPDOSHI", "TEIRU"},
+                                        {4, "NKTYPE", "GODAN"},
+                                        {4, "JCAT", "YOU"},
+                                        {4, "JCAT", "YD"},
+                                        {4, "JCAT", "TD"},
+                                        {4, "JGSUBCAT", "TD"},
+                                        {4, "0JMAPS", "VT90"},
+                                        {4, "0JASP", "SST"},
+                                        {0, "", ""}};
 
-const EntryTemplate tmpl_adverb[] = {
-    {2, "ECAT", "ADV"}, {2, "ESUBCAT", "ADV"}, {2, "EINFL", "ADV"},    {2, "ESUBINFL", "MORE"},
-    {2, "AF", "UN"},    {2, "ADVTYPE", "AADJ"}, {3, "ADV", "MANN"},    {4, "JGINFL", "FUKUSHI"},
-    {4, "JCAT", "FUK"}, {0, "", ""}};
+const EntryTemplate tmpl_adverb[] = {{2, "ECAT", "ADV"},  {2, "ESUBCAT", "ADV"},
+                                     {2, "EINFL", "ADV"}, {2, "ESUBINFL", "MORE"},
+                                     {2, "AF", "UN"},     {2, "ADVTYPE", "AADJ"},
+                                     {3, "ADV", "MANN"},  {4, "JGINFL", "FUKUSHI"},
+                                     {4, "JCAT", "FUK"},  {0, "", ""}};
 
-const EntryTemplate tmpl_unit_after[] = {
-    {2, "ECAT", "N"}, {2, "ESUBCAT", "NLBL"}, {2, "EINFL", "UNIT"}, {2, "ESUBINFL", "UNITAN"},
-    {2, "CNT", "U"},  {2, "FIX", "NUM"},      {3, "AKO", "2355"},   {3, "QID", "2"},
-    UNIT_G_ROWS,      {0, "", ""}};
+const EntryTemplate tmpl_unit_after[] = {{2, "ECAT", "N"},     {2, "ESUBCAT", "NLBL"},
+                                         {2, "EINFL", "UNIT"}, {2, "ESUBINFL", "UNITAN"},
+                                         {2, "CNT", "U"},      {2, "FIX", "NUM"},
+                                         {3, "AKO", "2355"},   {3, "QID", "2"},
+                                         UNIT_G_ROWS,          {0, "", ""}};
 
-const EntryTemplate tmpl_unit_before[] = {
-    {2, "ECAT", "N"}, {2, "ESUBCAT", "NLBL"}, {2, "EINFL", "UNIT"}, {2, "ESUBINFL", "UNITBN"},
-    {2, "CNT", "U"},  {2, "FIX", "NUM"},      {2, "PRENUM", "T"},   {3, "AKO", "2355"},
-    {3, "QID", "2"},  UNIT_G_ROWS,            {0, "", ""}};
+const EntryTemplate tmpl_unit_before[] = {{2, "ECAT", "N"},     {2, "ESUBCAT", "NLBL"},
+                                          {2, "EINFL", "UNIT"}, {2, "ESUBINFL", "UNITBN"},
+                                          {2, "CNT", "U"},      {2, "FIX", "NUM"},
+                                          {2, "PRENUM", "T"},   {3, "AKO", "2355"},
+                                          {3, "QID", "2"},      UNIT_G_ROWS,
+                                          {0, "", ""}};
 
-const EntryTemplate tmpl_unit_spelled[] = {
-    {2, "ECAT", "N"}, {2, "ESUBCAT", "NCMN"}, {2, "EINFL", "UNIT"}, {2, "ESUBINFL", "SP"},
-    {2, "CNT", "C"},  {2, "FIX", "NUM"},      {3, "AKO", "2355"},   {3, "QID", "2"},
-    UNIT_G_ROWS,      {0, "", ""}};
+const EntryTemplate tmpl_unit_spelled[] = {{2, "ECAT", "N"},     {2, "ESUBCAT", "NCMN"},
+                                           {2, "EINFL", "UNIT"}, {2, "ESUBINFL", "SP"},
+                                           {2, "CNT", "C"},      {2, "FIX", "NUM"},
+                                           {3, "AKO", "2355"},   {3, "QID", "2"},
+                                           UNIT_G_ROWS,          {0, "", ""}};
 
 namespace {
 
@@ -83,15 +105,16 @@ const EntryTemplate *fill_rows(DicData *first, const EntryTemplate *from, bool g
 {
     const EntryTemplate *r = from;
     for (; r->bl_type != 0 && (g_side || r->bl_type != bl_g); ++r) {
-        int rc = std::strcmp(r->name, r[-1].name) == 0 ? add_dd_value(first, r->name, r->bl_type, r->value)
-                                                       : set_dd_value(first, r->name, r->bl_type, r->value);
+        int rc = std::strcmp(r->name, r[-1].name) == 0
+                     ? add_dd_value(first, r->name, r->bl_type, r->value)
+                     : set_dd_value(first, r->name, r->bl_type, r->value);
         if (rc < 0)
             *ok = 0;
     }
     return r;
 }
 
-} // namespace
+}  // namespace
 
 int apply_entry_template(Path *path, const EntryTemplate *rows, const char *translation)
 {
@@ -198,8 +221,8 @@ void entry_noun_plural(const char *headword, char *out)
     take_form(forms, "#M:PL.{", out);
 }
 
-int entry_comparison_forms(const char *pos, const char *cls, const char *headword, int by_rule, char *comparative,
-                           char *superlative)
+int entry_comparison_forms(const char *pos, const char *cls, const char *headword, int by_rule,
+                           char *comparative, char *superlative)
 {
     char forms[500];
     forms[0] = 0;
@@ -216,7 +239,8 @@ int entry_comparison_forms(const char *pos, const char *cls, const char *headwor
 
 void entry_verb_forms(const char *headword, char (*out)[entry_form_size])
 {
-    static const char *const markers[verb_form_count] = {"#M:S.{", "#M:ING.{", "#M:ED.{", "#M:EN.{"};
+    static const char *const markers[verb_form_count] = {"#M:S.{", "#M:ING.{", "#M:ED.{",
+                                                         "#M:EN.{"};
     char forms[700];
     if (conj_expe("V", "ALL", headword, forms, sizeof forms) <= 0)
         forms[0] = 0;
@@ -257,7 +281,7 @@ bool doubles_final(const char *w)
     return vowels == 1;
 }
 
-} // namespace
+}  // namespace
 
 void entry_suggest_verb_forms(const char *headword, const char (*generated)[entry_form_size],
                               char (*out)[entry_form_size])
@@ -291,19 +315,22 @@ void entry_japanese_examples(const char *cls, const char *word, char *negative, 
 }
 
 const NounMeaning noun_meanings[noun_meaning_count] = {
-    {"HITO", "111"}, {"MONO", "132"}, {"KOUI", "2111"}, {"BASYO", "123"}, {"JIKAN", "232"}, {"RYOU", "2365"},
+    {"HITO", "111"},  {"MONO", "132"},  {"KOUI", "2111"},
+    {"BASYO", "123"}, {"JIKAN", "232"}, {"RYOU", "2365"},
 };
 
-int build_noun_sense(Path *path, int countable, const char *yakugo, const char *meaning, const char *plural,
-                     const char *plural_default)
+int build_noun_sense(Path *path, int countable, const char *yakugo, const char *meaning,
+                     const char *plural, const char *plural_default)
 {
-    if (apply_entry_template(path, countable ? tmpl_noun_countable : tmpl_noun_uncountable, yakugo) < 0)
+    if (apply_entry_template(path, countable ? tmpl_noun_countable : tmpl_noun_uncountable,
+                             yakugo) < 0)
         return -1;
     for (const NounMeaning &m : noun_meanings)
         if (meaning && std::strcmp(meaning, m.word) == 0) {
             if (set_dd_value(path->fields, "AKO", bl_c, m.ako) < 0)
                 return -1;
-            if (std::strcmp(m.word, "KOUI") == 0 && add_dd_value(path->fields, "AKO", bl_c, "2121") < 0)
+            if (std::strcmp(m.word, "KOUI") == 0 &&
+                add_dd_value(path->fields, "AKO", bl_c, "2121") < 0)
                 return -1;
         }
     if (countable && store_changed_form(path->fields, plural, plural_default, "M:PL") < 0)
@@ -331,19 +358,23 @@ int build_comparison(Path *path, const ComparisonChoice *c)
                        set_dd_value(path->fields, "AF", bl_s, "NO") < 0
                    ? -1
                    : 1;
-    if (set_dd_value(path->fields, "ESUBINFL", bl_s, "ALL") < 0 || set_dd_value(path->fields, "AF", bl_s, "ALL") < 0)
+    if (set_dd_value(path->fields, "ESUBINFL", bl_s, "ALL") < 0 ||
+        set_dd_value(path->fields, "AF", bl_s, "ALL") < 0)
         return -1;
     if (store_changed_form(path->fields, c->comparative, c->comparative_default, "M:COM") < 0)
         return -1;
-    return store_changed_form(path->fields, c->superlative, c->superlative_default, "M:SUP") < 0 ? -1 : 1;
+    return store_changed_form(path->fields, c->superlative, c->superlative_default, "M:SUP") < 0
+               ? -1
+               : 1;
 }
 
-} // namespace
+}  // namespace
 
 int build_verb_sense(Path *path, int transitive, const char *yakugo, const char *cls,
                      const char (*forms)[entry_form_size], const char (*defaults)[entry_form_size])
 {
-    if (apply_entry_template(path, transitive ? tmpl_verb_transitive : tmpl_verb_intransitive, yakugo) < 0)
+    if (apply_entry_template(path, transitive ? tmpl_verb_transitive : tmpl_verb_intransitive,
+                             yakugo) < 0)
         return -1;
     if (set_class(path, cls) < 0)
         return -1;

@@ -67,8 +67,8 @@ extern const char *const verb_form_fields[verb_form_count];  // M:S M:ING M:ED M
 // class or, by_rule 0, only when the word-form table lists the word; 0 then
 // when it does not) and the four verb forms.
 void entry_noun_plural(const char *headword, char *out);
-int entry_comparison_forms(const char *pos, const char *cls, const char *headword, int by_rule, char *comparative,
-                           char *superlative);
+int entry_comparison_forms(const char *pos, const char *cls, const char *headword, int by_rule,
+                           char *comparative, char *superlative);
 void entry_verb_forms(const char *headword, char (*out)[entry_form_size]);
 // The verb forms offered to the user: the defaults with the final consonant
 // doubled where English spelling doubles it and the tables do not (a word of
@@ -93,8 +93,8 @@ extern const NounMeaning noun_meanings[noun_meaning_count];  // HITO MONO KOUI B
 // countable: tmpl_noun_countable with the plural stored when it differs;
 // else tmpl_noun_uncountable.  meaning: a word of noun_meanings (KOUI adds
 // the second AKO 2121).
-int build_noun_sense(Path *path, int countable, const char *yakugo, const char *meaning, const char *plural,
-                     const char *plural_default);
+int build_noun_sense(Path *path, int countable, const char *yakugo, const char *meaning,
+                     const char *plural, const char *plural_default);
 // cls: the translation's class, NKTYPE of the rendering (GODAN or none keeps
 // the template's); forms and defaults: verb_form_count forms each.
 int build_verb_sense(Path *path, int transitive, const char *yakugo, const char *cls,
@@ -122,8 +122,8 @@ Path *ring_add_sense(Entry **ring, int found, Entry **own);
 // The conjugation-class guesser.  The advice of the last guess: 0 none,
 // else a code of conj_advice_text.
 extern int conj_advice_code;
-constexpr int conj_class_size = 8;   // "ICHIDAN" with its end
-constexpr int jpos_name_size = 12;   // "KEIYOUDOSHI" with its end
+constexpr int conj_class_size = 8;  // "ICHIDAN" with its end
+constexpr int jpos_name_size = 12;  // "KEIYOUDOSHI" with its end
 // The seven classes of the class radios, in their order.
 extern const char *const conj_class_names[7];
 

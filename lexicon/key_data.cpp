@@ -14,7 +14,7 @@ int kind_bits(int kind) { return kind == 0 ? 0x00 : kind == 1 ? 0x40 : 0x80; }
 
 int entry_len(const unsigned char *kd, int off) { return 2 + kd[off + 1] + 5; }
 
-} // namespace
+}  // namespace
 
 int keydata_parse(const unsigned char *kd, int len, KeyView *v)
 {
@@ -41,8 +41,14 @@ int keydata_parse(const unsigned char *kd, int len, KeyView *v)
 int keyentry_kind(const unsigned char *kd, int off) { return kd[off] >> 6; }
 int keyentry_number(const unsigned char *kd, int off) { return kd[off] & 0x3F; }
 int keyentry_npairs(const unsigned char *kd, int off) { return kd[off + 1]; }
-const unsigned char *keyentry_pair_indexes(const unsigned char *kd, int off) { return kd + off + 2; }
-uint32_t keyentry_address(const unsigned char *kd, int off) { return get_be32(kd + off + 2 + kd[off + 1]); }
+const unsigned char *keyentry_pair_indexes(const unsigned char *kd, int off)
+{
+    return kd + off + 2;
+}
+uint32_t keyentry_address(const unsigned char *kd, int off)
+{
+    return get_be32(kd + off + 2 + kd[off + 1]);
+}
 int keyentry_entry(const unsigned char *kd, int off) { return kd[off + 2 + kd[off + 1] + 4]; }
 
 int D_FindKeyEntry(const unsigned char *kd, int number, int kind, long address, int entry)
@@ -55,7 +61,8 @@ int D_FindKeyEntry(const unsigned char *kd, int number, int kind, long address, 
     if (keydata_parse(kd, keydata_max, &v) > 0) {
         for (int i = 0; i < v.nentries; ++i) {
             int off = v.entry_off[i];
-            if ((kind < 0 || keyentry_kind(kd, off) == kind) && (number < 0 || keyentry_number(kd, off) == number) &&
+            if ((kind < 0 || keyentry_kind(kd, off) == kind) &&
+                (number < 0 || keyentry_number(kd, off) == number) &&
                 (address < 0 || keyentry_address(kd, off) == static_cast<uint32_t>(address)) &&
                 (entry < 0 || keyentry_entry(kd, off) == entry))
                 return off;
@@ -69,7 +76,8 @@ int D_MergePairs(const uint32_t *a, int na, const uint32_t *b, int nb, uint32_t 
 {
     int i = 0, j = 0, n = 0;
     while (i < na || j < nb) {
-        bool take_a = j >= nb || (i < na && static_cast<int32_t>(a[i]) <= static_cast<int32_t>(b[j]));
+        bool take_a =
+            j >= nb || (i < na && static_cast<int32_t>(a[i]) <= static_cast<int32_t>(b[j]));
         uint32_t v = take_a ? a[i] : b[j];
         if (n == 0 || out[n - 1] != v)
             out[n++] = v;
@@ -81,8 +89,8 @@ int D_MergePairs(const uint32_t *a, int na, const uint32_t *b, int nb, uint32_t 
     return n;
 }
 
-int D_BuildKeyData(const unsigned char *old_kd, unsigned char *new_kd, const uint32_t *pairs_in, int npairs,
-                   int number, int kind, uint32_t address, int entry)
+int D_BuildKeyData(const unsigned char *old_kd, unsigned char *new_kd, const uint32_t *pairs_in,
+                   int npairs, int number, int kind, uint32_t address, int entry)
 {
     KeyView v;
     static const unsigned char empty[2] = {0, 0};
@@ -100,7 +108,8 @@ int D_BuildKeyData(const unsigned char *old_kd, unsigned char *new_kd, const uin
     D_SortPairs(given, npairs);
     uint32_t merged[2 * keydata_pairs_max];
     int map_old[keydata_pairs_max];
-    int n = D_MergePairs(v.pairs, v.npairs, reinterpret_cast<const uint32_t *>(given), npairs, merged, map_old);
+    int n = D_MergePairs(v.pairs, v.npairs, reinterpret_cast<const uint32_t *>(given), npairs,
+                         merged, map_old);
     if (n > keydata_pairs_max) {
         d_errno = err_buffer;
         return -1;
@@ -200,15 +209,16 @@ int D_DropKeyEntry(const unsigned char *old_kd, unsigned char *new_kd, int off)
         int k = keyentry_npairs(old_kd, o);
         new_kd[p++] = static_cast<unsigned char>(k);
         for (int j = 0; j < k; ++j)
-            new_kd[p++] = static_cast<unsigned char>(old_kd[o + 2 + j] < v.npairs ? renum[old_kd[o + 2 + j]] : 0);
+            new_kd[p++] = static_cast<unsigned char>(
+                old_kd[o + 2 + j] < v.npairs ? renum[old_kd[o + 2 + j]] : 0);
         std::memcpy(new_kd + p, old_kd + o + 2 + k, 5);
         p += 5;
     }
     return p;
 }
 
-int D_PutKeyEntry(DicHandle *h, const char *key, uint32_t old_address, const uint32_t *pairs, int npairs,
-                  int number, int kind, uint32_t new_address, int entry)
+int D_PutKeyEntry(DicHandle *h, const char *key, uint32_t old_address, const uint32_t *pairs,
+                  int npairs, int number, int kind, uint32_t new_address, int entry)
 {
     unsigned char kd[keydata_max], dropped[keydata_max], out[keydata_max];
     int len = D_SearchKey(h, key, kd, sizeof kd);

@@ -40,8 +40,8 @@ const unsigned char *keyentry_pair_indexes(const unsigned char *kd, int off);
 // DERR_NO_DATA; a kind other than -1 to 2 gives DERR_DATA_TYPE.
 int D_FindKeyEntry(const unsigned char *kd, int number, int kind, long address, int entry);
 // New KeyData = old plus one entry; its length, or -1 (DERR_BUFFER too large).
-int D_BuildKeyData(const unsigned char *old_kd, unsigned char *new_kd, const uint32_t *pairs, int npairs,
-                   int number, int kind, uint32_t address, int entry);
+int D_BuildKeyData(const unsigned char *old_kd, unsigned char *new_kd, const uint32_t *pairs,
+                   int npairs, int number, int kind, uint32_t address, int entry);
 // Merges two ascending pair lists without duplicates; map[i] is the index in
 // the result of a[i].  The count.
 int D_MergePairs(const uint32_t *a, int na, const uint32_t *b, int nb, uint32_t *out, int *map);
@@ -50,7 +50,7 @@ int D_DropKeyEntry(const unsigned char *old_kd, unsigned char *new_kd, int off);
 
 // Key edits on a write handle under the lock.  number -2 keeps the replaced
 // entry's number.  1 or -1.
-int D_PutKeyEntry(DicHandle *h, const char *key, uint32_t old_address, const uint32_t *pairs, int npairs,
-                  int number, int kind, uint32_t new_address, int entry);
+int D_PutKeyEntry(DicHandle *h, const char *key, uint32_t old_address, const uint32_t *pairs,
+                  int npairs, int number, int kind, uint32_t new_address, int entry);
 int D_RemoveKeyEntry(DicHandle *h, const char *key, int number, int kind, long address, int entry);
 int D_RepointKey(DicHandle *h, const char *key, uint32_t old_address, uint32_t new_address);

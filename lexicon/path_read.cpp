@@ -18,15 +18,15 @@
 
 namespace {
 
-constexpr int depth_max = 1000;        // nesting of siblings and children
-constexpr int field_values_max = 2001; // values of one field
+constexpr int depth_max = 1000;         // nesting of siblings and children
+constexpr int field_values_max = 2001;  // values of one field
 constexpr int compound_parts_max = 22;
-constexpr int text_room = 58;          // bytes of a rendering's display text
-constexpr int no_prty = 32767;         // sorts last
+constexpr int text_room = 58;   // bytes of a rendering's display text
+constexpr int no_prty = 32767;  // sorts last
 
 struct ReaderModule {
     char lang[3];
-    int lang_flag;     // 1 "JE", 2 otherwise
+    int lang_flag;  // 1 "JE", 2 otherwise
     Stack *ldm_copies;
     Stack *string_copies;
 };
@@ -41,7 +41,8 @@ int fail(int code)
     return -1;
 }
 
-template <class T> T *fail_none(int code)
+template <class T>
+T *fail_none(int code)
 {
     path_errno = code;
     return nullptr;
@@ -189,7 +190,8 @@ DicData *first_value_node(DicData *field)
     return nullptr;
 }
 
-template <class T> void sort_ring(T *sentinel, int bl_type, const char *field)
+template <class T>
+void sort_ring(T *sentinel, int bl_type, const char *field)
 {
     T *items[1024];
     int prty[1024];
@@ -230,7 +232,8 @@ void place_entry(Entry *head, Entry *e, int number, int *numbers, int *count)
         target = target->next;
     if (target != e)
         entry_move(1, e, target);
-    memmove(numbers + smaller + 1, numbers + smaller, sizeof(int) * static_cast<size_t>(*count - smaller));
+    memmove(numbers + smaller + 1, numbers + smaller,
+            sizeof(int) * static_cast<size_t>(*count - smaller));
     numbers[smaller] = number;
     ++*count;
     (void)head;
@@ -258,7 +261,8 @@ void *pathread_memdup(const void *bytes, int length)
 
 char *pathread_strdup(const char *text)
 {
-    return static_cast<char *>(dd_tracked_copy(&rd.string_copies, text, strlen(text) + 1, __LINE__, src));
+    return static_cast<char *>(
+        dd_tracked_copy(&rd.string_copies, text, strlen(text) + 1, __LINE__, src));
 }
 
 void pathread_free_strings()
@@ -360,8 +364,8 @@ const unsigned char *field_id_to_inf(const unsigned char *obj, int index)
     return obj + p;
 }
 
-DicData *create_DicData(const unsigned char *obj, int index, const unsigned char *ldm, DicData *prev, int bl_type,
-                        int depth)
+DicData *create_DicData(const unsigned char *obj, int index, const unsigned char *ldm,
+                        DicData *prev, int bl_type, int depth)
 {
     if (depth > depth_max) {
         printf("create_DicData : too large recursive count\n");
@@ -436,8 +440,8 @@ DicData *create_DicData(const unsigned char *obj, int index, const unsigned char
 }
 
 // The field list of one object; an empty object (size 2) has none.
-static int object_fields(const unsigned char *obj, const unsigned char *ldm, DicData *prev, int bl_type,
-                         DicData **out)
+static int object_fields(const unsigned char *obj, const unsigned char *ldm, DicData *prev,
+                         int bl_type, DicData **out)
 {
     *out = nullptr;
     if (obj_len(obj) <= 2)
@@ -542,13 +546,15 @@ int set_gpath_from_fields(Gpath *g)
 
 // ---- reading ----
 
-int path_read_sub(Path *sentinel, int count, int first, const int16_t *gindex, const int32_t *offsets,
-                  const unsigned char *bytes, int name_off, int mgmt, int has_name)
+int path_read_sub(Path *sentinel, int count, int first, const int16_t *gindex,
+                  const int32_t *offsets, const unsigned char *bytes, int name_off, int mgmt,
+                  int has_name)
 {
     const unsigned char *ldm = bytes + name_off;
     if (has_name)
         ldm += strlen(reinterpret_cast<const char *>(ldm)) + 1;
-    const unsigned char *ldm_copy = static_cast<const unsigned char *>(pathread_memdup(ldm, obj_len(ldm)));
+    const unsigned char *ldm_copy =
+        static_cast<const unsigned char *>(pathread_memdup(ldm, obj_len(ldm)));
     if (!ldm_copy)
         return fail(perr_memory);
     for (int k = first; k < first + count; ++k) {
@@ -589,7 +595,8 @@ int path_read_sub(Path *sentinel, int count, int first, const int16_t *gindex, c
         const unsigned char *g = garea + 2;
         for (int i = 0; i < gnum; ++i)
             g += obj_len(g);
-        const unsigned char *gldm = static_cast<const unsigned char *>(pathread_memdup(g, obj_len(g)));
+        const unsigned char *gldm =
+            static_cast<const unsigned char *>(pathread_memdup(g, obj_len(g)));
         if (!gldm)
             return fail(perr_memory);
         g = garea + 2;
@@ -618,8 +625,8 @@ int path_read(DicHandle *h, const char *key, Entry **ring, int *found)
     pathread_set_language(h->lang);
     KeyImage &img = *key_image();
     d_errno = 0;
-    if (D_ReadKeyAll(h, key, &img.mgmt, &img.part_count, img.parts, img.gindex, img.offsets, img.bytes,
-                     read_slots_max, read_buffer_size) < 0) {
+    if (D_ReadKeyAll(h, key, &img.mgmt, &img.part_count, img.parts, img.gindex, img.offsets,
+                     img.bytes, read_slots_max, read_buffer_size) < 0) {
         if (d_errno == DERR_KEY_ABSENT || d_errno == DERR_NO_DATA) {
             *found = -1;
             return 1;
@@ -636,8 +643,8 @@ int path_read(DicHandle *h, const char *key, Entry **ring, int *found)
             return fail(perr_memory);
         }
         numbers[counted++] = img.parts[0].number;
-        if (path_read_sub(e->paths, img.parts[0].parts, img.parts[0].first_slot, img.gindex, img.offsets, img.bytes,
-                          img.parts[0].key_offset, img.mgmt, 1) < 0) {
+        if (path_read_sub(e->paths, img.parts[0].parts, img.parts[0].first_slot, img.gindex,
+                          img.offsets, img.bytes, img.parts[0].key_offset, img.mgmt, 1) < 0) {
             printf("path_read : failed in path_read_sub\n");
             return -1;
         }
@@ -669,8 +676,8 @@ int path_read(DicHandle *h, const char *key, Entry **ring, int *found)
     return 1;
 }
 
-int read_key_record(DicHandle *h, const char *key, int *mgmt, int *count, int16_t *gindex, int32_t *offsets,
-                    unsigned char *bytes, int slot_cap, int byte_cap, int number)
+int read_key_record(DicHandle *h, const char *key, int *mgmt, int *count, int16_t *gindex,
+                    int32_t *offsets, unsigned char *bytes, int slot_cap, int byte_cap, int number)
 {
     DicRead reading(h);
     if (D_ReadCtl(h) < 0)
@@ -688,14 +695,14 @@ int read_key_record(DicHandle *h, const char *key, int *mgmt, int *count, int16_
         d_errno = DERR_NO_DATA;
         return -1;
     }
-    return D_ReadKey(h, keyentry_address(kd, off), mgmt, count, gindex, offsets, bytes, slot_cap, byte_cap, -1, 0) <
-                   0
+    return D_ReadKey(h, keyentry_address(kd, off), mgmt, count, gindex, offsets, bytes, slot_cap,
+                     byte_cap, -1, 0) < 0
                ? -1
                : 1;
 }
 
-int read_own_record(DicHandle *h, const char *key, int *mgmt, int *count, int16_t *gindex, int32_t *offsets,
-                    unsigned char *bytes, int slot_cap, int byte_cap)
+int read_own_record(DicHandle *h, const char *key, int *mgmt, int *count, int16_t *gindex,
+                    int32_t *offsets, unsigned char *bytes, int slot_cap, int byte_cap)
 {
     return read_key_record(h, key, mgmt, count, gindex, offsets, bytes, slot_cap, byte_cap, -1);
 }
@@ -708,8 +715,8 @@ int path_kread(DicHandle *h, const char *key, Entry **ring, int *found)
     KeyImage &img = *key_image();
     int count = 0;
     d_errno = 0;
-    if (read_own_record(h, key, &img.mgmt, &count, img.gindex, img.offsets, img.bytes, read_slots_max,
-                        read_buffer_size) < 0) {
+    if (read_own_record(h, key, &img.mgmt, &count, img.gindex, img.offsets, img.bytes,
+                        read_slots_max, read_buffer_size) < 0) {
         if (d_errno == DERR_NO_DATA) {
             *found = 0;
             return 1;
@@ -780,7 +787,8 @@ int path_read_and_add(DicHandle *h, const char *key, Entry **ring, int *found, D
             printf("path_read_and_add : failed in entry_new\n");
             return fail(perr_memory);
         }
-        if (path_read_sub(e->paths, count, 0, img.gindex, img.offsets, img.bytes, 0, img.mgmt, 0) < 0) {
+        if (path_read_sub(e->paths, count, 0, img.gindex, img.offsets, img.bytes, 0, img.mgmt, 0) <
+            0) {
             printf("path_read_and_add : failed in path_read_sub\n");
             entry_list_free(temp);
             return -1;

@@ -19,11 +19,12 @@ int path_kread(DicHandle *h, const char *key, Entry **ring, int *found);
 void copy_new_path(Entry **ring, int found, Path *path);
 int path_read_and_add(DicHandle *h, const char *key, Entry **ring, int *found, DicHandle *other,
                       const char *cp_name, const char *text);
-int path_read_sub(Path *sentinel, int count, int first, const int16_t *gindex, const int32_t *offsets,
-                  const unsigned char *bytes, int name_off, int mgmt, int has_name);
+int path_read_sub(Path *sentinel, int count, int first, const int16_t *gindex,
+                  const int32_t *offsets, const unsigned char *bytes, int name_off, int mgmt,
+                  int has_name);
 
-DicData *create_DicData(const unsigned char *obj, int index, const unsigned char *ldm, DicData *prev, int bl_type,
-                        int depth);
+DicData *create_DicData(const unsigned char *obj, int index, const unsigned char *ldm,
+                        DicData *prev, int bl_type, int depth);
 const unsigned char *field_id_to_inf(const unsigned char *obj, int index);
 DicDataElt *value_to_elt(int number, const unsigned char *ldm);
 const char *get_ldm(const unsigned char *ldm, int index);
@@ -37,10 +38,10 @@ DicData *dd_last(DicData *list);
 // new first node when the node was first, else the list.
 DicData *dd_unlink_free(DicData *list, DicData *node);
 
-int read_own_record(DicHandle *h, const char *key, int *mgmt, int *count, int16_t *gindex, int32_t *offsets,
-                    unsigned char *bytes, int slot_cap, int byte_cap);
-int read_key_record(DicHandle *h, const char *key, int *mgmt, int *count, int16_t *gindex, int32_t *offsets,
-                    unsigned char *bytes, int slot_cap, int byte_cap, int number);
+int read_own_record(DicHandle *h, const char *key, int *mgmt, int *count, int16_t *gindex,
+                    int32_t *offsets, unsigned char *bytes, int slot_cap, int byte_cap);
+int read_key_record(DicHandle *h, const char *key, int *mgmt, int *count, int16_t *gindex,
+                    int32_t *offsets, unsigned char *bytes, int slot_cap, int byte_cap, int number);
 
 void *pathread_memdup(const void *bytes, int length);
 char *pathread_strdup(const char *text);

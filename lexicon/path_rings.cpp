@@ -23,7 +23,8 @@ RingModule rings;
 
 const char src[] = "pathmng";
 
-template <class T, int N> T *ring_alloc(SlotPool<T, N> &pool, const char *error)
+template <class T, int N>
+T *ring_alloc(SlotPool<T, N> &pool, const char *error)
 {
     if (dd_alloc_refused())
         return nullptr;
@@ -42,7 +43,8 @@ template <class T, int N> T *ring_alloc(SlotPool<T, N> &pool, const char *error)
     return p;
 }
 
-template <class T, int N> void ring_kill(SlotPool<T, N> &pool, T *p, const char *error)
+template <class T, int N>
+void ring_kill(SlotPool<T, N> &pool, T *p, const char *error)
 {
     if (!p)
         return;
@@ -56,7 +58,8 @@ template <class T, int N> void ring_kill(SlotPool<T, N> &pool, T *p, const char 
     }
 }
 
-template <class T> void link_before(T *node, T *item)
+template <class T>
+void link_before(T *node, T *item)
 {
     item->next = node;
     item->prev = node->prev;
@@ -64,7 +67,8 @@ template <class T> void link_before(T *node, T *item)
     node->prev = item;
 }
 
-template <class T> void link_at(int where, T *node, T *item)
+template <class T>
+void link_at(int where, T *node, T *item)
 {
     if (where == 0)
         link_before(node, item);
@@ -72,14 +76,16 @@ template <class T> void link_at(int where, T *node, T *item)
         link_before(node->next, item);
 }
 
-template <class T> void unlink(T *item)
+template <class T>
+void unlink(T *item)
 {
     item->prev->next = item->next;
     item->next->prev = item->prev;
     item->next = item->prev = item;
 }
 
-template <class T> void ring_move(int where, T *item, T *target, bool is_head)
+template <class T>
+void ring_move(int where, T *item, T *target, bool is_head)
 {
     if (is_head || item == target || !target)
         return;
@@ -109,39 +115,53 @@ void copy_text(char *out, size_t size, const char *text) { snprintf(out, size, "
 
 // Japanese-side codes of a sense.
 PosLabel jinfl_rows[] = {
-    {"MEISHI", "名詞"},        {"TD", "サ変"},
-    {"YD", "動詞"},            {"YK", "形容詞"},
-    {"TK", "形容動詞"},        {"FUK", "副詞"},
-    {"RNT", "連体詞"},         {"SET", "接続詞"},
-    {"UNIT", "単位"},          {"KEIMEI", "形式名詞"},
-    {"DAIMEI", "代名詞"},      {"KAZU", "数詞"},
-    {"SYM", "記号"},           {"SETTOU", "接頭辞"},
-    {"SETSUBI", "接尾辞"},     {"KAN", "感動詞"},
-    {"JOSHI", "助詞"},         {"AUX", "助動詞"},
-    {"DUMMY", "ダミー"},       {"AJN", "助数詞"},
-    {"SAHENGOBI", "サ変語尾"}, {"KEIDOUGOBI", "形容動詞語尾"},
-    {"DOUSHIGOBI", "動詞語尾"}, {"KEIYOUGOBI", "形容詞語尾"},
+    {"MEISHI", "名詞"},
+    {"TD", "サ変"},
+    {"YD", "動詞"},
+    {"YK", "形容詞"},
+    {"TK", "形容動詞"},
+    {"FUK", "副詞"},
+    {"RNT", "連体詞"},
+    {"SET", "接続詞"},
+    {"UNIT", "単位"},
+    {"KEIMEI", "形式名詞"},
+    {"DAIMEI", "代名詞"},
+    {"KAZU", "数詞"},
+    {"SYM", "記号"},
+    {"SETTOU", "接頭辞"},
+    {"SETSUBI", "接尾辞"},
+    {"KAN", "感動詞"},
+    {"JOSHI", "助詞"},
+    {"AUX", "助動詞"},
+    {"DUMMY", "ダミー"},
+    {"AJN", "助数詞"},
+    {"SAHENGOBI", "サ変語尾"},
+    {"KEIDOUGOBI", "形容動詞語尾"},
+    {"DOUSHIGOBI", "動詞語尾"},
+    {"KEIYOUGOBI", "形容詞語尾"},
     {"DA", "断定の“だ”"},
 };
 // English codes of a rendering.
 PosLabel einfl_g_rows[] = {
-    {"V", "動詞"},     {"ADJ", "形容詞"},   {"ADV", "副詞"}, {"DET", "限定詞"},
-    {"PRON", "代名詞"}, {"CONJ", "接続詞"}, {"PUNC", "記号"}, {"AUX", "助動詞"},
+    {"V", "動詞"},      {"ADJ", "形容詞"},  {"ADV", "副詞"},    {"DET", "限定詞"},
+    {"PRON", "代名詞"}, {"CONJ", "接続詞"}, {"PUNC", "記号"},   {"AUX", "助動詞"},
     {"PREP", "前置詞"}, {"FIX", "接辞"},    {"TO", "to不定詞"}, {"INT", "間投詞"},
 };
 // English codes of a sense.
 PosLabel einfl_s_rows[] = {
-    {"N", "名詞"},      {"UNIT", "単位"},    {"ADJ", "形容詞"},   {"ADV", "副詞"},  {"V", "動詞"},
-    {"AUX", "助動詞"},  {"DET", "限定詞"},   {"PRON", "代名詞"},  {"PREP", "前置詞"}, {"CONJ", "接続詞"},
-    {"INT", "間投詞"},  {"TO", "to不定詞"},  {"PUNC", "記号"},    {"FIX", "接辞"},  {"GOBI", "語尾"},
-    {"DUMMY", "ダミー"}, {"NOINFL", "エラー"},
+    {"N", "名詞"},        {"UNIT", "単位"},   {"ADJ", "形容詞"}, {"ADV", "副詞"},
+    {"V", "動詞"},        {"AUX", "助動詞"},  {"DET", "限定詞"}, {"PRON", "代名詞"},
+    {"PREP", "前置詞"},   {"CONJ", "接続詞"}, {"INT", "間投詞"}, {"TO", "to不定詞"},
+    {"PUNC", "記号"},     {"FIX", "接辞"},    {"GOBI", "語尾"},  {"DUMMY", "ダミー"},
+    {"NOINFL", "エラー"},
 };
 // Japanese codes of a rendering.
 PosLabel jginfl_rows[] = {
-    {"MEISHI", "名詞"},      {"DAIMEISHI", "代名詞"}, {"DOSHI", "動詞"},   {"KEIYOUSHI", "形容詞"},
-    {"KEIYOUDOSHI", "形容動詞"}, {"FUKUSHI", "副詞"}, {"RENTAISHI", "連体詞"}, {"SETSUZOKUSHI", "接続詞"},
-    {"KANDOSHI", "感動詞"},  {"JOSHI", "助詞"},       {"JODOSHI", "助動詞"}, {"SETSUJI", "接辞"},
-    {"UNIT", "単位"},        {"KIGOU", "記号"},       {"DUMMY", "ダミー"},
+    {"MEISHI", "名詞"},      {"DAIMEISHI", "代名詞"},     {"DOSHI", "動詞"},
+    {"KEIYOUSHI", "形容詞"}, {"KEIYOUDOSHI", "形容動詞"}, {"FUKUSHI", "副詞"},
+    {"RENTAISHI", "連体詞"}, {"SETSUZOKUSHI", "接続詞"},  {"KANDOSHI", "感動詞"},
+    {"JOSHI", "助詞"},       {"JODOSHI", "助動詞"},       {"SETSUJI", "接辞"},
+    {"UNIT", "単位"},        {"KIGOU", "記号"},           {"DUMMY", "ダミー"},
 };
 
 struct LabelTable {
@@ -150,7 +170,11 @@ struct LabelTable {
     int sorted;
 };
 
-template <size_t N> LabelTable table_of(PosLabel (&rows)[N]) { return {rows, static_cast<int>(N), 0}; }
+template <size_t N>
+LabelTable table_of(PosLabel (&rows)[N])
+{
+    return {rows, static_cast<int>(N), 0};
+}
 
 LabelTable jinfl_table = table_of(jinfl_rows);
 LabelTable einfl_g_table = table_of(einfl_g_rows);
@@ -160,7 +184,10 @@ LabelTable jginfl_table = table_of(jginfl_rows);
 const char no_label[] = "＊＊＊";
 const char idiom_mark[] = "(熟)";
 
-const char *lookup(const char *code, LabelTable &t) { return poslabel_lookup(code, t.rows, t.count, &t.sorted); }
+const char *lookup(const char *code, LabelTable &t)
+{
+    return poslabel_lookup(code, t.rows, t.count, &t.sorted);
+}
 
 // The name, then the idiom mark when asked; the mark is left out when the
 // label would not hold it.
@@ -307,7 +334,8 @@ void gpath_delete(Gpath *g)
 }
 
 // Deletes every record of a ring, then its sentinel.
-template <class T> void ring_free(T *sentinel, void (*remove)(T *))
+template <class T>
+void ring_free(T *sentinel, void (*remove)(T *))
 {
     if (!sentinel)
         return;
@@ -347,16 +375,26 @@ void entry_list_free(Entry *head)
         ring_free(head, entry_delete);
 }
 
-void entry_move(int where, Entry *e, Entry *target) { ring_move(where, e, target, e->kind == entry_kind_head); }
-void path_move(int where, Path *p, Path *target) { ring_move(where, p, target, p->flags & ring_head); }
-void gpath_move(int where, Gpath *g, Gpath *target) { ring_move(where, g, target, g->flags & ring_head); }
+void entry_move(int where, Entry *e, Entry *target)
+{
+    ring_move(where, e, target, e->kind == entry_kind_head);
+}
+void path_move(int where, Path *p, Path *target)
+{
+    ring_move(where, p, target, p->flags & ring_head);
+}
+void gpath_move(int where, Gpath *g, Gpath *target)
+{
+    ring_move(where, g, target, g->flags & ring_head);
+}
 
 // ---- copies ----
 
 // A new record beside the target with the source's flags (masked), state
 // and live fields; none for a sentinel source or when memory runs out.
-template <class T> T *copy_record(int where, const T *source, T *target, uint32_t set, uint32_t clear,
-                                  T *(*insert)(int, T *))
+template <class T>
+T *copy_record(int where, const T *source, T *target, uint32_t set, uint32_t clear,
+               T *(*insert)(int, T *))
 {
     if (!source || (source->flags & ring_head))
         return nullptr;
@@ -447,7 +485,10 @@ Path *entry_paths_copy(int where, const Entry *e, Path *node, uint32_t set, uint
 // ---- flags ----
 
 void path_set_flag(Path *p, uint32_t set, uint32_t clear) { p->flags = set | (p->flags & ~clear); }
-void gpath_set_flag(Gpath *g, uint32_t set, uint32_t clear) { g->flags = set | (g->flags & ~clear); }
+void gpath_set_flag(Gpath *g, uint32_t set, uint32_t clear)
+{
+    g->flags = set | (g->flags & ~clear);
+}
 uint32_t path_test_flag(const Path *p, uint32_t mask) { return p->flags & mask; }
 uint32_t gpath_test_flag(const Gpath *g, uint32_t mask) { return g->flags & mask; }
 void gpath_mark_copy(Gpath *g) { g->flags |= path_copy_t; }

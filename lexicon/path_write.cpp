@@ -33,8 +33,8 @@ struct WriterModule {
     ObjBuf ob;
     LdmBuf ldm;
     unsigned char staging[read_buffer_size];
-    Stack *strings;   // create_DicDataElt copies
-    Stack *added;     // field nodes the flag conversions added
+    Stack *strings;  // create_DicDataElt copies
+    Stack *added;    // field nodes the flag conversions added
     PrtyItem items[read_items_max + 1];
 };
 
@@ -112,7 +112,8 @@ void remove_converted(DicData **fields)
     }
 }
 
-int add_flag_field(DicData **fields, int bl_type, const char *name, const char *value, const char *who)
+int add_flag_field(DicData **fields, int bl_type, const char *name, const char *value,
+                   const char *who)
 {
     DicData *d = create_flag_DicData(bl_type, name, value);
     if (!d) {
@@ -300,7 +301,8 @@ int realloc_field(ObjBuf *ob)
     int used = obuf_pos(ob);
     unsigned char *b = nullptr;
     if (ob->base == wr.obj_area) {
-        b = static_cast<unsigned char *>(dd_malloc(static_cast<size_t>(ob->capacity + buf_step), __LINE__, src));
+        b = static_cast<unsigned char *>(
+            dd_malloc(static_cast<size_t>(ob->capacity + buf_step), __LINE__, src));
         if (b)
             memcpy(b, wr.obj_area, static_cast<size_t>(ob->capacity));
     } else {
@@ -345,11 +347,13 @@ int ldm_grow(LdmBuf *l)
 {
     unsigned char *b = nullptr;
     if (l->buf == wr.ldm_area) {
-        b = static_cast<unsigned char *>(dd_malloc(static_cast<size_t>(l->capacity + buf_step), __LINE__, src));
+        b = static_cast<unsigned char *>(
+            dd_malloc(static_cast<size_t>(l->capacity + buf_step), __LINE__, src));
         if (b)
             memcpy(b, wr.ldm_area, static_cast<size_t>(l->capacity));
     } else {
-        b = static_cast<unsigned char *>(dd_realloc(l->buf, static_cast<size_t>(l->capacity + buf_step), __LINE__, src));
+        b = static_cast<unsigned char *>(
+            dd_realloc(l->buf, static_cast<size_t>(l->capacity + buf_step), __LINE__, src));
     }
     if (!b)
         return fail(perr_memory);
@@ -518,7 +522,8 @@ int gpath_flag_convert(Gpath *g, int position)
     if (add_flag_field(&g->fields, bl_g, "GPRTY", text, who) < 0)
         return -1;
     gpath_field_hook(g);
-    if (add_flag_field(&g->fields, bl_g, wr.lang_flag == 1 ? "EORGSPL" : "JORGSPL", g->text, who) < 0)
+    if (add_flag_field(&g->fields, bl_g, wr.lang_flag == 1 ? "EORGSPL" : "JORGSPL", g->text, who) <
+        0)
         return -1;
     if ((g->flags & path_copy_t) && add_flag_field(&g->fields, bl_g, "GBCOPY", "T", who) < 0)
         return -1;

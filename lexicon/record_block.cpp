@@ -19,7 +19,7 @@ int clamp(int n, int max, const char *what)
     return n;
 }
 
-} // namespace
+}  // namespace
 
 int area_size(const unsigned char *area) { return area ? static_cast<int>(get_len16(area)) : 2; }
 
@@ -41,7 +41,10 @@ int sblock_cblocks(const unsigned char *sblock, const unsigned char **first)
     return static_cast<int>(get_len16(p));
 }
 
-const char *cblock_name(const unsigned char *cblock) { return reinterpret_cast<const char *>(cblock + 1); }
+const char *cblock_name(const unsigned char *cblock)
+{
+    return reinterpret_cast<const char *>(cblock + 1);
+}
 
 const unsigned char *cblock_object(const unsigned char *cblock)
 {
@@ -290,14 +293,14 @@ int fail_check()
     return -1;
 }
 
-} // namespace
+}  // namespace
 
 int D_CheckSblock(const unsigned char *s, int size, int mnum)
 {
     int osize = obj_size(s + 2);
     if (2 + osize + 3 > size) {
-        std::printf("S-block size error   S-block size = %d(0x%04x)  s-block size = %d(0x%04x)\n", size, size,
-                    osize, osize);
+        std::printf("S-block size error   S-block size = %d(0x%04x)  s-block size = %d(0x%04x)\n",
+                    size, size, osize, osize);
         return -1;
     }
     if (D_CheckObject(s + 2) < 0) {
@@ -315,9 +318,10 @@ int D_CheckSblock(const unsigned char *s, int size, int mnum)
         while (q < size && s[q])
             ++q;
         if (q >= size || q + 3 > size) {
-            std::printf("S-block size error   S-block size = %d(0x%04x)  cpname(%d) start = %d(0x%04x)  "
-                        "cpname = %s\n",
-                        size, size, i, start, start, "");
+            std::printf(
+                "S-block size error   S-block size = %d(0x%04x)  cpname(%d) start = %d(0x%04x)  "
+                "cpname = %s\n",
+                size, size, i, start, start, "");
             std::printf("      c-block no. = %d\n", i);
             return -1;
         }
@@ -326,9 +330,10 @@ int D_CheckSblock(const unsigned char *s, int size, int mnum)
         if (p + csize > size) {
             char sz[16];
             std::snprintf(sz, sizeof sz, "%d", csize);
-            std::printf("S-block size error   S-block size = %d(0x%04x)  c-block[%d] start = %d(0x%04x)  "
-                        "c-block[%d] size = %s\n",
-                        size, size, i, p, p, i, sz);
+            std::printf(
+                "S-block size error   S-block size = %d(0x%04x)  c-block[%d] start = %d(0x%04x)  "
+                "c-block[%d] size = %s\n",
+                size, size, i, p, p, i, sz);
             return -1;
         }
         if (D_CheckObject(s + p) < 0) {
@@ -353,7 +358,8 @@ int D_CheckAblock(const unsigned char *b, int lang)
         return fail_check();
     int last = static_cast<int>(get_len16(b + size - 2));
     if (last != size) {
-        std::printf("A-block size error   first = %d(0x%04x)  last = %d(0x%04x)\n", size, size, last, last);
+        std::printf("A-block size error   first = %d(0x%04x)  last = %d(0x%04x)\n", size, size,
+                    last, last);
         if (last < size)
             size = last;
         std::printf("     assumed   size = %d(0x%04x)\n", size, size);
@@ -365,24 +371,27 @@ int D_CheckAblock(const unsigned char *b, int lang)
         std::printf("error   key descriptor = %c(0x%02x)\n", b[5], b[5]);
         return fail_check();
     }
-    int real = static_cast<int>(strnlen(reinterpret_cast<const char *>(b + 5), static_cast<size_t>(size - 5)));
+    int real = static_cast<int>(
+        strnlen(reinterpret_cast<const char *>(b + 5), static_cast<size_t>(size - 5)));
     bool past = 5 + k + 1 > size;
     if (past || real != k) {
         std::printf("error   key length   key = %.*s  length = %d  real length = %d\n", real,
                     reinterpret_cast<const char *>(b + 5), k, real);
         if (past)
-            std::printf("error   A-block size = %d(0x%04x)  key start = %d(0x%04x)  key length = %d(0x%04x)\n",
+            std::printf("error   A-block size = %d(0x%04x)  key start = %d(0x%04x)  key length = "
+                        "%d(0x%04x)\n",
                         size, size, 5, 5, k, k);
         return fail_check();
     }
     int p = 5 + k + 1;
     if (p + 4 > size) {
-        std::printf("A-block size error   A-block size = %d(0x%04x)  date start = %d(0x%04x)\n", size, size, p, p);
+        std::printf("A-block size error   A-block size = %d(0x%04x)  date start = %d(0x%04x)\n",
+                    size, size, p, p);
         return fail_check();
     }
     if (p + 6 > size) {
-        std::printf("A-block size error   A-block size = %d(0x%04x)  user-ID start = %d(0x%04x)\n", size, size,
-                    p + 4, p + 4);
+        std::printf("A-block size error   A-block size = %d(0x%04x)  user-ID start = %d(0x%04x)\n",
+                    size, size, p + 4, p + 4);
         return fail_check();
     }
     p += 6;
@@ -390,7 +399,8 @@ int D_CheckAblock(const unsigned char *b, int lang)
     ++p;
     if (mnum == 0) {
         if (p + 2 > size || p + area_size(b + p) > size - 2) {
-            std::printf("error   A-block size = %d(0x%04x)  m-block index start = %d(0x%04x)  m-block index "
+            std::printf("error   A-block size = %d(0x%04x)  m-block index start = %d(0x%04x)  "
+                        "m-block index "
                         "length = %d(0x%04x)\n",
                         size, size, p, p, 2, 2);
             return fail_check();
@@ -403,9 +413,10 @@ int D_CheckAblock(const unsigned char *b, int lang)
     }
     int mcount = mnum > ablock_mblocks_max ? ablock_mblocks_max : mnum;
     if (p + 2 * mnum > size) {
-        std::printf("error   A-block size = %d(0x%04x)  m-block index start = %d(0x%04x)  m-block num = "
-                    "%d(0x%04x)\n",
-                    size, size, p, p, mnum, mnum);
+        std::printf(
+            "error   A-block size = %d(0x%04x)  m-block index start = %d(0x%04x)  m-block num = "
+            "%d(0x%04x)\n",
+            size, size, p, p, mnum, mnum);
         return fail_check();
     }
     int mindex = p;
@@ -416,7 +427,8 @@ int D_CheckAblock(const unsigned char *b, int lang)
         std::printf("     assumed   pnum = 128\n");
     }
     if (p + 1 + 4 * pnum > size) {
-        std::printf("error   A-block size = %d(0x%04x)  setuzoku-bango start = %d(0x%04x)  setuzoku-pair num = "
+        std::printf("error   A-block size = %d(0x%04x)  setuzoku-bango start = %d(0x%04x)  "
+                    "setuzoku-pair num = "
                     "%d(0x%04x)\n",
                     size, size, p, p, pnum, pnum);
         return fail_check();
@@ -425,9 +437,10 @@ int D_CheckAblock(const unsigned char *b, int lang)
     int table = p;
     int tsize = p + 2 <= size ? static_cast<int>(get_len16(b + p)) : 0;
     if (p + 2 > size || tsize < 2 || p + tsize > size) {
-        std::printf("error   A-block size = %d(0x%04x)  entry table start = %d(0x%04x)  entry table size = "
-                    "%d(0x%04x)\n",
-                    size, size, p, p, tsize, tsize);
+        std::printf(
+            "error   A-block size = %d(0x%04x)  entry table start = %d(0x%04x)  entry table size = "
+            "%d(0x%04x)\n",
+            size, size, p, p, tsize, tsize);
         return fail_check();
     }
     int tend = table + tsize;
@@ -446,7 +459,8 @@ int D_CheckAblock(const unsigned char *b, int lang)
         } else {
             int ix = table + 3;
             if (ix + 2 * entnum > tend) {
-                std::printf("error   A-block size = %d(0x%04x)  entry table index start = %d(0x%04x)  entry num "
+                std::printf("error   A-block size = %d(0x%04x)  entry table index start = "
+                            "%d(0x%04x)  entry num "
                             "= %d(0x%04x)\n",
                             size, size, ix, ix, entnum, entnum);
                 return fail_check();
@@ -455,8 +469,9 @@ int D_CheckAblock(const unsigned char *b, int lang)
             for (int i = 0; i < entnum; ++i) {
                 int start = static_cast<int>(get_len16(b + ix + 2 * i));
                 if (start != expect) {
-                    std::printf("error   entry[%d] end = %d(0x%04x)  entry[%d] start = %d(0x%04x)\n", i - 1,
-                                expect, expect, i, start, start);
+                    std::printf(
+                        "error   entry[%d] end = %d(0x%04x)  entry[%d] start = %d(0x%04x)\n", i - 1,
+                        expect, expect, i, start, start);
                     return fail_check();
                 }
                 if (start + 2 > tend)
@@ -467,19 +482,22 @@ int D_CheckAblock(const unsigned char *b, int lang)
                     q += q + 3 <= tend ? 3 + b[q + 2] : 3;
                 if (q > tend) {
                     if (i == entnum - 1)
-                        std::printf("error   entry[%d](last) end = %d(0x%04x)  entry table end = %d(0x%04x)\n", i,
-                                    q, q, tend, tend);
+                        std::printf("error   entry[%d](last) end = %d(0x%04x)  entry table end = "
+                                    "%d(0x%04x)\n",
+                                    i, q, q, tend, tend);
                     else
-                        std::printf("error   entry[%d] end = %d(0x%04x)  entry[%d] start = %d(0x%04x)\n", i, q, q,
-                                    i + 1, static_cast<int>(get_len16(b + ix + 2 * i + 2)),
-                                    static_cast<int>(get_len16(b + ix + 2 * i + 2)));
+                        std::printf(
+                            "error   entry[%d] end = %d(0x%04x)  entry[%d] start = %d(0x%04x)\n", i,
+                            q, q, i + 1, static_cast<int>(get_len16(b + ix + 2 * i + 2)),
+                            static_cast<int>(get_len16(b + ix + 2 * i + 2)));
                     return fail_check();
                 }
                 expect = q;
             }
             if (expect != tend) {
-                std::printf("error   entry[%d](last) end = %d(0x%04x)  entry table end = %d(0x%04x)\n",
-                            entnum - 1, expect, expect, tend, tend);
+                std::printf(
+                    "error   entry[%d](last) end = %d(0x%04x)  entry table end = %d(0x%04x)\n",
+                    entnum - 1, expect, expect, tend, tend);
                 return fail_check();
             }
         }
@@ -491,16 +509,18 @@ int D_CheckAblock(const unsigned char *b, int lang)
         std::printf("     assumed   snum = 256\n");
     }
     if (p + 2 + 2 * snum > size) {
-        std::printf("error   A-block size = %d(0x%04x)  s-block index start = %d(0x%04x)  s-block num = "
-                    "%d(0x%04x)\n",
-                    size, size, p, p, snum, snum);
+        std::printf(
+            "error   A-block size = %d(0x%04x)  s-block index start = %d(0x%04x)  s-block num = "
+            "%d(0x%04x)\n",
+            size, size, p, p, snum, snum);
         return fail_check();
     }
     int sindex = p + 2;
     p += 2 + 2 * snum;
     int lsize = p + 2 <= size ? area_size(b + p) : 0;
     if (p + 2 > size || lsize < 2 || p + lsize > size) {
-        std::printf("error   A-block size = %d(0x%04x)  local data map start = %d(0x%04x)  local data map size = "
+        std::printf("error   A-block size = %d(0x%04x)  local data map start = %d(0x%04x)  local "
+                    "data map size = "
                     "%d(0x%04x)\n",
                     size, size, p, p, lsize, lsize);
         return fail_check();
@@ -508,9 +528,10 @@ int D_CheckAblock(const unsigned char *b, int lang)
     p += lsize;
     int psize = p + 2 <= size ? area_size(b + p) : 0;
     if (p + 2 > size || psize < 2 || p + psize > size) {
-        std::printf("error   A-block size = %d(0x%04x)  priority information start = %d(0x%04x)  priority "
-                    "information size = %d(0x%04x)\n",
-                    size, size, p, p, psize, psize);
+        std::printf(
+            "error   A-block size = %d(0x%04x)  priority information start = %d(0x%04x)  priority "
+            "information size = %d(0x%04x)\n",
+            size, size, p, p, psize, psize);
         return fail_check();
     }
     p += psize;
@@ -518,17 +539,19 @@ int D_CheckAblock(const unsigned char *b, int lang)
     for (int i = 0; i < mcount; ++i) {
         int start = static_cast<int>(get_len16(b + mindex + 2 * i));
         if (start + 2 > size) {
-            std::printf("error   A-block size = %d(0x%04x)  m-block[%d] start = %d(0x%04x)\n", size, size, i, start,
-                        start);
+            std::printf("error   A-block size = %d(0x%04x)  m-block[%d] start = %d(0x%04x)\n", size,
+                        size, i, start, start);
             return fail_check();
         }
         if (start != p) {
             if (i == 0)
-                std::printf("error   m-block[%d] end = %d(0x%04x)  m-block[%d] start = %d(0x%04x)\n", -1, p, p, i,
-                            start, start);
+                std::printf(
+                    "error   m-block[%d] end = %d(0x%04x)  m-block[%d] start = %d(0x%04x)\n", -1, p,
+                    p, i, start, start);
             else
-                std::printf("error   m-block[%d] end = %d(0x%04x)  m-block[%d] start = %d(0x%04x)\n", i - 1, p, p,
-                            i, start, start);
+                std::printf(
+                    "error   m-block[%d] end = %d(0x%04x)  m-block[%d] start = %d(0x%04x)\n", i - 1,
+                    p, p, i, start, start);
             return fail_check();
         }
         if (start + obj_size(b + start) > size || D_CheckObject(b + start) < 0) {
@@ -540,29 +563,31 @@ int D_CheckAblock(const unsigned char *b, int lang)
     for (int i = 0; i < scount; ++i) {
         int start = static_cast<int>(get_len16(b + sindex + 2 * i));
         if (start + 2 > size) {
-            std::printf("error   A-block size = %d(0x%04x)  s-block[%d] start = %d(0x%04x)\n", size, size, i, start,
-                        start);
+            std::printf("error   A-block size = %d(0x%04x)  s-block[%d] start = %d(0x%04x)\n", size,
+                        size, i, start, start);
             return fail_check();
         }
         if (start != p) {
             if (i == 0)
-                std::printf("error   m-block[%d] end = %d(0x%04x)  s-block[0] start = %d(0x%04x)\n", mcount - 1,
-                            p, p, start, start);
+                std::printf("error   m-block[%d] end = %d(0x%04x)  s-block[0] start = %d(0x%04x)\n",
+                            mcount - 1, p, p, start, start);
             else
-                std::printf("error   s-block[%d] end = %d(0x%04x)  s-block[%d] start = %d(0x%04x)\n", i - 1, p, p,
-                            i, start, start);
+                std::printf(
+                    "error   s-block[%d] end = %d(0x%04x)  s-block[%d] start = %d(0x%04x)\n", i - 1,
+                    p, p, i, start, start);
             return fail_check();
         }
         int ssize = static_cast<int>(get_len16(b + start));
-        if (ssize < 2 + 2 + 3 || start + ssize > size - 2 || D_CheckSblock(b + start, ssize, mcount) < 0) {
+        if (ssize < 2 + 2 + 3 || start + ssize > size - 2 ||
+            D_CheckSblock(b + start, ssize, mcount) < 0) {
             std::printf("      s-block no. = %d\n", i);
             return fail_check();
         }
         p = start + ssize;
     }
     if (p != size - 2) {
-        std::printf("error   s-block[%d](last) end = %d(0x%04x)  A-block end (-2) = %d(0x%04x)\n", scount - 1, p, p,
-                    size - 2, size - 2);
+        std::printf("error   s-block[%d](last) end = %d(0x%04x)  A-block end (-2) = %d(0x%04x)\n",
+                    scount - 1, p, p, size - 2, size - 2);
         return fail_check();
     }
     return 1;
@@ -602,8 +627,8 @@ int D_LdmAdd(unsigned char *ldm, int cap, const char *text)
     return i;
 }
 
-int D_RemapLdm(const unsigned char *obj, const unsigned char *old_ldm, unsigned char *new_ldm, int ldm_cap,
-               unsigned char *out, int cap)
+int D_RemapLdm(const unsigned char *obj, const unsigned char *old_ldm, unsigned char *new_ldm,
+               int ldm_cap, unsigned char *out, int cap)
 {
     int size = obj_size(obj);
     if (size > cap)
@@ -640,7 +665,8 @@ int D_RemapLdm(const unsigned char *obj, const unsigned char *old_ldm, unsigned 
     return 1;
 }
 
-int D_ListCPKeys(const AblockDesc *d, int *n_own, CPKeySlot *own, int *n_link, CPKeySlot *link, int max)
+int D_ListCPKeys(const AblockDesc *d, int *n_own, CPKeySlot *own, int *n_link, CPKeySlot *link,
+                 int max)
 {
     *n_own = 0;
     *n_link = 0;
@@ -661,7 +687,8 @@ int D_ListCPKeys(const AblockDesc *d, int *n_own, CPKeySlot *own, int *n_link, C
     return 1;
 }
 
-int D_AddCPNames(unsigned char *ldm, int cap, int n_own, CPKeySlot *own, int n_link, CPKeySlot *link)
+int D_AddCPNames(unsigned char *ldm, int cap, int n_own, CPKeySlot *own, int n_link,
+                 CPKeySlot *link)
 {
     for (int pass = 0; pass < 2; ++pass) {
         int n = pass == 0 ? n_own : n_link;

@@ -23,9 +23,9 @@
 
 #include "core/bytes.h"
 
-constexpr int aflag_update = 0x10;      // written by the update mode
-constexpr int aflag_link = 0x20;        // a c-block links to an existing CP
-constexpr int aflag_lock = 0x80;        // record lock
+constexpr int aflag_update = 0x10;  // written by the update mode
+constexpr int aflag_link = 0x20;    // a c-block links to an existing CP
+constexpr int aflag_lock = 0x80;    // record lock
 constexpr int gflag_cparea = 0x20;
 constexpr int cblock_link = 0x80;
 
@@ -44,7 +44,7 @@ struct AblockDesc {
     const unsigned char *entry[ablock_entries_max];
     int snum;
     const unsigned char *sblock[ablock_sblocks_max];
-    const unsigned char *ldm;   // none for a priority-only block
+    const unsigned char *ldm;  // none for a priority-only block
     const unsigned char *prty;
 };
 
@@ -52,14 +52,14 @@ struct GblockDesc {
     int size;
     int flags;
     int name_len;
-    const char *name;           // the CP key, 'c' first
+    const char *name;  // the CP key, 'c' first
     uint32_t date;
     int user_id;
     const unsigned char *ldm;
     const unsigned char *second;
     int gnum;
     const unsigned char *gobj[gblock_objects_max];
-    const unsigned char *cparea; // none when flag 0x20 is clear
+    const unsigned char *cparea;  // none when flag 0x20 is clear
 };
 
 // One CP key of an A-block (D_ListCPKeys) with its ldm number.
@@ -83,7 +83,7 @@ int D_CheckSblock(const unsigned char *sblock, int size, int mnum);
 
 // Byte lengths of the parts.
 int ablock_entry_len(const unsigned char *entry);
-int area_size(const unsigned char *area);   // u16 size word, 2 for none
+int area_size(const unsigned char *area);  // u16 size word, 2 for none
 
 // A bounded writer of block bytes (numbers big-endian): ok turns false, and
 // stays so, at the first write that does not fit.
@@ -148,7 +148,9 @@ int D_SplitLdm(const unsigned char *ldm, const char **list, int max);
 int D_LdmAdd(unsigned char *ldm, int cap, const char *text);
 // Every local number of obj (fields and values) moved from the old ldm to
 // the new one, written to out.  1 or -1.
-int D_RemapLdm(const unsigned char *obj, const unsigned char *old_ldm, unsigned char *new_ldm, int ldm_cap,
-               unsigned char *out, int cap);
-int D_ListCPKeys(const AblockDesc *d, int *n_own, CPKeySlot *own, int *n_link, CPKeySlot *link, int max);
-int D_AddCPNames(unsigned char *ldm, int cap, int n_own, CPKeySlot *own, int n_link, CPKeySlot *link);
+int D_RemapLdm(const unsigned char *obj, const unsigned char *old_ldm, unsigned char *new_ldm,
+               int ldm_cap, unsigned char *out, int cap);
+int D_ListCPKeys(const AblockDesc *d, int *n_own, CPKeySlot *own, int *n_link, CPKeySlot *link,
+                 int max);
+int D_AddCPNames(unsigned char *ldm, int cap, int n_own, CPKeySlot *own, int n_link,
+                 CPKeySlot *link);

@@ -46,7 +46,8 @@ long record_cp_address(DicHandle *h, const char *cp_key, int absent_code)
     return static_cast<long>(get_be32(data));
 }
 
-long record_own_ablock(DicHandle *h, const char *key, unsigned char *blk, AblockDesc *d, int absent_code)
+long record_own_ablock(DicHandle *h, const char *key, unsigned char *blk, AblockDesc *d,
+                       int absent_code)
 {
     unsigned char kd[keydata_max];
     KeyView v;
@@ -74,8 +75,8 @@ int record_parse_ablock(const unsigned char *blk, int lang, AblockDesc *d)
     return 1;
 }
 
-int record_copy_sblock_head(const unsigned char *sb, const unsigned char *first_c, unsigned char *buf, int cap,
-                            int *pos)
+int record_copy_sblock_head(const unsigned char *sb, const unsigned char *first_c,
+                            unsigned char *buf, int cap, int *pos)
 {
     int head = static_cast<int>(first_c - sb);
     if (*pos + head > cap)

@@ -67,22 +67,23 @@ long record_cp_address(DicHandle *h, const char *cp_key, int absent_code);
 int record_parse_ablock(const unsigned char *blk, int lang, AblockDesc *d);
 
 // Reads the own A-block of a key into blk and parses it: its address, or -1
-// with DERR_KEY_ABSENT when the key is absent, absent_code when it has no own entry, DERR_NO_DATA when the
-// own entry is numbered 0 (a priority-only block) and DERR_DATA_TYPE for a block that
-// is not an A-block.
-long record_own_ablock(DicHandle *h, const char *key, unsigned char *blk, AblockDesc *d, int absent_code);
+// with DERR_KEY_ABSENT when the key is absent, absent_code when it has no own entry, DERR_NO_DATA
+// when the own entry is numbered 0 (a priority-only block) and DERR_DATA_TYPE for a block that is
+// not an A-block.
+long record_own_ablock(DicHandle *h, const char *key, unsigned char *blk, AblockDesc *d,
+                       int absent_code);
 
 // Rebuilds every S-block of d into buf (cap bytes) and points d at the new
 // ones.  For each c-block of CP key cp_key in an S-block that select allows,
 // replace(c, out, room) writes the new c-block and gives its length (0 or
 // less: the c-block is copied as it stands).  1 or -1.
 // Copies an S-block up to its first c-block to buf at *pos.
-int record_copy_sblock_head(const unsigned char *sb, const unsigned char *first_c, unsigned char *buf, int cap,
-                            int *pos);
+int record_copy_sblock_head(const unsigned char *sb, const unsigned char *first_c,
+                            unsigned char *buf, int cap, int *pos);
 
 template <class Select, class Replace>
-int record_rebuild_sblocks(AblockDesc *d, const char *cp_key, unsigned char *buf, int cap, Select select,
-                           Replace replace)
+int record_rebuild_sblocks(AblockDesc *d, const char *cp_key, unsigned char *buf, int cap,
+                           Select select, Replace replace)
 {
     int pos = 0;
     const unsigned char *sblock[ablock_sblocks_max];

@@ -52,7 +52,8 @@ int store_placeholder(DicHandle *h, const char *key, unsigned char flag, int op)
     long at = D_AppendBlock(h, block, dic_unit);
     if (at < 0)
         return -1;
-    if (D_PutKeyEntry(h, key, no_address, nullptr, 0, -1, keyentry_kind_own, static_cast<uint32_t>(at), 0) < 0)
+    if (D_PutKeyEntry(h, key, no_address, nullptr, 0, -1, keyentry_kind_own,
+                      static_cast<uint32_t>(at), 0) < 0)
         return -1;
     return record_lock_placeholder;
 }
@@ -66,7 +67,8 @@ int lock_body(DicHandle *h, const char *key, bool exclusive)
     if (r < 0)
         return -1;
     if (r == 0)
-        return exclusive ? store_placeholder(h, key, aflag_update, 255) : store_placeholder(h, key, flag_locked, 1);
+        return exclusive ? store_placeholder(h, key, aflag_update, 255)
+                         : store_placeholder(h, key, flag_locked, 1);
     if (exclusive) {
         if (head[0] != 'A' || !(head[1] & aflag_update))
             return record_fail(err_type);
@@ -92,7 +94,7 @@ int drop_placeholder(DicHandle *h, const char *key, uint32_t address)
     return D_RemoveKeyEntry(h, key, -1, keyentry_kind_own, address, -1);
 }
 
-} // namespace
+}  // namespace
 
 int D_UnlockKeyBody(DicHandle *h, const char *key)
 {

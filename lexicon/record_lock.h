@@ -16,8 +16,8 @@ constexpr int record_lock_placeholder = 102;
 // DERR_DATA_TYPE for a block that cannot be locked, DERR_BLOCK_LOCKED when already locked.
 int D_LockKey(DicHandle *h, const char *key);
 // Releases it: the lock bit cleared and the count lowered, a placeholder
-// freed and its entry dropped; -1 with DERR_KEY_ABSENT (no own entry), DERR_DATA_TYPE, DERR_BLOCK_NOT_LOCKED
-// (not locked).
+// freed and its entry dropped; -1 with DERR_KEY_ABSENT (no own entry), DERR_DATA_TYPE,
+// DERR_BLOCK_NOT_LOCKED (not locked).
 int D_UnlockKey(DicHandle *h, const char *key);
 // The exclusive record lock (count 255) on an update-mode record, or on a
 // key without records with a placeholder flagged 0x10 (102); DERR_DATA_TYPE for

@@ -64,7 +64,7 @@ int c_with_cname(const unsigned char *c, int cname_number, unsigned char *out, i
 
 int fail(int code) { return record_fail(code); }
 
-} // namespace
+}  // namespace
 
 long D_ReadGblock(DicHandle *h, const char *cp_key, unsigned char *block, int cap)
 {
@@ -80,8 +80,9 @@ long D_ReadGblock(DicHandle *h, const char *cp_key, unsigned char *block, int ca
     return static_cast<long>(address);
 }
 
-int D_ReadKey(DicHandle *h, uint32_t address, int *management, int *parts, int16_t *gindex, int32_t *offsets,
-              unsigned char *buffer, int slot_cap, int buffer_cap, int entry, int with_key)
+int D_ReadKey(DicHandle *h, uint32_t address, int *management, int *parts, int16_t *gindex,
+              int32_t *offsets, unsigned char *buffer, int slot_cap, int buffer_cap, int entry,
+              int with_key)
 {
     DicRead reading(h);
     BlockPair bufs;
@@ -143,7 +144,8 @@ int D_ReadKey(DicHandle *h, uint32_t address, int *management, int *parts, int16
                 if (D_UnpackSBase(sblock_object(sb), sobj, sizeof sobj) < 0)
                     return fail(err_buffer);
             } else {
-                std::memcpy(sobj, sblock_object(sb), static_cast<size_t>(obj_size(sblock_object(sb))));
+                std::memcpy(sobj, sblock_object(sb),
+                            static_cast<size_t>(obj_size(sblock_object(sb))));
             }
             char cp_key[cp_key_max + 4];
             std::snprintf(cp_key, sizeof cp_key, "c%s", cblock_name(c));
@@ -187,7 +189,8 @@ int D_ReadKey(DicHandle *h, uint32_t address, int *management, int *parts, int16
         offsets[np + i] = out.pos;
         GblockDesc g;
         if (D_ReadGblock(h, cp_of_part[i], bufs.b, datasz) < 0 || D_SetGblock(&g, bufs.b) < 0) {
-            std::printf("D_ReadKey G-block data read error  cp = %s d_errno = %d\n", cp_of_part[i], d_errno);
+            std::printf("D_ReadKey G-block data read error  cp = %s d_errno = %d\n", cp_of_part[i],
+                        d_errno);
             static const unsigned char empty_g[4] = {0, 0, 0, 2};
             if (!out.put(empty_g, 4))
                 return fail(err_buffer);
@@ -217,7 +220,8 @@ int D_ReadKey(DicHandle *h, uint32_t address, int *management, int *parts, int16
 }
 
 int D_ReadKeyAll(DicHandle *h, const char *key, int *management, int *items, ReadKeyAllPart *table,
-                 int16_t *gindex, int32_t *offsets, unsigned char *buffer, int slot_cap, int buffer_cap)
+                 int16_t *gindex, int32_t *offsets, unsigned char *buffer, int slot_cap,
+                 int buffer_cap)
 {
     DicRead reading(h);
     *management = 0;
@@ -238,8 +242,8 @@ int D_ReadKeyAll(DicHandle *h, const char *key, int *management, int *items, Rea
     table[0] = {0, 0, 0, 0};
     if (own >= 0 && keyentry_number(kd, own) != 0) {
         int parts = 0;
-        int used = D_ReadKey(h, keyentry_address(kd, own), management, &parts, gindex, offsets, buffer, slot_cap,
-                             buffer_cap, -1, 1);
+        int used = D_ReadKey(h, keyentry_address(kd, own), management, &parts, gindex, offsets,
+                             buffer, slot_cap, buffer_cap, -1, 1);
         if (used < 0) {
             read_mod.lang = 0;
             return -1;
@@ -265,8 +269,9 @@ int D_ReadKeyAll(DicHandle *h, const char *key, int *management, int *items, Rea
         if (item >= read_items_max)
             break;
         int parts = 0, mgmt = 0;
-        int used = D_ReadKey(h, keyentry_address(kd, off), &mgmt, &parts, gindex + slot, offsets + slot,
-                             buffer + pos, slot_cap - slot, buffer_cap - pos, keyentry_entry(kd, off), 1);
+        int used =
+            D_ReadKey(h, keyentry_address(kd, off), &mgmt, &parts, gindex + slot, offsets + slot,
+                      buffer + pos, slot_cap - slot, buffer_cap - pos, keyentry_entry(kd, off), 1);
         if (used < 0) {
             read_mod.lang = 0;
             return -1;

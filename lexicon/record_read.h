@@ -29,8 +29,10 @@ struct ReadKeyAllPart {
 };
 
 int D_ReadKeyAll(DicHandle *h, const char *key, int *management, int *items, ReadKeyAllPart *table,
-                 int16_t *gindex, int32_t *offsets, unsigned char *buffer, int slot_cap, int buffer_cap);
-int D_ReadKey(DicHandle *h, uint32_t address, int *management, int *parts, int16_t *gindex, int32_t *offsets,
-              unsigned char *buffer, int slot_cap, int buffer_cap, int entry, int with_key);
+                 int16_t *gindex, int32_t *offsets, unsigned char *buffer, int slot_cap,
+                 int buffer_cap);
+int D_ReadKey(DicHandle *h, uint32_t address, int *management, int *parts, int16_t *gindex,
+              int32_t *offsets, unsigned char *buffer, int slot_cap, int buffer_cap, int entry,
+              int with_key);
 // Reads the G-block of a CP key; its address, or -1 (DERR_CP_NAME, DERR_CP_LEAF, DERR_DATA_TYPE).
 long D_ReadGblock(DicHandle *h, const char *cp_key, unsigned char *block, int cap);

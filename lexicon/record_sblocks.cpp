@@ -15,8 +15,8 @@
 
 namespace {
 
-constexpr int sobj_pack_max = 2000;   // s object that may be packed
-constexpr int sblock_tail_max = 2001; // S-block bytes after the s object
+constexpr int sobj_pack_max = 2000;    // s object that may be packed
+constexpr int sblock_tail_max = 2001;  // S-block bytes after the s object
 
 struct CBlock {
     int flags;
@@ -52,7 +52,8 @@ const char *cname_text(const unsigned char *cobj, const SblockInput *in, char *b
 }
 
 // The CP key of an ordinary part: its CNAME, else a fresh name.
-int D_AssignCPName(DicHandle *h, const unsigned char *cobj, const SblockInput *in, OldCPs *old, char *key)
+int D_AssignCPName(DicHandle *h, const unsigned char *cobj, const SblockInput *in, OldCPs *old,
+                   char *key)
 {
     char text[256];
     const char *given = in->fresh_names ? nullptr : cname_text(cobj, in, text, sizeof text);
@@ -86,7 +87,7 @@ int store_object(int *pos, const unsigned char *obj)
     return at;
 }
 
-} // namespace
+}  // namespace
 
 const unsigned char *part_cobject(const unsigned char *part, const char **link_key)
 {
@@ -99,7 +100,8 @@ const unsigned char *part_cobject(const unsigned char *part, const char **link_k
     return p;
 }
 
-int D_MakeSblocks(DicHandle *h, const SblockInput *in, OldCPs *old, SblockSet *out, unsigned char *buf, int cap)
+int D_MakeSblocks(DicHandle *h, const SblockInput *in, OldCPs *old, SblockSet *out,
+                  unsigned char *buf, int cap)
 {
     int parts = in->parts;
     if (parts < 1) {
@@ -126,7 +128,8 @@ int D_MakeSblocks(DicHandle *h, const SblockInput *in, OldCPs *old, SblockSet *o
             d_errno = err_s_length;
             return -1;
         }
-        if (groups >= ablock_sblocks_max || D_NormalizeObject(si, sb.norm_a, sizeof sb.norm_a) < 0) {
+        if (groups >= ablock_sblocks_max ||
+            D_NormalizeObject(si, sb.norm_a, sizeof sb.norm_a) < 0) {
             d_errno = err_buffer;
             return -1;
         }
@@ -175,7 +178,8 @@ int D_MakeSblocks(DicHandle *h, const SblockInput *in, OldCPs *old, SblockSet *o
             if (D_GetCCPdata(h, link_key, source, sizeof source, source_ldm) < 0)
                 return -1;
             D_GetField(cobj, dic_field_ids().CPRTY, cprty, sizeof cprty);
-            int n = D_BuildLinkCblock(source, source_ldm, cprty, in->ldm, write_ldm_max, link, sizeof link);
+            int n = D_BuildLinkCblock(source, source_ldm, cprty, in->ldm, write_ldm_max, link,
+                                      sizeof link);
             if (n < 0)
                 return -1;
             if (D_UpdateCCPa(h, link_key, in->key, +1) < 0)
@@ -206,7 +210,8 @@ int D_MakeSblocks(DicHandle *h, const SblockInput *in, OldCPs *old, SblockSet *o
         }
         pos += 2;
         const unsigned char *sobj = in->data + in->offsets[sb.order[k]];
-        if (D_RemapLdm(sobj, in->ldm, out->ldm, write_ldm_max, sb.remapped, sizeof sb.remapped) < 0) {
+        if (D_RemapLdm(sobj, in->ldm, out->ldm, write_ldm_max, sb.remapped, sizeof sb.remapped) <
+            0) {
             d_errno = err_buffer;
             return -1;
         }

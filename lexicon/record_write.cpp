@@ -40,7 +40,7 @@ WriteModule write_mod = {{{0}, {0}, 1, 0}, nullptr};
 
 const unsigned char empty_obj[2] = {0, 2};
 
-} // namespace
+}  // namespace
 
 uint32_t record_time()
 {
@@ -66,8 +66,8 @@ int D_MakeCPName(const char *key, char *name, int size)
         time_t tt = static_cast<time_t>(t);
         struct tm lt;
         localtime_r(&tt, &lt);
-        std::snprintf(g.stem, sizeof g.stem, "%s%02d%02d%02d%02d", prefix, lt.tm_mday, lt.tm_hour, lt.tm_min,
-                      lt.tm_sec);
+        std::snprintf(g.stem, sizeof g.stem, "%s%02d%02d%02d%02d", prefix, lt.tm_mday, lt.tm_hour,
+                      lt.tm_min, lt.tm_sec);
     }
     std::snprintf(name, static_cast<size_t>(size), "%s%d", g.stem, g.counter);
     ++g.counter;
@@ -179,7 +179,8 @@ int read_old_record(DicHandle *h, const char *key)
             if (d.mnum > 0 && D_CollectDerivedKeys(&d, &nw.old_list) < 0)
                 r = -1;
             if (d.mnum > 0)
-                D_ListCPKeys(&d, &nw.n_old_own, nw.old_own, &nw.n_old_link, nw.old_link, write_parts_max * 2);
+                D_ListCPKeys(&d, &nw.n_old_own, nw.old_own, &nw.n_old_link, nw.old_link,
+                             write_parts_max * 2);
             if (d.prty && area_size(d.prty) <= prty_area_max) {
                 std::memcpy(nw.old_prty, d.prty, static_cast<size_t>(area_size(d.prty)));
                 nw.have_prty = true;
@@ -192,8 +193,8 @@ int read_old_record(DicHandle *h, const char *key)
     return r;
 }
 
-int write_new(DicHandle *h, const char *key, int parts, const int16_t *gindex, const int32_t *offsets,
-              const unsigned char *data, bool fresh_names)
+int write_new(DicHandle *h, const char *key, int parts, const int16_t *gindex,
+              const int32_t *offsets, const unsigned char *data, bool fresh_names)
 {
     if (D_ReadCtl(h) < 0)
         return -1;
@@ -237,10 +238,9 @@ int write_new(DicHandle *h, const char *key, int parts, const int16_t *gindex, c
         return -1;
     }
     int len = D_MakeAdata(&d, nw.ablock, sizeof nw.ablock);
-    long at = len < 0 ? -1
-              : nw.old_address == no_address
-                  ? D_AppendBlock(h, nw.ablock, len)
-                  : D_RewriteBlock(h, nw.old_address, nw.ablock, len);
+    long at = len < 0                        ? -1
+              : nw.old_address == no_address ? D_AppendBlock(h, nw.ablock, len)
+                                             : D_RewriteBlock(h, nw.old_address, nw.ablock, len);
     if (at < 0) {
         D_FreePtrList(&nw.old_list);
         D_FreePtrList(&nw.new_list);
@@ -265,7 +265,8 @@ int write_new(DicHandle *h, const char *key, int parts, const int16_t *gindex, c
         if (!still)
             D_UpdateCCPa(h, nw.old_link[i].key, key, -1);
     }
-    if (D_UpdateDerivedKeys(h, &nw.new_list, nw.old_address, static_cast<uint32_t>(at), &nw.old_list) < 0)
+    if (D_UpdateDerivedKeys(h, &nw.new_list, nw.old_address, static_cast<uint32_t>(at),
+                            &nw.old_list) < 0)
         result = -1;
     D_FreePtrList(&nw.old_list);
     D_FreePtrList(&nw.new_list);
@@ -274,8 +275,8 @@ int write_new(DicHandle *h, const char *key, int parts, const int16_t *gindex, c
     return result;
 }
 
-int write_any(DicHandle *h, const char *key, int mode, int parts, const int16_t *gindex, const int32_t *offsets,
-              const unsigned char *data, bool fresh_names)
+int write_any(DicHandle *h, const char *key, int mode, int parts, const int16_t *gindex,
+              const int32_t *offsets, const unsigned char *data, bool fresh_names)
 {
     if (mode != 0 && mode != 1) {
         d_errno = err_bad_flag;
@@ -317,10 +318,10 @@ int write_any(DicHandle *h, const char *key, int mode, int parts, const int16_t 
     return r;
 }
 
-} // namespace
+}  // namespace
 
-int D_WriteKey(DicHandle *h, const char *key, int mode, int parts, const int16_t *gindex, const int32_t *offsets,
-               const unsigned char *data)
+int D_WriteKey(DicHandle *h, const char *key, int mode, int parts, const int16_t *gindex,
+               const int32_t *offsets, const unsigned char *data)
 {
     return write_any(h, key, mode, parts, gindex, offsets, data, false);
 }
@@ -381,4 +382,3 @@ int record_entry_tables(AblockDesc *d, const DerivedList *list, unsigned char *e
     }
     return 1;
 }
-

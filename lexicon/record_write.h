@@ -15,8 +15,8 @@
 #include "lexicon/db/dic_file.h"
 
 // mode 0 new, 1 update (a management-CP link record).  1 or -1.
-int D_WriteKey(DicHandle *h, const char *key, int mode, int parts, const int16_t *gindex, const int32_t *offsets,
-               const unsigned char *data);
+int D_WriteKey(DicHandle *h, const char *key, int mode, int parts, const int16_t *gindex,
+               const int32_t *offsets, const unsigned char *data);
 int D_WriteKeyNewCP(DicHandle *h, const char *key, int mode, int parts, const int16_t *gindex,
                     const int32_t *offsets, const unsigned char *data);
 // A fresh CP name (without 'c') for a headword key.
@@ -24,15 +24,18 @@ int D_NewCPName(DicHandle *h, const char *key, char *name, int size);
 int D_MakeCPName(const char *key, char *name, int size);
 // The CP-area edit: the area holds headwords without their language letter.
 // Direction +1 adds, -1 removes; the new area's size.
-int D_EditCPArea(const unsigned char *old_area, unsigned char *new_area, const char *key, int direction);
+int D_EditCPArea(const unsigned char *old_area, unsigned char *new_area, const char *key,
+                 int direction);
 int D_UpdateCCPa(DicHandle *h, const char *cp_key, const char *key, int direction);
-int D_GetCCPdata(DicHandle *h, const char *cp_key, unsigned char *cblock, int cap, unsigned char *ldm);
+int D_GetCCPdata(DicHandle *h, const char *cp_key, unsigned char *cblock, int cap,
+                 unsigned char *ldm);
 // Link c-block from a source c-block: flag and name kept, local numbers moved
 // to ldm, CPRTY replaced by cprty (an object; empty removes it).  Its length.
-int D_BuildLinkCblock(const unsigned char *source, const unsigned char *source_ldm, const unsigned char *cprty,
-                      unsigned char *ldm, int ldm_cap, unsigned char *out, int cap);
-int D_RefreshLinkedKeys(DicHandle *h, const char *cp_key, const unsigned char *cparea, const unsigned char *cblock,
-                        const unsigned char *ldm, int lang);
+int D_BuildLinkCblock(const unsigned char *source, const unsigned char *source_ldm,
+                      const unsigned char *cprty, unsigned char *ldm, int ldm_cap,
+                      unsigned char *out, int cap);
+int D_RefreshLinkedKeys(DicHandle *h, const char *cp_key, const unsigned char *cparea,
+                        const unsigned char *cblock, const unsigned char *ldm, int lang);
 
 // The time written into blocks: seconds since 1970, from the clock set here
 // (none: the system's).

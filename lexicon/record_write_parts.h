@@ -42,9 +42,10 @@ struct SblockSet {
     char link_key[write_parts_max][cp_key_max + 4];  // shared CPs linked to
 };
 
-int D_MakeSblocks(DicHandle *h, const SblockInput *in, OldCPs *old, SblockSet *out, unsigned char *buf, int cap);
-int D_WriteKeyUpdate(DicHandle *h, const char *key, int parts, const int16_t *gindex, const int32_t *offsets,
-                     const unsigned char *data);
+int D_MakeSblocks(DicHandle *h, const SblockInput *in, OldCPs *old, SblockSet *out,
+                  unsigned char *buf, int cap);
+int D_WriteKeyUpdate(DicHandle *h, const char *key, int parts, const int16_t *gindex,
+                     const int32_t *offsets, const unsigned char *data);
 int D_WriteGpart(DicHandle *h, const char *cp_key, const unsigned char *gpart);
 // The pair table (the union of the derived keys' pairs, ascending) and the
 // entry table (entry j for derived key j: its S-blocks with their pair

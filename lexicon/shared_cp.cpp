@@ -44,8 +44,8 @@ int check_area(const unsigned char *area, int no_area, int bad_size, int bad_cou
 }
 
 // Reads a shared CP's G-block into blk and checks its CP area.
-int read_shared_gblock(DicHandle *h, const char *cp_key, unsigned char *blk, GblockDesc *g, int no_area,
-                       int bad_size, int bad_count)
+int read_shared_gblock(DicHandle *h, const char *cp_key, unsigned char *blk, GblockDesc *g,
+                       int no_area, int bad_size, int bad_count)
 {
     if (D_ReadGblock(h, cp_key, blk, datasz) < 0)
         return -1;
@@ -54,9 +54,10 @@ int read_shared_gblock(DicHandle *h, const char *cp_key, unsigned char *blk, Gbl
     return check_area(g->cparea, no_area, bad_size, bad_count);
 }
 
-} // namespace
+}  // namespace
 
-int D_EditCPArea(const unsigned char *old_area, unsigned char *new_area, const char *key, int direction)
+int D_EditCPArea(const unsigned char *old_area, unsigned char *new_area, const char *key,
+                 int direction)
 {
     const char *text = key + 1;
     int old_size = old_area ? area_size(old_area) : 2;
@@ -108,7 +109,8 @@ int D_UpdateCCPa(DicHandle *h, const char *cp_key, const char *key, int directio
     if (!bl.ok())
         return fail(err_buffer);
     GblockDesc g;
-    if (read_shared_gblock(h, cp_key, bl.a, &g, DERR_UPDATE_NO_CP_AREA, DERR_UPDATE_CP_AREA_SIZE, DERR_UPDATE_CP_AREA_NUMBER) < 0)
+    if (read_shared_gblock(h, cp_key, bl.a, &g, DERR_UPDATE_NO_CP_AREA, DERR_UPDATE_CP_AREA_SIZE,
+                           DERR_UPDATE_CP_AREA_NUMBER) < 0)
         return -1;
     static unsigned char area[cp_area_max];
     D_EditCPArea(g.cparea, area, key, direction);
@@ -119,16 +121,19 @@ int D_UpdateCCPa(DicHandle *h, const char *cp_key, const char *key, int directio
     return D_WriteG(h, cp_key, bl.b, len) < 0 ? -1 : 1;
 }
 
-int D_GetCCPdata(DicHandle *h, const char *cp_key, unsigned char *cblock, int cap, unsigned char *ldm)
+int D_GetCCPdata(DicHandle *h, const char *cp_key, unsigned char *cblock, int cap,
+                 unsigned char *ldm)
 {
     BlockPair bl;
     if (!bl.ok())
         return fail(err_buffer);
     GblockDesc g;
-    if (read_shared_gblock(h, cp_key, bl.a, &g, DERR_GET_NO_CP_AREA, DERR_GET_CP_AREA_SIZE, DERR_GET_CP_AREA_NUMBER) < 0)
+    if (read_shared_gblock(h, cp_key, bl.a, &g, DERR_GET_NO_CP_AREA, DERR_GET_CP_AREA_SIZE,
+                           DERR_GET_CP_AREA_NUMBER) < 0)
         return -1;
     char key[300];
-    std::snprintf(key, sizeof key, "%c%s", dictionary_letter(h), reinterpret_cast<const char *>(g.cparea + 3));
+    std::snprintf(key, sizeof key, "%c%s", dictionary_letter(h),
+                  reinterpret_cast<const char *>(g.cparea + 3));
     AblockDesc d;
     if (record_own_ablock(h, key, bl.b, &d, err_no_data) < 0)
         return -1;
@@ -145,8 +150,9 @@ int D_GetCCPdata(DicHandle *h, const char *cp_key, unsigned char *cblock, int ca
     return n;
 }
 
-int D_BuildLinkCblock(const unsigned char *source, const unsigned char *source_ldm, const unsigned char *cprty,
-                      unsigned char *ldm, int ldm_cap, unsigned char *out, int cap)
+int D_BuildLinkCblock(const unsigned char *source, const unsigned char *source_ldm,
+                      const unsigned char *cprty, unsigned char *ldm, int ldm_cap,
+                      unsigned char *out, int cap)
 {
     int cprty_dnum = dic_field_ids().CPRTY;
     const char *name = cblock_name(source);
@@ -207,10 +213,10 @@ int relink_record(DicHandle *h, const char *key, const char *cp_key, const unsig
     return D_RewriteAblock(h, static_cast<uint32_t>(address), bl.b, len) < 0 ? -1 : 1;
 }
 
-} // namespace
+}  // namespace
 
-int D_RefreshLinkedKeys(DicHandle *h, const char *cp_key, const unsigned char *cparea, const unsigned char *cblock,
-                        const unsigned char *ldm, int lang)
+int D_RefreshLinkedKeys(DicHandle *h, const char *cp_key, const unsigned char *cparea,
+                        const unsigned char *cblock, const unsigned char *ldm, int lang)
 {
     int size = area_size(cparea);
     int count = size > 2 ? cparea[2] : 0;
@@ -229,8 +235,8 @@ int D_RefreshLinkedKeys(DicHandle *h, const char *cp_key, const unsigned char *c
     return 1;
 }
 
-int D_WriteKeyUpdate(DicHandle *h, const char *key, int parts, const int16_t *gindex, const int32_t *offsets,
-                     const unsigned char *data)
+int D_WriteKeyUpdate(DicHandle *h, const char *key, int parts, const int16_t *gindex,
+                     const int32_t *offsets, const unsigned char *data)
 {
     (void)gindex;
     if (D_ReadCtl(h) < 0)
@@ -337,8 +343,8 @@ int D_WriteKeyUpdate(DicHandle *h, const char *key, int parts, const int16_t *gi
                                         : D_RewriteBlock(h, old_address, ablock, alen);
     if (at < 0)
         return -1;
-    if (D_PutKeyEntry(h, key, old_address, own_pairs, n_own, 1, keyentry_kind_own, static_cast<uint32_t>(at), 0) <
-        0)
+    if (D_PutKeyEntry(h, key, old_address, own_pairs, n_own, 1, keyentry_kind_own,
+                      static_cast<uint32_t>(at), 0) < 0)
         return -1;
     // the CP's G-block with the key in its CP area
     static unsigned char area[cp_area_max];

@@ -9,7 +9,8 @@
 #include <cstdint>
 #include <cstring>
 
-template <class T, int N> struct SlotPool {
+template <class T, int N>
+struct SlotPool {
     T slots[N];
     unsigned char used[(N + 7) / 8];
     int mark;   // slots ever handed out from the start

@@ -9,11 +9,11 @@ constexpr int yakugo_item_max = 149;
 constexpr int yakugo_text_size = 128;
 
 // Origin bits.
-constexpr uint16_t origin_management = 0x1, origin_basic = 0x2, origin_user1 = 0x4, origin_user2 = 0x8,
-                   origin_user3 = 0x10;
+constexpr uint16_t origin_management = 0x1, origin_basic = 0x2, origin_user1 = 0x4,
+                   origin_user2 = 0x8, origin_user3 = 0x10;
 
 struct YakugoItem {
     uint16_t origin;
-    char text[yakugo_text_size]; // Shift-JIS, NUL-terminated
-    int16_t pos;                 // English part-of-speech code
+    char text[yakugo_text_size];  // Shift-JIS, NUL-terminated
+    int16_t pos;                  // English part-of-speech code
 };

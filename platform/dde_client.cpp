@@ -41,7 +41,8 @@ int read_frame(DdeClient &c, std::string &body, bool stop_at_notice)
     for (;;) {
         while (c.in.size() >= 4) {
             const unsigned char *p = (const unsigned char *)c.in.data();
-            std::uint32_t len = (std::uint32_t)p[0] << 24 | (std::uint32_t)p[1] << 16 | (std::uint32_t)p[2] << 8 | p[3];
+            std::uint32_t len = (std::uint32_t)p[0] << 24 | (std::uint32_t)p[1] << 16 |
+                                (std::uint32_t)p[2] << 8 | p[3];
             if (len == 0 || len > dde_answer_limit)
                 return failed(c, "the server sent a frame that is not of this link");
             if (c.in.size() - 4 < len)
@@ -95,12 +96,9 @@ int exchange(DdeClient &c, std::string &frame, unsigned *result)
     return client_ok;
 }
 
-} // namespace
+}  // namespace
 
-void dde_client_set_timeout(DdeClient &c, int timeout_ms)
-{
-    c.deadline_ms = now_ms() + timeout_ms;
-}
+void dde_client_set_timeout(DdeClient &c, int timeout_ms) { c.deadline_ms = now_ms() + timeout_ms; }
 
 int dde_client_connect(DdeClient &c, const char *service, const char *topic)
 {
@@ -149,7 +147,8 @@ int dde_client_poke(DdeClient &c, std::string_view item, std::string_view text)
 {
     if (text.size() > dde_poke_limit) {
         c.error = "the text has " + std::to_string(text.size()) +
-                  " bytes in Shift-JIS; this client sends at most " + std::to_string(dde_poke_limit) +
+                  " bytes in Shift-JIS; this client sends at most " +
+                  std::to_string(dde_poke_limit) +
                   " bytes (1 MiB) in one poke, the link's limit: the text was not sent";
         return 0;
     }

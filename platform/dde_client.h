@@ -9,16 +9,16 @@
 
 struct DdeClient {
     int fd = -1;
-    std::string in;        // bytes received, not yet read as frames
-    int notices = 0;       // advise notices received and not yet taken
-    std::string error;     // the reason of the last failure
+    std::string in;     // bytes received, not yet read as frames
+    int notices = 0;    // advise notices received and not yet taken
+    std::string error;  // the reason of the last failure
     long long deadline_ms = 0;
 };
 
 enum DdeClientResult {
     client_ok = 1,
-    client_refused = 0,    // the server answered no (error says why)
-    client_failed = -1,    // no server, a broken link or the deadline passed
+    client_refused = 0,  // the server answered no (error says why)
+    client_failed = -1,  // no server, a broken link or the deadline passed
 };
 
 // Sets the deadline of the calls that follow: now + timeout (ms).

@@ -35,7 +35,7 @@ long long now_ms()
     return (long long)t.tv_sec * 1000 + t.tv_nsec / 1000000;
 }
 
-} // namespace
+}  // namespace
 
 struct DdeConversation {
     int fd = -1;
@@ -64,17 +64,14 @@ struct Instance {
     ino_t ino = 0;
     std::string error;
     DdeConversation *convs[conversation_capacity] = {};
-    int timer_fd = -1;       // ticks the idle check while listening
+    int timer_fd = -1;  // ticks the idle check while listening
     int idle_ms = dde_default_idle_ms;
     DdeWatch watch = nullptr;
     DdeUnwatch unwatch = nullptr;
 };
 Instance ins;
 
-bool valid(unsigned long inst)
-{
-    return inst == the_instance && ins.active;
-}
+bool valid(unsigned long inst) { return inst == the_instance && ins.active; }
 
 void send_frame(DdeConversation *c, std::string &frame)
 {
@@ -247,7 +244,8 @@ void handle_input(DdeConversation *c)
         if (c->in.size() - pos < 4)
             break;
         const unsigned char *p = (const unsigned char *)c->in.data() + pos;
-        std::uint32_t len = (std::uint32_t)p[0] << 24 | (std::uint32_t)p[1] << 16 | (std::uint32_t)p[2] << 8 | p[3];
+        std::uint32_t len =
+            (std::uint32_t)p[0] << 24 | (std::uint32_t)p[1] << 16 | (std::uint32_t)p[2] << 8 | p[3];
         if (len == 0) {
             c->closing = 1;
             break;
@@ -323,10 +321,7 @@ void close_conversation(int slot, const char *why)
 
 // A conversation that may be closed for idleness: not being handled and
 // not waiting for the notice of its own taken poke.
-bool closable(const DdeConversation *c)
-{
-    return c && !c->handling && !c->awaiting;
-}
+bool closable(const DdeConversation *c) { return c && !c->handling && !c->awaiting; }
 
 // Closes the conversations idle for the timeout or longer.
 void close_idle()
@@ -374,12 +369,14 @@ int free_slot()
     for (int i = 0; i < conversation_capacity; ++i) {
         if (!ins.convs[i])
             return i;
-        if (closable(ins.convs[i]) && (oldest < 0 || ins.convs[i]->last_ms < ins.convs[oldest]->last_ms))
+        if (closable(ins.convs[i]) &&
+            (oldest < 0 || ins.convs[i]->last_ms < ins.convs[oldest]->last_ms))
             oldest = i;
     }
     if (oldest < 0)
         return -1;
-    close_conversation(oldest, "closed: the server needed room for a new conversation; connect again to continue");
+    close_conversation(
+        oldest, "closed: the server needed room for a new conversation; connect again to continue");
     return ins.convs[oldest] ? -1 : oldest;
 }
 
@@ -473,7 +470,7 @@ int listen_on(const char *service)
             return fail("another server is already running on " + std::string(ins.path));
         if (!refused)
             return fail(std::string(ins.path) + ": " + std::strerror(errno));
-        unlink(ins.path); // stale: its server is gone
+        unlink(ins.path);  // stale: its server is gone
     }
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0)
@@ -505,7 +502,7 @@ int listen_on(const char *service)
     return 1;
 }
 
-} // namespace
+}  // namespace
 
 void dde_set_loop_hooks(DdeWatch watch, DdeUnwatch unwatch)
 {
@@ -516,7 +513,7 @@ void dde_set_loop_hooks(DdeWatch watch, DdeUnwatch unwatch)
 unsigned dde_initialize(unsigned long *inst, DdeCallback callback, unsigned flags)
 {
     if (!inst || !callback)
-        return 0x4006; // invalid parameter
+        return 0x4006;  // invalid parameter
     if (ins.active)
         dde_uninitialize(the_instance);
     ins.active = 1;
@@ -544,10 +541,7 @@ HSZ dde_create_string_handle(unsigned long inst, const char *text)
     return new DdeString{text};
 }
 
-void dde_free_string_handle(unsigned long, HSZ hsz)
-{
-    delete hsz;
-}
+void dde_free_string_handle(unsigned long, HSZ hsz) { delete hsz; }
 
 int dde_query_string(unsigned long, HSZ hsz, char *out, int cap)
 {
@@ -576,15 +570,9 @@ HDDEDATA dde_name_service(unsigned long inst, HSZ service, unsigned command)
     return listen_on(service->text.c_str()) == 1 ? (HDDEDATA)1 : nullptr;
 }
 
-const char *dde_last_error(unsigned long)
-{
-    return ins.error.c_str();
-}
+const char *dde_last_error(unsigned long) { return ins.error.c_str(); }
 
-const char *dde_service_path(unsigned long)
-{
-    return ins.listen_fd >= 0 ? ins.path : "";
-}
+const char *dde_service_path(unsigned long) { return ins.listen_fd >= 0 ? ins.path : ""; }
 
 int dde_post_advise(unsigned long inst, HSZ topic, HSZ item)
 {
@@ -638,10 +626,7 @@ int dde_free_data_handle(HDDEDATA data)
     return 1;
 }
 
-int dde_peer_allowed(uid_t peer, uid_t self)
-{
-    return peer == self ? 1 : 0;
-}
+int dde_peer_allowed(uid_t peer, uid_t self) { return peer == self ? 1 : 0; }
 
 int dde_conversation_count(unsigned long)
 {

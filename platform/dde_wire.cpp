@@ -55,7 +55,7 @@ bool wait_writable(int fd)
     return r > 0 && !(p.revents & (POLLERR | POLLHUP | POLLNVAL));
 }
 
-} // namespace
+}  // namespace
 
 void dde_frame_begin(std::string &out, DdeFrameKind kind)
 {
@@ -82,10 +82,7 @@ void dde_frame_payload(std::string &out, std::string_view bytes)
     out.append(bytes.data(), bytes.size());
 }
 
-void dde_frame_finish(std::string &out)
-{
-    put32(out, 0, (std::uint32_t)(out.size() - 4));
-}
+void dde_frame_finish(std::string &out) { put32(out, 0, (std::uint32_t)(out.size() - 4)); }
 
 bool DdeFrameReader::u16(unsigned &out)
 {
@@ -112,7 +109,8 @@ bool DdeFrameReader::payload(std::string_view &out)
 {
     if (left < 4)
         return false;
-    std::uint32_t n = (std::uint32_t)p[0] << 24 | (std::uint32_t)p[1] << 16 | (std::uint32_t)p[2] << 8 | p[3];
+    std::uint32_t n =
+        (std::uint32_t)p[0] << 24 | (std::uint32_t)p[1] << 16 | (std::uint32_t)p[2] << 8 | p[3];
     p += 4;
     left -= 4;
     if (n > left)
@@ -152,10 +150,12 @@ int dde_socket_path(const char *service, char *out, std::size_t cap, std::string
         struct stat st;
         if (lstat(dir, &st) == 0 && st.st_uid != getuid()) {
             if (why)
-                *why = std::string(dir) + " belongs to another user (uid " + std::to_string(st.st_uid) +
-                       "), and XDG_RUNTIME_DIR is unset: set XDG_RUNTIME_DIR to a folder of your own "
-                       "of mode 0700 (usually /run/user/" + std::to_string(getuid()) +
-                       ") for the server and its clients";
+                *why =
+                    std::string(dir) + " belongs to another user (uid " +
+                    std::to_string(st.st_uid) +
+                    "), and XDG_RUNTIME_DIR is unset: set XDG_RUNTIME_DIR to a folder of your own "
+                    "of mode 0700 (usually /run/user/" +
+                    std::to_string(getuid()) + ") for the server and its clients";
             return -1;
         }
     }

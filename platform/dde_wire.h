@@ -39,8 +39,9 @@
 #include <string>
 #include <string_view>
 
-constexpr std::uint32_t dde_poke_limit = 1u << 20;               // bytes of a poke's text
-constexpr std::uint32_t dde_frame_limit = dde_poke_limit + 256;  // bytes of a frame after its length
+constexpr std::uint32_t dde_poke_limit = 1u << 20;  // bytes of a poke's text
+constexpr std::uint32_t dde_frame_limit =
+    dde_poke_limit + 256;  // bytes of a frame after its length
 // The advise data of a text: at most 99999 sentences of at most 511 bytes
 // each with the text's own line breaks and blanks, well within this bound,
 // which a client accepts for the server's frames.

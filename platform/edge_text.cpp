@@ -15,15 +15,9 @@ bool is_alnum(char c)
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 
-bool is_alpha(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
+bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-bool is_digit(char c)
-{
-    return c >= '0' && c <= '9';
-}
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 bool starts_with_nocase(std::string_view s, const char *prefix)
 {
@@ -106,7 +100,8 @@ bool is_path(std::string_view t)
         return false;
     // dir/file.ext, or more than one separator (a/b/c).
     size_t first = t.find_first_of("/\\");
-    return first != slash || is_dotted_name(t.substr(slash + 1)) || t.find('\\') != std::string_view::npos;
+    return first != slash || is_dotted_name(t.substr(slash + 1)) ||
+           t.find('\\') != std::string_view::npos;
 }
 
 // Characters that do not occur inside English words.
@@ -118,16 +113,16 @@ bool has_code_character(std::string_view t)
 // Brackets and quotes, also the full-width ones of Japanese text.
 bool is_opening(char32_t c)
 {
-    return c == '(' || c == '[' || c == '{' || c == '"' || c == '\'' || c == 0x201C || c == 0x2018 ||
-           c == 0xAB || c == 0x300C || c == 0x300E || c == 0xFF08;
+    return c == '(' || c == '[' || c == '{' || c == '"' || c == '\'' || c == 0x201C ||
+           c == 0x2018 || c == 0xAB || c == 0x300C || c == 0x300E || c == 0xFF08;
 }
 
 bool is_closing(char32_t c)
 {
     return c == ')' || c == ']' || c == '}' || c == '"' || c == '\'' || c == '.' || c == ',' ||
-           c == ';' || c == ':' || c == '!' || c == '?' || c == 0x201D || c == 0x2019 || c == 0xBB ||
-           c == 0x3001 || c == 0x3002 || c == 0x300D || c == 0x300F || c == 0xFF09 || c == 0xFF0C ||
-           c == 0xFF0E || c == 0xFF01 || c == 0xFF1F;
+           c == ';' || c == ':' || c == '!' || c == '?' || c == 0x201D || c == 0x2019 ||
+           c == 0xBB || c == 0x3001 || c == 0x3002 || c == 0x300D || c == 0x300F || c == 0xFF09 ||
+           c == 0xFF0C || c == 0xFF0E || c == 0xFF01 || c == 0xFF1F;
 }
 
 // The code point of the last character of s (s is valid UTF-8).
@@ -190,14 +185,17 @@ void convert_chars(EdgeLine &line, std::string_view text)
         if (!has_room(line)) {
             line.sjis += '?';
             int number = 1 + static_cast<int>(std::count(line.sjis.begin(), line.sjis.end(), '\n'));
-            line.problems.push_back({number, std::string(run) + " has no Shift-JIS form (read as ?)"});
+            line.problems.push_back(
+                {number, std::string(run) + " has no Shift-JIS form (read as ?)"});
             continue;
         }
         bool glued_before = !line.sjis.empty() && is_alnum(line.sjis.back());
         bool glued_after = at < text.size() && is_alnum(text[at]);
         if (glued_before)
             line.sjis.push_back(' ');
-        append_placeholder(line, run, (glued_before ? EDGE_GLUED_BEFORE : 0) | (glued_after ? EDGE_GLUED_AFTER : 0));
+        append_placeholder(line, run,
+                           (glued_before ? EDGE_GLUED_BEFORE : 0) |
+                               (glued_after ? EDGE_GLUED_AFTER : 0));
         if (glued_after)
             line.sjis.push_back(' ');
     }
@@ -287,11 +285,13 @@ std::string restore(std::string_view text, bool sjis, bool append_lost, const Ed
             continue;
         }
         seen[static_cast<size_t>(i)] = true;
-        if ((line.glue[static_cast<size_t>(i)] & EDGE_GLUED_BEFORE) && !out.empty() && out.back() == ' ')
+        if ((line.glue[static_cast<size_t>(i)] & EDGE_GLUED_BEFORE) && !out.empty() &&
+            out.back() == ' ')
             out.pop_back();
         out += forms[static_cast<size_t>(i)];
         at += std::strlen(line.stem) + 2;
-        if ((line.glue[static_cast<size_t>(i)] & EDGE_GLUED_AFTER) && at < text.size() && text[at] == ' ')
+        if ((line.glue[static_cast<size_t>(i)] & EDGE_GLUED_AFTER) && at < text.size() &&
+            text[at] == ' ')
             ++at;
     }
     // Lost texts go before the line ends that close the answer.
@@ -378,7 +378,7 @@ int utf16_to_utf8(const char *order, std::string_view in, std::string &out)
     return text_recode("UTF-8", order, in, out);
 }
 
-} // namespace
+}  // namespace
 
 bool edge_is_verbatim_token(std::string_view t)
 {
@@ -391,15 +391,9 @@ bool edge_is_verbatim_token(std::string_view t)
     return is_dotted_name(t);
 }
 
-void edge_text_in(std::string_view in, EdgeLine &line)
-{
-    read_text(in, line, false);
-}
+void edge_text_in(std::string_view in, EdgeLine &line) { read_text(in, line, false); }
 
-void edge_text_in_lines(std::string_view in, EdgeLine &text)
-{
-    read_text(in, text, true);
-}
+void edge_text_in_lines(std::string_view in, EdgeLine &text) { read_text(in, text, true); }
 
 int edge_text_in_sjis(std::string_view sjis, EdgeLine &text)
 {
@@ -414,7 +408,8 @@ int edge_text_in_sjis(std::string_view sjis, EdgeLine &text)
 
 bool edge_is_unicode_text(std::string_view bytes)
 {
-    if (bytes.substr(0, 3) == "\xEF\xBB\xBF" || bytes.substr(0, 2) == "\xFF\xFE" || bytes.substr(0, 2) == "\xFE\xFF")
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF" || bytes.substr(0, 2) == "\xFF\xFE" ||
+        bytes.substr(0, 2) == "\xFE\xFF")
         return true;
     bool beyond_ascii = false;
     for (size_t at = 0; at < bytes.size();) {
@@ -445,7 +440,8 @@ std::vector<EdgeProblem> edge_unkept(const EdgeLine &text)
             for (size_t k = 0; k < held.size();) {
                 Utf8Char c = utf8_decode(held, k);
                 char code[16];
-                std::snprintf(code, sizeof code, "%sU+%04X", what.empty() ? "" : " ", static_cast<unsigned>(c.code));
+                std::snprintf(code, sizeof code, "%sU+%04X", what.empty() ? "" : " ",
+                              static_cast<unsigned>(c.code));
                 what += code;
                 k += c.length > 0 ? static_cast<size_t>(c.length) : 1;
             }
@@ -465,7 +461,7 @@ int edge_decode(std::string_view bytes, std::string &utf8, std::string &why)
     }
     const char *order = bytes.substr(0, 2) == "\xFF\xFE"   ? "UTF-16LE"
                         : bytes.substr(0, 2) == "\xFE\xFF" ? "UTF-16BE"
-                                                            : nullptr;
+                                                           : nullptr;
     if (!order) {
         utf8.assign(bytes);
         return 1;

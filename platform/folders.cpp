@@ -54,7 +54,7 @@ int make_dirs(const char *path)
     return stat(path, &st) == 0 && S_ISDIR(st.st_mode) ? 1 : -1;
 }
 
-} // namespace
+}  // namespace
 
 int config_dir(char *out, size_t cap)
 {
@@ -142,7 +142,7 @@ pid_t name_owner(const char *name, const char *prefix)
     return std::strcmp(p, ".tmp") == 0 ? (pid_t)pid : 0;
 }
 
-} // namespace
+}  // namespace
 
 int temp_file_create(const char *dir, const char *prefix, char *out, size_t cap)
 {

@@ -8,7 +8,7 @@
 
 #include <cstddef>
 
-constexpr int folder_path_capacity = 260; // the path buffers of the callers
+constexpr int folder_path_capacity = 260;  // the path buffers of the callers
 
 // The version of the whole system, as the about box and every program's
 // --version show it.

@@ -12,8 +12,8 @@ namespace {
 
 struct BoxState {
     BoxRecord records[box_record_capacity];
-    int first;   // index of the oldest kept record
-    int kept;    // records kept
+    int first;  // index of the oldest kept record
+    int kept;   // records kept
     int answers[box_answer_capacity];
     int answer_count;
     int quiet;
@@ -48,7 +48,7 @@ std::string terminal_text(const char *text)
     return sjis_to_utf8_lossy(out);
 }
 
-} // namespace
+}  // namespace
 
 int message_box(const char *caption, const char *text, int kind)
 {
@@ -82,15 +82,9 @@ int message_box(const char *caption, const char *text, int kind)
     return answer;
 }
 
-int warn_box(const char *text)
-{
-    return message_box(warn_box_caption, text, box_ok);
-}
+int warn_box(const char *text) { return message_box(warn_box_caption, text, box_ok); }
 
-int box_record_count()
-{
-    return box_state.kept;
-}
+int box_record_count() { return box_state.kept; }
 
 const BoxRecord *box_record(int i)
 {
@@ -100,10 +94,7 @@ const BoxRecord *box_record(int i)
     return &s.records[(s.first + i) % box_record_capacity];
 }
 
-const BoxRecord *box_last()
-{
-    return box_record(box_state.kept - 1);
-}
+const BoxRecord *box_last() { return box_record(box_state.kept - 1); }
 
 int box_push_answer(int answer)
 {
@@ -114,15 +105,9 @@ int box_push_answer(int answer)
     return 1;
 }
 
-void box_set_echo(int on)
-{
-    box_state.quiet = on ? 0 : 1;
-}
+void box_set_echo(int on) { box_state.quiet = on ? 0 : 1; }
 
-void box_set_presenter(BoxPresenter presenter)
-{
-    box_presenter = presenter;
-}
+void box_set_presenter(BoxPresenter presenter) { box_presenter = presenter; }
 
 void box_reset()
 {

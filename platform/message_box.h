@@ -12,7 +12,7 @@ enum BoxKind { box_ok = 0, box_yes_no = 1, box_ok_cancel = 2, box_yes_no_cancel 
 // question mark (an OK box always shows the warning icon).  The recorder
 // keeps the kind as given.
 constexpr int box_icon_warning = 0x30;
-constexpr int box_buttons = 0x0F; // the button set of a kind
+constexpr int box_buttons = 0x0F;  // the button set of a kind
 
 // Answers, numbered as callers of such boxes expect them.
 enum BoxAnswer { box_answer_ok = 1, box_answer_cancel = 2, box_answer_yes = 6, box_answer_no = 7 };
@@ -20,10 +20,10 @@ enum BoxAnswer { box_answer_ok = 1, box_answer_cancel = 2, box_answer_yes = 6, b
 // Caption of the program-wide warning box: "durazoz".
 extern const char warn_box_caption[];
 
-constexpr int box_record_capacity = 32;  // boxes kept by the recorder
-constexpr int box_text_capacity = 512;   // bytes kept of a box's text
-constexpr int box_caption_capacity = 64; // bytes kept of a caption
-constexpr int box_answer_capacity = 16;  // answers a test may queue
+constexpr int box_record_capacity = 32;   // boxes kept by the recorder
+constexpr int box_text_capacity = 512;    // bytes kept of a box's text
+constexpr int box_caption_capacity = 64;  // bytes kept of a caption
+constexpr int box_answer_capacity = 16;   // answers a test may queue
 
 // One recorded box; texts are the Shift-JIS bytes as passed, cut to fit.
 struct BoxRecord {
@@ -48,8 +48,8 @@ int warn_box(const char *text);
 // Recorder.  Boxes are numbered from 0, oldest first; when more than
 // box_record_capacity were shown only the latest are kept.
 int box_record_count();
-const BoxRecord *box_record(int i); // none when i is out of range
-const BoxRecord *box_last();        // none when no box was shown
+const BoxRecord *box_record(int i);  // none when i is out of range
+const BoxRecord *box_last();         // none when no box was shown
 // Queues the answer of the next box; -1 when the queue is full.
 int box_push_answer(int answer);
 // Stops (0) or restores (1) the copy of boxes on standard error.

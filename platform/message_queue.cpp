@@ -16,7 +16,7 @@ QueueState queue_state;
 long long last_native_ms = -1000;
 unsigned native_calls;  // pump_pending calls, for reading the clock seldom
 
-} // namespace
+}  // namespace
 
 PumpGate pump_gate;
 
@@ -33,10 +33,7 @@ bool interval_due(long long *last_ms, int interval_ms)
 
 // One pass of the native event loop costs system calls: it runs at most once
 // in 10 ms during long work, often enough for the windows to answer.
-bool native_pump_due()
-{
-    return interval_due(&last_native_ms, 10);
-}
+bool native_pump_due() { return interval_due(&last_native_ms, 10); }
 
 int post_message(int code, std::int64_t a, std::int64_t b)
 {
@@ -79,10 +76,7 @@ void dispatch_message(const QueuedMessage *msg)
         queue_state.handler(msg);
 }
 
-void set_message_handler(MessageHandler handler)
-{
-    queue_state.handler = handler;
-}
+void set_message_handler(MessageHandler handler) { queue_state.handler = handler; }
 
 void pump_messages(int n)
 {
@@ -105,20 +99,11 @@ void pump_messages(int n)
     }
 }
 
-void set_pump_hook(PumpHook hook)
-{
-    pump_gate.hook = hook;
-}
+void set_pump_hook(PumpHook hook) { pump_gate.hook = hook; }
 
-void set_native_pump(NativePump pump)
-{
-    pump_gate.native = pump;
-}
+void set_native_pump(NativePump pump) { pump_gate.native = pump; }
 
-long pump_call_count()
-{
-    return pump_gate.calls;
-}
+long pump_call_count() { return pump_gate.calls; }
 
 void message_queue_reset()
 {

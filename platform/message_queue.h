@@ -14,8 +14,8 @@ enum MessageCode { message_quit = 0x12, message_close = 0x10, message_user = 0x4
 
 struct QueuedMessage {
     int code;
-    std::int64_t a; // first parameter
-    std::int64_t b; // second parameter
+    std::int64_t a;  // first parameter
+    std::int64_t b;  // second parameter
 };
 
 using MessageHandler = void (*)(const QueuedMessage *msg);
@@ -41,8 +41,8 @@ void set_native_pump(NativePump pump);
 // What pump_pending reads on every call, so that its usual case during a
 // translation (no hook, no native pump, nothing waiting) is answered inline.
 struct PumpGate {
-    long calls;         // pump_pending calls since the last reset
-    int waiting;        // messages in the queue
+    long calls;   // pump_pending calls since the last reset
+    int waiting;  // messages in the queue
     PumpHook hook;
     NativePump native;  // kept by message_queue_reset
 };
@@ -52,7 +52,8 @@ void pump_messages(int n);
 
 // n times: takes the next waiting message, if any, and dispatches it.  Once
 // a quit is pending (posted, or taken here) nothing more is dispatched: the
-// quit stays pending so that the main loop still ends.  The hook, when set, is called first with n on every call.
+// quit stays pending so that the main loop still ends.  The hook, when set, is called first with n
+// on every call.
 inline void pump_pending(int n)
 {
     ++pump_gate.calls;

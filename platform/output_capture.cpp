@@ -15,7 +15,7 @@ struct Capture {
 };
 Capture capture;
 
-} // namespace
+}  // namespace
 
 int output_capture_begin()
 {

@@ -22,7 +22,7 @@ enum LineKind { line_other, line_section, line_key };
 // Names and values are kept as offsets into the line's text, so lines can
 // move inside the vector.
 struct IniLine {
-    std::string text; // as in the file, without its line break
+    std::string text;  // as in the file, without its line break
     LineKind kind;
     size_t name_pos, name_len;
     size_t value_pos, value_len;
@@ -33,15 +33,12 @@ struct IniLine {
 
 struct IniFile {
     std::vector<IniLine> lines;
-    bool crlf = false;     // the first line break was "\r\n"
+    bool crlf = false;  // the first line break was "\r\n"
     bool exists = false;
     mode_t mode = 0600;
 };
 
-bool is_blank(char c)
-{
-    return c == ' ' || c == '\t';
-}
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 std::string_view trim(std::string_view s)
 {
@@ -104,10 +101,7 @@ IniLine make_line(std::string text)
     return l;
 }
 
-int resolve(const char *file, char *path, size_t cap)
-{
-    return config_file_path(file, path, cap);
-}
+int resolve(const char *file, char *path, size_t cap) { return config_file_path(file, path, cap); }
 
 // Reads and splits the file; a missing file is an empty one.  -1 when it
 // exists but cannot be read.
@@ -256,10 +250,10 @@ int prepare_folder(const char *file)
     return config_dir_ensure(dir, sizeof dir);
 }
 
-} // namespace
+}  // namespace
 
-int profile_get_string(const char *section, const char *key, const char *def, char *out,
-                       size_t cap, const char *file)
+int profile_get_string(const char *section, const char *key, const char *def, char *out, size_t cap,
+                       const char *file)
 {
     std::string_view found = def ? def : "";
     IniFile ini;
@@ -303,8 +297,7 @@ int profile_get_int(const char *section, const char *key, int def, const char *f
     return (int)v;
 }
 
-int profile_write_string(const char *section, const char *key, const char *value,
-                         const char *file)
+int profile_write_string(const char *section, const char *key, const char *value, const char *file)
 {
     if (!section || !key || !file)
         return -1;

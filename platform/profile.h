@@ -14,8 +14,8 @@
 // out, cut to cap - 1 bytes without splitting a double-byte character.
 // Returns the length of the whole value or default, so a result of cap or
 // more tells the caller that the text was cut.
-int profile_get_string(const char *section, const char *key, const char *def, char *out,
-                       size_t cap, const char *file);
+int profile_get_string(const char *section, const char *key, const char *def, char *out, size_t cap,
+                       const char *file);
 // Reads the key as a decimal number (optional sign, then digits; anything
 // after them is ignored); def when the key is missing or does not start with
 // a number.  Values beyond the range of int are clamped.
@@ -26,6 +26,5 @@ int profile_get_int(const char *section, const char *key, int def, const char *f
 // 1, or -1 when the file cannot be read or replaced, or when a name holds a
 // line break, a key begins with "[" or holds "=", a section holds "]", or a
 // value holds a line break.
-int profile_write_string(const char *section, const char *key, const char *value,
-                         const char *file);
+int profile_write_string(const char *section, const char *key, const char *value, const char *file);
 int profile_write_int(const char *section, const char *key, int value, const char *file);

@@ -13,28 +13,56 @@ struct FormRow {
 
 const FormRow form_rows[] = {
     // Latin letters with marks: the base letter.
-    {u8"ÀÁÂÃÄÅĀĂĄǍ", "A"},   {u8"àáâãäåāăąǎª", "a"},
-    {u8"ÇĆĈĊČ", "C"},        {u8"çćĉċč", "c"},
-    {u8"ĎĐÐ", "D"},          {u8"ďđð", "d"},
-    {u8"ÈÉÊËĒĔĖĘĚ", "E"},    {u8"èéêëēĕėęě", "e"},
-    {u8"ĜĞĠĢ", "G"},         {u8"ĝğġģ", "g"},
-    {u8"ĤĦ", "H"},           {u8"ĥħ", "h"},
-    {u8"ÌÍÎÏĨĪĬĮİǏ", "I"},   {u8"ìíîïĩīĭįıǐ", "i"},
-    {u8"Ĵ", "J"},            {u8"ĵ", "j"},
-    {u8"Ķ", "K"},            {u8"ķ", "k"},
-    {u8"ĹĻĽĿŁ", "L"},        {u8"ĺļľŀł", "l"},
-    {u8"ÑŃŅŇ", "N"},         {u8"ñńņňŉ", "n"},
-    {u8"ÒÓÔÕÖØŌŎŐǑ", "O"},   {u8"òóôõöøōŏőǒº", "o"},
-    {u8"ŔŖŘ", "R"},          {u8"ŕŗř", "r"},
-    {u8"ŚŜŞŠȘ", "S"},        {u8"śŝşšș", "s"},
-    {u8"ŢŤŦȚ", "T"},         {u8"ţťŧț", "t"},
-    {u8"ÙÚÛÜŨŪŬŮŰŲǓ", "U"},  {u8"ùúûüũūŭůűųǔ", "u"},
-    {u8"Ŵ", "W"},            {u8"ŵ", "w"},
-    {u8"ÝŶŸ", "Y"},          {u8"ýÿŷ", "y"},
-    {u8"ŹŻŽ", "Z"},          {u8"źżž", "z"},
-    {u8"Æ", "AE"},  {u8"æ", "ae"},  {u8"Œ", "OE"},  {u8"œ", "oe"},
-    {u8"Þ", "Th"},  {u8"þ", "th"},  {u8"ß", "ss"},
-    {u8"ﬁ", "fi"},  {u8"ﬂ", "fl"},  {u8"ﬀ", "ff"},  {u8"ﬃ", "ffi"},  {u8"ﬄ", "ffl"},
+    {u8"ÀÁÂÃÄÅĀĂĄǍ", "A"},
+    {u8"àáâãäåāăąǎª", "a"},
+    {u8"ÇĆĈĊČ", "C"},
+    {u8"çćĉċč", "c"},
+    {u8"ĎĐÐ", "D"},
+    {u8"ďđð", "d"},
+    {u8"ÈÉÊËĒĔĖĘĚ", "E"},
+    {u8"èéêëēĕėęě", "e"},
+    {u8"ĜĞĠĢ", "G"},
+    {u8"ĝğġģ", "g"},
+    {u8"ĤĦ", "H"},
+    {u8"ĥħ", "h"},
+    {u8"ÌÍÎÏĨĪĬĮİǏ", "I"},
+    {u8"ìíîïĩīĭįıǐ", "i"},
+    {u8"Ĵ", "J"},
+    {u8"ĵ", "j"},
+    {u8"Ķ", "K"},
+    {u8"ķ", "k"},
+    {u8"ĹĻĽĿŁ", "L"},
+    {u8"ĺļľŀł", "l"},
+    {u8"ÑŃŅŇ", "N"},
+    {u8"ñńņňŉ", "n"},
+    {u8"ÒÓÔÕÖØŌŎŐǑ", "O"},
+    {u8"òóôõöøōŏőǒº", "o"},
+    {u8"ŔŖŘ", "R"},
+    {u8"ŕŗř", "r"},
+    {u8"ŚŜŞŠȘ", "S"},
+    {u8"śŝşšș", "s"},
+    {u8"ŢŤŦȚ", "T"},
+    {u8"ţťŧț", "t"},
+    {u8"ÙÚÛÜŨŪŬŮŰŲǓ", "U"},
+    {u8"ùúûüũūŭůűųǔ", "u"},
+    {u8"Ŵ", "W"},
+    {u8"ŵ", "w"},
+    {u8"ÝŶŸ", "Y"},
+    {u8"ýÿŷ", "y"},
+    {u8"ŹŻŽ", "Z"},
+    {u8"źżž", "z"},
+    {u8"Æ", "AE"},
+    {u8"æ", "ae"},
+    {u8"Œ", "OE"},
+    {u8"œ", "oe"},
+    {u8"Þ", "Th"},
+    {u8"þ", "th"},
+    {u8"ß", "ss"},
+    {u8"ﬁ", "fi"},
+    {u8"ﬂ", "fl"},
+    {u8"ﬀ", "ff"},
+    {u8"ﬃ", "ffi"},
+    {u8"ﬄ", "ffl"},
 
     // Quotes, apostrophes and primes: ASCII, so that "don’t" reads as "don't".
     {u8"‘’‚‛′´`‹›", "'"},
@@ -58,13 +86,24 @@ const FormRow form_rows[] = {
     // Currency signs standing alone are the currency's name, which the
     // analysis reads as a word (code page 932 would make U+00A5 the ASCII
     // backslash); amounts such as "¥1000" are kept verbatim before this.
-    {u8"¥￥", "yen"},  {u8"£₤￡", "pound"},  {u8"€", "euro"},  {u8"¢", "cent"},
+    {u8"¥￥", "yen"},
+    {u8"£₤￡", "pound"},
+    {u8"€", "euro"},
+    {u8"¢", "cent"},
     {u8"¬", "￢"},
 
     // Fractions, superscripts and signs spelled out.
-    {u8"½", "1/2"},  {u8"⅓", "1/3"},  {u8"⅔", "2/3"},  {u8"¼", "1/4"},  {u8"¾", "3/4"},
-    {u8"¹", "1"},  {u8"²", "2"},  {u8"³", "3"},
-    {u8"©", "(c)"},  {u8"®", "(R)"},  {u8"™", "(TM)"},
+    {u8"½", "1/2"},
+    {u8"⅓", "1/3"},
+    {u8"⅔", "2/3"},
+    {u8"¼", "1/4"},
+    {u8"¾", "3/4"},
+    {u8"¹", "1"},
+    {u8"²", "2"},
+    {u8"³", "3"},
+    {u8"©", "(c)"},
+    {u8"®", "(R)"},
+    {u8"™", "(TM)"},
 };
 
 struct FormEntry {
@@ -101,14 +140,14 @@ const FormTable &form_table()
     return table;
 }
 
-} // namespace
+}  // namespace
 
 const char *sjis_closest_form(char32_t c)
 {
     const FormTable &t = form_table();
     const FormEntry *end = t.entries + t.count;
-    const FormEntry *e = std::lower_bound(t.entries, end, c,
-                                          [](const FormEntry &a, char32_t code) { return a.code < code; });
+    const FormEntry *e = std::lower_bound(
+        t.entries, end, c, [](const FormEntry &a, char32_t code) { return a.code < code; });
     return e != end && e->code == c ? e->form : nullptr;
 }
 

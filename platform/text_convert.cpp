@@ -49,7 +49,7 @@ int convert(const char *to, const char *from, std::string_view in, std::string &
     return status;
 }
 
-} // namespace
+}  // namespace
 
 int sjis_to_utf8(std::string_view in, std::string &out)
 {

@@ -74,7 +74,7 @@ long long now_ms()
     return (long long)t.tv_sec * 1000 + t.tv_nsec / 1000000;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {
@@ -91,8 +91,9 @@ int main(int argc, char **argv)
             char *end = nullptr;
             timeout_s = std::strtod(g.value, &end);
             if (!end || *end || end == g.value || timeout_s <= 0)
-                return cli_usage_error(usage, std::string("--timeout takes a number of seconds above 0, not ") +
-                                                  g.value);
+                return cli_usage_error(
+                    usage,
+                    std::string("--timeout takes a number of seconds above 0, not ") + g.value);
         } else if (g.option == OPT_FILE) {
             file = g.value;
         } else if (g.option == OPT_ITEM) {
@@ -121,7 +122,10 @@ int main(int argc, char **argv)
     }
     std::string utf8_text, why;
     if (edge_decode(text, utf8_text, why) != 1)
-        return fail(2, std::string(file ? file : have_text ? "the text" : "standard input") + ": " + why);
+        return fail(2, std::string(file        ? file
+                                   : have_text ? "the text"
+                                               : "standard input") +
+                           ": " + why);
     EdgeLine edge;
     edge_text_in_lines(utf8_text, edge);
     for (const EdgeProblem &p : edge.problems)
@@ -150,7 +154,9 @@ int main(int argc, char **argv)
         if (answer == 0x8000)
             break;
         if (answer != 0x4000) {
-            std::string why = answer < 0 ? c.error : "the server refused the text" + (c.error.empty() ? "" : ": " + c.error);
+            std::string why = answer < 0 ? c.error
+                                         : "the server refused the text" +
+                                               (c.error.empty() ? "" : ": " + c.error);
             dde_client_close(c);
             return fail(2, why);
         }

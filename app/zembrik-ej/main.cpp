@@ -75,7 +75,7 @@ void open_dictionary_editor(int owner, const char *headword)
     show_dicedit_dialog(owner, headword);
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {

@@ -72,12 +72,16 @@ inline const char *key_at(const PageKeys &k, int pos, int *klen = nullptr)
             *klen = static_cast<int>(kl);
         return reinterpret_cast<const char *>(p + off + 3);
     }
-    if (off < bt_node_entries || off + 5 > used || (!k.ends_in_nul && !std::memchr(p + off + 4, 0, used - off - 4)))
+    if (off < bt_node_entries || off + 5 > used ||
+        (!k.ends_in_nul && !std::memchr(p + off + 4, 0, used - off - 4)))
         return nullptr;
     return reinterpret_cast<const char *>(p + off + 4);
 }
 
-const char *entry_key(const unsigned char *p, int pos, int *klen = nullptr) { return key_at(keys_of(p), pos, klen); }
+const char *entry_key(const unsigned char *p, int pos, int *klen = nullptr)
+{
+    return key_at(keys_of(p), pos, klen);
+}
 
 // Length of entry pos (checked by entry_key before).
 unsigned entry_len(const unsigned char *p, int pos)
@@ -128,7 +132,8 @@ int read_page(DicHandle *h, uint32_t off, unsigned char *p, int want_level)
 
 // read_page for a page only read: *page is the page in place in the index
 // file's mapping where the handle allows it (dic_index_view), else buf.
-int view_page(DicHandle *h, uint32_t off, unsigned char *buf, int want_level, const unsigned char **page)
+int view_page(DicHandle *h, uint32_t off, unsigned char *buf, int want_level,
+              const unsigned char **page)
 {
     if (off % bt_page_size != 0 || off < bt_page_size)
         return fail(-3003);
@@ -225,7 +230,8 @@ int descend(DicHandle *h, const char *key, int level, PathStep *path, int *depth
 }
 
 // descend, then the search of the page reached.
-int locate(DicHandle *h, const char *key, int level, PathStep *path, int *depth, unsigned char *p, int *pos, int *cmp)
+int locate(DicHandle *h, const char *key, int level, PathStep *path, int *depth, unsigned char *p,
+           int *pos, int *cmp)
 {
     if (descend(h, key, level, path, depth, p) < 0)
         return -1;
@@ -311,8 +317,8 @@ int D_BtSetChild(DicHandle *h, int level, const char *sep, uint32_t child);
 // stays at off, the right one is at roff): both halves and the root are
 // written, and the root reaches the headers on disk at once (readers take
 // it from there, and so does the next writer should this one die).
-int D_BtNewRoot(DicHandle *h, uint32_t off, uint32_t roff, int level, const EntryRef *e, int n, int idx,
-                const char *leftmax, const char *oldmax)
+int D_BtNewRoot(DicHandle *h, uint32_t off, uint32_t roff, int level, const EntryRef *e, int n,
+                int idx, const char *leftmax, const char *oldmax)
 {
     if (level + 1 >= bt_max_levels)
         return fail(-3022);
@@ -365,7 +371,8 @@ long split_page(DicHandle *h, const PathStep *path, int depth, const unsigned ch
         if (build_page(right, word, level, e + idx + 1, n - idx - 1) < 0 ||
             build_page(left, word, level, e, idx + 1) < 0 || write_page(h, roff, right) < 0)
             return -1;
-        if (D_BtInsertNode(h, level + 1, leftmax, off) < 0 || D_BtSetChild(h, level + 1, oldmax, roff) < 0)
+        if (D_BtInsertNode(h, level + 1, leftmax, off) < 0 ||
+            D_BtSetChild(h, level + 1, oldmax, roff) < 0)
             return -1;
         unsigned char b[4];
         if (dic_read_index(h, off, b, 4) < 0)
@@ -422,7 +429,8 @@ int D_BtInsertNode(DicHandle *h, int level, const char *sep, uint32_t child)
             e[pos] = {ent, slen + 5};
             unsigned char q[bt_page_size];
             uint32_t off = path[depth - 1].off;
-            if (build_page(q, get_u32be(p + pg_word), level, e, n + 1) < 0 || write_page(h, off, q) < 0)
+            if (build_page(q, get_u32be(p + pg_word), level, e, n + 1) < 0 ||
+                write_page(h, off, q) < 0)
                 return -1;
             return D_BtSetParent(h, child, off);
         }
@@ -637,7 +645,8 @@ void D_BtShiftLeft(unsigned char *start, int length, int n)
 
 // Entries first to last of a checked source page, without skip, packed
 // into target with the source's page word and level.
-static int pack_page(unsigned char *target, const unsigned char *source, int first, int last, int skip, int level)
+static int pack_page(unsigned char *target, const unsigned char *source, int first, int last,
+                     int skip, int level)
 {
     if (check_page(source) < 0)
         return -1;
@@ -666,7 +675,8 @@ int D_BtPackNode(unsigned char *target, const unsigned char *source, int first, 
 
 // A page search of the public interface: the slot count and least level of
 // the page kind checked first; the comparison as -2, 0 or 1.
-static int search_one(const char *key, const unsigned char *page, int *pos, int slots, int min_level)
+static int search_one(const char *key, const unsigned char *page, int *pos, int slots,
+                      int min_level)
 {
     if (count_of(page) > slots)
         return fail(-3019);
@@ -741,7 +751,8 @@ static long pseudo_key_address(const char *key)
 // Descends along key to its leaf, each page in place in the index file's
 // mapping where the handle allows it (view_page), else read into buf: *leaf
 // is the leaf, *pos and *cmp the lower bound of key in it (search_page).
-static int view_leaf(DicHandle *h, const char *key, unsigned char *buf, const unsigned char **leaf, int *pos, int *cmp)
+static int view_leaf(DicHandle *h, const char *key, unsigned char *buf, const unsigned char **leaf,
+                     int *pos, int *cmp)
 {
     uint32_t off = root_of(h);
     int want = -1;
@@ -819,7 +830,8 @@ static int last_not_above(const unsigned char *p, int before, const char *text, 
     return lo - 1;
 }
 
-static int search_longest(DicHandle *h, const char *text, int least, int *matched, void *buf, int size)
+static int search_longest(DicHandle *h, const char *text, int least, int *matched, void *buf,
+                          int size)
 {
     if (!h)
         return fail(-3013);
@@ -959,7 +971,8 @@ int D_SearchKey(DicHandle *h, const char *key, void *buf, int size)
     return r;
 }
 
-int D_SearchLongestFrom(DicHandle *h, const char *text, int least, int *matched, void *buf, int size)
+int D_SearchLongestFrom(DicHandle *h, const char *text, int least, int *matched, void *buf,
+                        int size)
 {
     DicRead reading(h);
     int r = search_longest(h, text, least, matched, buf, size);
@@ -1151,7 +1164,8 @@ int walk(Walk &w, uint32_t off, int want, uint32_t parent, std::string *greatest
 
 }  // namespace
 
-int D_BtForEach(DicHandle *h, int (*visit)(const char *, const unsigned char *, int, void *), void *ctx)
+int D_BtForEach(DicHandle *h, int (*visit)(const char *, const unsigned char *, int, void *),
+                void *ctx)
 {
     DicRead reading(h);
     if (!h)

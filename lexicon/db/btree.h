@@ -28,7 +28,8 @@ int D_SearchKey(DicHandle *h, const char *key, void *buf, int size);
 int D_SearchLongest(DicHandle *h, const char *text, int *matched, void *buf, int size);
 // D_SearchLongest over the keys of at least `least` bytes; -1 with -3018
 // when there is none.
-int D_SearchLongestFrom(DicHandle *h, const char *text, int least, int *matched, void *buf, int size);
+int D_SearchLongestFrom(DicHandle *h, const char *text, int least, int *matched, void *buf,
+                        int size);
 // Whether a stored key begins with prefix (one not empty): 1 when one may, 0
 // when none does, -1 on failure.  A fixed dictionary's reader keeps its
 // answers as D_SearchLongest does.
@@ -63,7 +64,9 @@ int D_BtDelete(DicHandle *h, const char *key);
 // Calls visit for every stored key in order (the end marker excluded) with
 // its data; stops at the first visit that returns nonzero and returns that
 // value, else 0; -1 on a damaged tree.
-int D_BtForEach(DicHandle *h, int (*visit)(const char *key, const unsigned char *data, int len, void *ctx), void *ctx);
+int D_BtForEach(DicHandle *h,
+                int (*visit)(const char *key, const unsigned char *data, int len, void *ctx),
+                void *ctx);
 
 // Integrity check of the whole tree: levels, key order, separators, parent
 // words and the end marker.  1 with the number of keys (end marker excluded)

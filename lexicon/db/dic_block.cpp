@@ -79,7 +79,8 @@ int D_ReadBlock(DicHandle *h, uint32_t addr, void *buf, int size)
         d_errno = -3015;
         return -bsize;
     }
-    if (dic_pread(h, h->dt_fd, b + dic_unit, static_cast<size_t>(bsize - dic_unit), addr + dic_unit, -3009) < 0)
+    if (dic_pread(h, h->dt_fd, b + dic_unit, static_cast<size_t>(bsize - dic_unit), addr + dic_unit,
+                  -3009) < 0)
         return -1;
     if (static_cast<int>(get_len16(b + bsize - 2)) != bsize)
         return fail(-3027);
@@ -121,7 +122,8 @@ static int old_block_size(DicHandle *h, uint32_t addr)
     if (dic_pread(h, h->dt_fd, head, 4, addr, -3009) < 0)
         return -1;
     int size = static_cast<int>(get_len16(head + 2));
-    if (size < 4 || dic_pread(h, h->dt_fd, trailer, 2, addr + static_cast<uint32_t>(size) - 2, -3009) < 0)
+    if (size < 4 ||
+        dic_pread(h, h->dt_fd, trailer, 2, addr + static_cast<uint32_t>(size) - 2, -3009) < 0)
         return fail(-3027);
     if (static_cast<int>(get_len16(trailer)) != size)
         return fail(-3027);

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <unistd.h>
 
-
 namespace {
 
 // The lines form sets of dic_cache_ways; a line may sit in any way of the
@@ -17,11 +16,11 @@ static_assert((dic_cache_sets & (dic_cache_sets - 1)) == 0, "a power of two");
 
 // A line is valid while its generation is the cache's.
 struct LineTag {
-    uint32_t line;   // line number in its file
-    uint32_t gen;    // 0: never filled
-    uint32_t serial; // the handle's serial
-    int32_t valid;   // bytes the file holds in the line
-    uint32_t used;   // the use count when the line was last read
+    uint32_t line;    // line number in its file
+    uint32_t gen;     // 0: never filled
+    uint32_t serial;  // the handle's serial
+    int32_t valid;    // bytes the file holds in the line
+    uint32_t used;    // the use count when the line was last read
 };
 
 struct LineCache {
@@ -33,10 +32,7 @@ LineCache cache;
 uint32_t cache_gen = 1;
 uint32_t use_count;
 
-bool cacheable(const DicHandle *h, int fd)
-{
-    return h && fd == h->dt_fd && dic_fixed_reader(h);
-}
+bool cacheable(const DicHandle *h, int fd) { return h && fd == h->dt_fd && dic_fixed_reader(h); }
 
 // The line's bytes, read from the file on a miss; none when it cannot be read.
 const LineTag *line_of(const DicHandle *h, int fd, uint32_t line, const unsigned char **bytes)
@@ -57,13 +53,15 @@ const LineTag *line_of(const DicHandle *h, int fd, uint32_t line, const unsigned
             return &t;
         }
         // Ages as differences, so that the count may wrap round.
-        if (cache.tags[victim].gen == cache_gen && use_count - t.used > use_count - cache.tags[victim].used)
+        if (cache.tags[victim].gen == cache_gen &&
+            use_count - t.used > use_count - cache.tags[victim].used)
             victim = i;
     }
     LineTag &t = cache.tags[victim];
     *bytes = cache.data[victim];
     t.gen = 0;
-    ssize_t r = pread(fd, cache.data[victim], dic_cache_line, static_cast<off_t>(line) * dic_cache_line);
+    ssize_t r =
+        pread(fd, cache.data[victim], dic_cache_line, static_cast<off_t>(line) * dic_cache_line);
     if (r <= 0)
         return nullptr;
     t = {line, cache_gen, h->serial, static_cast<int32_t>(r), use_count};
@@ -101,7 +99,4 @@ void dic_cache_clear()
     }
 }
 
-uint32_t dic_cache_generation()
-{
-    return cache_gen;
-}
+uint32_t dic_cache_generation() { return cache_gen; }

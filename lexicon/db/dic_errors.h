@@ -92,7 +92,7 @@ namespace dic_error_order {
 #define ZK_DIC_ERROR_ROW(name, code, text) row_##name,
 enum Row { ZK_DIC_ERRORS(ZK_DIC_ERROR_ROW) rows };
 #undef ZK_DIC_ERROR_ROW
-#define ZK_DIC_ERROR_IN_PLACE(name, code, text) \
+#define ZK_DIC_ERROR_IN_PLACE(name, code, text)                                                    \
     static_assert(code == -3001 - row_##name, #name " stands out of code order in ZK_DIC_ERRORS");
 ZK_DIC_ERRORS(ZK_DIC_ERROR_IN_PLACE)
 #undef ZK_DIC_ERROR_IN_PLACE

@@ -28,8 +28,8 @@ static struct {
     void (*write_hook)();
     uint32_t (*clock)();
     uint32_t last_serial;
-    long calls;        // changing file calls so far
-    long fault_at;     // the first call that fails (0: none)
+    long calls;     // changing file calls so far
+    long fault_at;  // the first call that fails (0: none)
     int fault_err;
     bool dry_sync;
 } dicdb;
@@ -74,7 +74,10 @@ void dic_set_write_hook(void (*hook)()) { dicdb.write_hook = hook; }
 unsigned char *dic_bt_header(const DicHandle *h) { return dicdb.bt_headers[h->slot]; }
 unsigned char *dic_dt_header(const DicHandle *h) { return dicdb.dt_headers[h->slot]; }
 
-static uint32_t now32() { return dicdb.clock ? dicdb.clock() : static_cast<uint32_t>(std::time(nullptr)); }
+static uint32_t now32()
+{
+    return dicdb.clock ? dicdb.clock() : static_cast<uint32_t>(std::time(nullptr));
+}
 
 void dic_stamp_bt(DicHandle *h)
 {
@@ -263,7 +266,10 @@ static bool file_exists(const char *base, const char *ext)
     return stat(path, &st) == 0;
 }
 
-int D_Exists(const char *base) { return file_exists(base, ".bt") || file_exists(base, ".dt") ? 1 : 0; }
+int D_Exists(const char *base)
+{
+    return file_exists(base, ".bt") || file_exists(base, ".dt") ? 1 : 0;
+}
 
 int D_CheckControl(DicHandle *h)
 {
@@ -298,17 +304,21 @@ int D_CheckFileEnds(DicHandle *h, char *why, int why_size)
     struct stat bs, ds;
     if (fstat(h->bt_fd, &bs) != 0 || fstat(h->dt_fd, &ds) != 0)
         return 1;
-    uint64_t bt_end = get_u32be(dic_bt_header(h) + ctl_end), dt_end = get_u32be(dic_dt_header(h) + ctl_end);
-    uint64_t bt_size = static_cast<uint64_t>(bs.st_size), dt_size = static_cast<uint64_t>(ds.st_size);
+    uint64_t bt_end = get_u32be(dic_bt_header(h) + ctl_end),
+             dt_end = get_u32be(dic_dt_header(h) + ctl_end);
+    uint64_t bt_size = static_cast<uint64_t>(bs.st_size),
+             dt_size = static_cast<uint64_t>(ds.st_size);
     // Pages are whole; the last block may end short of its last unit.
     int code = 0;
     const char *what = nullptr;
     if (bt_size != bt_end) {
         code = -3023;
-        what = bt_size > bt_end ? "index file longer than its header says" : "index file shorter than its header says";
+        what = bt_size > bt_end ? "index file longer than its header says"
+                                : "index file shorter than its header says";
     } else if (dt_size > dt_end || dt_size + dic_unit <= dt_end) {
         code = -3024;
-        what = dt_size > dt_end ? "data file longer than its header says" : "data file shorter than its header says";
+        what = dt_size > dt_end ? "data file longer than its header says"
+                                : "data file shorter than its header says";
     }
     if (!code)
         return 1;
@@ -323,7 +333,8 @@ int D_CheckFileEnds(DicHandle *h, char *why, int why_size)
 int D_ReadCtl(DicHandle *h)
 {
     unsigned char bt[dic_header_size], dt[dic_header_size];
-    if (dic_pread(h, h->bt_fd, bt, sizeof bt, 0, -3004) < 0 || dic_pread(h, h->dt_fd, dt, sizeof dt, 0, -3009) < 0)
+    if (dic_pread(h, h->bt_fd, bt, sizeof bt, 0, -3004) < 0 ||
+        dic_pread(h, h->dt_fd, dt, sizeof dt, 0, -3009) < 0)
         return -1;
     std::memcpy(dic_bt_header(h), bt, sizeof bt);
     std::memcpy(dic_dt_header(h), dt, sizeof dt);
@@ -395,7 +406,9 @@ static int read_headers(DicHandle *h, const char *lang)
     if (D_CheckControl(h) < 0)
         return -1;
     const unsigned char *dt = dic_dt_header(h);
-    if (lang && lang[0] != '\0' && (lang[0] != static_cast<char>(dt[dt_hdr_lang]) || lang[1] != static_cast<char>(dt[dt_hdr_lang + 1]))) {
+    if (lang && lang[0] != '\0' &&
+        (lang[0] != static_cast<char>(dt[dt_hdr_lang]) ||
+         lang[1] != static_cast<char>(dt[dt_hdr_lang + 1]))) {
         d_errno = -3041;
         return -1;
     }
@@ -432,7 +445,10 @@ int dic_check_whole(DicHandle *h, const char *base)
         D_CheckBlocks(h, &n, why, sizeof why) < 0) {
         int code = d_errno;
         const char *text = d_errtext(code);
-        std::snprintf(damage, sizeof damage, "%s: %s", base, why[0] ? why : text ? text : "damaged");
+        std::snprintf(damage, sizeof damage, "%s: %s", base,
+                      why[0] ? why
+                      : text ? text
+                             : "damaged");
         char box[sizeof damage + 80];
         std::snprintf(box, sizeof box, "辞書が壊れているため書き込みません。\n%s", damage);
         dict_warning_box(box);
@@ -456,7 +472,8 @@ static int settle_journal(DicHandle *h, const char *base)
     int ro[2] = {h->bt_fd, h->dt_fd};
     h->bt_fd = h->dt_fd = -1;
     int locked = -1;
-    if (std::strlen(base) <= static_cast<size_t>(dic_base_max_write) && open_files(h, base, O_RDWR) > 0) {
+    if (std::strlen(base) <= static_cast<size_t>(dic_base_max_write) &&
+        open_files(h, base, O_RDWR) > 0) {
         if (D_LockFileName(base, h->lock_path) > 0) {
             h->mode = 2;
             locked = D_Lock(h, 1);
@@ -492,8 +509,10 @@ DicHandle *D_Open(const char *base, const char *mode, const char *lang)
         d_errno = -3071;
         return nullptr;
     }
-    int m = std::strcmp(mode, "r") == 0 ? 0 : std::strcmp(mode, "w") == 0 ? 1
-          : std::strcmp(mode, "e") == 0 || std::strcmp(mode, "t") == 0 ? 2 : -1;
+    int m = std::strcmp(mode, "r") == 0                                  ? 0
+            : std::strcmp(mode, "w") == 0                                ? 1
+            : std::strcmp(mode, "e") == 0 || std::strcmp(mode, "t") == 0 ? 2
+                                                                         : -1;
     if (m < 0) {
         d_errno = -3014;
         return nullptr;
@@ -522,7 +541,8 @@ DicHandle *D_Open(const char *base, const char *mode, const char *lang)
     if (open_files(h, base, m == 0 ? O_RDONLY : O_RDWR) < 0)
         return nullptr;
     if (m == 0) {
-        if ((dic_journal_exists(base) && settle_journal(h, base) < 0) || read_headers(h, lang) < 0) {
+        if ((dic_journal_exists(base) && settle_journal(h, base) < 0) ||
+            read_headers(h, lang) < 0) {
             dic_txn_clear(h);
             close_files(h);
             return nullptr;
@@ -583,7 +603,8 @@ static void sync_files(DicHandle *h)
 
 int D_Close(DicHandle *h)
 {
-    if (!h || h->slot < 0 || h->slot >= dic_max_handles || !dicdb.used[h->slot] || &dicdb.handles[h->slot] != h) {
+    if (!h || h->slot < 0 || h->slot >= dic_max_handles || !dicdb.used[h->slot] ||
+        &dicdb.handles[h->slot] != h) {
         d_errno = -3013;
         return -1;
     }
@@ -659,8 +680,8 @@ static void build_index(unsigned char *bt, const unsigned char *bctl, const unsi
     leaf[113] = leaf[114] = 0xFF;
 }
 
-static void build_data(unsigned char *dt, const unsigned char *bctl, const unsigned char *dctl, uint32_t t,
-                       const char *lang, char kind)
+static void build_data(unsigned char *dt, const unsigned char *bctl, const unsigned char *dctl,
+                       uint32_t t, const char *lang, char kind)
 {
     std::memcpy(dt, dctl, dic_control_size);
     std::memcpy(dt + hdr_lock_flag, "     ", 5);
@@ -685,7 +706,8 @@ static int write_new_file(const char *path, const unsigned char *bytes, size_t l
     int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, perm);
     if (fd < 0)
         return errno == EEXIST ? dic_create_exists : dic_create_failed;
-    bool ok = fchmod(fd, perm) == 0 && write(fd, bytes, len) == static_cast<ssize_t>(len) && fsync(fd) == 0;
+    bool ok = fchmod(fd, perm) == 0 && write(fd, bytes, len) == static_cast<ssize_t>(len) &&
+              fsync(fd) == 0;
     ok = close(fd) == 0 && ok;
     if (!ok) {
         unlink(path);
@@ -705,7 +727,8 @@ int create_dictionary(const char *base, const char *lang, char kind, int revisio
 {
     if (std::strlen(base) > static_cast<size_t>(dic_base_max_read) || std::strlen(lang) != 2)
         return dic_create_failed;
-    char bt_path[dic_base_max_read + 4], dt_path[dic_base_max_read + 4], lk_path[dic_base_max_read + 4];
+    char bt_path[dic_base_max_read + 4], dt_path[dic_base_max_read + 4],
+        lk_path[dic_base_max_read + 4];
     std::snprintf(bt_path, sizeof bt_path, "%s.bt", base);
     std::snprintf(dt_path, sizeof dt_path, "%s.dt", base);
     std::snprintf(lk_path, sizeof lk_path, "%s.lk", base);

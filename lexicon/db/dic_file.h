@@ -24,13 +24,13 @@ enum DicControlField {
 
 // Byte offsets inside a DicHeader.
 enum DicHeaderField {
-    hdr_lock_flag = 44,    // '*' while a writer holds the dictionary, ' ' else
-    hdr_extra = 45,        // four bytes kept for the handle
-    bt_hdr_dt_copy = 53,   // index header: copy of the data DicControl
-    dt_hdr_lang = 53,      // data header: "EJ" or "JE"
-    dt_hdr_kind = 55,      // data header: 'P', 'S', '1', '2'
-    dt_hdr_bt_copy = 57,   // data header: copy of the index DicControl
-    dt_hdr_reclocks = 101, // data header: count of record locks
+    hdr_lock_flag = 44,     // '*' while a writer holds the dictionary, ' ' else
+    hdr_extra = 45,         // four bytes kept for the handle
+    bt_hdr_dt_copy = 53,    // index header: copy of the data DicControl
+    dt_hdr_lang = 53,       // data header: "EJ" or "JE"
+    dt_hdr_kind = 55,       // data header: 'P', 'S', '1', '2'
+    dt_hdr_bt_copy = 57,    // data header: copy of the index DicControl
+    dt_hdr_reclocks = 101,  // data header: count of record locks
 };
 
 constexpr int dic_user_revision = 101;  // user and technical-term dictionaries
@@ -41,14 +41,15 @@ constexpr int dic_fixed_revision = 3;   // management and basic dictionaries
 struct DicHandle {
     int bt_fd;
     int dt_fd;
-    int lock_fd;       // the open lock file while this handle holds the lock, else -1
+    int lock_fd;  // the open lock file while this handle holds the lock, else -1
     int mode;
-    int modified;      // an in-memory header differs from the disk
-    int slot;          // index of the handle and of its two in-memory headers
-    uint32_t serial;   // never the same for two opens: what the caches keep of a handle's files is its own
+    int modified;     // an in-memory header differs from the disk
+    int slot;         // index of the handle and of its two in-memory headers
+    uint32_t serial;  // never the same for two opens: what the caches keep of a handle's files is
+                      // its own
     char lang[3];
     char kind[2];
-    char hdr_extra[4]; // index header bytes 45-48, not interpreted
+    char hdr_extra[4];  // index header bytes 45-48, not interpreted
     int32_t revision;
     char lock_path[dic_lock_path_size];
     // Read-only view of the index file for page reads, mapped with room to

@@ -5,9 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -31,8 +31,8 @@ struct Region {
 
 struct Txn {
     int depth;
-    bool view;                       // a dead writer's journal read as rolled back
-    uint64_t view_size[2];           // the file sizes of that view
+    bool view;              // a dead writer's journal read as rolled back
+    uint64_t view_size[2];  // the file sizes of that view
     std::vector<Region> regions;
     std::vector<unsigned char> bytes;
     std::vector<unsigned char> journal;  // built at commit, kept for undoing a failed one
@@ -285,7 +285,8 @@ int commit(DicHandle *h, Txn &t)
     uint64_t size[2] = {file_size(h->bt_fd), file_size(h->dt_fd)};
     if (build_journal(h, t, size) < 0)
         return -1;
-    int jfd = dic_sys_open(jpath, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, journal_create_mode(h));
+    int jfd =
+        dic_sys_open(jpath, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, journal_create_mode(h));
     if (jfd < 0)
         return sys_fail(-3010);
     int r = write_all(jfd, t.journal.data(), t.journal.size(), 0, -3010);
@@ -411,7 +412,8 @@ void dic_txn_write(DicHandle *h, int fd, const void *buf, size_t len, uint32_t o
     t.regions.push_back({file_of(h, fd), off, static_cast<uint32_t>(len), at});
 }
 
-void dic_txn_overlay(const DicHandle *h, int fd, void *buf, size_t len, uint32_t off, uint64_t *avail)
+void dic_txn_overlay(const DicHandle *h, int fd, void *buf, size_t len, uint32_t off,
+                     uint64_t *avail)
 {
     const Txn &t = txn_of(h);
     if (t.regions.empty() && !t.view)
@@ -470,7 +472,10 @@ int dic_journal_rollback(DicHandle *h, const char *journal)
     // through its journal; the rollback waits for them.
     flock(h->bt_fd, LOCK_EX);
     uint64_t mark = read_mark_fd(h->bt_fd);
-    int r = write_mark(h->bt_fd, next_odd(mark)) < 0 || undo(fds, j.data(), static_cast<size_t>(n)) < 0 ? -1 : 1;
+    int r =
+        write_mark(h->bt_fd, next_odd(mark)) < 0 || undo(fds, j.data(), static_cast<size_t>(n)) < 0
+            ? -1
+            : 1;
     if (r > 0)
         write_mark(h->bt_fd, next_even(next_odd(mark)));
     flock(h->bt_fd, LOCK_UN);

@@ -38,7 +38,8 @@ void dic_txn_write(DicHandle *h, int fd, const void *buf, size_t len, uint32_t o
 // Lays the held-back writes (or the rolled-back view) over bytes just read
 // from the file of fd at off; *avail is raised to the end of what they
 // cover, and lowered to the rolled-back view's file size.
-void dic_txn_overlay(const DicHandle *h, int fd, void *buf, size_t len, uint32_t off, uint64_t *avail);
+void dic_txn_overlay(const DicHandle *h, int fd, void *buf, size_t len, uint32_t off,
+                     uint64_t *avail);
 
 // The commit mark: a counter in bytes 2040-2047 of the index file's page 0,
 // which the file format leaves unused.  It is odd from before a commit or

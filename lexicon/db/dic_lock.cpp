@@ -86,7 +86,8 @@ static bool token_alive(int32_t token)
 static bool still_at_path(int fd, const char *path)
 {
     struct stat a, b;
-    return fstat(fd, &a) == 0 && stat(path, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    return fstat(fd, &a) == 0 && stat(path, &b) == 0 && a.st_dev == b.st_dev &&
+           a.st_ino == b.st_ino;
 }
 
 // The lock is the kernel's exclusive lock (flock) on the lock file: it goes
@@ -143,7 +144,8 @@ static void remove_stray_temps(const char *lock_path)
     if (!d)
         return;
     while (struct dirent *e = readdir(d)) {
-        if (std::strncmp(e->d_name, name, n) != 0 || e->d_name[n] != '.' || std::strlen(e->d_name + n + 1) != 6)
+        if (std::strncmp(e->d_name, name, n) != 0 || e->d_name[n] != '.' ||
+            std::strlen(e->d_name + n + 1) != 6)
             continue;
         char path[sizeof dir + 300];
         std::snprintf(path, sizeof path, "%s%s%s", dir, slash ? "" : "/", e->d_name);
@@ -325,7 +327,8 @@ int D_Lock(DicHandle *h, int attempts)
     // A handle that locks for each writing call starts it from the headers
     // on disk, and checks the dictionary whole before it first writes.
     char base[dic_lock_path_size];
-    std::snprintf(base, sizeof base, "%.*s", static_cast<int>(std::strlen(h->lock_path)) - 3, h->lock_path);
+    std::snprintf(base, sizeof base, "%.*s", static_cast<int>(std::strlen(h->lock_path)) - 3,
+                  h->lock_path);
     if (h->mode == 1 && (D_ReadCtl(h) < 0 || (!h->checked && D_CheckControl(h) < 0) ||
                          (!h->checked && dic_check_whole(h, base) < 0))) {
         int code = d_errno;
@@ -435,7 +438,8 @@ static int block_flag(DicHandle *h, uint32_t addr, unsigned char *flag)
     if (dic_pread(h, h->dt_fd, head, 4, addr, -3009) < 0)
         return -1;
     unsigned size = get_len16(head + 2);
-    if (size < 4 || dic_pread(h, h->dt_fd, trailer, 2, addr + size - 2, -3009) < 0 || get_len16(trailer) != size) {
+    if (size < 4 || dic_pread(h, h->dt_fd, trailer, 2, addr + size - 2, -3009) < 0 ||
+        get_len16(trailer) != size) {
         d_errno = -3027;
         return -1;
     }

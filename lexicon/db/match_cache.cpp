@@ -9,9 +9,9 @@
 namespace {
 
 struct Answer {
-    uint32_t gen;   // the data-file cache's generation; 0: never filled
-    uint32_t serial; // the handle's serial
-    int16_t result; // data bytes, or -1 for no key
+    uint32_t gen;     // the data-file cache's generation; 0: never filled
+    uint32_t serial;  // the handle's serial
+    int16_t result;   // data bytes, or -1 for no key
     int16_t matched;
     char text[match_cache_text];
     unsigned char data[match_cache_data];
@@ -54,11 +54,15 @@ int slot_index(const DicHandle *h, const char *text, size_t len)
     return static_cast<int>((x ^ (x >> 15)) & (match_cache_slots - 1));
 }
 
-Answer &slot_of(const DicHandle *h, const char *text, size_t len) { return answers[slot_index(h, text, len)]; }
+Answer &slot_of(const DicHandle *h, const char *text, size_t len)
+{
+    return answers[slot_index(h, text, len)];
+}
 
 }  // namespace
 
-int match_cache_find(const DicHandle *h, const char *text, int *matched, void *buf, int size, int *result)
+int match_cache_find(const DicHandle *h, const char *text, int *matched, void *buf, int size,
+                     int *result)
 {
     size_t len;
     if (!cacheable(h, text, &len))
@@ -80,7 +84,8 @@ int match_cache_find(const DicHandle *h, const char *text, int *matched, void *b
     return 1;
 }
 
-void match_cache_keep(const DicHandle *h, const char *text, int result, int matched, const void *data)
+void match_cache_keep(const DicHandle *h, const char *text, int result, int matched,
+                      const void *data)
 {
     size_t len;
     if (result > match_cache_data || !cacheable(h, text, &len))

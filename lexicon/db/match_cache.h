@@ -16,11 +16,13 @@ constexpr int match_cache_data = 256;    // bytes of the longest data kept
 // it (the data in buf and the key's length in *matched, or -1 with d_errno
 // -3018 when no key is a prefix, or -3015 when the data does not fit size).
 // 0 when no answer is kept.
-int match_cache_find(const DicHandle *h, const char *text, int *matched, void *buf, int size, int *result);
+int match_cache_find(const DicHandle *h, const char *text, int *matched, void *buf, int size,
+                     int *result);
 // Keeps the answer of a search of text on h: result data bytes in data with
 // the key's length matched, or result -1 for no key.  Other answers, long
 // texts and long data are not kept.
-void match_cache_keep(const DicHandle *h, const char *text, int result, int matched, const void *data);
+void match_cache_keep(const DicHandle *h, const char *text, int result, int matched,
+                      const void *data);
 
 // The kept answer of a prefix test of text on h: 1 with *answer (1 or 0), or
 // 0 when none is kept.

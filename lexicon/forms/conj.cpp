@@ -10,16 +10,19 @@ namespace {
 
 // The words that end the head of an English phrase, in test order.
 const char *const phrase_prepositions[] = {
-    "about", "against", "among", "as",     "at",     "between", "beyond", "by",
-    "for",   "from",    "in",    "into",   "of",     "off",     "on",     "out",
-    "out of", "per",    "through", "to",   "under",  "with",    "within", "without",
+    "about",  "against", "among",   "as",   "at",    "between", "beyond", "by",
+    "for",    "from",    "in",      "into", "of",    "off",     "on",     "out",
+    "out of", "per",     "through", "to",   "under", "with",    "within", "without",
 };
 
 constexpr int list_value_max = 130;  // a group value that replaces a record's text
 
 bool is_sep(char c) { return c == ' ' || c == '^'; }
 
-bool is_fixed_group(const char *name) { return std::strcmp(name, "ERI") == 0 || std::strcmp(name, "EAB") == 0; }
+bool is_fixed_group(const char *name)
+{
+    return std::strcmp(name, "ERI") == 0 || std::strcmp(name, "EAB") == 0;
+}
 
 // Inserts a value before every "," and before the closing "}" of each group
 // (ERI and EAB excepted).  value_of(name) gives the value for a group, or
@@ -73,8 +76,8 @@ int insert_in_groups(char *out, int cap, ValueOf value_of, bool report)
 }
 
 // Replaces the text of record k by text, moving every later offset.
-bool replace_record_text(FormRecord *records, int count, FormPair *pairs, char *buf, int cap, int *used, int k,
-                         const char *text)
+bool replace_record_text(FormRecord *records, int count, FormPair *pairs, char *buf, int cap,
+                         int *used, int k, const char *text)
 {
     int t = records[k].text;
     int old_len = static_cast<int>(std::strlen(buf + t)) + 1;
@@ -101,8 +104,8 @@ bool replace_record_text(FormRecord *records, int count, FormPair *pairs, char *
 }
 
 // The list-shaped lookup of one English word or phrase (no coordination).
-int eword_list(const char *pos, const char *classes, const char *word, FormRecord *records, char *buf, int cap,
-               int *count, FormPair *pairs)
+int eword_list(const char *pos, const char *classes, const char *word, FormRecord *records,
+               char *buf, int cap, int *count, FormPair *pairs)
 {
     size_t n = std::strlen(word);
     std::string prefix(n + 1, '\0'), head(n + 1, '\0'), rest(n + 1, '\0');
@@ -131,7 +134,7 @@ void clear_pairs(FormPair *pairs)
         pairs[g] = {-1, -1};
 }
 
-} // namespace
+}  // namespace
 
 int split_phrase_head(const char *text, char *prefix, char *head, char *rest)
 {
@@ -248,9 +251,11 @@ int conj_expe(const char *pos, const char *classes, const char *text, char *out,
             bool word_start = i == 0 || is_sep(text[i - 1]);
             if (text[i] == '/')
                 take = 1;
-            else if (word_start && (std::strncmp(text + i, "and^", 4) == 0 || std::strncmp(text + i, "and ", 4) == 0))
+            else if (word_start && (std::strncmp(text + i, "and^", 4) == 0 ||
+                                    std::strncmp(text + i, "and ", 4) == 0))
                 take = 4;
-            else if (word_start && (std::strncmp(text + i, "or^", 3) == 0 || std::strncmp(text + i, "or ", 3) == 0))
+            else if (word_start && (std::strncmp(text + i, "or^", 3) == 0 ||
+                                    std::strncmp(text + i, "or ", 3) == 0))
                 take = 3;
             if (take == 0) {
                 if (tl + 1 >= conj_part_max)
@@ -327,11 +332,12 @@ int add_conjdata(char *out, const char *text, int cap)
         return -1;
     if (text[0] == '\0')
         return static_cast<int>(std::strlen(out));
-    return insert_in_groups(out, cap, [&](const char *) { return text; }, true);
+    return insert_in_groups(
+        out, cap, [&](const char *) { return text; }, true);
 }
 
-int expand_eword_forms(const char *pos, const char *classes, const char *word, FormRecord *records, char *buf,
-                       int cap, int *count, FormPair *pairs)
+int expand_eword_forms(const char *pos, const char *classes, const char *word, FormRecord *records,
+                       char *buf, int cap, int *count, FormPair *pairs)
 {
     *count = 0;
     clear_pairs(pairs);
@@ -362,8 +368,8 @@ int expand_eword_forms(const char *pos, const char *classes, const char *word, F
     return used;
 }
 
-int expand_jword_forms(const char *pos, const char *classes, const char *word, FormRecord *records, char *buf,
-                       int cap, int *count, FormPair *pairs)
+int expand_jword_forms(const char *pos, const char *classes, const char *word, FormRecord *records,
+                       char *buf, int cap, int *count, FormPair *pairs)
 {
     *count = 0;
     clear_pairs(pairs);

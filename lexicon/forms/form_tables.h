@@ -20,13 +20,13 @@
 extern uint32_t form_tables_serial;
 
 struct SubinflClass {
-    const char *pos;              // part of speech, "" for any
-    const char *classes;          // sorted comma list, "" for any
-    const unsigned char *forms;   // form list
+    const char *pos;             // part of speech, "" for any
+    const char *classes;         // sorted comma list, "" for any
+    const unsigned char *forms;  // form list
 };
 
 struct SubinflEntry {
-    const unsigned char *word;    // word data
+    const unsigned char *word;  // word data
     const SubinflClass *cls;
 };
 
@@ -43,7 +43,7 @@ struct SuffixRule {
 struct ParadigmRow {
     const char *pos;
     const char *cls;
-    const unsigned char *paradigm; // form list
+    const unsigned char *paradigm;  // form list
     int32_t first_rule;
     int32_t end_rule;
 };

@@ -5,7 +5,7 @@
 #include <cstring>
 
 class FormText {
-public:
+  public:
     FormText(char *out, int cap) : out_(out), cap_(cap) {}
 
     bool put(const char *s) { return put(s, static_cast<int>(std::strlen(s))); }
@@ -19,7 +19,7 @@ public:
     }
     int length() const { return len_; }
 
-private:
+  private:
     char *out_;
     int cap_;
     int len_ = 0;
@@ -30,14 +30,15 @@ private:
 // Builds a form list: records and their texts and pairs copied into the
 // caller's buffer one after the other.
 class FormListWriter {
-public:
+  public:
     FormListWriter(FormRecord *records, char *buf, int cap, int *count)
         : records_(records), buf_(buf), cap_(cap), count_(count)
     {
         *count_ = 0;
     }
 
-    bool record(const char *name, const char *text, const unsigned char *pairs, int pairs_len, int group)
+    bool record(const char *name, const char *text, const unsigned char *pairs, int pairs_len,
+                int group)
     {
         if (*count_ >= form_records_max)
             return false;
@@ -65,7 +66,7 @@ public:
 
     int used() const { return used_; }
 
-private:
+  private:
     bool copy(const void *src, int n)
     {
         if (used_ + n > cap_)

@@ -26,7 +26,8 @@ bool is_vowel(unsigned char c) { return c == 'a' || c == 'e' || c == 'i' || c ==
 // A row applies to the part of speech and the sorted class list.
 bool row_applies(const ParadigmRow &r, const char *pos, const char *sorted)
 {
-    return (r.pos[0] == '\0' || std::strcmp(r.pos, pos) == 0) && (r.cls[0] == '\0' || std::strcmp(r.cls, sorted) == 0);
+    return (r.pos[0] == '\0' || std::strcmp(r.pos, pos) == 0) &&
+           (r.cls[0] == '\0' || std::strcmp(r.cls, sorted) == 0);
 }
 
 // The row and rule that apply to the word, or false.
@@ -96,8 +97,8 @@ void make_form(const char *word, const char *old_end, const char *new_end, char 
     eparadigm_build_form(word, old_end, new_end, out);
 }
 
-int generate(const ParadigmState &st, const char *pos, const char *classes, const char *word, char *out,
-             int cap)
+int generate(const ParadigmState &st, const char *pos, const char *classes, const char *word,
+             char *out, int cap)
 {
     const ParadigmRow *row;
     const SuffixRule *rule;
@@ -107,15 +108,17 @@ int generate(const ParadigmState &st, const char *pos, const char *classes, cons
         return 0;
     }
     FormText t(out, cap);
-    bool ok = walk(*row, *rule, [&](const char *name, const char *a, const char *b, const unsigned char *,
-                                    int, int i, int n) {
-        if (name[0] == '\0')
-            return true;
-        char form[form_text_max];
-        if (i < n - 2)
-            make_form(word, a, b, form);
-        return t.put("#") && t.put(name) && t.put(".{") && t.put(i < n - 2 ? form : a) && t.put("}");
-    });
+    bool ok = walk(*row, *rule,
+                   [&](const char *name, const char *a, const char *b, const unsigned char *, int,
+                       int i, int n) {
+                       if (name[0] == '\0')
+                           return true;
+                       char form[form_text_max];
+                       if (i < n - 2)
+                           make_form(word, a, b, form);
+                       return t.put("#") && t.put(name) && t.put(".{") &&
+                              t.put(i < n - 2 ? form : a) && t.put("}");
+                   });
     if (!ok)
         return -1;
     out[t.length()] = '\0';
@@ -134,27 +137,29 @@ int forms(const ParadigmState &st, const char *pos, const char *classes, const c
         return 0;
     }
     FormListWriter w(records, buf, cap, count);
-    bool ok = walk(*row, *rule, [&](const char *name, const char *a, const char *b,
-                                    const unsigned char *pr, int pr_len, int i, int n) {
-        if (i >= n - 2)
-            return w.value(a, i == n - 2 ? &pairs[0].eri : &pairs[0].eab);
-        if (name[0] == '\0')
-            return true;
-        char form[form_text_max];
-        make_form(word, a, b, form);
-        return w.record(name, form, pr, pr_len, 0);
-    });
+    bool ok = walk(*row, *rule,
+                   [&](const char *name, const char *a, const char *b, const unsigned char *pr,
+                       int pr_len, int i, int n) {
+                       if (i >= n - 2)
+                           return w.value(a, i == n - 2 ? &pairs[0].eri : &pairs[0].eab);
+                       if (name[0] == '\0')
+                           return true;
+                       char form[form_text_max];
+                       make_form(word, a, b, form);
+                       return w.record(name, form, pr, pr_len, 0);
+                   });
     return ok ? w.used() : -1;
 }
 
 // The base form of a word given as the form `form` of the class: the first
 // applying row and rule that make exactly this word for that form from a
 // base they would themselves choose.  False when there is none.
-bool find_base(const ParadigmState &st, const char *pos, const char *classes, const char *form, const char *word,
-               char *base)
+bool find_base(const ParadigmState &st, const char *pos, const char *classes, const char *form,
+               const char *word, char *base)
 {
     char sorted[class_list_max + 1], reversed_word[form_text_max];
-    if (!st.rows || subinfl_sorted_classes(classes, sorted) < 0 || sjis_reverse(word, reversed_word) < 0)
+    if (!st.rows || subinfl_sorted_classes(classes, sorted) < 0 ||
+        sjis_reverse(word, reversed_word) < 0)
         return false;
     size_t wlen = std::strlen(word);
     for (int i = 0; i < st.count; ++i) {
@@ -163,23 +168,28 @@ bool find_base(const ParadigmState &st, const char *pos, const char *classes, co
             continue;
         for (int k = r.first_rule; k < r.end_rule; ++k) {
             bool found = false;
-            walk(r, st.rules[k], [&](const char *name, const char *a, const char *b, const unsigned char *, int,
-                                     int f, int n) {
-                if (f >= n - 2 || !b || std::strcmp(name, form) != 0 || std::strcmp(a, "@N") == 0)
-                    return true;
-                // The new ending must end the word in whole characters.
-                char reversed_end[form_text_max];
-                size_t blen = std::strlen(b);
-                if (blen > wlen || std::strlen(a) + wlen >= static_cast<size_t>(form_text_max) ||
-                    sjis_reverse(b, reversed_end) < 0 || std::strncmp(reversed_word, reversed_end, blen) != 0)
-                    return false;
-                std::memcpy(base, word, wlen - blen);
-                std::strcpy(base + (wlen - blen), a);
-                const ParadigmRow *row;
-                const SuffixRule *rule;
-                found = choose(st, pos, classes, base, &row, &rule) && row == &r && rule == &st.rules[k];
-                return false;
-            });
+            walk(r, st.rules[k],
+                 [&](const char *name, const char *a, const char *b, const unsigned char *, int,
+                     int f, int n) {
+                     if (f >= n - 2 || !b || std::strcmp(name, form) != 0 ||
+                         std::strcmp(a, "@N") == 0)
+                         return true;
+                     // The new ending must end the word in whole characters.
+                     char reversed_end[form_text_max];
+                     size_t blen = std::strlen(b);
+                     if (blen > wlen ||
+                         std::strlen(a) + wlen >= static_cast<size_t>(form_text_max) ||
+                         sjis_reverse(b, reversed_end) < 0 ||
+                         std::strncmp(reversed_word, reversed_end, blen) != 0)
+                         return false;
+                     std::memcpy(base, word, wlen - blen);
+                     std::strcpy(base + (wlen - blen), a);
+                     const ParadigmRow *row;
+                     const SuffixRule *rule;
+                     found = choose(st, pos, classes, base, &row, &rule) && row == &r &&
+                             rule == &st.rules[k];
+                     return false;
+                 });
             if (found)
                 return true;
         }
@@ -187,7 +197,7 @@ bool find_base(const ParadigmState &st, const char *pos, const char *classes, co
     return false;
 }
 
-} // namespace
+}  // namespace
 
 int eparadigm_ending_matches(const char *word, const unsigned char *condition)
 {
@@ -262,8 +272,8 @@ int eparadigm_generate(const char *pos, const char *classes, const char *word, c
     return generate(paradigm_mod.e, pos, classes, word, out, cap);
 }
 
-int eparadigm_forms(const char *pos, const char *classes, const char *word, FormRecord *records, char *buf,
-                    int cap, int *count, FormPair *pairs)
+int eparadigm_forms(const char *pos, const char *classes, const char *word, FormRecord *records,
+                    char *buf, int cap, int *count, FormPair *pairs)
 {
     return forms(paradigm_mod.e, pos, classes, word, records, buf, cap, count, pairs);
 }
@@ -282,8 +292,8 @@ int jparadigm_generate(const char *pos, const char *classes, const char *word, c
     return generate(paradigm_mod.j, pos, classes, word, out, cap);
 }
 
-int jparadigm_forms(const char *pos, const char *classes, const char *word, FormRecord *records, char *buf,
-                    int cap, int *count, FormPair *pairs)
+int jparadigm_forms(const char *pos, const char *classes, const char *word, FormRecord *records,
+                    char *buf, int cap, int *count, FormPair *pairs)
 {
     return forms(paradigm_mod.j, pos, classes, word, records, buf, cap, count, pairs);
 }
@@ -294,8 +304,8 @@ void paradigm_reset()
     ++form_tables_serial;
 }
 
-int jparadigm_generate_from_form(const char *pos, const char *classes, const char *form, const char *word, char *out,
-                                 int cap)
+int jparadigm_generate_from_form(const char *pos, const char *classes, const char *form,
+                                 const char *word, char *out, int cap)
 {
     char base[form_text_max];
     if (!find_base(paradigm_mod.j, pos, classes, form, word, base)) {
@@ -306,8 +316,9 @@ int jparadigm_generate_from_form(const char *pos, const char *classes, const cha
     return generate(paradigm_mod.j, pos, classes, base, out, cap);
 }
 
-int jparadigm_forms_from_form(const char *pos, const char *classes, const char *form, const char *word,
-                              FormRecord *records, char *buf, int cap, int *count, FormPair *pairs)
+int jparadigm_forms_from_form(const char *pos, const char *classes, const char *form,
+                              const char *word, FormRecord *records, char *buf, int cap, int *count,
+                              FormPair *pairs)
 {
     char base[form_text_max];
     if (!find_base(paradigm_mod.j, pos, classes, form, word, base)) {

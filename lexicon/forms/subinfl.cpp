@@ -104,7 +104,8 @@ int lookup(const SubinflState &st, const char *table_name, const char *pos, cons
         return -1;
     FormText t(out, cap);
     int group = 0;
-    for (int i = first; i < st.count && compare_word(st.entries[i].word, st.entries[first].word) == 0; ++i) {
+    for (int i = first;
+         i < st.count && compare_word(st.entries[i].word, st.entries[first].word) == 0; ++i) {
         const SubinflEntry &e = st.entries[i];
         if (!class_applies(e.cls, pos, sorted))
             continue;
@@ -114,8 +115,9 @@ int lookup(const SubinflState &st, const char *table_name, const char *pos, cons
         } else {
             char num[16];
             std::snprintf(num, sizeof num, "%d", group);
-            if ((group == 1 && !t.put("#IHYOU.{")) || !t.put(num) || !t.put(".{") || !t.put(table_name) ||
-                !t.put(".{") || !t.put(sorted) || !t.put("}") || !write_entry(t, e, false) || !t.put("}"))
+            if ((group == 1 && !t.put("#IHYOU.{")) || !t.put(num) || !t.put(".{") ||
+                !t.put(table_name) || !t.put(".{") || !t.put(sorted) || !t.put("}") ||
+                !write_entry(t, e, false) || !t.put("}"))
                 return -1;
         }
         ++group;
@@ -173,7 +175,7 @@ int forms(const SubinflState &st, const char *pos, const char *classes, const ch
     return w.used();
 }
 
-} // namespace
+}  // namespace
 
 const unsigned char *subinfl_skip_text(const unsigned char *p)
 {
@@ -191,7 +193,8 @@ const unsigned char *subinfl_skip_pairs(const unsigned char *p)
 
 void esubinfl_sort_list(char *text, int length)
 {
-    if (length <= 0 || length > class_list_max || !std::memchr(text, ',', static_cast<size_t>(length)))
+    if (length <= 0 || length > class_list_max ||
+        !std::memchr(text, ',', static_cast<size_t>(length)))
         return;
     const char *item[class_items_max];
     int item_len[class_items_max];
@@ -250,15 +253,18 @@ int esubinfl_init()
 
 int esubinfl_open(const char *) { return esubinfl_init(); }
 
-int esubinfl_search(const char *word, int count, int *index) { return search(subinfl_mod.e, word, count, index); }
+int esubinfl_search(const char *word, int count, int *index)
+{
+    return search(subinfl_mod.e, word, count, index);
+}
 
 int esubinfl_lookup(const char *pos, const char *classes, const char *word, char *out, int cap)
 {
     return lookup(subinfl_mod.e, "ESUBINFL", pos, classes, word, out, cap);
 }
 
-int esubinfl_forms(const char *pos, const char *classes, const char *word, FormRecord *records, char *buf,
-                   int cap, int *count, FormPair *pairs)
+int esubinfl_forms(const char *pos, const char *classes, const char *word, FormRecord *records,
+                   char *buf, int cap, int *count, FormPair *pairs)
 {
     return forms(subinfl_mod.e, pos, classes, word, records, buf, cap, count, pairs);
 }
@@ -272,22 +278,25 @@ int jsubinfl_init()
 
 int jsubinfl_open(const char *) { return jsubinfl_init(); }
 
-int jsubinfl_search(const char *word, int count, int *index) { return search(subinfl_mod.j, word, count, index); }
+int jsubinfl_search(const char *word, int count, int *index)
+{
+    return search(subinfl_mod.j, word, count, index);
+}
 
 int jsubinfl_lookup(const char *pos, const char *classes, const char *word, char *out, int cap)
 {
     return lookup(subinfl_mod.j, "JSUBINFL", pos, classes, word, out, cap);
 }
 
-int jsubinfl_forms(const char *pos, const char *classes, const char *word, FormRecord *records, char *buf,
-                   int cap, int *count, FormPair *pairs)
+int jsubinfl_forms(const char *pos, const char *classes, const char *word, FormRecord *records,
+                   char *buf, int cap, int *count, FormPair *pairs)
 {
     return forms(subinfl_mod.j, pos, classes, word, records, buf, cap, count, pairs);
 }
 
 // Scans the whole table for an entry of the classes whose forms hold form.
-int jsubinfl_find_base(const char *form, const char *classes, char *base, FormRecord *records, char *buf,
-                       int cap, int *count)
+int jsubinfl_find_base(const char *form, const char *classes, char *base, FormRecord *records,
+                       char *buf, int cap, int *count)
 {
     const SubinflState &st = subinfl_mod.j;
     char sorted[class_list_max + 1];

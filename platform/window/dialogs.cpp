@@ -1,8 +1,8 @@
 // Modal dialogs from text templates.  resources/dialogs.txt holds, per
 // dialog,
 //   dialog <id> "<caption>" <width> <height> [help <context>] [font "<face>" <points>]
-//   <kind> <id> "<text>" <x> <y> <width> <height> [group] [readonly] [multiline] [wantreturn] [center]
-//   end
+//   <kind> <id> "<text>" <x> <y> <width> <height> [group] [readonly] [multiline] [wantreturn]
+//   [center] end
 // with kind one of button, default, edit, static, radio, check, groupbox,
 // list; texts are UTF-8, "#" starts a comment line.  Positions are pixels.
 #include "platform/window/window_internal.h"
@@ -36,7 +36,7 @@ struct DialogTemplate {
     std::string caption;
     int width, height;
     int help;
-    std::string font_face; // "" the default font
+    std::string font_face;  // "" the default font
     int font_points;
     std::vector<ControlRow> rows;
 };
@@ -187,7 +187,7 @@ unsigned row_style(const ControlRow &r, const char **class_name)
     return s;
 }
 
-} // namespace
+}  // namespace
 
 int dialog_help_context(int template_id)
 {
@@ -266,9 +266,10 @@ WindowHandle build_dialog(const DialogTemplate *t, WindowHandle owner, WindowPro
     return w;
 }
 
-} // namespace
+}  // namespace
 
-WindowHandle create_dialog(int template_id, WindowHandle owner, WindowProc proc, std::intptr_t param)
+WindowHandle create_dialog(int template_id, WindowHandle owner, WindowProc proc,
+                           std::intptr_t param)
 {
     const DialogTemplate *t = find_template(template_id);
     if (!t || !window_ready() || window_headless())
@@ -280,8 +281,7 @@ WindowHandle create_dialog(int template_id, WindowHandle owner, WindowProc proc,
     return w;
 }
 
-std::intptr_t dialog_box(int template_id, WindowHandle owner, WindowProc proc,
-                         std::intptr_t param)
+std::intptr_t dialog_box(int template_id, WindowHandle owner, WindowProc proc, std::intptr_t param)
 {
     const DialogTemplate *t = find_template(template_id);
     if (!t || !window_ready())
@@ -378,7 +378,4 @@ int is_dlg_button_checked(WindowHandle dialog, int id)
     return send_message(get_dlg_item(dialog, id), bm_get_check, 0, 0) ? 1 : 0;
 }
 
-void dialogs_reset()
-{
-    dialogs = DialogState{};
-}
+void dialogs_reset() { dialogs = DialogState{}; }

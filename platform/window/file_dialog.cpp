@@ -85,7 +85,7 @@ class FileDialog : public QFileDialog {
     {
         QFileInfo info(path);
         if (info.isDir())
-            return 1; // the dialog goes into it
+            return 1;  // the dialog goes into it
         int flags = ofn->flags;
         const char *caption = ofn->title;
         if ((flags & ofn_path_must_exist) && !info.absoluteDir().exists()) {
@@ -93,11 +93,12 @@ class FileDialog : public QFileDialog {
             return 0;
         }
         // Read-only: no write permission for anyone (the owner may be root).
-        int readonly = !info.isWritable() ||
-                       !(info.permissions() & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther));
+        int readonly =
+            !info.isWritable() ||
+            !(info.permissions() & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther));
         if (info.exists() && (flags & ofn_no_readonly_return) && readonly) {
-            path_box(caption, path, "このファイルは読み取り専用です。\n別の名前で保存してください。",
-                     box_ok);
+            path_box(caption, path,
+                     "このファイルは読み取り専用です。\n別の名前で保存してください。", box_ok);
             return 0;
         }
         if (info.exists() && (flags & ofn_overwrite_prompt))
@@ -176,7 +177,7 @@ int run_file_dialog(OpenFileName *ofn, int save)
     return 1;
 }
 
-} // namespace
+}  // namespace
 
 int file_dialog_list_selection(int id)
 {
@@ -185,12 +186,6 @@ int file_dialog_list_selection(int id)
     return type_row(running_dialog, running_dialog->nameFilters());
 }
 
-int get_open_file_name(OpenFileName *ofn)
-{
-    return run_file_dialog(ofn, 0);
-}
+int get_open_file_name(OpenFileName *ofn) { return run_file_dialog(ofn, 0); }
 
-int get_save_file_name(OpenFileName *ofn)
-{
-    return run_file_dialog(ofn, 1);
-}
+int get_save_file_name(OpenFileName *ofn) { return run_file_dialog(ofn, 1); }

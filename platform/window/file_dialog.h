@@ -6,7 +6,7 @@
 
 #include "platform/window/window.h"
 
-constexpr int ofn_show_help = 1;       // a help button that calls the hook
+constexpr int ofn_show_help = 1;  // a help button that calls the hook
 constexpr int ofn_file_must_exist = 2;
 constexpr int ofn_overwrite_prompt = 4;
 // Saving: a question before a new file is created; the file's folder must
@@ -14,17 +14,17 @@ constexpr int ofn_overwrite_prompt = 4;
 constexpr int ofn_create_prompt = 8;
 constexpr int ofn_path_must_exist = 16;
 constexpr int ofn_no_readonly_return = 32;
-constexpr int file_dialog_help_id = 1038; // the help button's command
-constexpr int file_dialog_type_list = 1136; // the file-type list
+constexpr int file_dialog_help_id = 1038;    // the help button's command
+constexpr int file_dialog_type_list = 1136;  // the file-type list
 
 struct OpenFileName {
     WindowHandle owner;
     const char *title;
     const char *filter;
-    int filter_index;       // 1-based in and out
-    char *file;             // in: the initial name; out: the chosen path
+    int filter_index;  // 1-based in and out
+    char *file;        // in: the initial name; out: the chosen path
     int file_capacity;
-    const char *initial_dir; // none: the current folder
+    const char *initial_dir;  // none: the current folder
     int flags;
     // Gets wm_command with file_dialog_help_id when help is pressed, and
     // wm_command with id_ok when the person accepts a file (before the

@@ -8,11 +8,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QTextDocument>
-#include <QVBoxLayout>
 #include <QPointer>
 #include <QTextBrowser>
+#include <QTextDocument>
 #include <QUrl>
+#include <QVBoxLayout>
 
 #include <cstdio>
 #include <string>
@@ -25,7 +25,7 @@
 namespace {
 
 struct HelpPage {
-    QString file, title, text; // text: the page without its markup
+    QString file, title, text;  // text: the page without its markup
 };
 
 struct HelpState {
@@ -40,7 +40,7 @@ struct HelpState {
 
 HelpState help;
 
-} // namespace
+}  // namespace
 
 int show_help_page(const char *folder, int context)
 {
@@ -119,22 +119,23 @@ class KeywordEdit : public QLineEdit {
     }
 };
 
-} // namespace
+}  // namespace
 
 int show_help_search(const char *folder)
 {
     help.folder = folder ? folder : "";
     QDir dir(QString::fromLocal8Bit(help.folder.c_str()));
     help.pages.clear();
-    for (const QFileInfo &f : dir.entryInfoList({QStringLiteral("*.html")}, QDir::Files, QDir::Name)) {
+    for (const QFileInfo &f :
+         dir.entryInfoList({QStringLiteral("*.html")}, QDir::Files, QDir::Name)) {
         QFile file(f.filePath());
         if (!file.open(QIODevice::ReadOnly))
             continue;
         QTextDocument doc;
         doc.setHtml(QString::fromUtf8(file.readAll()));
         QString title = doc.metaInformation(QTextDocument::DocumentTitle);
-        help.pages.push_back({f.filePath(), title.isEmpty() ? f.completeBaseName() : title,
-                              doc.toPlainText()});
+        help.pages.push_back(
+            {f.filePath(), title.isEmpty() ? f.completeBaseName() : title, doc.toPlainText()});
     }
     if (window_headless() || !window_ready()) {
         std::fprintf(stderr, "[help] keyword search in %s\n", help.folder.c_str());
@@ -151,7 +152,8 @@ int show_help_search(const char *folder)
         layout->addWidget(help.keyword);
         help.titles = new QListWidget(help.search);
         layout->addWidget(help.titles, 1);
-        QObject::connect(help.keyword, &QLineEdit::textChanged, [](const QString &) { list_matches(); });
+        QObject::connect(help.keyword, &QLineEdit::textChanged,
+                         [](const QString &) { list_matches(); });
         QObject::connect(help.titles, &QListWidget::itemActivated, show_listed);
         help.search->resize(360, 320);
     }
@@ -174,7 +176,7 @@ void key_into(QWidget *w, int key, const QString &text)
     QApplication::sendEvent(w, &release);
 }
 
-} // namespace
+}  // namespace
 
 int help_search_type(const char *keyword)
 {

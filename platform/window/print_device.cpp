@@ -69,10 +69,7 @@ void copy_qstring(char *out, int cap, const QString &s)
     copy_bytes(out, cap, bytes);
 }
 
-QString qstring(const char *sjis)
-{
-    return widget_text(sjis ? sjis : "", 0);
-}
+QString qstring(const char *sjis) { return widget_text(sjis ? sjis : "", 0); }
 
 // The PDF file every job goes to when the environment names one.
 const char *forced_pdf()
@@ -260,7 +257,8 @@ int accept_dialog(WindowHandle d, PrintDialogRequest *req)
             std::snprintf(text, sizeof text, "%d から %d までの数値を入力してください。",
                           req->min_page, req->max_page);
             range_box(text);
-            set_focus(get_dlg_item(d, from < req->min_page || from > req->max_page ? pdc_from : pdc_to));
+            set_focus(
+                get_dlg_item(d, from < req->min_page || from > req->max_page ? pdc_from : pdc_to));
             return 0;
         }
         req->from_page = from;
@@ -325,7 +323,7 @@ std::intptr_t print_dlg_proc(WindowHandle d, int msg, std::intptr_t wp, std::int
     return 0;
 }
 
-} // namespace
+}  // namespace
 
 int print_dialog(PrintDialogRequest *req)
 {
@@ -480,7 +478,7 @@ int go_on(PrintContext dc, DeviceContext *c)
     return 1;
 }
 
-} // namespace
+}  // namespace
 
 int start_print_doc(PrintContext dc, const char *doc_name)
 {
@@ -527,7 +525,7 @@ DeviceContext *running(PrintContext dc)
     return c;
 }
 
-} // namespace
+}  // namespace
 
 int start_print_page(PrintContext dc)
 {
@@ -606,10 +604,7 @@ int print_text_out(PrintContext dc, int x, int y, const char *text, int n)
     return 1;
 }
 
-long print_last_error()
-{
-    return last_error;
-}
+long print_last_error() { return last_error; }
 
 const char *print_dc_output(PrintContext dc)
 {

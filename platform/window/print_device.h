@@ -19,8 +19,8 @@ constexpr int print_port_capacity = 260;
 
 // The printer's settings.
 struct PrintDeviceMode {
-    char device[print_name_capacity]; // the printer's name, "" for a PDF file
-    int paper;                        // a page size of the print support (0 A4)
+    char device[print_name_capacity];  // the printer's name, "" for a PDF file
+    int paper;                         // a page size of the print support (0 A4)
     int landscape;
     int copies;
 };
@@ -33,19 +33,19 @@ struct PrintDeviceNames {
     char port[print_port_capacity];
 };
 
-using PrintContext = int; // 0: none
+using PrintContext = int;  // 0: none
 
 // Request flags.
 enum PrintDialogFlag {
-    pd_return_dc = 1 << 0,          // make a device context of the chosen printer
-    pd_no_selection = 1 << 1,       // the "selection" range stays disabled
-    pd_use_devmode_copies = 1 << 2, // copies go into the device mode
+    pd_return_dc = 1 << 0,           // make a device context of the chosen printer
+    pd_no_selection = 1 << 1,        // the "selection" range stays disabled
+    pd_use_devmode_copies = 1 << 2,  // copies go into the device mode
     pd_hide_print_to_file = 1 << 3,
     pd_enable_print_hook = 1 << 4,
     pd_enable_print_template = 1 << 5,
-    pd_print_setup = 1 << 6,        // the printer set-up dialog instead
-    pd_return_default = 1 << 7,     // no dialog: the default printer
-    pd_page_nums = 1 << 8,          // out: the sentence range was chosen
+    pd_print_setup = 1 << 6,     // the printer set-up dialog instead
+    pd_return_default = 1 << 7,  // no dialog: the default printer
+    pd_page_nums = 1 << 8,       // out: the sentence range was chosen
 };
 
 // Control ids of a print dialog template.
@@ -68,13 +68,13 @@ struct PrintDialogRequest {
     int template_id;  // with pd_enable_print_template
     WindowProc hook;  // with pd_enable_print_hook: sees each message first; nonzero takes it
     int min_page, max_page;
-    int from_page, to_page; // in and out
-    int copies;             // out, unless pd_use_devmode_copies
-    PrintDeviceMode mode;   // in (when mode_valid) and out
+    int from_page, to_page;  // in and out
+    int copies;              // out, unless pd_use_devmode_copies
+    PrintDeviceMode mode;    // in (when mode_valid) and out
     PrintDeviceNames names;
     int mode_valid;
-    PrintContext dc;        // out with pd_return_dc
-    int error;              // out: 0 cancelled, else why the dialog failed
+    PrintContext dc;  // out with pd_return_dc
+    int error;        // out: 0 cancelled, else why the dialog failed
 };
 
 // Shows the dialog (or, with pd_return_default, only fills the default
@@ -88,13 +88,19 @@ int print_dialog(PrintDialogRequest *req);
 // The device context.  Results: 1 (start_doc: a job number above 0), or
 // 0 / -1 on failure with print_last_error telling why.
 struct PrintTextMetrics {
-    int height; // ascent + descent
+    int height;  // ascent + descent
     int external_leading;
     int ave_char_width;
 };
 enum DeviceCap { dc_horz_size = 4, dc_vert_size = 6, dc_horz_res = 8, dc_vert_res = 10 };
-enum PrintError { print_error_none = 0, print_error_no_device = 1, print_error_aborted = 2,
-                  print_error_no_page = 3, print_error_device = 4, print_error_text = 5 };
+enum PrintError {
+    print_error_none = 0,
+    print_error_no_device = 1,
+    print_error_aborted = 2,
+    print_error_no_page = 3,
+    print_error_device = 4,
+    print_error_text = 5
+};
 
 // Makes a context for a printer; 0 when it cannot be made.
 PrintContext create_print_dc(const PrintDeviceMode *mode, const PrintDeviceNames *names);

@@ -9,18 +9,18 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QScrollBar>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPainter>
 #include <QMessageBox>
 #include <QMimeData>
-#include <QUrl>
+#include <QPainter>
+#include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QPushButton>
-#include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTimer>
+#include <QUrl>
 #include <QtTest/QTest>
 
 #include <cstdio>
@@ -39,9 +39,9 @@ struct Script {
     std::vector<UiStep> steps;
     int position;
     std::string name;
-    int timed_step;        // the step the clock runs for
-    QElapsedTimer clock;   // since that step was first tried
-    int stopped;           // gave up
+    int timed_step;       // the step the clock runs for
+    QElapsedTimer clock;  // since that step was first tried
+    int stopped;          // gave up
     std::string failure;
     int limit_ms = ui_step_limit_ms;
 };
@@ -49,7 +49,8 @@ struct Script {
 Script script;
 
 // The visible top-level widget of a kind, or none.
-template <class T> T *open_top()
+template <class T>
+T *open_top()
 {
     for (QWidget *w : QApplication::topLevelWidgets())
         if (auto *t = qobject_cast<T *>(w))
@@ -58,20 +59,11 @@ template <class T> T *open_top()
     return nullptr;
 }
 
-QMessageBox *open_box()
-{
-    return open_top<QMessageBox>();
-}
+QMessageBox *open_box() { return open_top<QMessageBox>(); }
 
-QFileDialog *open_file_dialog()
-{
-    return open_top<QFileDialog>();
-}
+QFileDialog *open_file_dialog() { return open_top<QFileDialog>(); }
 
-QPrintDialog *open_print_dialog()
-{
-    return open_top<QPrintDialog>();
-}
+QPrintDialog *open_print_dialog() { return open_top<QPrintDialog>(); }
 
 QWidget *widget(WindowHandle w)
 {
@@ -93,7 +85,7 @@ void give_focus(QWidget *q)
     --inside_step_events;
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -125,7 +117,8 @@ void cancel_modal_windows(int generation, int idle_rounds)
     } else if (++idle_rounds > 25) {
         return;
     }
-    QTimer::singleShot(20, [generation, idle_rounds]() { cancel_modal_windows(generation, idle_rounds); });
+    QTimer::singleShot(
+        20, [generation, idle_rounds]() { cancel_modal_windows(generation, idle_rounds); });
 }
 
 void give_up(int at)
@@ -138,7 +131,7 @@ void give_up(int at)
     cancel_modal_windows(script_generation, 0);
 }
 
-} // namespace
+}  // namespace
 
 // One tick: the next tick is set up first, on a timer of its own, so that
 // it fires even while this step sits in a nested modal loop.
@@ -174,25 +167,13 @@ void ui_script(std::vector<UiStep> steps, const char *name)
     QTimer::singleShot(5, script_tick);
 }
 
-const char *ui_script_failure()
-{
-    return script.failure.c_str();
-}
+const char *ui_script_failure() { return script.failure.c_str(); }
 
-void ui_set_step_limit(int ms)
-{
-    script.limit_ms = ms > 0 ? ms : ui_step_limit_ms;
-}
+void ui_set_step_limit(int ms) { script.limit_ms = ms > 0 ? ms : ui_step_limit_ms; }
 
-int ui_script_position()
-{
-    return script.position;
-}
+int ui_script_position() { return script.position; }
 
-int ui_script_length()
-{
-    return (int)script.steps.size();
-}
+int ui_script_length() { return (int)script.steps.size(); }
 
 void ui_type(WindowHandle w, const char *text)
 {
@@ -295,10 +276,7 @@ int ui_answer_box(int answer)
     return 1;
 }
 
-int ui_file_dialog_open()
-{
-    return open_file_dialog() ? 1 : 0;
-}
+int ui_file_dialog_open() { return open_file_dialog() ? 1 : 0; }
 
 int ui_file_dialog_choose(const char *path)
 {
@@ -341,7 +319,7 @@ QComboBox *type_list()
     return d ? d->findChild<QComboBox *>(QStringLiteral("fileTypeCombo")) : nullptr;
 }
 
-} // namespace
+}  // namespace
 
 int ui_file_dialog_type()
 {
@@ -362,10 +340,7 @@ int ui_file_dialog_choose_type(int row)
     return c->currentIndex() == row ? 1 : 0;
 }
 
-int ui_print_setup_open()
-{
-    return open_print_dialog() ? 1 : 0;
-}
+int ui_print_setup_open() { return open_print_dialog() ? 1 : 0; }
 
 int ui_print_setup_answer(int accept)
 {
@@ -439,7 +414,7 @@ void let_events_run(int ms)
     --inside_step_events;
 }
 
-} // namespace
+}  // namespace
 
 int ui_menu_open(WindowHandle w, const char *popup)
 {
@@ -555,10 +530,7 @@ int ui_font(WindowHandle w, std::string *family, int *points)
     return 1;
 }
 
-void ui_set_resource_dir(const char *dir)
-{
-    set_resource_dir_for_tests(dir);
-}
+void ui_set_resource_dir(const char *dir) { set_resource_dir_for_tests(dir); }
 
 namespace {
 
@@ -588,7 +560,7 @@ QPoint edit_point(WindowHandle w, int offset, QWidget **viewport)
     return QPoint(rect.x() + m.averageCharWidth() / 3, rect.center().y());
 }
 
-} // namespace
+}  // namespace
 
 void ui_key_mods(WindowHandle w, int qt_key, int mods)
 {
@@ -644,7 +616,7 @@ int click_row(WindowHandle w, int row, bool twice)
     return 1;
 }
 
-} // namespace
+}  // namespace
 
 int ui_list_reach(WindowHandle w)
 {
@@ -656,15 +628,9 @@ int ui_list_reach(WindowHandle w)
     return l->viewport()->width() + (shown ? bar->maximum() : 0);
 }
 
-int ui_click_row(WindowHandle w, int row)
-{
-    return click_row(w, row, false);
-}
+int ui_click_row(WindowHandle w, int row) { return click_row(w, row, false); }
 
-int ui_double_click_row(WindowHandle w, int row)
-{
-    return click_row(w, row, true);
-}
+int ui_double_click_row(WindowHandle w, int row) { return click_row(w, row, true); }
 
 void ui_drag(WindowHandle w, int from, int to)
 {

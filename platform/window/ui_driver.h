@@ -33,7 +33,8 @@ void ui_type(WindowHandle w, const char *text);
 void ui_clear(WindowHandle w);
 // A mouse click in the middle of the control.
 void ui_click(WindowHandle w);
-// A key on the focused widget of the window: Qt key codes of Return (0x01000004) and Escape (0x01000000).
+// A key on the focused widget of the window: Qt key codes of Return (0x01000004) and Escape
+// (0x01000000).
 void ui_key(WindowHandle w, int qt_key);
 // A key with modifiers (key_shift, key_control of window.h) on the
 // window's widget, which gets the focus first.

@@ -3,18 +3,19 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QMimeData>
-#include <QUrl>
 #include <QFocusEvent>
 #include <QGroupBox>
-#include <QLabel>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -23,11 +24,9 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextLayout>
-#include <QKeyEvent>
-#include <QMouseEvent>
-#include <QClipboard>
-#include <QValidator>
+#include <QUrl>
 #include <QVBoxLayout>
+#include <QValidator>
 
 #include <cstdio>
 #include <cstring>
@@ -114,7 +113,8 @@ class FocusScrollBar : public QScrollBar {
     }
 };
 
-template <class Base> class FocusEdit : public Base {
+template <class Base>
+class FocusEdit : public Base {
   public:
     using Base::Base;
     void focusInEvent(QFocusEvent *e) override
@@ -150,12 +150,13 @@ int virtual_key(int key)
 {
     static const struct {
         int qt, vk;
-    } keys[] = {{Qt::Key_Backspace, vk_back}, {Qt::Key_Tab, vk_tab},       {Qt::Key_Clear, vk_clear},
-                {Qt::Key_Return, vk_return},  {Qt::Key_Enter, vk_return},  {Qt::Key_PageUp, vk_prior},
-                {Qt::Key_PageDown, vk_next},  {Qt::Key_End, vk_end},       {Qt::Key_Home, vk_home},
-                {Qt::Key_Left, vk_left},      {Qt::Key_Up, vk_up},         {Qt::Key_Right, vk_right},
-                {Qt::Key_Down, vk_down},      {Qt::Key_Insert, vk_insert}, {Qt::Key_Delete, vk_delete},
-                {Qt::Key_Help, vk_help},      {Qt::Key_F1, vk_f1}};
+    } keys[] = {
+        {Qt::Key_Backspace, vk_back}, {Qt::Key_Tab, vk_tab},       {Qt::Key_Clear, vk_clear},
+        {Qt::Key_Return, vk_return},  {Qt::Key_Enter, vk_return},  {Qt::Key_PageUp, vk_prior},
+        {Qt::Key_PageDown, vk_next},  {Qt::Key_End, vk_end},       {Qt::Key_Home, vk_home},
+        {Qt::Key_Left, vk_left},      {Qt::Key_Up, vk_up},         {Qt::Key_Right, vk_right},
+        {Qt::Key_Down, vk_down},      {Qt::Key_Insert, vk_insert}, {Qt::Key_Delete, vk_delete},
+        {Qt::Key_Help, vk_help},      {Qt::Key_F1, vk_f1}};
     for (const auto &k : keys)
         if (k.qt == key)
             return k.vk;
@@ -166,7 +167,8 @@ int virtual_key(int key)
 
 int key_modifiers(Qt::KeyboardModifiers m)
 {
-    return ((m & Qt::ShiftModifier) ? key_shift : 0) | ((m & Qt::ControlModifier) ? key_control : 0);
+    return ((m & Qt::ShiftModifier) ? key_shift : 0) |
+           ((m & Qt::ControlModifier) ? key_control : 0);
 }
 
 // A multi-line editor whose input events a subclassing procedure sees
@@ -206,9 +208,10 @@ class PlainEdit : public FocusEdit<QPlainTextEdit> {
             return;
         if (!offer(wm_keydown, virtual_key(e->key()), mods))
             return;
-        int ch = e->key() == Qt::Key_Backspace                          ? 8
-                 : e->key() == Qt::Key_Tab                              ? 9
-                 : e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter ? ((mods & key_control) ? 10 : 13)
+        int ch = e->key() == Qt::Key_Backspace ? 8
+                 : e->key() == Qt::Key_Tab     ? 9
+                 : e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter
+                     ? ((mods & key_control) ? 10 : 13)
                  : e->text().isEmpty() || e->text()[0].unicode() < 0x20 ? 0
                                                                         : e->text()[0].unicode();
         if (ch && !offer(wm_char, ch, mods))
@@ -415,8 +418,11 @@ int kind_of_class(const char *name)
     static const struct {
         const char *name;
         int kind;
-    } kinds[] = {{"button", kind_button}, {"static", kind_static},     {"edit", kind_edit},
-                 {"scrollbar", kind_scrollbar}, {"listbox", kind_listbox}};
+    } kinds[] = {{"button", kind_button},
+                 {"static", kind_static},
+                 {"edit", kind_edit},
+                 {"scrollbar", kind_scrollbar},
+                 {"listbox", kind_listbox}};
     for (const auto &k : kinds)
         if (std::strcmp(k.name, name) == 0)
             return k.kind;
@@ -447,7 +453,7 @@ QWidget *make_control(WindowRecord *r, const QString &title, QWidget *parent)
             b = new OwnerButton(parent);
         } else if (r->style & bs_autoradiobutton) {
             b = new QRadioButton(title, parent);
-            b->setAutoExclusive(false); // groups are kept by check_radio_button and clicks
+            b->setAutoExclusive(false);  // groups are kept by check_radio_button and clicks
         } else if (r->style & bs_autocheckbox) {
             b = new QCheckBox(title, parent);
         } else {
@@ -499,7 +505,8 @@ QWidget *make_control(WindowRecord *r, const QString &title, QWidget *parent)
                     pe->setPlainText(rec->last_text);
                     QTextCursor c = pe->textCursor();
                     c.setPosition(rec->last_cursor < (int)rec->last_text.size()
-                                      ? rec->last_cursor : (int)rec->last_text.size());
+                                      ? rec->last_cursor
+                                      : (int)rec->last_text.size());
                     pe->setTextCursor(c);
                     rec->suppress_change = 0;
                     if (full)
@@ -763,7 +770,7 @@ void destroy_record(WindowRecord *r)
     r->widget = nullptr;
 }
 
-} // namespace
+}  // namespace
 
 WindowRecord *window_record(WindowHandle w)
 {
@@ -787,8 +794,7 @@ void notify_parent(WindowHandle control, int code)
     WindowRecord *r = window_record(control);
     if (!r || !r->parent)
         return;
-    send_message(r->parent, wm_command, (std::intptr_t)((r->id & 0xFFFF) | (code << 16)),
-                 control);
+    send_message(r->parent, wm_command, (std::intptr_t)((r->id & 0xFFFF) | (code << 16)), control);
 }
 
 int sjis_width(QChar c, int multiline)
@@ -915,9 +921,8 @@ int register_window_class(const char *name, WindowProc proc)
     return 1;
 }
 
-WindowHandle create_window(const char *class_name, const char *title, unsigned style, int x,
-                           int y, int width, int height, WindowHandle parent, int id,
-                           std::intptr_t param)
+WindowHandle create_window(const char *class_name, const char *title, unsigned style, int x, int y,
+                           int width, int height, WindowHandle parent, int id, std::intptr_t param)
 {
     if (!window_ready() || !class_name)
         return 0;
@@ -956,10 +961,7 @@ void destroy_window(WindowHandle w)
     }
 }
 
-int is_window(WindowHandle w)
-{
-    return window_record(w) ? 1 : 0;
-}
+int is_window(WindowHandle w) { return window_record(w) ? 1 : 0; }
 
 WindowHandle get_parent(WindowHandle w)
 {
@@ -1027,10 +1029,7 @@ void set_focus(WindowHandle w)
         r->widget->setFocus(Qt::OtherFocusReason);
 }
 
-WindowHandle get_focus()
-{
-    return window_of(QApplication::focusWidget());
-}
+WindowHandle get_focus() { return window_of(QApplication::focusWidget()); }
 
 WindowHandle active_window()
 {
@@ -1207,15 +1206,9 @@ int post_window_message(WindowHandle, int msg, std::intptr_t wp, std::intptr_t l
     return post_message(msg, wp, lp);
 }
 
-void post_quit(int code)
-{
-    post_quit_message(code);
-}
+void post_quit(int code) { post_quit_message(code); }
 
-WindowHandle main_window()
-{
-    return table.main;
-}
+WindowHandle main_window() { return table.main; }
 
 std::intptr_t def_window_proc(WindowHandle w, int msg, std::intptr_t wp, std::intptr_t lp)
 {
@@ -1225,8 +1218,7 @@ std::intptr_t def_window_proc(WindowHandle w, int msg, std::intptr_t wp, std::in
     switch (r->kind) {
     case kind_edit:
         if (msg == wm_keydown || msg == wm_keyup || msg == wm_char ||
-            (msg >= wm_mousemove && msg <= wm_lbuttondblclk) ||
-            (msg == wm_paste && r->offering)) {
+            (msg >= wm_mousemove && msg <= wm_lbuttondblclk) || (msg == wm_paste && r->offering)) {
             r->default_input = 1;
             return 0;
         }

@@ -17,7 +17,7 @@
 
 #include "platform/message_queue.h"
 
-using WindowHandle = int; // 0: none
+using WindowHandle = int;  // 0: none
 using WindowProc = std::intptr_t (*)(WindowHandle w, int msg, std::intptr_t wp, std::intptr_t lp);
 
 constexpr int window_capacity = 512;
@@ -27,26 +27,26 @@ constexpr int window_capacity = 512;
 enum WindowMessage {
     wm_create = 0x01,
     wm_destroy = 0x02,
-    wm_size = 0x05,          // lp: width | height << 16 of the client area
+    wm_size = 0x05,  // lp: width | height << 16 of the client area
     wm_setfocus = 0x07,
     wm_close = message_close,
     wm_query_end_session = 0x11,
     wm_quit = message_quit,
-    wm_window_pos_changed = 0x47, // lp: WindowPlacement *
-    wm_draw_item = 0x2B,     // wp: control id, lp: DrawItem *
+    wm_window_pos_changed = 0x47,  // lp: WindowPlacement *
+    wm_draw_item = 0x2B,           // wp: control id, lp: DrawItem *
     wm_init_dialog = 0x110,
-    wm_command = 0x111,      // wp: id | code << 16, lp: the control (0 for menus, accelerators)
-    wm_vscroll = 0x115,      // wp: scroll code | position << 16, lp: the scroll bar
+    wm_command = 0x111,  // wp: id | code << 16, lp: the control (0 for menus, accelerators)
+    wm_vscroll = 0x115,  // wp: scroll code | position << 16, lp: the scroll bar
     wm_init_menu = 0x116,
-    wm_drop_files = 0x233,   // wp: DropFiles *
+    wm_drop_files = 0x233,  // wp: DropFiles *
     wm_user = message_user,
     // Input of a subclassed multi-line edit (subclass_window): the
     // procedure sees each event first; passing it to the previous
     // procedure (call_window_proc) lets the control handle it.
-    wm_keydown = 0x100,      // wp: virtual key, lp: key_shift | key_control
+    wm_keydown = 0x100,  // wp: virtual key, lp: key_shift | key_control
     wm_keyup = 0x101,
-    wm_char = 0x102,         // wp: the character (Unicode; 8, 9, 13 for Backspace, Tab, Enter)
-    wm_mousemove = 0x200,    // wp: mk_* flags, lp: x | y << 16 in the text area
+    wm_char = 0x102,       // wp: the character (Unicode; 8, 9, 13 for Backspace, Tab, Enter)
+    wm_mousemove = 0x200,  // wp: mk_* flags, lp: x | y << 16 in the text area
     wm_lbuttondown = 0x201,
     wm_lbuttonup = 0x202,
     wm_lbuttondblclk = 0x203,
@@ -56,23 +56,23 @@ enum WindowMessage {
     wm_copy = 0x301,
     wm_paste = 0x302,
     // Edit controls.
-    em_get_sel = 0xB0,       // wp, lp: int * start and end (bytes); result start | end << 16
-    em_set_sel = 0xB1,       // wp start, lp end; start -1 removes the selection; end -1: to the end
+    em_get_sel = 0xB0,  // wp, lp: int * start and end (bytes); result start | end << 16
+    em_set_sel = 0xB1,  // wp start, lp end; start -1 removes the selection; end -1: to the end
     em_get_line_count = 0xBA,
-    em_line_index = 0xBB,    // wp line (-1 the caret's): its first byte, -1 past the last
-    em_line_length = 0xC1,   // wp a byte offset: the length of its line without the break
-    em_replace_sel = 0xC2,   // lp: const char * text
-    em_limit_text = 0xC5,    // wp: bytes (0: the largest)
-    em_line_from_char = 0xC9,// wp a byte offset (-1 the caret's): its line
+    em_line_index = 0xBB,      // wp line (-1 the caret's): its first byte, -1 past the last
+    em_line_length = 0xC1,     // wp a byte offset: the length of its line without the break
+    em_replace_sel = 0xC2,     // lp: const char * text
+    em_limit_text = 0xC5,      // wp: bytes (0: the largest)
+    em_line_from_char = 0xC9,  // wp a byte offset (-1 the caret's): its line
     em_set_readonly = 0xCF,
-    em_line_scroll = 0xB6,   // lp: lines to scroll down (negative up)
+    em_line_scroll = 0xB6,  // lp: lines to scroll down (negative up)
     em_scroll_caret = 0xB7,
     em_get_first_visible_line = 0xCE,
     // Buttons.
     bm_get_check = 0xF0,
     bm_set_check = 0xF1,
     // List boxes.
-    lb_add_string = 0x180,   // lp: const char *; result its index
+    lb_add_string = 0x180,  // lp: const char *; result its index
     lb_reset = 0x184,
     lb_set_cur_sel = 0x186,
     lb_get_cur_sel = 0x188,  // -1 when none
@@ -81,11 +81,11 @@ enum WindowMessage {
     // The width in pixels the lines may be scrolled through sideways; a list
     // box starts with none and does not scroll sideways until it is set.
     lb_get_horizontal_extent = 0x193,
-    lb_set_horizontal_extent = 0x194, // wp: the width
+    lb_set_horizontal_extent = 0x194,  // wp: the width
     // Scroll bars.
     sbm_set_pos = 0xE0,
     sbm_get_pos = 0xE1,
-    sbm_set_range = 0xE2,    // wp minimum, lp maximum
+    sbm_set_range = 0xE2,  // wp minimum, lp maximum
 };
 
 // Notification codes (the high word of a wm_command's wp).
@@ -116,17 +116,29 @@ enum WindowStyle : unsigned {
     bs_autocheckbox = 1u << 10,
     bs_groupbox = 1u << 11,
     sbs_vert = 1u << 12,
-    ws_group = 1u << 13,     // the first radio of a group
+    ws_group = 1u << 13,  // the first radio of a group
     ws_overlapped = 1u << 14,
-    es_wrap = 1u << 15,      // multi-line: lines wrap at the width; lines count as shown
-    ss_center = 1u << 16,    // a static's text centred
+    es_wrap = 1u << 15,    // multi-line: lines wrap at the width; lines count as shown
+    ss_center = 1u << 16,  // a static's text centred
 };
 
 // Virtual keys of wm_keydown and their modifier and mouse flags.
 enum VirtualKey {
-    vk_back = 0x08, vk_tab = 0x09, vk_clear = 0x0C, vk_return = 0x0D, vk_prior = 0x21,
-    vk_next = 0x22, vk_end = 0x23, vk_home = 0x24, vk_left = 0x25, vk_up = 0x26,
-    vk_right = 0x27, vk_down = 0x28, vk_insert = 0x2D, vk_delete = 0x2E, vk_help = 0x2F,
+    vk_back = 0x08,
+    vk_tab = 0x09,
+    vk_clear = 0x0C,
+    vk_return = 0x0D,
+    vk_prior = 0x21,
+    vk_next = 0x22,
+    vk_end = 0x23,
+    vk_home = 0x24,
+    vk_left = 0x25,
+    vk_up = 0x26,
+    vk_right = 0x27,
+    vk_down = 0x28,
+    vk_insert = 0x2D,
+    vk_delete = 0x2E,
+    vk_help = 0x2F,
     vk_f1 = 0x70,
 };
 enum KeyFlags { key_shift = 1, key_control = 2 };
@@ -143,13 +155,13 @@ struct WindowPlacement {
 struct DrawItem {
     int id;
     WindowHandle window;
-    int selected; // pressed now
-    void *painter; // for draw_bitmap only
+    int selected;   // pressed now
+    void *painter;  // for draw_bitmap only
     int width, height;
 };
 
 struct DropFiles {
-    const char *names[16]; // Shift-JIS, none-ended
+    const char *names[16];  // Shift-JIS, none-ended
     int count;
 };
 
@@ -169,9 +181,8 @@ int register_window_class(const char *name, WindowProc proc);
 // one of "button", "static", "edit", "scrollbar", "listbox".  wm_create is
 // sent before the call returns, with lp the creation parameter.  0 on
 // failure.
-WindowHandle create_window(const char *class_name, const char *title, unsigned style, int x,
-                           int y, int width, int height, WindowHandle parent, int id,
-                           std::intptr_t param);
+WindowHandle create_window(const char *class_name, const char *title, unsigned style, int x, int y,
+                           int width, int height, WindowHandle parent, int id, std::intptr_t param);
 // Sends wm_destroy to the window (children first) and frees them.
 void destroy_window(WindowHandle w);
 int is_window(WindowHandle w);
@@ -258,12 +269,12 @@ int create_menu();
 int create_popup_menu();
 int append_menu(int menu, unsigned flags, int id_or_popup, const char *text);
 int set_window_menu(WindowHandle w, int menu);
-int enable_menu_item(int menu, int id, unsigned flags); // previous flags, -1 when unknown
-int menu_item_state(int menu, int id);                  // flags, -1 when unknown
+int enable_menu_item(int menu, int id, unsigned flags);  // previous flags, -1 when unknown
+int menu_item_state(int menu, int id);                   // flags, -1 when unknown
 
 // Accelerators: control-key combinations that post wm_command to a window.
 struct Accelerator {
-    char key;    // 'A'..'Z' with Ctrl
+    char key;  // 'A'..'Z' with Ctrl
     int command;
 };
 int load_accelerators(WindowHandle w, const Accelerator *table, int count);
@@ -273,8 +284,7 @@ int load_accelerators(WindowHandle w, const Accelerator *table, int count);
 // descriptors of the loop) until end_dialog; the result is end_dialog's.
 // -1 for an unknown template; in headless mode the dialog is cancelled
 // (id_cancel) and logged.
-std::intptr_t dialog_box(int template_id, WindowHandle owner, WindowProc proc,
-                         std::intptr_t param);
+std::intptr_t dialog_box(int template_id, WindowHandle owner, WindowProc proc, std::intptr_t param);
 void end_dialog(WindowHandle dialog, std::intptr_t result);
 // A modeless dialog of a template: shown at once, its window returned (0
 // when it cannot be made, or in headless mode); destroy_window closes it.

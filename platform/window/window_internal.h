@@ -29,12 +29,12 @@ struct WindowRecord {
     WindowHandle parent;
     WindowProc proc;
     QWidget *widget;
-    QWidget *client;        // where children go (top-level: the client area)
-    int text_limit;         // edits: bytes
-    int suppress_change;    // set while the layer itself changes an edit
-    QString last_text;      // multi-line edits: the text before a change
+    QWidget *client;      // where children go (top-level: the client area)
+    int text_limit;       // edits: bytes
+    int suppress_change;  // set while the layer itself changes an edit
+    QString last_text;    // multi-line edits: the text before a change
     int last_cursor;
-    char echo[32];          // headless echo label, "" none
+    char echo[32];  // headless echo label, "" none
     int dialog_template;
     int dialog_ended;
     std::intptr_t dialog_result;

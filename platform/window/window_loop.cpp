@@ -1,9 +1,9 @@
-#include "platform/window/window_internal.h"
 #include "platform/window/print_device.h"
+#include "platform/window/window_internal.h"
 
 #include <QAction>
-#include <QBoxLayout>
 #include <QApplication>
+#include <QBoxLayout>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QMenu>
@@ -45,8 +45,8 @@ struct LoopDescriptor {
 };
 
 struct MenuRecord {
-    QPointer<QMenuBar> bar; // a window's menu
-    QPointer<QMenu> popup;  // a popup
+    QPointer<QMenuBar> bar;  // a window's menu
+    QPointer<QMenu> popup;   // a popup
     WindowHandle owner;
 };
 
@@ -67,7 +67,7 @@ struct LoopState {
 LoopState loop;
 volatile std::sig_atomic_t close_signal;
 int signal_pipe[2] = {-1, -1};
-int signal_closing; // a close signal came: set by the loop, never cleared
+int signal_closing;  // a close signal came: set by the loop, never cleared
 QSocketNotifier *signal_notifier;
 
 void on_close_signal(int)
@@ -98,13 +98,15 @@ int present_box(const char *caption, const char *text, int kind)
 {
     if (close_signal || signal_closing) {
         signal_closing = 1;
-        return kind == box_ok ? box_answer_ok : kind == box_ok_cancel ? box_answer_cancel
-                                                                      : box_answer_no;
+        return kind == box_ok          ? box_answer_ok
+               : kind == box_ok_cancel ? box_answer_cancel
+                                       : box_answer_no;
     }
     if (!loop.app || loop.headless) {
         kind &= box_buttons;
-        return kind == box_ok ? box_answer_ok : kind == box_yes_no ? box_answer_no
-                                                                    : box_answer_cancel;
+        return kind == box_ok       ? box_answer_ok
+               : kind == box_yes_no ? box_answer_no
+                                    : box_answer_cancel;
     }
     QWidget *parent = QApplication::activeModalWidget();
     if (!parent)
@@ -126,8 +128,9 @@ int present_box(const char *caption, const char *text, int kind)
     } else {
         box.setStandardButtons(QMessageBox::Ok);
     }
-    box.setEscapeButton(kind == box_ok ? QMessageBox::Ok
-                        : kind == box_yes_no ? QMessageBox::No : QMessageBox::Cancel);
+    box.setEscapeButton(kind == box_ok       ? QMessageBox::Ok
+                        : kind == box_yes_no ? QMessageBox::No
+                                             : QMessageBox::Cancel);
     int r = box.exec();
     switch (r) {
     case QMessageBox::Yes:
@@ -193,7 +196,7 @@ QAction *find_action(int menu, int id)
     return nullptr;
 }
 
-} // namespace
+}  // namespace
 
 void set_resource_dir_for_tests(const char *dir)
 {
@@ -205,17 +208,11 @@ void set_resource_dir_for_tests(const char *dir)
 // end of the process; the leak checker of a sanitizer build is told so
 // here, for every program and test that links the window layer.
 #if defined(__SANITIZE_ADDRESS__)
-extern "C" const char *__lsan_default_suppressions()
-{
-    return "leak:libfontconfig.so\n";
-}
+extern "C" const char *__lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
 // The leak checker would print the suppressions it used at every exit; a
 // program that is quiet on success must stay quiet in this build too.
-extern "C" const char *__lsan_default_options()
-{
-    return "print_suppressions=0";
-}
+extern "C" const char *__lsan_default_options() { return "print_suppressions=0"; }
 #endif
 
 int window_init(int *argc, char **argv, int headless)
@@ -244,7 +241,8 @@ int window_init(int *argc, char **argv, int headless)
         qt_default_messages = qInstallMessageHandler(quiet_qt_messages);
     loop.app = new QApplication(*argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
-    for (const QString &family : {QStringLiteral("Noto Sans CJK JP"), QStringLiteral("Noto Sans JP")})
+    for (const QString &family :
+         {QStringLiteral("Noto Sans CJK JP"), QStringLiteral("Noto Sans JP")})
         if (QFontDatabase::families().contains(family)) {
             QFont f(family);
             f.setPointSize(10);
@@ -284,15 +282,9 @@ QFont mapped_font(const std::string &face, int points)
     return f;
 }
 
-int window_headless()
-{
-    return loop.headless;
-}
+int window_headless() { return loop.headless; }
 
-int window_ready()
-{
-    return loop.app ? 1 : 0;
-}
+int window_ready() { return loop.app ? 1 : 0; }
 
 const char *resource_dir()
 {
@@ -317,17 +309,11 @@ int peek(QueuedMessage *out, bool native)
     return take_message(out);
 }
 
-} // namespace
+}  // namespace
 
-int peek_message(QueuedMessage *out)
-{
-    return peek(out, true);
-}
+int peek_message(QueuedMessage *out) { return peek(out, true); }
 
-int peek_message_during_work(QueuedMessage *out)
-{
-    return peek(out, native_pump_due());
-}
+int peek_message_during_work(QueuedMessage *out) { return peek(out, native_pump_due()); }
 
 void wait_idle(int ms)
 {
@@ -391,12 +377,9 @@ void on_signal_pipe()
         m->close();
 }
 
-} // namespace
+}  // namespace
 
-int closing_by_signal()
-{
-    return close_signal || signal_closing ? 1 : 0;
-}
+int closing_by_signal() { return close_signal || signal_closing ? 1 : 0; }
 
 void install_close_signals()
 {
@@ -439,10 +422,7 @@ void set_cursor(int kind)
     loop.cursor = kind;
 }
 
-int current_cursor()
-{
-    return loop.cursor;
-}
+int current_cursor() { return loop.cursor; }
 
 int load_bitmap(const char *name)
 {
@@ -536,8 +516,7 @@ int append_menu(int menu, unsigned flags, int id_or_popup, const char *text)
     if (!shortcut.isEmpty())
         a->setShortcutVisibleInContextMenu(true), a->setText(label + '\t' + shortcut);
     int command = id_or_popup;
-    QObject::connect(a, &QAction::triggered,
-                     [command]() { post_message(wm_command, command, 0); });
+    QObject::connect(a, &QAction::triggered, [command]() { post_message(wm_command, command, 0); });
     return 1;
 }
 
@@ -598,8 +577,8 @@ int load_accelerators(WindowHandle w, const Accelerator *accelerators, int count
     if (!r || !r->widget)
         return -1;
     for (int i = 0; i < count; ++i) {
-        auto *s = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_A + accelerators[i].key - 'A')),
-                                r->widget);
+        auto *s = new QShortcut(
+            QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_A + accelerators[i].key - 'A')), r->widget);
         s->setContext(Qt::WindowShortcut);
         int command = accelerators[i].command;
         QObject::connect(s, &QShortcut::activated,

@@ -40,7 +40,7 @@ void make_dictionary(const std::string &base, char kind, uint32_t revision)
 }
 
 class AmInit : public ::testing::Test {
-protected:
+  protected:
     std::string dir, engine;
     std::string management, basic;
 
@@ -102,7 +102,7 @@ TEST_F(AmInit, StartsAndLoads)
     EXPECT_EQ(am.dic[AM_DIC_USER1], nullptr);
     EXPECT_GT(am.revdata_count, 0);
     EXPECT_GT(am_decision_table(AM_F_AECC1)->rows, 0);
-    EXPECT_EQ(emat_connects(127, 1), 1);   // a noun may start a sentence
+    EXPECT_EQ(emat_connects(127, 1), 1);  // a noun may start a sentence
 }
 
 TEST_F(AmInit, IllegalModeCarriesOn)
@@ -118,7 +118,9 @@ TEST_F(AmInit, UserDictionaryThatCannotOpenLeavesItsSlotEmpty)
     std::string user = dir + "/USER1";
     ASSERT_EQ(create_user_dict(user.c_str()), 1);
     testing::internal::CaptureStdout();
-    EXPECT_EQ(start(DicSet{{management.c_str(), basic.c_str(), (dir + "/none").c_str(), user.c_str(), ""}}), 1);
+    EXPECT_EQ(start(DicSet{
+                  {management.c_str(), basic.c_str(), (dir + "/none").c_str(), user.c_str(), ""}}),
+              1);
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find(dir + "/none: cannot open. code = "), std::string::npos);
     EXPECT_EQ(am.dic[AM_DIC_USER1], nullptr);
@@ -131,7 +133,7 @@ TEST_F(AmInit, UserDictionaryThatCannotOpenLeavesItsSlotEmpty)
 
 // Failures, one row each: how the start is spoilt, the result, what it says.
 class AmInitFailure : public AmInit {
-public:
+  public:
     void file(const char *f, const std::string &t) { write(f, t); }
     void remove(const char *f) { fs::remove(engine + "/" + f); }
     void redo_dictionary(bool basic_one, char kind, uint32_t revision)
@@ -155,7 +157,8 @@ TEST_F(AmInitFailure, EachFailureIsReported)
         {"AEMAT.F missing", -100, "AM: %E/AEMAT.F: CANNOT OPEN", nullptr},
         {"AEMAT.F bad", -100, nullptr, nullptr},
         {"basic kind P", -10, nullptr, "指定の辞書は基本辞書ではありません。"},
-        {"management revision 101", -10, nullptr, "管理用語辞書のバージョンが間違っています。(101)"},
+        {"management revision 101", -10, nullptr,
+         "管理用語辞書のバージョンが間違っています。(101)"},
         {"management kind 1", -10, nullptr, "指定の辞書は管理見出し辞書ではありません。"},
         {"basic revision 4", -10, nullptr, "一般用語辞書のバージョンが間違っています。(4)"},
         {"basic missing", -10, "cannot open. code = ", nullptr},
@@ -172,24 +175,36 @@ TEST_F(AmInitFailure, EachFailureIsReported)
         std::string w = r.what;
         DicSet set = dicset();
         std::string missing = dir + "/nothing";
-        if (w == "AEMAT.F missing") remove("AEMAT.F");
-        if (w == "AEMAT.F bad") file("AEMAT.F", "80\nXY\n");
-        if (w == "basic kind P") redo_dictionary(true, 'P', 3);
-        if (w == "management revision 101") redo_dictionary(false, '2', 101);
-        if (w == "management kind 1") redo_dictionary(false, '1', 3);
-        if (w == "basic revision 4") redo_dictionary(true, '1', 4);
-        if (w == "basic missing") set.path[1] = missing.c_str();
-        if (w == "AREVDATA.F missing") remove("AREVDATA.F");
+        if (w == "AEMAT.F missing")
+            remove("AEMAT.F");
+        if (w == "AEMAT.F bad")
+            file("AEMAT.F", "80\nXY\n");
+        if (w == "basic kind P")
+            redo_dictionary(true, 'P', 3);
+        if (w == "management revision 101")
+            redo_dictionary(false, '2', 101);
+        if (w == "management kind 1")
+            redo_dictionary(false, '1', 3);
+        if (w == "basic revision 4")
+            redo_dictionary(true, '1', 4);
+        if (w == "basic missing")
+            set.path[1] = missing.c_str();
+        if (w == "AREVDATA.F missing")
+            remove("AREVDATA.F");
         if (w == "AREVDATA.F 51 endings") {
             std::string t = "[index]\n_verb\n";
             for (int i = 0; i < 51; ++i)
                 t += "x\n";
             file("AREVDATA.F", t);
         }
-        if (w == "ACMAT.F missing") remove("ACMAT.F");
-        if (w == "AECC1.F missing") remove("AECC1.F");
-        if (w == "ANPS1.F damaged") file("ANPS1.F", std::string("\x00\x30", 2));
-        if (w == "ARM.F missing") remove("ARM.F");
+        if (w == "ACMAT.F missing")
+            remove("ACMAT.F");
+        if (w == "AECC1.F missing")
+            remove("AECC1.F");
+        if (w == "ANPS1.F damaged")
+            file("ANPS1.F", std::string("\x00\x30", 2));
+        if (w == "ARM.F missing")
+            remove("ARM.F");
         testing::internal::CaptureStdout();
         int got = start(set);
         std::string out = testing::internal::GetCapturedStdout();
@@ -218,7 +233,8 @@ TEST_F(AmInit, PathsThatDoNotFitAreRefused)
     am_set_engine_dir(deep.c_str());
     DicSet set = dicset();
     EXPECT_EQ(A_INIT(2, &set), -100);
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("ADIRBUF[3000] overflow"), std::string::npos);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("ADIRBUF[3000] overflow"),
+              std::string::npos);
 }
 
 // The table-parameter file: slots, directories and the five names.
@@ -229,7 +245,8 @@ TEST_F(AmInit, TableParameterFile)
     testing::internal::CaptureStdout();
     EXPECT_EQ(am_read_asetf(slots, dirs), 0);
     testing::internal::GetCapturedStdout();
-    std::ofstream(engine + "/ASETF") << "T3: my table.f\nD3:/tables\nF2:second\nX1:bad\nT99:far\nD4:\n";
+    std::ofstream(engine + "/ASETF")
+        << "T3: my table.f\nD3:/tables\nF2:second\nX1:bad\nT99:far\nD4:\n";
     testing::internal::CaptureStdout();
     int r = am_read_asetf(slots, dirs);
     std::string out = testing::internal::GetCapturedStdout();
@@ -240,14 +257,16 @@ TEST_F(AmInit, TableParameterFile)
     EXPECT_STREQ(am_asetf_names[1], "second");
     EXPECT_NE(out.find("Illegal format: ASETF: line 4\n"), std::string::npos) << out;
     EXPECT_NE(out.find("Illegal format: ASETF: line 5\n"), std::string::npos) << out;
-    EXPECT_NE(out.find("* TABLE2         => second\n* TABLE3         => NULL\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("* TABLE2         => second\n* TABLE3         => NULL\n"), std::string::npos)
+        << out;
     EXPECT_NE(out.find("----------- SET TABLE PARAMETAR by ["), std::string::npos) << out;
     // An exhausted arena.
     am.arena_fill = AM_LOAD_ARENA_SIZE;
     testing::internal::CaptureStdout();
     EXPECT_EQ(am_read_asetf(slots, dirs), -100);
     out = testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find("#ERROR : Malloc ERROR(ON GET TABLE NAME SET AREA)"), std::string::npos) << out;
+    EXPECT_NE(out.find("#ERROR : Malloc ERROR(ON GET TABLE NAME SET AREA)"), std::string::npos)
+        << out;
     for (const char *&n : am_asetf_names)
         n = nullptr;
 }

@@ -20,14 +20,14 @@ namespace {
 const std::string tool = std::string(ZK_BINARY_DIR) + "/tools/zembrik-dictbuild/zembrik-dictbuild";
 const std::string codes = std::string(ZK_SOURCE_DIR) + "/data/conncodes/conncodes.txt";
 
-bool build_dictionary(const std::string &dir, const char *base, const char *kind, const std::string &source,
-                      std::string *why)
+bool build_dictionary(const std::string &dir, const char *base, const char *kind,
+                      const std::string &source, std::string *why)
 {
     std::string src = dir + "/" + base + ".src";
     std::ofstream(src, std::ios::binary) << source;
     std::string log = dir + "/" + base + ".log";
-    std::string cmd = tool + " --date 1700000000 --codes " + codes + " --kind " + kind +
-                      " --out " + dir + "/" + base + " " + src + " 2> " + log;
+    std::string cmd = tool + " --date 1700000000 --codes " + codes + " --kind " + kind + " --out " +
+                      dir + "/" + base + " " + src + " 2> " + log;
     int st = std::system(cmd.c_str());
     std::ifstream f(log);
     std::string err{std::istreambuf_iterator<char>(f), {}};
@@ -52,15 +52,16 @@ std::string analysis_engine_dir(const std::string &mgmt, const std::string &basi
             continue;
         fs::copy_file(e.path(), dir + "/" + name);
     }
-    if (!build_dictionary(dir, "EJKDIC", "2", mgmt, why) || !build_dictionary(dir, "EJIDIC", "1", basic, why)) {
+    if (!build_dictionary(dir, "EJKDIC", "2", mgmt, why) ||
+        !build_dictionary(dir, "EJIDIC", "1", basic, why)) {
         fs::remove_all(dir);
         return {};
     }
     return dir;
 }
 
-std::string analysis_user_dictionary(const std::string &dir, const char *base, const std::string &source,
-                                     std::string *why)
+std::string analysis_user_dictionary(const std::string &dir, const char *base,
+                                     const std::string &source, std::string *why)
 {
     return build_dictionary(dir, base, "P", source, why) ? dir + "/" + base : std::string();
 }

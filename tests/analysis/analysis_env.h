@@ -14,11 +14,12 @@ struct FeatureStruct;
 // Makes a fresh engine directory under /tmp: every table of the built engine
 // directory, EJKDIC from mgmt and EJIDIC from basic (source texts in the
 // format of docs/dictsource.md).  Empty on failure (the reason in *why).
-std::string analysis_engine_dir(const std::string &mgmt, const std::string &basic, std::string *why);
+std::string analysis_engine_dir(const std::string &mgmt, const std::string &basic,
+                                std::string *why);
 // Builds a user dictionary (kind P) from source into dir; its base path, or
 // empty on failure.
-std::string analysis_user_dictionary(const std::string &dir, const char *base, const std::string &source,
-                                     std::string *why);
+std::string analysis_user_dictionary(const std::string &dir, const char *base,
+                                     const std::string &source, std::string *why);
 // Removes such a directory.
 void analysis_engine_remove(const std::string &dir);
 // The text of a fixture file under tests/fixtures/.

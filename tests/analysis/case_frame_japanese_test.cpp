@@ -4,44 +4,42 @@
 
 #include <string>
 
-#include "tests/core/fs_support.h"
 #include "analysis/case_frame.h"
 #include "analysis/valency_query.h"
 #include "core/chart.h"
+#include "tests/core/fs_support.h"
 #include "valency_support.h"
 
 namespace {
 
 // Key V: a YK frame with GA, WO and NI slots (all shiftable), two NEX
 // frames told apart by DIROB, and a YK frame under key W.
-const char *japanese_source =
-    "slots 4\n"
-    "row key=V category=YK dirob=-100 flags=15\n"
-    "slot 0 pos=1 pspl={GA} flags=5\n"
-    "slot 1 pos=2 pspl={WO} flags=5\n"
-    "slot 2 pos=3 pspl={NI} ajf={NI} flags=5\n"
-    "row key=V category=NEX dirob={TD}\n"
-    "slot 0 pos=1 pspl={GA}\n"
-    "row key=V category=NEX dirob={N}\n"
-    "slot 0 pos=1 pspl={WO}\n"
-    "row key=W category=YK dirob=-100\n"
-    "slot 0 pos=1 pspl={GA} flags=5\n";
+const char *japanese_source = "slots 4\n"
+                              "row key=V category=YK dirob=-100 flags=15\n"
+                              "slot 0 pos=1 pspl={GA} flags=5\n"
+                              "slot 1 pos=2 pspl={WO} flags=5\n"
+                              "slot 2 pos=3 pspl={NI} ajf={NI} flags=5\n"
+                              "row key=V category=NEX dirob={TD}\n"
+                              "slot 0 pos=1 pspl={GA}\n"
+                              "row key=V category=NEX dirob={N}\n"
+                              "slot 0 pos=1 pspl={WO}\n"
+                              "row key=W category=YK dirob=-100\n"
+                              "slot 0 pos=1 pspl={GA} flags=5\n";
 
 // P2 (passive): the GA slot becomes NI, the WO slot GA.  C1 (causative): a
 // new GA slot, the GA slot becomes NI.  X9: maps a particle no frame has.
-const char *verbmap_source =
-    "slots 2\n"
-    "row key=^P2 pattern={NI}\n"
-    "slot 0 pos=GA pspl={NI} parg=-1 trans=1\n"
-    "slot 1 pos=WO pspl={GA} parg=1 trans=1\n"
-    "row key=^C1\n"
-    "slot 0 pos=0 pspl={GA} parg=1 trans=1\n"
-    "slot 1 pos=GA pspl={NI} parg=-1 trans=1\n"
-    "row key=^X9\n"
-    "slot 0 pos=KARA pspl={DE}\n";
+const char *verbmap_source = "slots 2\n"
+                             "row key=^P2 pattern={NI}\n"
+                             "slot 0 pos=GA pspl={NI} parg=-1 trans=1\n"
+                             "slot 1 pos=WO pspl={GA} parg=1 trans=1\n"
+                             "row key=^C1\n"
+                             "slot 0 pos=0 pspl={GA} parg=1 trans=1\n"
+                             "slot 1 pos=GA pspl={NI} parg=-1 trans=1\n"
+                             "row key=^X9\n"
+                             "slot 0 pos=KARA pspl={DE}\n";
 
 class JapaneseFrames : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         valency_env_reset();
@@ -51,7 +49,8 @@ protected:
         std::string vs = compile("pset", "XVMSFT.F", "A0 A0\nP2 A0 C1\n");
         std::string js = compile("pset", "XJMSFT.F", "V A0 P1 P2\nW A0\n");
         ASSERT_FALSE(jv.empty() || vm.empty() || p1.empty() || vs.empty() || js.empty());
-        ASSERT_EQ(vtbl_load(jv.c_str(), nullptr, vm.c_str(), p1.c_str(), vs.c_str(), js.c_str()), 1);
+        ASSERT_EQ(vtbl_load(jv.c_str(), nullptr, vm.c_str(), p1.c_str(), vs.c_str(), js.c_str()),
+                  1);
     }
 
     // Makes the Japanese frames of one reading; the result of cf_instantiate.
@@ -84,7 +83,8 @@ std::string patterns(int32_t marker_list)
     std::string text;
     const SymbolId *list = cf_list(marker_list);
     for (int i = 0; list && list[i] >= 0; ++i)
-        text += (i ? "," : "") + std::string(pset_name_text(list[i]) ? pset_name_text(list[i]) : "?");
+        text +=
+            (i ? "," : "") + std::string(pset_name_text(list[i]) ? pset_name_text(list[i]) : "?");
     return text;
 }
 
@@ -118,8 +118,8 @@ TEST_F(JapaneseFrames, TemplatesAndFillSteps)
         const char *slots;  // slots of the single frame made
     } cases[] = {
         {"#0JMAPS.{V}#JCAT.{YK}", "GA WO NI"},
-        {"#0JMAPS.{V}#JCAT.{NEX}", "GA"},                // no DIROB: the TD row
-        {"#0JMAPS.{V}#JCAT.{NEX}#DIROB.{N}", "WO"},     // the row listing it
+        {"#0JMAPS.{V}#JCAT.{NEX}", "GA"},            // no DIROB: the TD row
+        {"#0JMAPS.{V}#JCAT.{NEX}#DIROB.{N}", "WO"},  // the row listing it
         {"#0JMAPS.{V}#JCAT.{YK}#1JMAPS.{WO=O,DE=DE2}", "WO/O DE/DE2"},
         {"#0JMAPS.{V}#JCAT.{YK}#1JMAPS.{NI=N}", "NI/N"},
     };
@@ -150,12 +150,13 @@ TEST_F(JapaneseFrames, ParticlesGapsNegationAndPargs)
                         "#CSNEG.{POS}#PARGS.{NI.{JORGSPL.{ni2},KA.{SF}}}"),
               1);
     const CaseFrame &f = *run()[0];
-    const CaseSlot &ga = cfm.slots[f.slots[0]], &wo = cfm.slots[f.slots[1]], &ni = cfm.slots[f.slots[2]];
+    const CaseSlot &ga = cfm.slots[f.slots[0]], &wo = cfm.slots[f.slots[1]],
+                   &ni = cfm.slots[f.slots[2]];
     EXPECT_EQ(names(cf_list(ga.ako)), "hito");
     EXPECT_EQ(names(cf_list(wo.ako)), "mono");
     EXPECT_EQ(names(cf_list(ni.aspl)), "basho");
     EXPECT_TRUE(ga.flags & 0x40);
-    EXPECT_FALSE(wo.flags & 0x40);   // the gap-connected slot
+    EXPECT_FALSE(wo.flags & 0x40);    // the gap-connected slot
     EXPECT_EQ(f.flags & 0x0C, 0x04);  // CSNEG POS clears NEGP, keeps POSP
     EXPECT_EQ(names(cf_list(ni.dspl)), "ni2");
     EXPECT_TRUE(ni.flags & 0x20);
@@ -229,14 +230,15 @@ namespace {
 
 // The valency tables of the engine directory, as the grammar ships them.
 class ShippedValencyTables : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         valency_env_reset();
         std::string dir = ZK_ENGINE_DIR_DEFAULT;
         auto path = [&](const char *name) { return dir + "/" + name; };
-        ASSERT_EQ(vtbl_load(path("XJVTBL.F").c_str(), path("XEVTBL.F").c_str(), path("XVMTBL.F").c_str(),
-                            path("XPSET1.F").c_str(), path("XVMSFT.F").c_str(), path("XJMSFT.F").c_str()),
+        ASSERT_EQ(vtbl_load(path("XJVTBL.F").c_str(), path("XEVTBL.F").c_str(),
+                            path("XVMTBL.F").c_str(), path("XPSET1.F").c_str(),
+                            path("XVMSFT.F").c_str(), path("XJMSFT.F").c_str()),
                   1);
     }
 
@@ -256,7 +258,8 @@ protected:
                 if (f.slots[k] < 0)
                     continue;
                 const CaseSlot &s = cfm.slots[f.slots[k]];
-                out += (k ? " " : "") + (type == 1 ? names(cf_list(s.pspl)) : std::string(sym_name(s.parg)));
+                out += (k ? " " : "") +
+                       (type == 1 ? names(cf_list(s.pspl)) : std::string(sym_name(s.parg)));
             }
         }
         return out;

@@ -45,7 +45,7 @@ std::FILE *text_file(const std::string &s)
 }
 
 class Category : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         ASSERT_EQ(sym_init_preset(), 1);
@@ -80,8 +80,9 @@ protected:
         for (size_t i = 0; i < cells.size(); ++i) {
             int c = static_cast<int>(i) + 1;
             int next = i + 1 < cells.size() ? c + 1 : -1;
-            chart.cells[c] = {static_cast<int16_t>(c - 1 > 0 ? c - 1 : -1), static_cast<int16_t>(next),
-                              static_cast<int16_t>(chart.item_count), 0, -1};
+            chart.cells[c] = {static_cast<int16_t>(c - 1 > 0 ? c - 1 : -1),
+                              static_cast<int16_t>(next), static_cast<int16_t>(chart.item_count), 0,
+                              -1};
             ChartItem &it = chart.items[chart.item_count++];
             it = {};
             it.readings = -1;
@@ -127,7 +128,7 @@ TEST_F(Category, AssignFromBothTables)
 struct FilterCase {
     const char *what;
     std::vector<std::vector<SymbolId>> before;
-    std::vector<std::vector<int>> matrix;   // {left, right, entry}
+    std::vector<std::vector<int>> matrix;  // {left, right, entry}
     std::vector<std::vector<SymbolId>> after;
 };
 
@@ -135,11 +136,14 @@ TEST_F(Category, FilterNarrowsNeighbours)
 {
     const FilterCase cases[] = {
         {"a right candidate without a partner is struck",
-         {{1}, {2, 3}, {4}}, {{1, 2, 2}, {1, 3, 1}, {2, 4, 2}, {3, 4, 2}}, {{1}, {2}, {4}}},
-        {"no cell with two candidates: nothing changes",
-         {{1}, {3}, {4}}, {}, {{1}, {3}, {4}}},
+         {{1}, {2, 3}, {4}},
+         {{1, 2, 2}, {1, 3, 1}, {2, 4, 2}, {3, 4, 2}},
+         {{1}, {2}, {4}}},
+        {"no cell with two candidates: nothing changes", {{1}, {3}, {4}}, {}, {{1}, {3}, {4}}},
         {"every candidate struck: the left cell is repaired to 9",
-         {{1}, {2, 3}}, {{1, 2, 0}, {1, 3, 0}}, {{CAT_REPAIR}, {3}}},
+         {{1}, {2, 3}},
+         {{1, 2, 0}, {1, 3, 0}},
+         {{CAT_REPAIR}, {3}}},
     };
     for (const FilterCase &c : cases) {
         SetUp();
@@ -192,10 +196,10 @@ TEST_F(Category, NposAfterOtherRoutinesMergesInFull)
 TEST(CategoryMatrix, Lines)
 {
     cat_reset_module();
-    std::string file = "2 3\t4\n";                    // blanks are skipped
-    file += std::string(100, '1') + "\n";             // columns 100 on stay 0
-    file += "x5\n";                                   // a non-digit reads 0
-    file += "9";                                      // an unfinished last line
+    std::string file = "2 3\t4\n";         // blanks are skipped
+    file += std::string(100, '1') + "\n";  // columns 100 on stay 0
+    file += "x5\n";                        // a non-digit reads 0
+    file += "9";                           // an unfinished last line
     std::FILE *f = text_file(file);
     EXPECT_EQ(cmat_load(f), 1);
     std::fclose(f);

@@ -3,10 +3,10 @@
 
 #include <vector>
 
-#include "tests/core/fs_support.h"
 #include "analysis/am_init.h"
 #include "analysis/chart_arcs.h"
 #include "core/chart.h"
+#include "tests/core/fs_support.h"
 
 namespace {
 

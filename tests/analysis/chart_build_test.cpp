@@ -19,12 +19,13 @@
 namespace {
 
 class ChartBuild : public testing::Test {
-protected:
+  protected:
     static std::string dir;
     static void SetUpTestSuite()
     {
         std::string why;
-        dir = analysis_engine_dir(fixture_text("chart/mgmt.src"), fixture_text("chart/basic.src"), &why);
+        dir = analysis_engine_dir(fixture_text("chart/mgmt.src"), fixture_text("chart/basic.src"),
+                                  &why);
         ASSERT_FALSE(dir.empty()) << why;
     }
     static void TearDownTestSuite() { analysis_engine_remove(dir); }
@@ -195,8 +196,9 @@ TEST_F(ChartBuild, CapitalsByPositionAndDictionaryForm)
         int word;
         const char *cap;
     } cases[] = {
-        {"IBM pen.", 0, "HL"},  {"pen IBM.", 1, "OALL"}, {"pen XEROX.", 1, "ALL"}, {"Pen pen.", 0, "HL"},
-        {"pen Pen.", 1, "L"},   {"pen Xerox.", 1, "OL"}, {"pen pEn.", 1, "NL"},    {"pen pen.", 1, ""},
+        {"IBM pen.", 0, "HL"}, {"pen IBM.", 1, "OALL"}, {"pen XEROX.", 1, "ALL"},
+        {"Pen pen.", 0, "HL"}, {"pen Pen.", 1, "L"},    {"pen Xerox.", 1, "OL"},
+        {"pen pEn.", 1, "NL"}, {"pen pen.", 1, ""},
     };
     for (const Case &c : cases) {
         ASSERT_EQ(analyse_as_translation(c.text), 1) << c.text;
@@ -281,9 +283,8 @@ TEST_F(ChartBuild, CapacityLimitsFailTheAnalysis)
         std::string text;
         int result;
     } cases[] = {
-        {words("pen", 95, "."), 1},   {words("pen", 96, "."), -100},
-        {words("pen", 96, ""), 1},    {words("pen", 97, ""), -100},
-        {words("many", 45, ""), 1},   {words("many", 45, "."), -100},
+        {words("pen", 95, "."), 1},   {words("pen", 96, "."), -100}, {words("pen", 96, ""), 1},
+        {words("pen", 97, ""), -100}, {words("many", 45, ""), 1},    {words("many", 45, "."), -100},
     };
     for (const Case &c : cases)
         EXPECT_EQ(analyse_as_translation(c.text.c_str()), c.result) << c.text.size();
@@ -296,7 +297,8 @@ TEST_F(ChartBuild, UserDictionaryReadings)
     std::string why;
     std::string user = analysis_user_dictionary(dir, "USER1", fixture_text("chart/user.src"), &why);
     ASSERT_FALSE(user.empty()) << why;
-    std::string user3 = analysis_user_dictionary(dir, "USER3", fixture_text("chart/user.src"), &why);
+    std::string user3 =
+        analysis_user_dictionary(dir, "USER3", fixture_text("chart/user.src"), &why);
     ASSERT_FALSE(user3.empty()) << why;
     am.dic[AM_DIC_USER1] = D_Open(user.c_str(), "r", "EJ");
     am.dic[AM_DIC_USER3] = D_Open(user3.c_str(), "r", "EJ");
@@ -324,9 +326,15 @@ TEST(ChartEscape, PunctuationBecomesWide)
         const char *text;
         const char *escaped;
     } cases[] = {
-        {"a b", "a^b"},         {"3.14", "3．14"},     {"x^y", "x＾y"},
-        {"a\\b", "a￥b"},       {"{!}", "｛！｝"},     {"(#$%*)", "（＃＄％＊）"},
-        {",;<=>[]", "，；＜＝＞［］"}, {"ソ.", "ソ．"},      {"pen", "pen"},
+        {"a b", "a^b"},
+        {"3.14", "3．14"},
+        {"x^y", "x＾y"},
+        {"a\\b", "a￥b"},
+        {"{!}", "｛！｝"},
+        {"(#$%*)", "（＃＄％＊）"},
+        {",;<=>[]", "，；＜＝＞［］"},
+        {"ソ.", "ソ．"},
+        {"pen", "pen"},
     };
     for (const Case &c : cases) {
         char out[600];

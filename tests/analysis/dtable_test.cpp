@@ -45,7 +45,7 @@ std::FILE *table_file(std::initializer_list<int> head, const std::vector<int> &r
 }
 
 class Dtable : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         ASSERT_EQ(sym_init_preset(), 1);
@@ -56,7 +56,8 @@ protected:
         num = sym("NUMBER");
     }
 
-    FeatureStruct *structure(std::initializer_list<std::pair<SymbolId, std::vector<SymbolId>>> attrs)
+    FeatureStruct *
+    structure(std::initializer_list<std::pair<SymbolId, std::vector<SymbolId>>> attrs)
     {
         FeatureStruct *fs = fs_new();
         for (auto &a : attrs) {
@@ -87,9 +88,9 @@ TEST_F(Dtable, ReadAndFirstMatch)
     // Tests: N at 0; V at 2; (N | V) & !PL at 4.
     std::vector<int> tests = {0, DT_END, 2, DT_END, 0, 2, DT_OR, 4, DT_AND, DT_END};
     std::vector<int> rows = {
-        0, DT_ANY, 8,          // ECAT N: {10}
-        2, DT_ABSENT, 10,      // ECAT V, no NUMBER: {20, 21}
-        4, DT_REPEAT, 13,      // (N|V) & !PL, NUMBER as in the row above: {30}
+        0,          DT_ANY,     8,   // ECAT N: {10}
+        2,          DT_ABSENT,  10,  // ECAT V, no NUMBER: {20, 21}
+        4,          DT_REPEAT,  13,  // (N|V) & !PL, NUMBER as in the row above: {30}
         DT_PRESENT, DT_PRESENT, -1,
     };
     std::FILE *f = table_file({3, 2, ecat, num, sym("ECTCAT")}, rows, tests, pool_values());
@@ -100,14 +101,14 @@ TEST_F(Dtable, ReadAndFirstMatch)
     struct Case {
         FeatureStruct *fs;
         int from;
-        int row;     // -1: none
+        int row;  // -1: none
         SymbolId first;
     };
     SymbolId n = sym("N"), v = sym("V"), pl = sym("PL"), sin = sym("SIN");
     const Case cases[] = {
         {structure({{ecat, {n}}}), 0, 0, 10},
         {structure({{ecat, {v}}}), 0, 1, 20},
-        {structure({{ecat, {v}}, {num, {sin}}}), 0, 3, -1},   // repeat after a failed NUMBER
+        {structure({{ecat, {v}}, {num, {sin}}}), 0, 3, -1},  // repeat after a failed NUMBER
         {structure({{ecat, {n}}, {num, {sin}}}), 1, 3, -1},
         {structure({{ecat, {v}}, {num, {pl}}}), 0, 3, -1},
         {structure({}), 0, -1, 0},
@@ -145,22 +146,17 @@ TEST_F(Dtable, CellsAgainstNodes)
     SymbolId pl[] = {sym("PL"), -1};
     struct Case {
         int row;
-        SymbolId *values;   // none: no node
+        SymbolId *values;  // none: no node
         int pass;
     };
     const Case cases[] = {
-        {0, nv, 1},      // (N & V) | N
-        {0, ad, -1},
-        {0, nullptr, -1},
-        {1, ad, 1},      // A* against ADJ
-        {1, none, -1},   // A* against a node without values
-        {2, pl, -1},     // !PL against PL
-        {2, nullptr, -1},// a negated term without a node is still false
-        {2, ad, 1},
-        {3, nullptr, 1}, // absent
-        {3, none, 1},
-        {3, ad, -1},
-        {4, ad, 1},      // present
+        {0, nv, 1},                                      // (N & V) | N
+        {0, ad, -1},      {0, nullptr, -1}, {1, ad, 1},  // A* against ADJ
+        {1, none, -1},                                   // A* against a node without values
+        {2, pl, -1},                                     // !PL against PL
+        {2, nullptr, -1},                   // a negated term without a node is still false
+        {2, ad, 1},       {3, nullptr, 1},  // absent
+        {3, none, 1},     {3, ad, -1},      {4, ad, 1},  // present
         {4, none, -1},
     };
     for (const Case &c : cases) {
@@ -196,11 +192,11 @@ TEST_F(Dtable, Limits)
     const Case cases[] = {
         {2, 1, rows_of(DT_MAX_ROWS - 1), 1},
         {2, 1, rows_of(DT_MAX_ROWS), -100},
-        {2, 1, {DT_ANY}, 1},        // an unfinished row before the end mark is dropped
-        {2, 2, {}, -100},           // no result column
+        {2, 1, {DT_ANY}, 1},  // an unfinished row before the end mark is dropped
+        {2, 2, {}, -100},     // no result column
         {21, 1, {}, -100},
-        {2, 1, {5, -1}, -100},      // a test offset outside the test pool
-        {2, 1, {DT_ANY, 40}, -100}, // a result offset outside the value pool
+        {2, 1, {5, -1}, -100},       // a test offset outside the test pool
+        {2, 1, {DT_ANY, 40}, -100},  // a result offset outside the value pool
     };
     for (const Case &c : cases) {
         std::FILE *f = std::tmpfile();
@@ -212,7 +208,7 @@ TEST_F(Dtable, Limits)
         for (int v : c.rows)
             write_be16(v, f);
         write_be16(DT_END, f);
-        std::rewind(f);   // ends right after the end mark: two empty pools
+        std::rewind(f);  // ends right after the end mark: two empty pools
         am_reset_module();
         DecisionTable t;
         EXPECT_EQ(dtable_read(&t, f), c.result) << c.columns << "/" << c.rows.size();

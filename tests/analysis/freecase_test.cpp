@@ -32,11 +32,12 @@ TEST(FreeCase, SymbolMatches)
         const char *attr, *a, *b;
         int result;
     } cases[] = {
-        {"AKO", "12", "123", 1}, {"AKO", "12", "13", -1}, {"0VKO", "ab", "ab", 1},
+        {"AKO", "12", "123", 1},   {"AKO", "12", "13", -1},   {"0VKO", "ab", "ab", 1},
         {"CASE", "12", "123", -1}, {"CASE", "LOC", "LOC", 1},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(vtbl_symbol_matches(sym(c.attr), sym(c.a), sym(c.b)), c.result) << c.attr << " " << c.a << " " << c.b;
+        EXPECT_EQ(vtbl_symbol_matches(sym(c.attr), sym(c.a), sym(c.b)), c.result)
+            << c.attr << " " << c.a << " " << c.b;
 }
 
 TEST(FreeCase, RowMatches)
@@ -74,7 +75,8 @@ TEST(FreeCase, RowMatches)
     for (const auto &c : cases) {
         const SymbolId *q[] = {c.q0, c.q1, c.q2, nullptr};
         int first = freecase_first_row(0, q);
-        if (c.what == std::string("exclusion rejects X") || c.what == std::string("exclusion accepts X, Y")) {
+        if (c.what == std::string("exclusion rejects X") ||
+            c.what == std::string("exclusion accepts X, Y")) {
             // Rows 0 and 1 have no AKO exclusion; only row 2 tests it.
             EXPECT_EQ(freecase_row_matches(0, 2, q), c.first == 2 ? 1 : -1) << c.what;
             continue;
@@ -151,16 +153,21 @@ TEST(FreeCase, CompiledInTables)
         {0, {{"PSF", {"nowhere"}}}, "-"},
         {1, {{"PSF", {"by"}}, {"VF1", {"EN"}}, {"ECAT2", {"N"}}, {"AKO2", {"person"}}}, "0BYAGT"},
         {1, {{"PSF", {"by"}}, {"VF1", {"ING"}}, {"ECAT2", {"N"}}, {"AKO2", {"bus"}}}, "0BY"},
-        {1, {{"PSF", {"with"}}, {"ECAT2", {"N"}}, {"AKO2", {"knife"}}}, "0WITHINST"},  // not excluded
-        {1, {{"PSF", {"with"}}, {"ECAT2", {"N"}}, {"AKO2", {"TIME"}}}, "0WITH"},       // excluded
-        {1, {{"PSF", {"with"}}, {"ECAT2", {"N"}}, {"AKO2", {"HUM"}}}, "0WITH"},        // a companion
-        {1, {{"PSF", {"with"}}, {"ECAT2", {"N"}}, {"ESUBCAT2", {"NPRP"}}, {"AKO2", {"NEX"}}}, "0WITH"},  // a name
+        {1,
+         {{"PSF", {"with"}}, {"ECAT2", {"N"}}, {"AKO2", {"knife"}}},
+         "0WITHINST"},                                                            // not excluded
+        {1, {{"PSF", {"with"}}, {"ECAT2", {"N"}}, {"AKO2", {"TIME"}}}, "0WITH"},  // excluded
+        {1, {{"PSF", {"with"}}, {"ECAT2", {"N"}}, {"AKO2", {"HUM"}}}, "0WITH"},   // a companion
+        {1,
+         {{"PSF", {"with"}}, {"ECAT2", {"N"}}, {"ESUBCAT2", {"NPRP"}}, {"AKO2", {"NEX"}}},
+         "0WITH"},  // a name
         {3, {{"PSF", {"of"}}}, "0OF"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(first_sense(c.table, c.query), c.sense) << c.table << " " << c.sense;
     // ATBL only tells whether a class and an aspect go together.
-    Query fast_state(2, {{"ADV", {"VELO"}}, {"EASP", {"STAT"}}}), fast_act(2, {{"ADV", {"VELO"}}, {"EASP", {"ACT"}}});
+    Query fast_state(2, {{"ADV", {"VELO"}}, {"EASP", {"STAT"}}}),
+        fast_act(2, {{"ADV", {"VELO"}}, {"EASP", {"ACT"}}});
     EXPECT_EQ(freecase_first_row(2, fast_state.pointers.data()), -1);
     EXPECT_EQ(freecase_first_row(2, fast_act.pointers.data()), fcm.tables[2].first_row);
 }

@@ -19,7 +19,6 @@
 
 namespace {
 
-
 SymbolId sym(const char *name)
 {
     SymbolId s = -1;
@@ -61,7 +60,7 @@ std::vector<std::string> values_of(int lexnode, const char *attr)
 // Three words "This is pen" at offsets 0, 5, 8, one cell and one reading
 // each; reading i has FIXWORDN i and WORDN Wi.
 class HintsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         sym_init_preset();
@@ -201,11 +200,10 @@ TEST_F(HintsTest, SentenceSettingsFromTransCtl)
     };
     for (const Case &c : cases) {
         fs_clear(settings);
-        Bytes ctl = item(TAG_TRANS_CTL, {0, 0, 0, 2, static_cast<unsigned char>(c.genre),
-                                         static_cast<unsigned char>(c.style),
-                                         static_cast<unsigned char>(c.voice),
-                                         static_cast<unsigned char>(c.you),
-                                         static_cast<unsigned char>(c.imp)});
+        Bytes ctl = item(TAG_TRANS_CTL,
+                         {0, 0, 0, 2, static_cast<unsigned char>(c.genre),
+                          static_cast<unsigned char>(c.style), static_cast<unsigned char>(c.voice),
+                          static_cast<unsigned char>(c.you), static_cast<unsigned char>(c.imp)});
         Bytes packet = {0, 0};
         packet.insert(packet.end(), ctl.begin(), ctl.end());
         int total = static_cast<int>(packet.size()) + 2;
@@ -224,4 +222,4 @@ TEST_F(HintsTest, SentenceSettingsFromTransCtl)
     }
 }
 
-} // namespace
+}  // namespace

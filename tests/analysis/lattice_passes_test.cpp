@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "tests/core/fs_support.h"
 #include "analysis/lattice.h"
 #include "analysis/lattice_passes.h"
 #include "analysis/lex_scan.h"
@@ -15,13 +14,14 @@
 #include "core/chart.h"
 #include "core/vocab.h"
 #include "interpreter/builtin_dispatch.h"
+#include "tests/core/fs_support.h"
 
 namespace {
 
 using Cell = std::vector<const char *>;
 
 class LatticePasses : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         fs_test_reset();
@@ -45,10 +45,12 @@ protected:
             std::vector<SymbolId> nodes;
             for (const char *text : cells[i]) {
                 int n = chart.lexnode_count++;
-                chart.lexnodes[n] = LexNode{parse_fs(text), -1, 5, 7, 7, 7, -1, -1, -1, -1, 0, -1, {-1}};
+                chart.lexnodes[n] =
+                    LexNode{parse_fs(text), -1, 5, 7, 7, 7, -1, -1, -1, -1, 0, -1, {-1}};
                 nodes.push_back(static_cast<SymbolId>(n));
             }
-            chart.items[k] = ChartItem{fs_new(), value_pool.fill, 0, nullptr, nullptr, nullptr, nullptr};
+            chart.items[k] =
+                ChartItem{fs_new(), value_pool.fill, 0, nullptr, nullptr, nullptr, nullptr};
             for (SymbolId n : nodes)
                 value_pool.cells[value_pool.fill++] = n;
             value_pool.cells[value_pool.fill++] = -1;
@@ -87,7 +89,8 @@ TEST_F(LatticePasses, CellListNeedsItemAndList)
 TEST_F(LatticePasses, DicecatCollectsUpToTheFirstReadingWithoutEcat)
 {
     build({
-        {"#ECAT.{N}#ESUBCATDE.{PDMN}", "#ECAT.{V,N}#ADVTYPE.{x}", "#CB.{4}", "#ECAT.{ADJ}#ESUBCATDE.{DREL}"},
+        {"#ECAT.{N}#ESUBCATDE.{PDMN}", "#ECAT.{V,N}#ADVTYPE.{x}", "#CB.{4}",
+         "#ECAT.{ADJ}#ESUBCATDE.{DREL}"},
         {"#CB.{4}", "#ECAT.{N}"},
         {"#ECAT.{N}", "#ECAT.{N}"},
     });
@@ -118,12 +121,20 @@ TEST_F(LatticePasses, PruningPassesKeepTheSelectedReadings)
         int (*pass)();
         const char *kept;
     } cases[] = {
-        {"usecat with CB", {"#ECAT.{N}", "#USECAT.{V}#CB.{4}", "#ECAT.{ADJ}"}, lat_prune_by_usecat, "1"},
+        {"usecat with CB",
+         {"#ECAT.{N}", "#USECAT.{V}#CB.{4}", "#ECAT.{ADJ}"},
+         lat_prune_by_usecat,
+         "1"},
         {"usecat without CB", {"#ECAT.{N}", "#USECAT.{V}"}, lat_prune_by_usecat, "0 1"},
         {"no usecat", {"#CB.{4}", "#CB.{1}"}, lat_prune_by_usecat, "0 1"},
-        {"one WWY G", {"#WWY.{G}", "#ECAT.{N}", "#WWY.{H,G}"}, [] { return lat_prune_by_attr(vocab.WWY); }, "1 2"},
+        {"one WWY G",
+         {"#WWY.{G}", "#ECAT.{N}", "#WWY.{H,G}"},
+         [] { return lat_prune_by_attr(vocab.WWY); },
+         "1 2"},
         {"all WWY G", {"#WWY.{G}", "#WWY.{G}"}, [] { return lat_prune_by_attr(vocab.WWY); }, "0 1"},
-        {"CB user", {"#CB.{4}", "#CB.{2}", "#ECAT.{N}", "#CB.{0}"}, [] { return lat_prune_by_attr(vocab.CB); },
+        {"CB user",
+         {"#CB.{4}", "#CB.{2}", "#ECAT.{N}", "#CB.{0}"},
+         [] { return lat_prune_by_attr(vocab.CB); },
          "1 2"},
         {"CB none user", {"#CB.{4}", "#CB.{0}"}, [] { return lat_prune_by_attr(vocab.CB); }, "0 1"},
     };
@@ -221,11 +232,17 @@ TEST_F(LatticePasses, MergeAgainChangesWhatAFullMergeChanges)
         {"readings in whole", "", {"#ECAT.{N}#A.{x}", "#ECAT.{V}#B.{y,S.{z}}"}, nullptr},
         {"an item with NPOS and more", "#NPOS.{Q}#C.{w}", {"#ECAT.{N}#A.{x}", "#A.{v}"}, nullptr},
         {"a reading with NPOS", "", {"#NPOS.{Q,R}#A.{x}", "#NPOS.{P}"}, nullptr},
-        {"a node without a value list", "", {"#A.{x}#B.{y}", "#B.{z}"},
+        {"a node without a value list",
+         "",
+         {"#A.{x}#B.{y}", "#B.{z}"},
          [](FeatureStruct *r) { fs_get(r, sym("A"))->values = nullptr; }},
-        {"a sub-node without a value", "", {"#A.{x,S.{y}}", "#A.{w}"},
+        {"a sub-node without a value",
+         "",
+         {"#A.{x,S.{y}}", "#A.{w}"},
          [](FeatureStruct *r) { fs_get(r, sym("A"))->sub->values = empty_list; }},
-        {"two nodes of one attribute", "", {"#A.{x}", "#A.{y}"},
+        {"two nodes of one attribute",
+         "",
+         {"#A.{x}", "#A.{y}"},
          [](FeatureStruct *r) {
              FeatureNode *a = fs_get(r, sym("A"));
              FeatureNode *twin = fs_node_make(a->attr, parse_nodes("#A.{t}")->values);
@@ -248,7 +265,8 @@ TEST_F(LatticePasses, MergeAgainChangesWhatAFullMergeChanges)
             for (FeatureStruct *r : readings) {
                 SymbolId npos[] = {sym(i++ ? "N2" : "N1"), sym("NX"), -1};
                 ASSERT_EQ(fs_put_values(vocab.NPOS, npos, r, 1), 1);
-                FeatureStruct *merged = way ? lat_merge_again(item, r, vocab.NPOS) : fs_merge(item, r);
+                FeatureStruct *merged =
+                    way ? lat_merge_again(item, r, vocab.NPOS) : fs_merge(item, r);
                 ASSERT_EQ(merged, item) << c.what;
             }
             out[way] = exact_text(item);
@@ -265,9 +283,9 @@ TEST_F(LatticePasses, MergedItemsAreKnownUntilARoutineRuns)
     EXPECT_TRUE(lat_readings_merged(0, 0));
     EXPECT_FALSE(lat_readings_merged(0, 1));  // no routine has run
     EXPECT_FALSE(lat_readings_merged(1, 0));
-    ++dispatch_state.calls;                    // the asker's routine
+    ++dispatch_state.calls;  // the asker's routine
     EXPECT_TRUE(lat_readings_merged(0, 1));
-    ++dispatch_state.calls;                    // one more: it may have changed anything
+    ++dispatch_state.calls;  // one more: it may have changed anything
     EXPECT_FALSE(lat_readings_merged(0, 1));
     // A new structure or reading list of the item is not the one merged.
     for (int change = 0; change < 2; ++change) {
@@ -325,7 +343,8 @@ TEST_F(LatticePasses, UserCategories)
         {"#SLE.{T}#ECAT.{N}#EORGSPL.{runs}"},
         {"#ECAT.{N}#EORGSPL.{runs}", "#ECAT.{V}#EORGSPL.{runs}"},
         {"#ECAT.{X}#ADVTYPE.{m}#EORGSPL.{EIHYO.{fast}}"},
-        {"#ECAT.{PRON}#ESUBCATDE.{PREL}#EORGSPL.{that}", "#ECAT.{DET}#ESUBCATDE.{DREL}#EORGSPL.{that}"},
+        {"#ECAT.{PRON}#ESUBCATDE.{PREL}#EORGSPL.{that}",
+         "#ECAT.{DET}#ESUBCATDE.{DREL}#EORGSPL.{that}"},
         {"#ECAT.{NUM}#EORGSPL.{3}"},
         {"#ECAT.{PUNC}#SRE.{T}"},
         {"#ECAT.{V}#EORGSPL.{runs}"},

@@ -12,19 +12,19 @@ struct ClassCase {
 };
 
 const ClassCase class_cases[] = {
-    {"1,000 men", 1, LEX_DIGIT},            // thousands separator
+    {"1,000 men", 1, LEX_DIGIT},  // thousands separator
     {"1,00 men", 1, LEX_PUNCT},
-    {"1,0000", 1, LEX_PUNCT},               // four digits after the comma
+    {"1,0000", 1, LEX_PUNCT},  // four digits after the comma
     {"3.5", 1, LEX_DECIMAL_POINT},
-    {"a .5", 2, LEX_DIGIT},                 // a point after a blank before a digit
+    {"a .5", 2, LEX_DIGIT},  // a point after a blank before a digit
     {".5", 0, LEX_DIGIT},
     {"5.x", 1, LEX_PUNCT},
     {"2*3", 1, LEX_NUMBER_OP},
     {"2+3", 1, LEX_NUMBER_OP},
     {"a +3", 2, LEX_DIGIT},
     {"-3", 0, LEX_DIGIT},
-    {"(a)'s", 3, LEX_APOS_AFTER_SYMBOL},    // after a closing parenthesis
-    {"John's", 4, LEX_APOS},                // after a letter
+    {"(a)'s", 3, LEX_APOS_AFTER_SYMBOL},  // after a closing parenthesis
+    {"John's", 4, LEX_APOS},              // after a letter
     {"a\tb", 1, LEX_OTHER},
     {"\"a\"", 0, LEX_OTHER},
     {"Ab", 0, LEX_UPPER},
@@ -32,8 +32,8 @@ const ClassCase class_cases[] = {
     {"a b", 1, LEX_BLANK},
     {"ab", 2, LEX_END},
     {"\xDF", 0, LEX_DF},
-    {"\x82\xA0x", 1, LEX_DOUBLE_BYTE},      // the trail byte shares the class
-    {"\x82\x41", 1, LEX_DOUBLE_BYTE},       // a trail byte that looks like "A"
+    {"\x82\xA0x", 1, LEX_DOUBLE_BYTE},  // the trail byte shares the class
+    {"\x82\x41", 1, LEX_DOUBLE_BYTE},   // a trail byte that looks like "A"
 };
 
 TEST(LexClass, ClassesInContext)

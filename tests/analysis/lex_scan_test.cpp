@@ -16,38 +16,27 @@
 #include "analysis/lattice.h"
 #include "analysis/lex_scan.h"
 #include "analysis/mwe.h"
+#include "engine/request.h"
 #include "lexicon/db/btree.h"
 #include "lexicon/db/dic_file.h"
-#include "engine/request.h"
 
 namespace {
 
 struct FixtureWord {
     const char *key;
-    std::vector<std::pair<int, int>> pairs;   // (left, right)
+    std::vector<std::pair<int, int>> pairs;  // (left, right)
     int entries;
 };
 
 // Codes of the fixture: N 1/11, plural 1/12, PRON 2/21, ADV 4/174, V 5/53,
 // AUX 6/41, PREP 8/23, PUNC 17/31, n't 19/46, 's 25/11.
 const FixtureWord fixture_words[] = {
-    {"he", {{2, 21}}, 1},
-    {"came", {{5, 53}}, 1},
-    {"saw", {{5, 53}}, 1},
-    {"in", {{8, 23}, {4, 174}}, 1},
-    {"in.", {{1, 11}}, 1},
-    {".", {{17, 31}}, 1},
-    {",", {{17, 31}}, 1},
-    {"do", {{6, 41}}, 1},
-    {"n't", {{19, 46}}, 1},
-    {"john", {{1, 11}}, 1},
-    {"'s", {{25, 11}}, 1},
-    {"dog", {{1, 11}}, 1},
-    {"men", {{1, 12}}, 1},
-    {"apple", {{1, 11}}, 1},
-    {"Apple", {{1, 11}}, 1},
-    {"many", {{1, 11}}, 16},
-    {"dog^days", {{1, 11}}, 1},   // a multi-word key
+    {"he", {{2, 21}}, 1},           {"came", {{5, 53}}, 1},     {"saw", {{5, 53}}, 1},
+    {"in", {{8, 23}, {4, 174}}, 1}, {"in.", {{1, 11}}, 1},      {".", {{17, 31}}, 1},
+    {",", {{17, 31}}, 1},           {"do", {{6, 41}}, 1},       {"n't", {{19, 46}}, 1},
+    {"john", {{1, 11}}, 1},         {"'s", {{25, 11}}, 1},      {"dog", {{1, 11}}, 1},
+    {"men", {{1, 12}}, 1},          {"apple", {{1, 11}}, 1},    {"Apple", {{1, 11}}, 1},
+    {"many", {{1, 11}}, 16},        {"dog^days", {{1, 11}}, 1},  // a multi-word key
 };
 
 // Right code -> the left codes that may follow it.
@@ -78,7 +67,7 @@ std::string key_data(const FixtureWord &w)
             d.push_back(static_cast<char>(p >> s));
     d.push_back(static_cast<char>(w.entries));
     for (int e = 0; e < w.entries; ++e) {
-        d.push_back(static_cast<char>(e + 1));          // kind 0, number e+1
+        d.push_back(static_cast<char>(e + 1));  // kind 0, number e+1
         d.push_back(static_cast<char>(pairs.size()));
         for (size_t i = 0; i < pairs.size(); ++i)
             d.push_back(static_cast<char>(i));
@@ -98,7 +87,8 @@ std::string matrix_text()
         auto it = fixture_matrix.find(row);
         if (it != fixture_matrix.end())
             for (int l : it->second)
-                bytes[(l - 1) / 8] = static_cast<unsigned char>(bytes[(l - 1) / 8] | (0x80 >> ((l - 1) % 8)));
+                bytes[(l - 1) / 8] =
+                    static_cast<unsigned char>(bytes[(l - 1) / 8] | (0x80 >> ((l - 1) % 8)));
         char hex[3];
         for (unsigned char b : bytes) {
             std::snprintf(hex, sizeof hex, "%02X", b);
@@ -110,13 +100,14 @@ std::string matrix_text()
 }
 
 class LexScan : public ::testing::Test {
-protected:
+  protected:
     static std::string dir;
     static DicHandle *dic;
 
     static void SetUpTestSuite()
     {
-        dir = (std::filesystem::temp_directory_path() / ("zk_lexscan_" + std::to_string(getpid()))).string();
+        dir = (std::filesystem::temp_directory_path() / ("zk_lexscan_" + std::to_string(getpid())))
+                  .string();
         std::filesystem::create_directories(dir);
         std::string base = dir + "/words";
         ASSERT_EQ(create_user_dict(base.c_str()), 1);
@@ -125,7 +116,8 @@ protected:
         for (const FixtureWord &fw : fixture_words) {
             std::string key = std::string("e") + fw.key;
             std::string data = key_data(fw);
-            ASSERT_EQ(D_BtInsert(w, key.c_str(), data.data(), static_cast<int>(data.size())), 1) << fw.key;
+            ASSERT_EQ(D_BtInsert(w, key.c_str(), data.data(), static_cast<int>(data.size())), 1)
+                << fw.key;
         }
         ASSERT_EQ(D_Close(w), 1);
         dic = D_Open(base.c_str(), "r", "EJ");
@@ -339,12 +331,12 @@ TEST_F(LexScan, FixedRangesAndPerWordRecords)
 {
     struct Case {
         LatFixedRange range;
-        const char *kinds;   // kind of each word of "He, John." after the ranges
+        const char *kinds;  // kind of each word of "He, John." after the ranges
     };
     const Case cases[] = {
-        {{2, 2}, "0 6 0 2"},     // a range starting at the comma: a symbol word
-        {{0, 7}, "1 6 1 2"},     // the words become plain nouns, the comma a symbol
-        {{-1, -1}, ""},          // an offset the position map did not know
+        {{2, 2}, "0 6 0 2"},  // a range starting at the comma: a symbol word
+        {{0, 7}, "1 6 1 2"},  // the words become plain nouns, the comma a symbol
+        {{-1, -1}, ""},       // an offset the position map did not know
     };
     for (const Case &c : cases) {
         SetUp();
@@ -383,7 +375,8 @@ void request_with_hint(const char *sentence, int tag, const std::vector<int> &en
     int n = static_cast<int>(std::strlen(sentence));
     request_context.sentence_length = n;
     for (int i = 0; i < n; ++i)
-        request_context.position_map[i] = {static_cast<int16_t>(2 * i), static_cast<int16_t>(2 * i + 1)};
+        request_context.position_map[i] = {static_cast<int16_t>(2 * i),
+                                           static_cast<int16_t>(2 * i + 1)};
     int len = 3 + 2 * static_cast<int>(entries.size());
     item[0] = static_cast<unsigned char>(len >> 8);
     item[1] = static_cast<unsigned char>(len);
@@ -411,9 +404,9 @@ TEST_F(LexScan, RequestHintsMapToPositions)
     EXPECT_EQ(lat.words[0].kind, LAT_UNKNOWN_NOUN);
     EXPECT_EQ(lat.words[1].kind, LAT_SYMBOL);
     EXPECT_EQ(source_word_table.count, 4);
-    EXPECT_EQ(source_word_table.words[2].offset, 8);    // "John" at position 4
+    EXPECT_EQ(source_word_table.words[2].offset, 8);  // "John" at position 4
     EXPECT_EQ(source_word_table.words[2].length, 8);
-    request_with_hint("He, John.", 'j', {0, 0, 400});   // an offset beyond the text
+    request_with_hint("He, John.", 'j', {0, 0, 400});  // an offset beyond the text
     SetUp();
     ASSERT_EQ(lex_scan_sentence("He, John."), 1);
     EXPECT_EQ(lat_init_words(), -100);

@@ -8,7 +8,7 @@
 namespace {
 
 class ListHelpers : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { fs_test_reset(); }
 };
 
@@ -81,8 +81,8 @@ TEST_F(ListHelpers, AddUnique)
     SymbolId list[100] = {-1};
     for (SymbolId v = 0; v < 99; v++)
         ASSERT_EQ(list_add_unique(list, v), 1);
-    EXPECT_EQ(list_add_unique(list, 5), 1);      // present
-    EXPECT_EQ(list_add_unique(list, 500), -100); // 99 values and the end fill it
+    EXPECT_EQ(list_add_unique(list, 5), 1);       // present
+    EXPECT_EQ(list_add_unique(list, 500), -100);  // 99 values and the end fill it
     EXPECT_EQ(list_find_value(list, 500), -1);
 
     static SymbolId big[1000] = {-1};

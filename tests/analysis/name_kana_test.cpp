@@ -14,11 +14,11 @@ TEST(NameKana, CommonNamesByTheirSpelling)
         const char *name;
         const char *kana;
     } cases[] = {
-        {"Smith", "スミス"},     {"Brown", "ブラウン"},   {"Taylor", "テイラー"},
-        {"Parker", "パーカー"},  {"Mike", "マイク"},      {"Kate", "ケイト"},
-        {"Jones", "ジョーンス"}, {"Scott", "スコット"},   {"Walker", "ウォーカー"},
-        {"Wright", "ライト"},    {"Nancy", "ナンシー"},   {"Boston", "ボストン"},
-        {"Thompson", "ソンプソン"}, {"Cecil", "セシル"}, {"Green", "グリーン"},
+        {"Smith", "スミス"},        {"Brown", "ブラウン"}, {"Taylor", "テイラー"},
+        {"Parker", "パーカー"},     {"Mike", "マイク"},    {"Kate", "ケイト"},
+        {"Jones", "ジョーンス"},    {"Scott", "スコット"}, {"Walker", "ウォーカー"},
+        {"Wright", "ライト"},       {"Nancy", "ナンシー"}, {"Boston", "ボストン"},
+        {"Thompson", "ソンプソン"}, {"Cecil", "セシル"},   {"Green", "グリーン"},
     };
     for (const Case &c : cases) {
         char out[64];
@@ -38,4 +38,4 @@ TEST(NameKana, OnlyCapitalisedWordsOfLetters)
     EXPECT_EQ(name_to_katakana("Smith", small, sizeof small), -1);  // does not fit
 }
 
-} // namespace
+}  // namespace

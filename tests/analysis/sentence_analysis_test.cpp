@@ -33,7 +33,9 @@ std::string chart_summary()
             const FeatureStruct *fs = chart.lexnodes[r].structure;
             std::string name = first_value(fs, "CP");
             if (name.empty())
-                name = !first_value(fs, "SLE").empty() ? "^" : first_value(fs, "ESUBCAT") == "UEND" ? "$" : "?";
+                name = !first_value(fs, "SLE").empty()        ? "^"
+                       : first_value(fs, "ESUBCAT") == "UEND" ? "$"
+                                                              : "?";
             cell += (cell.empty() ? "" : "|") + name;
         }
         out += (out.empty() ? "" : " ") + cell;
@@ -51,12 +53,13 @@ std::vector<const FeatureStruct *> word_readings(int h)
 }
 
 class SentenceAnalysis : public testing::Test {
-protected:
+  protected:
     static std::string dir;
     static void SetUpTestSuite()
     {
         std::string why;
-        dir = analysis_engine_dir(fixture_text("sentence/mgmt.src"), fixture_text("sentence/basic.src"), &why);
+        dir = analysis_engine_dir(fixture_text("sentence/mgmt.src"),
+                                  fixture_text("sentence/basic.src"), &why);
         ASSERT_FALSE(dir.empty()) << why;
     }
     static void TearDownTestSuite() { analysis_engine_remove(dir); }
@@ -69,14 +72,18 @@ protected:
 
     // A request of the sentence and hint items, parsed with its hints kept
     // and its text prepared as the engine prepares it; then the analysis.
-    int analyse_with_hints(const char *text, const std::vector<std::pair<int, std::vector<unsigned char>>> &hints)
+    int analyse_with_hints(const char *text,
+                           const std::vector<std::pair<int, std::vector<unsigned char>>> &hints)
     {
         record.assign(8192, 0);
         tagrecord_init(record.data());
         std::vector<unsigned char> genbun(text, text + std::strlen(text) + 1);
-        EXPECT_EQ(tagrecord_append(record.data(), 8192, TAG_GENBUN, genbun.data(), static_cast<int>(genbun.size())), 1);
+        EXPECT_EQ(tagrecord_append(record.data(), 8192, TAG_GENBUN, genbun.data(),
+                                   static_cast<int>(genbun.size())),
+                  1);
         for (const auto &h : hints)
-            EXPECT_EQ(tagrecord_append(record.data(), 8192, h.first, h.second.data(), static_cast<int>(h.second.size())),
+            EXPECT_EQ(tagrecord_append(record.data(), 8192, h.first, h.second.data(),
+                                       static_cast<int>(h.second.size())),
                       1);
         request_context.record = record.data();
         request_context.capacity = 8192;
@@ -175,7 +182,9 @@ TEST_F(SentenceAnalysis, HintsChooseReadingsAndTranslations)
 
     // A chosen translation: every reading of the cell lists the dictionary
     // of the reading that holds the CP.
-    ASSERT_EQ(analyse_with_hints("dog book.", {{'m', {0, 0, 0, 4, 'b', '_', 'b', 'o', 'o', 'k', '_', 'n', 0, 0}}}), 1);
+    ASSERT_EQ(analyse_with_hints(
+                  "dog book.", {{'m', {0, 0, 0, 4, 'b', '_', 'b', 'o', 'o', 'k', '_', 'n', 0, 0}}}),
+              1);
     EXPECT_EQ(chart_summary(), "^ b_dog b_book_n|b_book_v m_period");
     for (const FeatureStruct *fs : word_readings(1))
         EXPECT_EQ(values_text(fs, "USCB"), "4");
@@ -191,8 +200,8 @@ std::string many_senses(const char *word, int n, const char *ocn)
         return "";
     std::string s = std::string("entry ") + word + "\n";
     for (int i = 1; i <= n; ++i)
-        s += "  s ECAT=DET SB{ OCN=" + std::string(ocn) + " } AKO=" + std::to_string(i) + "\n  cp " + ocn[0] +
-             std::string("_") + word + "_" + std::to_string(i) + "\n";
+        s += "  s ECAT=DET SB{ OCN=" + std::string(ocn) + " } AKO=" + std::to_string(i) +
+             "\n  cp " + ocn[0] + std::string("_") + word + "_" + std::to_string(i) + "\n";
     return s;
 }
 
@@ -217,7 +226,8 @@ TEST(SentenceCapacity, WordLimitsFailTheAnalysis)
     };
     for (const Case &c : cases) {
         std::string why;
-        std::string mgmt = fixture_text("sentence/mgmt.src") + many_senses("wide", c.management, "DET_R=DET");
+        std::string mgmt =
+            fixture_text("sentence/mgmt.src") + many_senses("wide", c.management, "DET_R=DET");
         std::string dir = analysis_engine_dir(mgmt, many_senses("wide", c.basic, "N_SG=N"), &why);
         ASSERT_FALSE(dir.empty()) << c.what << ": " << why;
         ASSERT_EQ(engine_start_in(dir.c_str()), 1) << c.what;

@@ -27,17 +27,17 @@ TEST(ConnectionMatrix, RowsBitsAndErrors)
         int a, b, connects;
     };
     const Case cases[] = {
-        {"80\n", 1, 1, 1, 1},                // row 1, bit 0 is left code 1
+        {"80\n", 1, 1, 1, 1},  // row 1, bit 0 is left code 1
         {"80\n", 1, 1, 2, 0},
         {"01\n", 1, 1, 8, 1},
-        {"\n4\n", 1, 2, 2, 1},               // odd count: "4" is 0x40
-        {"   8\n", 1, 1, 4, 0},              // blanks count as 0
+        {"\n4\n", 1, 2, 2, 1},   // odd count: "4" is 0x40
+        {"   8\n", 1, 1, 4, 0},  // blanks count as 0
         {"   8\n", 1, 1, 13, 1},
-        {"80", 1, 1, 1, 0},                  // a last line without a line break is not read
+        {"80", 1, 1, 1, 0},  // a last line without a line break is not read
         {"80\r\n", 1, 1, 1, 1},
         {"8G\n", -100, 0, 0, 0},
-        {"80\n", 1, 1, 0, 0},                // code 0 connects nothing
-        {"80\n", 1, 257, 1, 0},              // outside 0 to 256
+        {"80\n", 1, 1, 0, 0},    // code 0 connects nothing
+        {"80\n", 1, 257, 1, 0},  // outside 0 to 256
     };
     for (const Case &c : cases) {
         lex_reset_module();
@@ -73,7 +73,7 @@ struct RevCase {
 const RevCase rev_cases[] = {
     {"[index]\n_verbed\nde\ndei\n", 1, 2, "de", "_verbed", 3},
     {"; comment\n\n[index]\n_adj\nelba ; able\n", 1, 1, "elba", "_adj", 5},
-    {"[index]\n_adj \nde\n", 1, 2, "_adj", "", -1},     // not a section header
+    {"[index]\n_adj \nde\n", 1, 2, "_adj", "", -1},  // not a section header
     {"[other]\n_adj\nde\n", 1, 2, "_adj", "", -1},
     {"[index]\r\n_nouns\r\nsre\r\n", 1, 1, "sre", "_nouns", 7},
     {"[index]\n_verb\nabcdefghijkl\n", 1, 1, "abcdefghi", "_verb", 1},
@@ -114,9 +114,9 @@ TEST(ReverseEndings, LongestEndingGivesThePair)
         int left, right;
     };
     const Case cases[] = {
-        {"defrolb", 1, 5, 53},     // blorfed
-        {"sdefrolb", 1, 1, 12},    // the longest ending wins
-        {"SKROW", 1, 5, 57},       // tried again lower-cased
+        {"defrolb", 1, 5, 53},   // blorfed
+        {"sdefrolb", 1, 1, 12},  // the longest ending wins
+        {"SKROW", 1, 5, 57},     // tried again lower-cased
         {"xyz", -1, 0, 0},
     };
     for (const Case &c : cases) {
@@ -138,7 +138,7 @@ TEST(LoadArena, RoundsAndStaysExhausted)
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(b - a, 8);
     EXPECT_EQ(am.arena_fill, 16);
-    EXPECT_EQ(load_alloc(AM_LOAD_ARENA_SIZE - 16), nullptr);   // reaches 50000 exactly
+    EXPECT_EQ(load_alloc(AM_LOAD_ARENA_SIZE - 16), nullptr);  // reaches 50000 exactly
     EXPECT_EQ(load_alloc(4), nullptr);
     am_reset_module();
     EXPECT_NE(load_alloc(AM_LOAD_ARENA_SIZE - 8), nullptr);

@@ -8,11 +8,11 @@
 #include <string>
 #include <unistd.h>
 
-#include "tests/core/fs_support.h"
 #include "analysis/case_frame.h"
 #include "analysis/valency_query.h"
 #include "core/chart.h"
 #include "core/symbols.h"
+#include "tests/core/fs_support.h"
 
 // Fresh symbols, pools, frames, query tables and chart.
 inline void valency_env_reset()
@@ -59,7 +59,8 @@ inline std::string write_file(const std::string &name, const std::string &text)
 // Compiles a source text of the given kind; the output path, "" on failure.
 inline std::string compile(const char *kind, const std::string &name, const std::string &text)
 {
-    static const std::string tool = std::string(ZK_BINARY_DIR) + "/tools/zembrik-tables/zembrik-tables";
+    static const std::string tool =
+        std::string(ZK_BINARY_DIR) + "/tools/zembrik-tables/zembrik-tables";
     std::string src = write_file(name + ".txt", text), out = valency_work_dir() + "/" + name;
     std::string cmd = tool + " " + kind + " " + src + " " + out + " 2>/dev/null";
     return std::system(cmd.c_str()) == 0 ? out : "";

@@ -5,32 +5,31 @@
 #include <cstring>
 #include <string>
 
-#include "tests/core/fs_support.h"
 #include "analysis/case_frame.h"
 #include "analysis/list_helpers.h"
 #include "analysis/valency_query.h"
 #include "core/chart.h"
 #include "interpreter/builtin_dispatch.h"
 #include "interpreter/rule_vars.h"
+#include "tests/core/fs_support.h"
 #include "valency_support.h"
 
 namespace {
 
-const char *english_source =
-    "slots 6\n"
-    "row key=V category=V pattern=8 voice={ACT}\n"
-    "slot 0 pos=1 parg=SUBST\n"
-    "slot 2 pos=2 parg=NOUN pspl={SUB}\n"
-    "slot 5 pos=3 parg=NOUN\n"
-    "row key=V category=V pattern=7\n"
-    "slot 0 pos=1 parg=NOUN\n"
-    "slot 1 pos=2 parg=NOUN\n"
-    "row key=V category=N pattern=1 flags=0\n"
-    "slot 0 pos=1\n"
-    "row key=N category=V pattern=1\n";
+const char *english_source = "slots 6\n"
+                             "row key=V category=V pattern=8 voice={ACT}\n"
+                             "slot 0 pos=1 parg=SUBST\n"
+                             "slot 2 pos=2 parg=NOUN pspl={SUB}\n"
+                             "slot 5 pos=3 parg=NOUN\n"
+                             "row key=V category=V pattern=7\n"
+                             "slot 0 pos=1 parg=NOUN\n"
+                             "slot 1 pos=2 parg=NOUN\n"
+                             "row key=V category=N pattern=1 flags=0\n"
+                             "slot 0 pos=1\n"
+                             "row key=N category=V pattern=1\n";
 
 class Valency : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         valency_env_reset();
@@ -40,13 +39,18 @@ protected:
     }
 
     int reading(const char *text) { return test_reading(text); }
-    int32_t reading_list(std::initializer_list<int> readings) { return test_reading_list(readings); }
+    int32_t reading_list(std::initializer_list<int> readings)
+    {
+        return test_reading_list(readings);
+    }
 };
 
 TEST_F(Valency, TablesLoadInOrderWithEndRows)
 {
     std::string ev = compile("vtbl", "XEVTBL.F", english_source);
-    std::string vm = compile("vtbl", "XVMTBL.F", "slots 2\nrow key=^P1 pattern={GA}\nslot 0 pos=1 pspl={GA} ako=[hito]\n");
+    std::string vm =
+        compile("vtbl", "XVMTBL.F",
+                "slots 2\nrow key=^P1 pattern={GA}\nslot 0 pos=1 pspl={GA} ako=[hito]\n");
     ASSERT_FALSE(ev.empty());
     ASSERT_FALSE(vm.empty());
     ASSERT_EQ(vtbl_load(nullptr, ev.c_str(), vm.c_str(), nullptr, nullptr, nullptr), 1);
@@ -185,7 +189,7 @@ TEST(CaseNthOpenSlot, Patterns)
     static const struct {
         int pattern, k, column;
     } cases[] = {
-        {1, 1, 0}, {1, 2, -1}, {2, 2, 4}, {4, 2, 1}, {4, 3, 4}, {5, 2, 5}, {9, 3, 3},
+        {1, 1, 0},  {1, 2, -1},  {2, 2, 4},   {4, 2, 1},  {4, 3, 4},   {5, 2, 5},  {9, 3, 3},
         {12, 4, 4}, {12, 5, -1}, {13, 1, -1}, {0, 1, -1}, {16, 1, -1}, {7, 0, -1},
     };
     for (const auto &c : cases)
@@ -230,7 +234,8 @@ TEST_F(Valency, QueriesOverEnglishFrames)
     for (const Case &c : cases) {
         ValencyQuery q = {};
         q[c.column] = c.values;
-        int r = c.slot < 0 ? vtbl_match_english_row(c.entry, q, &out) : vtbl_match_english_slot(c.entry, c.slot, q, &out);
+        int r = c.slot < 0 ? vtbl_match_english_row(c.entry, q, &out)
+                           : vtbl_match_english_slot(c.entry, c.slot, q, &out);
         EXPECT_EQ(r, c.result) << c.what;
     }
     ValencyQuery q = {};
@@ -254,8 +259,7 @@ TEST_F(Valency, QueriesOverEnglishFrames)
 
 TEST_F(Valency, FilterKeepsReadingsWithAnActiveFrame)
 {
-    std::string ev = compile("vtbl", "XEVTBL.F",
-                             "slots 1\nrow key=A flags=0\nrow key=B\n");
+    std::string ev = compile("vtbl", "XEVTBL.F", "slots 1\nrow key=A flags=0\nrow key=B\n");
     ASSERT_EQ(vtbl_load(nullptr, ev.c_str(), nullptr, nullptr, nullptr, nullptr), 1);
     int a = reading("#VP.{A}"), b = reading("#VP.{B}"), c = reading("#ECAT.{N}");
     int16_t scratch;
@@ -301,14 +305,16 @@ TEST_F(Valency, EnglishFetchGivesTheWantedColumns)
         int column, slot;
         const char *values;
     } cases[] = {
-        {EC_ECAT, 0, "V"}, {EC_VP, -1, "V"}, {EC_GCP, -1, "8"}, {EC_PX, -1, "0"},
+        {EC_ECAT, 0, "V"},     {EC_VP, -1, "V"},      {EC_GCP, -1, "8"},    {EC_PX, -1, "0"},
         {EC_VOICE, 0, ""},  // only what the match gave
-        {EC_ORIGS, 2, "2"}, {EC_ORIGS, -1, ""}, {EC_PARG, 5, "NOUN"}, {EC_HPARG, 0, "SUBST"},
-        {EC_GMCASE, 2, "IOB"}, {EC_GMCASE, 5, "DOB"}, {EC_CASE, 0, "GA"}, {EC_CASE, 5, ""},
-        {EC_XPOS, 5, "5"}, {EC_PSPL, 2, "SUB"}, {EC_PSPL, 0, ""}, {EC_HIT, 0, "0"}, {EC_POS, 0, ""},
+        {EC_ORIGS, 2, "2"},    {EC_ORIGS, -1, ""},    {EC_PARG, 5, "NOUN"}, {EC_HPARG, 0, "SUBST"},
+        {EC_GMCASE, 2, "IOB"}, {EC_GMCASE, 5, "DOB"}, {EC_CASE, 0, "GA"},   {EC_CASE, 5, ""},
+        {EC_XPOS, 5, "5"},     {EC_PSPL, 2, "SUB"},   {EC_PSPL, 0, ""},     {EC_HIT, 0, "0"},
+        {EC_POS, 0, ""},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(fetch_one(2, c.column, c.slot), c.values) << "column " << c.column << " slot " << c.slot;
+        EXPECT_EQ(fetch_one(2, c.column, c.slot), c.values)
+            << "column " << c.column << " slot " << c.slot;
     ValencyQuery q = {};
     static ValencyOutput matched;
     static ValencyResults results;
@@ -351,13 +357,15 @@ TEST_F(Valency, JapaneseFetchGivesTheWantedColumns)
         int column, slot;
         const char *values;
     } cases[] = {
-        {JC_JCAT, -1, "V"}, {JC_0JMAPS, -1, "V"}, {JC_POSN, -1, "2"}, {JC_POSCSH, -1, "GA"},
-        {JC_0VKO, -1, "hito"}, {JC_DIROB, -1, ""}, {JC_PDSID, -1, "7"}, {JC_SAT, -1, "0"},
-        {JC_PL1, -1, "0"}, {JC_CSH, 1, "WO"}, {JC_POS, 0, "1"}, {JC_OCSH, 0, "GA"}, {JC_OCSH, 1, ""},
-        {JC_XPOS, 1, "1"}, {JC_CASE, 1, ""}, {JC_POSP, 0, ""}, {JC_GAPCON, 0, ""},
+        {JC_JCAT, -1, "V"},    {JC_0JMAPS, -1, "V"}, {JC_POSN, -1, "2"},  {JC_POSCSH, -1, "GA"},
+        {JC_0VKO, -1, "hito"}, {JC_DIROB, -1, ""},   {JC_PDSID, -1, "7"}, {JC_SAT, -1, "0"},
+        {JC_PL1, -1, "0"},     {JC_CSH, 1, "WO"},    {JC_POS, 0, "1"},    {JC_OCSH, 0, "GA"},
+        {JC_OCSH, 1, ""},      {JC_XPOS, 1, "1"},    {JC_CASE, 1, ""},    {JC_POSP, 0, ""},
+        {JC_GAPCON, 0, ""},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(fetch_one(1, c.column, c.slot), c.values) << "column " << c.column << " slot " << c.slot;
+        EXPECT_EQ(fetch_one(1, c.column, c.slot), c.values)
+            << "column " << c.column << " slot " << c.slot;
 }
 
 TEST_F(Valency, OutputsAreStoredAndCleared)

@@ -25,7 +25,7 @@ class AppTest : public ::testing::Test {
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         dir = tmpl;
         setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
-        setenv("XDG_RUNTIME_DIR", dir.c_str(), 1); // the server's socket
+        setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);  // the server's socket
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
         ASSERT_EQ(window_init(nullptr, nullptr, headless()), 1);
         box_reset();

@@ -92,8 +92,8 @@ class BilingualFileTest : public StoreTest {
     Bytes document()
     {
         return cat({frame(cat({file_header(), item(51, std::string(9, '\0'))})),
-                    frame(cat({status(0x02, 1, 0), text_item(3, "One."), text_item(4, "一。"), item(5, "gk"),
-                               item(8, "yk"), item(103, "g")})),
+                    frame(cat({status(0x02, 1, 0), text_item(3, "One."), text_item(4, "一。"),
+                               item(5, "gk"), item(8, "yk"), item(103, "g")})),
                     frame(cat({status(0), text_item(3, "Two.")}))});
     }
 };
@@ -114,8 +114,7 @@ TEST_F(BilingualFileTest, ANewDocumentIsSavedByteForByte)
     EXPECT_EQ(std::string(hdr.begin() + 3, hdr.begin() + 20), "QUELM2-FILE-PC-EJ");
     EXPECT_EQ(get_be32(hdr.data() + 24), get_be32(hdr.data() + 28));
 
-    Bytes want = cat({frame(cat({hdr,
-                                 Bytes{0, 12, 51, 0, 0, 0, 2, 0, 1, 0, 0, 2},
+    Bytes want = cat({frame(cat({hdr, Bytes{0, 12, 51, 0, 0, 0, 2, 0, 1, 0, 0, 2},
                                  item(52, std::string("\x05\x02/d/user1\0/d/u3\0", 17)),
                                  item(66, std::string("\x01\x01/p/a.PTN\0", 11))})),
                       Bytes{0, 13, 0, 9, 0, 0, 0, 0, 0, 1, 0, 0, 13}});
@@ -128,9 +127,9 @@ TEST_F(BilingualFileTest, ANewDocumentIsSavedByteForByte)
 
 TEST_F(BilingualFileTest, EverythingButTag30SurvivesASaveAndLoad)
 {
-    Bytes s1 = cat({status(0x82, 2, 1), item(2, "t"), text_item(3, "Hello."), text_item(4, "こんにちは。"),
-                    item(5, std::string(300, 'g')), item(8, std::string(2000, 'y')), item(103, "g"),
-                    item(109, "m")});
+    Bytes s1 = cat({status(0x82, 2, 1), item(2, "t"), text_item(3, "Hello."),
+                    text_item(4, "こんにちは。"), item(5, std::string(300, 'g')),
+                    item(8, std::string(2000, 'y')), item(103, "g"), item(109, "m")});
     ASSERT_EQ(fil_new(), 0);
     append(cat({s1, item(30, "scratch")}));
     append(status(0));
@@ -179,11 +178,13 @@ TEST_F(BilingualFileTest, HeadersAreRecognisedOrRefused)
          "JE用の対訳ファイルです。"},
         {"another version", with_header("QUELM2-FILE-PC-EJ", 2), -2, load_refused,
          "対訳ファイルのバージョンが違います。"},
-        {"plain text", Bytes{'H', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '.', '\n', 'A', 'n', 'd',
-                             ' ', 'm', 'o', 'r', 'e', ' ', 't', 'e', 'x', 't', '.', '\n'},
+        {"plain text",
+         Bytes{'H', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '.', '\n', 'A',
+               'n', 'd', ' ', 'm', 'o', 'r', 'e', ' ', 't', 'e', 'x', 't', '.',  '\n'},
          -1, load_not_bilingual, ""},
         {"too short to hold a header", Bytes{0, 9, 0}, -1, load_not_bilingual, ""},
-        {"tag without its version", Bytes(current.begin(), current.begin() + 23), -1, load_not_bilingual, ""},
+        {"tag without its version", Bytes(current.begin(), current.begin() + 23), -1,
+         load_not_bilingual, ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -220,12 +221,13 @@ TEST_F(BilingualFileTest, ADamagedFileLoadsItsCompleteFramesAndSaysWhatWasDroppe
     struct Case {
         const char *what;
         Bytes file;
-        int want;         // sentences loaded, or the refusal
-        long dropped;     // bytes left out (-1: nothing, no message)
+        int want;      // sentences loaded, or the refusal
+        long dropped;  // bytes left out (-1: nothing, no message)
     } cases[] = {
         {"header frame of length 4", cat({Bytes{0, 4}, file_header(), good}), load_damaged, -1},
         {"header frame only partly there", Bytes(hdr.begin(), hdr.end() - 1), load_damaged, -1},
-        {"header tag above 99", cat({frame(cat({file_header(), item(120, "x")})), good}), load_damaged, -1},
+        {"header tag above 99", cat({frame(cat({file_header(), item(120, "x")})), good}),
+         load_damaged, -1},
         {"header tag twice", cat({frame(cat({file_header(), item(51, "x"), item(51, "y")})), good}),
          load_damaged, -1},
         {"length words disagree", cat({hdr, mismatch}), 1, -1},
@@ -235,7 +237,8 @@ TEST_F(BilingualFileTest, ADamagedFileLoadsItsCompleteFramesAndSaysWhatWasDroppe
         {"length word past the file", cat({hdr, good, long_len}), 1, (long)long_len.size()},
         {"frame over the record limit", cat({hdr, huge}), 0, (long)huge.size()},
         {"length word below 4", cat({hdr, good, Bytes{0, 2}, good}), 1, 2 + (long)good.size()},
-        {"item past its frame", cat({hdr, item_past, good}), 0, (long)(item_past.size() + good.size())},
+        {"item past its frame", cat({hdr, item_past, good}), 0,
+         (long)(item_past.size() + good.size())},
         {"item of length 0", cat({hdr, good, zero_item}), 1, (long)zero_item.size()},
         {"bytes after the last item", cat({hdr, after_items}), 0, (long)after_items.size()},
         {"source text without its end", cat({hdr, no_end}), 0, (long)no_end.size()},
@@ -275,7 +278,8 @@ TEST_F(BilingualFileTest, ADamagedFileLoadsItsCompleteFramesAndSaysWhatWasDroppe
 
 TEST_F(BilingualFileTest, EmptySentenceFramesAreSkipped)
 {
-    Bytes file = cat({frame(file_header()), frame({}), frame(cat({status(0), text_item(3, "a")})), frame({})});
+    Bytes file = cat(
+        {frame(file_header()), frame({}), frame(cat({status(0), text_item(3, "a")})), frame({})});
     EXPECT_EQ(load(file), 1);
     EXPECT_EQ(fil_sentence_count(), 1);
     EXPECT_EQ(stored(1), cat({status(0), text_item(3, "a")}));
@@ -322,7 +326,7 @@ TEST_F(BilingualFileTest, TranslationSettingsGoThroughTheHeader)
 {
     struct Case {
         int style, you, imperative;
-        Bytes want; // style, you and imperative bytes as stored
+        Bytes want;  // style, you and imperative bytes as stored
         int back_style, back_you, back_imperative;
     } cases[] = {
         {0, 0, 0, {0, 0, 0}, 0, 0, 0},
@@ -350,7 +354,7 @@ TEST_F(BilingualFileTest, TranslationSettingsGoThroughTheHeader)
     fil_mng_reset();
     TranslationEnvironment kept = {};
     kept.style = 1;
-    EXPECT_EQ(load_trans_ctl(kept), 1); // no item: the settings stay
+    EXPECT_EQ(load_trans_ctl(kept), 1);  // no item: the settings stay
     EXPECT_EQ(kept.style, 1);
     Bytes wrong = item(52, std::string(9, '\0'));
     ASSERT_GT(fil_mng(51, wrong.data(), (int)wrong.size(), 1), 0);
@@ -360,7 +364,8 @@ TEST_F(BilingualFileTest, TranslationSettingsGoThroughTheHeader)
 
 TEST_F(BilingualFileTest, DictionaryPathsAreCheckedAsTheyAreLoaded)
 {
-    std::string user = path("user1"), missing = path("gone"), basic = path("basic"), ptn = path("p.PTN");
+    std::string user = path("user1"), missing = path("gone"), basic = path("basic"),
+                ptn = path("p.PTN");
     ASSERT_EQ(create_user_dict(user.c_str()), 1);
     ASSERT_EQ(create_dictionary(basic.c_str(), "EJ", '1', 101), 1);
     std::ofstream(ptn) << "x";
@@ -378,8 +383,10 @@ TEST_F(BilingualFileTest, DictionaryPathsAreCheckedAsTheyAreLoaded)
     EXPECT_STREQ(back.dic_path[2], "");
     EXPECT_STREQ(back.ptn_path, ptn.c_str());
     ASSERT_EQ(box_record_count(), 2);
-    EXPECT_EQ(std::string(box_record(0)->text), "辞書２(" + missing + ")がオープンできませんでした。");
-    EXPECT_EQ(std::string(box_record(1)->text), basic + "はユーザ辞書でも専門用語辞書でもありません。");
+    EXPECT_EQ(std::string(box_record(0)->text),
+              "辞書２(" + missing + ")がオープンできませんでした。");
+    EXPECT_EQ(std::string(box_record(1)->text),
+              basic + "はユーザ辞書でも専門用語辞書でもありません。");
 
     std::remove(ptn.c_str());
     box_reset();
@@ -400,4 +407,4 @@ TEST_F(BilingualFileTest, DictionaryPathsAreCheckedAsTheyAreLoaded)
     EXPECT_STREQ(back.dic_path[0], "kept");
 }
 
-} // namespace
+}  // namespace

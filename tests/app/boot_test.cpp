@@ -43,7 +43,7 @@ TEST(Boot, HeadlessServerStartsUpAndShutsDownOnSigterm)
     ASSERT_EQ(mkdir(config.c_str(), 0700), 0);
     ASSERT_EQ(mkdir((config + "/zembrik").c_str(), 0700), 0);
     ASSERT_EQ(mkdir(tmp.c_str(), 0700), 0);
-    std::string runtime = root + "/runtime"; // Qt's, kept out of the temporary folder
+    std::string runtime = root + "/runtime";  // Qt's, kept out of the temporary folder
     ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
     std::string ini = config + "/zembrik/DORUVURO.INI";
     FILE *f = std::fopen(ini.c_str(), "w");
@@ -66,7 +66,8 @@ TEST(Boot, HeadlessServerStartsUpAndShutsDownOnSigterm)
         setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
         unsetenv("QT_QPA_PLATFORM");
         std::string prog = std::string(ZK_BINARY_DIR) + "/app/zembrik-ej/zembrik-ej";
-        execl(prog.c_str(), prog.c_str(), "--headless", "--verbose", "/MODE=SERVER", (char *)nullptr);
+        execl(prog.c_str(), prog.c_str(), "--headless", "--verbose", "/MODE=SERVER",
+              (char *)nullptr);
         _exit(127);
     }
     close(err[1]);
@@ -97,7 +98,7 @@ TEST(Boot, HeadlessServerStartsUpAndShutsDownOnSigterm)
     close(err[0]);
     EXPECT_TRUE(WIFEXITED(status)) << out;
     EXPECT_EQ(WEXITSTATUS(status), 0) << out;
-    EXPECT_EQ(out.find("[durazoz]"), std::string::npos) << out; // no failure box
+    EXPECT_EQ(out.find("[durazoz]"), std::string::npos) << out;  // no failure box
     EXPECT_EQ(count_entries(tmp), 0) << "the store file is left behind";
     // The engine's start-up reports are not shown when it starts.
     struct stat st {};
@@ -107,4 +108,4 @@ TEST(Boot, HeadlessServerStartsUpAndShutsDownOnSigterm)
     EXPECT_EQ(std::system(cmd.c_str()), 0);
 }
 
-} // namespace
+}  // namespace

@@ -33,18 +33,21 @@ TEST_F(ClipboardCommands, CutCopyPasteAndOutOfSpaceFollowTheirRules)
         int command;           // 14, 15, 16; 0: type a letter with the pane's limit reached
         const char *sentence;  // the pane's sentence afterwards
         const char *clip_after;
-        const char *box;       // "" none
+        const char *box;  // "" none
     } cases[] = {
         {"copy", "old", 0, 2, 5, 15, "A red pen.", "red", ""},
         {"cut", "old", 0, 2, 6, 14, "A pen.", "red ", ""},
         {"cut from the translation", "old", 1, 0, 4, 14, "ペン。", "赤い", ""},
-        {"paste joins lines", "big\r\nblue ", 0, 2, 2, 16, "A bigblue red pen.", "big\r\nblue ", ""},
+        {"paste joins lines", "big\r\nblue ", 0, 2, 2, 16, "A bigblue red pen.", "big\r\nblue ",
+         ""},
         {"paste over the selection", "blue", 0, 2, 5, 16, "A blue pen.", "blue", ""},
         {"paste past 512 bytes", long_clip.c_str(), 0, 2, 2, 16, "A red pen.", long_clip.c_str(),
          "一文の最大文字数を超えるので貼り付けできません。"},
         {"paste without text", nullptr, 0, 2, 2, 16, "A red pen.", nullptr, ""},
-        {"source out of space", "old", 0, 2, 2, 0, "A red pen.", "old", "S:edit control out of space"},
-        {"target out of space", "old", 1, 0, 0, 0, "赤いペン。", "old", "T:edit control out of space"},
+        {"source out of space", "old", 0, 2, 2, 0, "A red pen.", "old",
+         "S:edit control out of space"},
+        {"target out of space", "old", 1, 0, 0, 0, "赤いペン。", "old",
+         "T:edit control out of space"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -127,4 +130,4 @@ TEST_F(ClipboardCommands, TheScrollBarGivesTheFocusBackToTheCurrentPane)
     }
 }
 
-} // namespace
+}  // namespace

@@ -59,7 +59,7 @@ TEST_F(DictionaryCommand, CtrlDWithoutADictionaryOneSaysHowToSetOne)
 {
     open_main_window();
     struct Case {
-        const char *dic1; // "" none; "basic" a dictionary that is not a user one
+        const char *dic1;  // "" none; "basic" a dictionary that is not a user one
         const char *box;
     };
     std::string basic = dir + "/basic";
@@ -87,4 +87,4 @@ TEST_F(DictionaryCommand, CtrlDWithoutADictionaryOneSaysHowToSetOne)
     }
 }
 
-} // namespace
+}  // namespace

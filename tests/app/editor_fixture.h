@@ -69,15 +69,22 @@ class EditorTest : public AppTest {
             if (r.second.empty())
                 continue;
             std::vector<unsigned char> items(9 + 3 + r.second.size() + 1);
-            const unsigned char st[9] = {0, 9, 0, 0, 0, 0, flag_translated,
-                                         (unsigned char)piece.breaks, (unsigned char)piece.blanks};
+            const unsigned char st[9] = {0,
+                                         9,
+                                         0,
+                                         0,
+                                         0,
+                                         0,
+                                         flag_translated,
+                                         (unsigned char)piece.breaks,
+                                         (unsigned char)piece.blanks};
             std::copy(st, st + 9, items.begin());
             put_be16((int)r.second.size() + 4, items.data() + 9);
             items[11] = tag_yakubun;
             std::copy(r.second.begin(), r.second.end(), items.begin() + 12);
             const unsigned char tags[] = {tag_status, tag_yakubun};
-            StoreRequest req = {1, store_update, sentence_count, (int32_t)items.size(), 2, tags,
-                                items.data()};
+            StoreRequest req = {1, store_update, sentence_count, (int32_t)items.size(),
+                                2, tags,         items.data()};
             ASSERT_GE(fil_request(req), 0);
         }
         set_sent_scroll_range();
@@ -116,8 +123,10 @@ class EditorTest : public AppTest {
             EXPECT_EQ(line(shell.source_pane, e.soff), line(shell.target_pane, e.toff));
             EXPECT_TRUE(e.sfill == 0 || e.tfill == 0);
             if (i + 1 < view.view_rows) {
-                EXPECT_EQ(view.rows[i + 1].soff, e.soff + e.slen + block_extra + pane_break_len * e.sfill);
-                EXPECT_EQ(view.rows[i + 1].toff, e.toff + e.tlen + block_extra + pane_break_len * e.tfill);
+                EXPECT_EQ(view.rows[i + 1].soff,
+                          e.soff + e.slen + block_extra + pane_break_len * e.sfill);
+                EXPECT_EQ(view.rows[i + 1].toff,
+                          e.toff + e.tlen + block_extra + pane_break_len * e.tfill);
             }
         }
         EXPECT_EQ(send_message(shell.source_pane, em_get_line_count, 0, 0),

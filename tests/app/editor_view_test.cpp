@@ -20,7 +20,8 @@ TEST_F(EditorTest, PanesShowEachSentenceBesideItsTranslationWithNumbers)
     ASSERT_EQ(view.view_rows, 3);
     EXPECT_EQ(text(shell.source_pane).substr(0, 18), "This is a pen.\r\n\r\n");
     // The wrapped translation pads the short source with fill lines.
-    int wrapped = line(shell.target_pane, view.rows[2].toff) - line(shell.target_pane, view.rows[1].toff) - 1;
+    int wrapped =
+        line(shell.target_pane, view.rows[2].toff) - line(shell.target_pane, view.rows[1].toff) - 1;
     EXPECT_GE(wrapped, 2);
     EXPECT_EQ(view.rows[1].sfill, wrapped - 1);
     EXPECT_EQ(view.rows[1].tfill, 0);
@@ -108,20 +109,20 @@ TEST_F(EditorTest, ScrollCodesAndFarSentencesReloadTheWindow)
     shell.pane_sentence_limit = 40;
     load(rows);
     EXPECT_EQ(view.view_rows, 40);
-    ASSERT_EQ(move_sentence(1), 1); // line down
+    ASSERT_EQ(move_sentence(1), 1);  // line down
     EXPECT_EQ(current_sentence, 2);
     EXPECT_EQ(send_message(shell.scroll_bar, sbm_get_pos, 0, 0), 1);
-    ASSERT_EQ(move_sentence(7), 1); // bottom: reloads from 45 - 30
+    ASSERT_EQ(move_sentence(7), 1);  // bottom: reloads from 45 - 30
     EXPECT_EQ(current_sentence, 45);
     EXPECT_EQ(view.rows[0].sentence, 15);
     EXPECT_EQ(view.current_row, 30);
-    ASSERT_EQ(move_sentence(4 | (2 << 16)), 1); // thumb at 2: sentence 3
+    ASSERT_EQ(move_sentence(4 | (2 << 16)), 1);  // thumb at 2: sentence 3
     EXPECT_EQ(current_sentence, 3);
     EXPECT_EQ(view.rows[0].sentence, 1);
     ASSERT_EQ(move_sentence(0), 1);
     ASSERT_EQ(move_sentence(6), 1);
     EXPECT_EQ(current_sentence, 1);
-    ASSERT_EQ(move_sentence(2), 1); // nothing before sentence 1
+    ASSERT_EQ(move_sentence(2), 1);  // nothing before sentence 1
     EXPECT_EQ(current_sentence, 1);
     char buf[64];
     ASSERT_EQ(cget_stext(buf, sizeof buf), 1);
@@ -207,7 +208,7 @@ TEST_F(EditorTest, SelectDialogRanges)
         const char *first, *last;
         int untranslated;
         int result;
-        const char *selected; // sentences 1 to 4
+        const char *selected;  // sentences 1 to 4
         const char *message;
     } cases[] = {
         {1, "", "", 0, 1, "1111", nullptr},
@@ -239,4 +240,4 @@ TEST_F(EditorTest, SelectDialogRanges)
     EXPECT_EQ(selection.active, 0);
 }
 
-} // namespace
+}  // namespace

@@ -15,9 +15,9 @@ TEST(FileNamesTest, DictionaryNamesAndTitleNames)
     struct Case {
         const char *name;
         int no_ext, result;
-    } cases[] = {{"", 1, 1},          {"ABCDEFGH", 1, 1},      {"ABCDEFGHI", 1, -1},
-                 {"dir/A.DIC", 1, -2}, {"A.ABCD", 0, -3},      {"A.ABC", 0, 1},
-                 {"my.dir/USER", 1, 1}, {"c:\\my.dir\\USER", 1, 1}};
+    } cases[] = {
+        {"", 1, 1},        {"ABCDEFGH", 1, 1}, {"ABCDEFGHI", 1, -1},  {"dir/A.DIC", 1, -2},
+        {"A.ABCD", 0, -3}, {"A.ABC", 0, 1},    {"my.dir/USER", 1, 1}, {"c:\\my.dir\\USER", 1, 1}};
     for (const Case &c : cases)
         EXPECT_EQ(check_dic_name(c.name, c.no_ext), c.result) << c.name;
     box_reset();
@@ -54,7 +54,7 @@ TEST_F(FileCommandsTest, SaveAsThenOpenThroughTheDialogs)
     std::string out = dir + "/story";
     ui_script({[] { return ui_file_dialog_open() == 1; },
                [out] { return ui_file_dialog_choose(out.c_str()) == 1; }});
-    box_push_answer(box_answer_yes); // create the new file
+    box_push_answer(box_answer_yes);  // create the new file
     handle_command(21, 0);
     EXPECT_EQ(title(), "Zembrik/EJ - story.ej");
     EXPECT_EQ(file_names.ej_named, 1);
@@ -66,7 +66,7 @@ TEST_F(FileCommandsTest, SaveAsThenOpenThroughTheDialogs)
     ASSERT_EQ(doc_modified, 1);
     box_push_answer(box_answer_cancel);
     EXPECT_EQ(query_save(shell.main), 0);
-    save_cmd(); // to the bilingual path, without a dialog
+    save_cmd();  // to the bilingual path, without a dialog
     EXPECT_EQ(doc_modified, 0);
     ASSERT_EQ(new_document(), 1);
     EXPECT_EQ(sentence_count, 1);
@@ -91,7 +91,7 @@ TEST_F(FileCommandsTest, SaveAsAsksBeforeCreatingOrReplacingAndRefusesReadOnlyFi
     load({{"A pen.", "ペン。"}});
     struct Case {
         const char *name;
-        int mode; // of a file there before, -1 none
+        int mode;  // of a file there before, -1 none
         int answer;
         const char *asked;
         int saved;
@@ -162,8 +162,8 @@ TEST_F(FileCommandsTest, SaveAsWritesTheChosenFileType)
     load({{"A pen.", "ペン。"}, {"A book.", "本。"}});
     struct Case {
         int type;
-        const char *file, *content; // content "" for the bilingual file
-        const char *title;          // the window's title afterwards
+        const char *file, *content;  // content "" for the bilingual file
+        const char *title;           // the window's title afterwards
     } cases[] = {
         {1, "story.e", "A pen.\r\nA book.\r\n", "Zembrik/EJ - 無題"},
         {2, "story.j", "ペン。\r\n本。\r\n", "Zembrik/EJ - 無題"},
@@ -184,7 +184,7 @@ TEST_F(FileCommandsTest, SaveAsWritesTheChosenFileType)
                    },
                    [out] { return ui_file_dialog_choose(out.c_str()) == 1; }},
                   "save as");
-        box_push_answer(box_answer_yes); // create the new file
+        box_push_answer(box_answer_yes);  // create the new file
         doc_modified = 1;
         EXPECT_EQ(handle_command(21, 0), 0);
         EXPECT_STREQ(ui_script_failure(), "");
@@ -244,4 +244,4 @@ TEST_F(FileCommandsTest, TheSavePromptAsksInItsOwnWords)
     EXPECT_EQ(box_last()->kind, box_yes_no_cancel);
 }
 
-} // namespace
+}  // namespace

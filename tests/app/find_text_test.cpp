@@ -17,7 +17,7 @@ TEST(FindCompareTest, ShiftJisAwareComparisons)
     char seam[3] = {kana[1], kana[2], 0};
     EXPECT_EQ(mbs_find(kana, seam, 1), -1);
     EXPECT_EQ(mbs_rfind(kana, seam, 1, 3), -1);
-    EXPECT_EQ(mbs_find("ＡＢ", "ａ", 0), -1); // full-width letters keep their case
+    EXPECT_EQ(mbs_find("ＡＢ", "ａ", 0), -1);  // full-width letters keep their case
     EXPECT_EQ(mbs_rfind("abcabc", "bc", 1, 5), 4);
     EXPECT_EQ(mbs_rfind("abcabc", "bc", 1, 3), 1);
     EXPECT_EQ(mbs_rfind("アa", "a", 1, 2), 2);
@@ -56,7 +56,7 @@ TEST_F(FindTest, FindsAcrossBothPanesForwardsAndBackwards)
     EXPECT_EQ(current_sentence, 2);
     send_message(shell.source_pane, em_get_sel, (std::intptr_t)&a, (std::intptr_t)&b);
     EXPECT_EQ(a - view.rows[1].soff, 18);
-    handle_command(39, 0); // "Apple pie." without match case
+    handle_command(39, 0);  // "Apple pie." without match case
     EXPECT_EQ(current_sentence, 4);
     box_push_answer(box_answer_ok);
     handle_command(39, 0);
@@ -85,4 +85,4 @@ TEST_F(FindTest, FindsAcrossBothPanesForwardsAndBackwards)
     EXPECT_EQ(std::string(box_last()->text), "検索は終了しました。");
 }
 
-} // namespace
+}  // namespace

@@ -32,10 +32,7 @@ bool exists(const std::string &path)
 }
 
 // The program's messages are UTF-8 (this file's narrow literals are not).
-std::string utf8(const char8_t *text)
-{
-    return reinterpret_cast<const char *>(text);
-}
+std::string utf8(const char8_t *text) { return reinterpret_cast<const char *>(text); }
 
 bool valid_utf8(const std::string &s)
 {
@@ -145,7 +142,8 @@ TEST_F(FirstStart, AFileThatDoesNotExistIsAnError)
 {
     Proc r = run({ej, "--headless", root + "/no-such.bil"}, env);
     EXPECT_EQ(r.status, 2);
-    EXPECT_NE(r.err.find(root + "/no-such.bil: No such file or directory"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(root + "/no-such.bil: No such file or directory"), std::string::npos)
+        << r.err;
     EXPECT_FALSE(exists(config + "/zembrik"));
     r = run({ej, "--no-such-option"}, env);
     EXPECT_EQ(r.status, 2);
@@ -178,7 +176,8 @@ TEST_F(FirstStart, AnEmptyConfigFolderServesAClientAndEndsOnSigterm)
     std::ifstream f(ini);
     std::stringstream settings;
     settings << f.rdbuf();
-    for (const char *line : {"\n[ZEMBRIK/EJ]\n", "\nDIC1=DEFAULT\n", "\nTSTYLE=DEARU\n", "\nIMP=NASAI\n"})
+    for (const char *line :
+         {"\n[ZEMBRIK/EJ]\n", "\nDIC1=DEFAULT\n", "\nTSTYLE=DEARU\n", "\nIMP=NASAI\n"})
         EXPECT_NE(settings.str().find(line), std::string::npos) << line;
     EXPECT_NE(settings.str().find("\nKEJ=" + bin + "/share/zembrik/engine\n"), std::string::npos)
         << settings.str();
@@ -186,7 +185,8 @@ TEST_F(FirstStart, AnEmptyConfigFolderServesAClientAndEndsOnSigterm)
     std::ifstream c(cutter);
     std::stringstream kej;
     kej << c.rdbuf();
-    EXPECT_NE(kej.str().find("\n[ZEMBRIK/EJ]\nKEJ=" + bin + "/share/zembrik/engine/\n"), std::string::npos)
+    EXPECT_NE(kej.str().find("\n[ZEMBRIK/EJ]\nKEJ=" + bin + "/share/zembrik/engine/\n"),
+              std::string::npos)
         << kej.str();
 }
 
@@ -210,10 +210,11 @@ TEST_F(FirstStart, AMissingOrWrongKejIsToldInEnglish)
     struct Case {
         std::string settings, english, own;
     } cases[] = {
-        {"[ZEMBRIK/EJ]\nDIC1=DEFAULT\n",
-         ": the key KEJ of section [ZEMBRIK/EJ] is not set", utf8(u8"INIファイル検索エラー")},
+        {"[ZEMBRIK/EJ]\nDIC1=DEFAULT\n", ": the key KEJ of section [ZEMBRIK/EJ] is not set",
+         utf8(u8"INIファイル検索エラー")},
         {"[ZEMBRIK/EJ]\nKEJ=" + root + "/none\n",
-         ": KEJ=" + root + "/none: No such file or directory", utf8(u8"翻訳初期化に失敗しました。")},
+         ": KEJ=" + root + "/none: No such file or directory",
+         utf8(u8"翻訳初期化に失敗しました。")},
         {"[ZEMBRIK/EJ]\nKEJ=" + root + "/empty\n",
          ": KEJ=" + root + "/empty: the engine cannot start in this directory: ",
          utf8(u8"翻訳初期化に失敗しました。")},
@@ -244,4 +245,4 @@ TEST_F(FirstStart, ASignalEndsTheProgramWhileABoxIsOpen)
     EXPECT_EQ(stop(), 1) << log;
 }
 
-} // namespace
+}  // namespace

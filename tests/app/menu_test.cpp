@@ -19,10 +19,7 @@ struct EditorCall {
 };
 EditorCall editor_call;
 
-void record_editor(int, const char *)
-{
-    ++editor_call.calls;
-}
+void record_editor(int, const char *) { ++editor_call.calls; }
 
 bool ends_with(const std::string &s, const char *tail)
 {
@@ -38,7 +35,8 @@ class MenuTest : public AppTest {
         editor_call = {};
         shell_services.open_dictionary_editor = record_editor;
         open_main_window();
-        std::snprintf(shell.help_path, sizeof shell.help_path, "%s", ZK_SOURCE_DIR "/resources/help");
+        std::snprintf(shell.help_path, sizeof shell.help_path, "%s",
+                      ZK_SOURCE_DIR "/resources/help");
         ui_wait(30);
     }
     void TearDown() override
@@ -79,7 +77,7 @@ TEST_F(MenuTest, TheServerWindowCarriesEveryItemGrayedByTheRun)
     ASSERT_GT(main_menu(), 0);
     struct Case {
         const char *popup;
-        const char *idle, *running; // "-" before a grayed item
+        const char *idle, *running;  // "-" before a grayed item
     };
     const Case cases[] = {
         {"終了(&F)", "終了(X)", "-終了(X)"},
@@ -125,30 +123,38 @@ TEST_F(MenuTest, EachItemOpensItsDialogOrRunsItsCommand)
         };
     };
     auto closed = [](int id) { return [=] { return find_dialog_window(id) == 0; }; };
-    ui_script(
-        {
-            choose("環境設定(&P)", "翻訳環境(&E)..."),
-            close_dialog(env_dialog_id, id_cancel),
-            closed(env_dialog_id),
-            choose("環境設定(&P)", "翻訳制御(&C)..."),
-            close_dialog(ctl_dialog_id, id_cancel),
-            closed(ctl_dialog_id),
-            choose("ヘルプ(&H)", "バージョン情報(&A)..."),
-            close_dialog(about_dialog_id, id_ok),
-            closed(about_dialog_id),
-            choose("ヘルプ(&H)", "目次(&C)"),
-            [] { pages[0] = help_page_shown(); return !pages[0].empty(); },
-            choose("ヘルプ(&H)", "キーワードで検索(&W)..."),
-            [] { return help_search_type("印刷") == 1; },
-            [] { search_titles = help_search_titles(); return help_search_choose(0) == 1; },
-            [] { pages[1] = help_page_shown(); return ends_with(pages[1], "/60.html"); },
-            choose("辞書(&D)", "辞書編集(&D)..."),
-            [] { return editor_call.calls == 1; },
-        },
-        "server window menu");
+    ui_script({
+                  choose("環境設定(&P)", "翻訳環境(&E)..."),
+                  close_dialog(env_dialog_id, id_cancel),
+                  closed(env_dialog_id),
+                  choose("環境設定(&P)", "翻訳制御(&C)..."),
+                  close_dialog(ctl_dialog_id, id_cancel),
+                  closed(ctl_dialog_id),
+                  choose("ヘルプ(&H)", "バージョン情報(&A)..."),
+                  close_dialog(about_dialog_id, id_ok),
+                  closed(about_dialog_id),
+                  choose("ヘルプ(&H)", "目次(&C)"),
+                  [] {
+                      pages[0] = help_page_shown();
+                      return !pages[0].empty();
+                  },
+                  choose("ヘルプ(&H)", "キーワードで検索(&W)..."),
+                  [] { return help_search_type("印刷") == 1; },
+                  [] {
+                      search_titles = help_search_titles();
+                      return help_search_choose(0) == 1;
+                  },
+                  [] {
+                      pages[1] = help_page_shown();
+                      return ends_with(pages[1], "/60.html");
+                  },
+                  choose("辞書(&D)", "辞書編集(&D)..."),
+                  [] { return editor_call.calls == 1; },
+              },
+              "server window menu");
     run_until_done();
     EXPECT_TRUE(ends_with(pages[0], "/index.html")) << pages[0];
-    EXPECT_EQ(search_titles, "印刷|ヘルプ目次"); // the title first, then the text
+    EXPECT_EQ(search_titles, "印刷|ヘルプ目次");  // the title first, then the text
     // Stop, during a run: the next step ends it.
     shell.run_active = 1;
     shell.run_mode = 0;
@@ -221,4 +227,4 @@ TEST_F(MenuTest, TheToolbarIsDrawnInItsStatesAndPostsItsCommands)
     shell.run_mode = 0;
 }
 
-} // namespace
+}  // namespace

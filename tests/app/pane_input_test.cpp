@@ -38,11 +38,11 @@ TEST_F(PaneInputTest, KeysMoveBetweenSentencesAtTheirEdges)
     load({{"First.", "一。"}, {"Second.", "二。"}, {"Third.", "三。"}});
     ui_click_at(shell.source_pane, view.rows[1].soff + 2, 0);
     EXPECT_EQ(current_sentence, 2);
-    ui_key_mods(shell.source_pane, Qt::Key_Up, 0); // first line: the previous sentence
+    ui_key_mods(shell.source_pane, Qt::Key_Up, 0);  // first line: the previous sentence
     EXPECT_EQ(current_sentence, 1);
     ui_key_mods(shell.source_pane, Qt::Key_PageDown, 0);
     EXPECT_EQ(current_sentence, 2);
-    ui_key_mods(shell.source_pane, Qt::Key_Right, key_shift); // a selection: Page Down stays
+    ui_key_mods(shell.source_pane, Qt::Key_Right, key_shift);  // a selection: Page Down stays
     ui_key_mods(shell.source_pane, Qt::Key_PageDown, 0);
     EXPECT_EQ(current_sentence, 2);
     ui_key_mods(shell.source_pane, Qt::Key_End, key_control);
@@ -65,7 +65,7 @@ TEST_F(PaneInputTest, KeysMoveBetweenSentencesAtTheirEdges)
     EXPECT_EQ(a, view.rows[view.current_row].soff);
     ui_key_mods(shell.source_pane, Qt::Key_Home, key_control);
     EXPECT_EQ(current_sentence, 1);
-    ui_key_mods(shell.source_pane, Qt::Key_Return, key_shift); // sentence 1: nothing
+    ui_key_mods(shell.source_pane, Qt::Key_Return, key_shift);  // sentence 1: nothing
     EXPECT_EQ(shell.current_pane, shell.source_pane);
     expect_aligned();
 }
@@ -121,12 +121,14 @@ TEST_F(PaneInputTest, NumberColumnClicksSelectSentences)
     EXPECT_EQ(selection.active, 0);
     // A click on a separator line selects nothing.
     int l = line(shell.source_pane, view.rows[0].soff) + 1;
-    ui_click_at(shell.number_column, (int)send_message(shell.number_column, em_line_index, l, 0), 0);
+    ui_click_at(shell.number_column, (int)send_message(shell.number_column, em_line_index, l, 0),
+                0);
     EXPECT_EQ(selection.active, 0);
     // A double-click starts translating its sentence; the translate button
     // shows the run.
     click_row(2, 0);
-    int at = (int)send_message(shell.number_column, em_line_index, line(shell.source_pane, view.rows[2].soff), 0);
+    int at = (int)send_message(shell.number_column, em_line_index,
+                               line(shell.source_pane, view.rows[2].soff), 0);
     ui_double_click_at(shell.number_column, at + 2);
     EXPECT_EQ(shell.run_active, 1);
     EXPECT_EQ(shell.run_mode, 1);
@@ -134,4 +136,4 @@ TEST_F(PaneInputTest, NumberColumnClicksSelectSentences)
     shell.run_active = 0;
 }
 
-} // namespace
+}  // namespace

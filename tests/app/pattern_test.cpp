@@ -101,7 +101,8 @@ TEST_F(PatternFileTest, ErrorsNameTheReasonAndTheEntrysLine)
         {"(a] => x %", 5, 1, "原文"},
         {"[a|(b] c) => x %", 5, 1, "原文"},
         // A run of backslashes is read in one pass and fails the length check.
-        {std::string(100000, '\\') + " => x %", 3, 1, "原文パターンは511バイト以内にしてください。"},
+        {std::string(100000, '\\') + " => x %", 3, 1,
+         "原文パターンは511バイト以内にしてください。"},
     };
     for (const Case &c : cases) {
         ASSERT_EQ(load("keep => 保つ %"), 0);
@@ -167,10 +168,11 @@ TEST(PatternTranslate, MatchingTrimmingAndPunctuation)
     EXPECT_EQ(ptn_trim_slot_text("りんご。"), "りんご");
     struct {
         const char *tail, *japanese;
-    } forms[] = {{"?", "？"}, {"...", "．．．"}, {"!?", "！？"}, {",", "、"}, {"。", "。"}, {"x", ""}};
+    } forms[] = {{"?", "？"}, {"...", "．．．"}, {"!?", "！？"},
+                 {",", "、"}, {"。", "。"},      {"x", ""}};
     for (auto &f : forms)
         EXPECT_STREQ(ptn_final_punct(f.tail), f.japanese) << f.tail;
     EXPECT_STREQ(ptn_final_punct(nullptr), "");
 }
 
-} // namespace
+}  // namespace

@@ -1,8 +1,8 @@
 // Printing: the line fitting rules on a real print device, and whole jobs
 // driven through the print dialog into a PDF file, read back as text.
-#include "app/print_job.h"
 #include "app/commands.h"
 #include "app/file_commands.h"
+#include "app/print_job.h"
 #include "editor_fixture.h"
 #include "platform/text_convert.h"
 #include "platform/window/print_device.h"
@@ -10,10 +10,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <tuple>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
+#include <tuple>
 #include <unistd.h>
 
 namespace {
@@ -107,7 +107,7 @@ bool file_exists(const std::string &path)
     return stat(path.c_str(), &st) == 0;
 }
 
-} // namespace
+}  // namespace
 
 class PrintTest : public EditorTest {
   protected:
@@ -151,8 +151,8 @@ class PrintTest : public EditorTest {
         EXPECT_EQ(ui_script_position(), ui_script_length());
         EXPECT_EQ(box_record_count(), 0) << (box_last() ? box_last()->text : "");
         EXPECT_TRUE(file_exists(pdf));
-        std::string page = std::string(ZK_BINARY_DIR) + "/screenshots/print-layout" +
-                           std::to_string(layout);
+        std::string page =
+            std::string(ZK_BINARY_DIR) + "/screenshots/print-layout" + std::to_string(layout);
         run("pdftoppm -png -r 60 -singlefile -f 1 -l 1 '" + pdf + "' '" + page + "'");
         std::string sjis;
         EXPECT_EQ(utf8_to_sjis(fold_radicals(run("pdftotext -layout '" + pdf + "' -")), sjis), 1);
@@ -232,10 +232,9 @@ TEST_F(PrintTest, SideBySideAndOverUnderWithHeaders)
     EXPECT_NE(lines[label].find("無題"), std::string::npos) << text;
     EXPECT_TRUE(has_page(text, 1)) << text;
     // The number, the source and its translation on one line, left to right.
-    for (auto [number, source, target] :
-         {std::tuple{"1", "The first sentence.", "最初の文です。"},
-          std::tuple{"2", "The second one.", "二番目の文です。"},
-          std::tuple{"3", "The third.", "三番目。"}}) {
+    for (auto [number, source, target] : {std::tuple{"1", "The first sentence.", "最初の文です。"},
+                                          std::tuple{"2", "The second one.", "二番目の文です。"},
+                                          std::tuple{"3", "The third.", "三番目。"}}) {
         int l = find_line(lines, source);
         ASSERT_NE(l, -1) << text;
         size_t n = lines[l].find(number), s = lines[l].find(source), t = lines[l].find(target);
@@ -336,7 +335,7 @@ TEST_F(PrintTest, CancelDialogStopsTheJob)
     EXPECT_FALSE(is_window(cancel));
     EXPECT_TRUE(is_window_enabled(shell.main));
     EXPECT_EQ(box_record_count(), 0) << (box_last() ? box_last()->text : "");
-    EXPECT_FALSE(file_exists(pdf)); // a cancelled job leaves no output
+    EXPECT_FALSE(file_exists(pdf));  // a cancelled job leaves no output
     EXPECT_EQ(print_state.dc, 0);
 }
 
@@ -357,7 +356,7 @@ TEST_F(PrintTest, DialogChecksTheRangeAndOpensThePrinterSetup)
                    EXPECT_TRUE(is_dlg_button_checked(d, id_layout_first));
                    // Typing a range chooses it.
                    ui_clear(get_dlg_item(d, pdc_to));
-                   ui_type(get_dlg_item(d, pdc_to), "3"); // beyond the last sentence
+                   ui_type(get_dlg_item(d, pdc_to), "3");  // beyond the last sentence
                    EXPECT_TRUE(is_dlg_button_checked(d, pdc_range_pages));
                    EXPECT_FALSE(is_dlg_button_checked(d, pdc_range_all));
                    ui_click(get_dlg_item(d, id_ok));
@@ -444,7 +443,8 @@ TEST_F(PrintTest, TheJobIsNamedByItsFileOrTheWindowTitle)
     set_print_path(nullptr);
     ASSERT_EQ(box_record_count(), 1);
     EXPECT_STREQ(box_last()->caption, "印刷失敗");
-    EXPECT_NE(std::string(box_last()->text).find("ファイルの絶対パス名を短縮してください。"), std::string::npos);
+    EXPECT_NE(std::string(box_last()->text).find("ファイルの絶対パス名を短縮してください。"),
+              std::string::npos);
     ASSERT_EQ(chdir(cwd), 0);
 }
 
@@ -459,7 +459,7 @@ TEST_F(PrintTest, WithNoPrinterTheDefaultIsAPdfFileAtHome)
     if (std::strcmp(print_state.names.driver, "pdf") == 0)
         EXPECT_EQ(std::string(print_state.names.port), dir + "/print.pdf");
     else
-        EXPECT_STRNE(print_state.names.device, ""); // a printer of the system
+        EXPECT_STRNE(print_state.names.device, "");  // a printer of the system
     // The first answer is kept for the program's life.
     EXPECT_TRUE(print_state.have_saved);
     EXPECT_STREQ(print_state.saved_names.port, print_state.names.port);

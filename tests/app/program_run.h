@@ -37,7 +37,7 @@ struct Proc {
 
 // Runs a program with extra environment and standard input; waits.
 inline Proc run(const std::vector<std::string> &args, const std::vector<std::string> &env,
-        const std::string &input = "")
+                const std::string &input = "")
 {
     int in[2], out[2], err[2];
     Proc r;
@@ -85,7 +85,6 @@ inline Proc run(const std::vector<std::string> &args, const std::vector<std::str
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return r;
 }
-
 
 // Starts a program with extra environment, its standard error on a pipe
 // (non-blocking; its read end in *err_fd), QT_QPA_PLATFORM set to platform

@@ -113,8 +113,8 @@ TEST_F(SentenceCacheTest, WritingBackStoresTheCacheInTagOrder)
     ASSERT_EQ(cset_ttext(nullptr), 1);
     ASSERT_EQ(set_current(), 1);
     EXPECT_EQ(doc_modified, 1);
-    EXPECT_EQ(stored(1),
-              cat({status(0x0C), item(2, "t"), text_item(3, "changed"), item(5, "gk"), item(103, "h")}));
+    EXPECT_EQ(stored(1), cat({status(0x0C), item(2, "t"), text_item(3, "changed"), item(5, "gk"),
+                              item(103, "h")}));
     EXPECT_EQ(stored(2), cat({status(0), text_item(3, "next")}));
 }
 
@@ -180,7 +180,7 @@ TEST_F(SentenceCacheTest, FlagsBySentenceNumber)
     EXPECT_EQ(stored(1), cat({status(0x80, 3, 2), text_item(3, "a")}));
     EXPECT_EQ(doc_modified, 1);
     EXPECT_EQ(undo_valid, 0);
-    EXPECT_EQ(set_sent_flags(2, 0x80), 1); // no status: a new one
+    EXPECT_EQ(set_sent_flags(2, 0x80), 1);  // no status: a new one
     EXPECT_EQ(stored(2), cat({status(0x80), text_item(3, "no status")}));
     EXPECT_EQ(set_sent_flags(9, 1), -1);
 }
@@ -211,4 +211,4 @@ TEST_F(SentenceCacheTest, EmptySentencesAreAddedUpToTheLimit)
     set_sentence_scroll_hook(nullptr);
 }
 
-} // namespace
+}  // namespace

@@ -19,7 +19,8 @@ class SentenceStoreTest : public StoreTest {
     int write(int op, int n, const Bytes &data, const Bytes &tags = {})
     {
         Bytes d = data;
-        StoreRequest req = {1, op, n, (int32_t)d.size(), (int32_t)tags.size(), tags.data(), d.data()};
+        StoreRequest req = {1,           op,      n, (int32_t)d.size(), (int32_t)tags.size(),
+                            tags.data(), d.data()};
         return fil_request(req);
     }
     int append(const Bytes &data) { return write(store_append, 0, data); }
@@ -78,8 +79,8 @@ TEST_F(SentenceStoreTest, ReadsStopAtTheCallersCapacity)
 
 TEST_F(SentenceStoreTest, UpdatesMergeByTheTagList)
 {
-    const Bytes translated = cat({status(2), text_item(3, "src"), text_item(4, "old"), item(5, "gk"),
-                                  item(8, "yk"), item(103, "g")});
+    const Bytes translated = cat({status(2), text_item(3, "src"), text_item(4, "old"),
+                                  item(5, "gk"), item(8, "yk"), item(103, "g")});
     struct Case {
         const char *what;
         Bytes given, tags, want;
@@ -89,21 +90,31 @@ TEST_F(SentenceStoreTest, UpdatesMergeByTheTagList)
          {0, 3, 103, 109, 2, 4, 5, 8, 252, 251, 248},
          cat({status(0x82), text_item(3, "src"), item(103, "G")})},
         {"a given tag the list does not name is ignored",
-         cat({status(0), text_item(4, "new"), item(5, "x")}), {4},
+         cat({status(0), text_item(4, "new"), item(5, "x")}),
+         {4},
          cat({status(2), text_item(3, "src"), text_item(4, "new"), item(5, "gk"), item(8, "yk"),
               item(103, "g")})},
-        {"no given items deletes only the named tags", {}, {252, 153},
+        {"no given items deletes only the named tags",
+         {},
+         {252, 153},
          cat({status(2), text_item(3, "src"), item(5, "gk"), item(8, "yk")})},
-        {"the status is replaced", status(7), {0},
+        {"the status is replaced",
+         status(7),
+         {0},
          cat({status(7), text_item(3, "src"), text_item(4, "old"), item(5, "gk"), item(8, "yk"),
               item(103, "g")})},
-        {"a named tag absent from the given items goes", {}, {5, 8},
+        {"a named tag absent from the given items goes",
+         {},
+         {5, 8},
          cat({status(2), text_item(3, "src"), text_item(4, "old"), item(103, "g")})},
-        {"given items out of order land in tag order", cat({item(50, "o"), item(2, "t")}), {2, 50},
+        {"given items out of order land in tag order",
+         cat({item(50, "o"), item(2, "t")}),
+         {2, 50},
          cat({status(2), item(2, "t"), text_item(3, "src"), text_item(4, "old"), item(5, "gk"),
               item(8, "yk"), item(50, "o"), item(103, "g")})},
         {"a second item of one tag and tag 127 are dropped",
-         cat({item(4, "a"), item(4, "b"), item(127, "z")}), {4, 127},
+         cat({item(4, "a"), item(4, "b"), item(127, "z")}),
+         {4, 127},
          cat({status(2), text_item(3, "src"), item(4, "a"), item(5, "gk"), item(8, "yk"),
               item(103, "g")})},
     };
@@ -141,7 +152,7 @@ TEST_F(SentenceStoreTest, InsertAndDeleteRenumber)
     };
     EXPECT_EQ(write(store_insert, 1, text_item(3, "x")), 5);
     EXPECT_EQ(write(store_insert, 3, text_item(3, "y")), 5);
-    EXPECT_EQ(write(store_insert, 6, text_item(3, "z")), 5); // count + 1: an append
+    EXPECT_EQ(write(store_insert, 6, text_item(3, "z")), 5);  // count + 1: an append
     EXPECT_EQ(texts(), "xaybcz");
     EXPECT_EQ(write(store_insert, 8, text_item(3, "w")), store_bad_number);
     EXPECT_EQ(write(store_insert, 0, text_item(3, "w")), store_bad_number);
@@ -215,7 +226,7 @@ TEST_F(SentenceStoreTest, TheCutterAppendsItsPiecesThroughTheSink)
         EXPECT_EQ(rec[11], tag_genbun);
         EXPECT_STREQ((const char *)rec.data() + 12, want[n - 1]);
     }
-    EXPECT_EQ(read(3, {0})[8], 2); // the blanks that led the third sentence
+    EXPECT_EQ(read(3, {0})[8], 2);  // the blanks that led the third sentence
 }
 
-} // namespace
+}  // namespace

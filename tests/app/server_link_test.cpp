@@ -30,10 +30,7 @@ namespace {
 const std::string bin = ZK_BINARY_DIR;
 
 // u8 literals stay UTF-8; narrow literals are Shift-JIS at run time.
-std::string u8s(const char8_t *s)
-{
-    return reinterpret_cast<const char *>(s);
-}
+std::string u8s(const char8_t *s) { return reinterpret_cast<const char *>(s); }
 
 long rss_kib(pid_t pid)
 {
@@ -51,12 +48,12 @@ class ServerLinkTest : public ::testing::Test, protected ScratchHome {
     {
         ASSERT_TRUE(make_home("/tmp/zk-link-"));
         ASSERT_TRUE(put_settings(std::string("[ZEMBRIK/EJ]\nKEJ=") + ZK_ENGINE_DIR_DEFAULT + "\n"));
-        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1); // for the clients of this process
+        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);  // for the clients of this process
         // Under AddressSanitizer freed memory is held back; the server's
         // memory is then measured without that quarantine.
         const char *asan = std::getenv("ASAN_OPTIONS");
-        env.push_back(std::string("ASAN_OPTIONS=") + (asan && *asan ? std::string(asan) + ":" : "") +
-                      "quarantine_size_mb=0");
+        env.push_back(std::string("ASAN_OPTIONS=") +
+                      (asan && *asan ? std::string(asan) + ":" : "") + "quarantine_size_mb=0");
         start_server();
     }
     void TearDown() override
@@ -66,8 +63,9 @@ class ServerLinkTest : public ::testing::Test, protected ScratchHome {
     }
     void start_server()
     {
-        server = spawn({bin + "/app/zembrik-ej/zembrik-ej", "--headless", "--verbose", "/MODE=SERVER"},
-                       env, "", &server_err);
+        server =
+            spawn({bin + "/app/zembrik-ej/zembrik-ej", "--headless", "--verbose", "/MODE=SERVER"},
+                  env, "", &server_err);
         ASSERT_GE(server, 0);
         std::string sock = runtime + "/Zembrik-EJ.sock";
         for (int waited = 0; waited < 60000; waited += 20) {
@@ -106,8 +104,8 @@ class ServerLinkTest : public ::testing::Test, protected ScratchHome {
     // The in-process translation of each line (one answer line each).
     std::vector<std::string> reference(const std::vector<std::string> &lines)
     {
-        std::vector<std::string> a = {bin + "/tools/zembrik-translate/zembrik-translate", "--engine-dir",
-                                      ZK_ENGINE_DIR_DEFAULT, "--"};
+        std::vector<std::string> a = {bin + "/tools/zembrik-translate/zembrik-translate",
+                                      "--engine-dir", ZK_ENGINE_DIR_DEFAULT, "--"};
         a.insert(a.end(), lines.begin(), lines.end());
         Proc r = run(a, env);
         std::vector<std::string> out;
@@ -208,7 +206,8 @@ TEST_F(ServerLinkTest, ErrorsAndExitStatuses)
     EXPECT_EQ(client({"--bogus"}).status, 2);
     Proc big = client({}, std::string((1 << 20) + 10, 'a'));
     EXPECT_EQ(big.status, 2);
-    EXPECT_NE(big.err.find("zembrik-client sends at most 1048576 bytes (1 MiB) in one text, its own limit"),
+    EXPECT_NE(big.err.find(
+                  "zembrik-client sends at most 1048576 bytes (1 MiB) in one text, its own limit"),
               std::string::npos)
         << big.err;
     EXPECT_EQ(big.err.find("server"), std::string::npos) << "the client's limit, not the server's";
@@ -232,15 +231,17 @@ TEST_F(ServerLinkTest, ErrorsAndExitStatuses)
 TEST_F(ServerLinkTest, AnyClientsTextIsReadAsLineModeReadsIt)
 {
     struct Case {
-        std::string text;                 // UTF-8; Shift-JIS on the link
-        std::vector<std::string> lines;   // the lines as line mode reads them
+        std::string text;                // UTF-8; Shift-JIS on the link
+        std::vector<std::string> lines;  // the lines as line mode reads them
     } cases[] = {
-        {"Send an e-mail to john.doe@example.com today.", {"Send an e-mail to john.doe@example.com today."}},
+        {"Send an e-mail to john.doe@example.com today.",
+         {"Send an e-mail to john.doe@example.com today."}},
         {"Open /etc/hosts and visit https://example.com/a?b=1&c=2 now.",
          {"Open /etc/hosts and visit https://example.com/a?b=1&c=2 now."}},
         {u8s(u8"She said, “The water is cold.” It rained yesterday."),
          {u8s(u8"She said, “The water is cold.” It rained yesterday.")}},
-        {u8s(u8"He said, “Stop.”\r\nIt rained yesterday."), {u8s(u8"He said, “Stop.”"), "It rained yesterday."}},
+        {u8s(u8"He said, “Stop.”\r\nIt rained yesterday."),
+         {u8s(u8"He said, “Stop.”"), "It rained yesterday."}},
         {std::string("This is\0 a pen.", 15), {"This is  a pen."}},
     };
     for (const Case &c : cases) {
@@ -369,7 +370,9 @@ TEST_F(ServerLinkTest, ATextOverTheSentenceLimitIsRefusedNamingIt)
     EXPECT_NE(r.err.find("the server refused the text: the text has more than 99999 sentences"),
               std::string::npos)
         << r.err;
-    EXPECT_TRUE(log_shows(u8s(u8"文切りに失敗しました。 (the text has more than 99999 sentences"), 5000)) << log;
+    EXPECT_TRUE(
+        log_shows(u8s(u8"文切りに失敗しました。 (the text has more than 99999 sentences"), 5000))
+        << log;
     EXPECT_EQ(client({"Hello."}).status, 0) << "the server still serves";
 }
 
@@ -380,7 +383,7 @@ TEST_F(ServerLinkTest, AnAnswerLargerThanTheLinksPokeLimitComesBackWhole)
 {
     stop_server();
     std::string ptn = root + "/big.PTN";
-    std::ofstream(ptn) << "Yes indeed. => はい、まことにその通りでございます%\n"; // Shift-JIS
+    std::ofstream(ptn) << "Yes indeed. => はい、まことにその通りでございます%\n";  // Shift-JIS
     std::ofstream(config + "/zembrik/DORUVURO.INI")
         << "[ZEMBRIK/EJ]\nKEJ=" << ZK_ENGINE_DIR_DEFAULT << "\nPTN=" << ptn << "\n";
     log.clear();
@@ -415,4 +418,4 @@ TEST_F(ServerLinkTest, AnAnswerLargerThanTheLinksPokeLimitComesBackWhole)
     EXPECT_TRUE(r.out == want) << "the answer differs";
 }
 
-} // namespace
+}  // namespace

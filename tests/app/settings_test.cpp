@@ -19,7 +19,8 @@ class SettingsTest : public AppTest {
     }
     static void set(const char *key, const std::string &value)
     {
-        ASSERT_EQ(profile_write_string(settings_section, key, value.c_str(), settings_file_name), 1);
+        ASSERT_EQ(profile_write_string(settings_section, key, value.c_str(), settings_file_name),
+                  1);
     }
 };
 
@@ -56,7 +57,7 @@ TEST_F(SettingsTest, StartupKeepsOnlyUsableDictionariesAndReadsOptionsExactly)
         EXPECT_EQ(settings.you, c.wyou) << c.you;
         EXPECT_EQ(settings.imperative, c.wimp) << c.imp;
     }
-    EXPECT_EQ(box_record_count(), 0); // the start-up reports nothing
+    EXPECT_EQ(box_record_count(), 0);  // the start-up reports nothing
     std::string ptn = dir + "/rules.ptn";
     std::FILE *f = std::fopen(ptn.c_str(), "w");
     ASSERT_NE(f, nullptr);
@@ -73,10 +74,7 @@ struct EnvSession {
 };
 EnvSession env;
 
-WindowHandle env_item(int id)
-{
-    return get_dlg_item(find_dialog_window(env_dialog_id), id);
-}
+WindowHandle env_item(int id) { return get_dlg_item(find_dialog_window(env_dialog_id), id); }
 
 UiStep type_into(int id, std::string text)
 {
@@ -104,7 +102,7 @@ TEST_F(SettingsTest, EnvironmentDialogRefusesInOrderThenCreatesAndWrites)
 {
     env = EnvSession{dir, make_dic("BASIC", '1', 3), make_dic("OLD", 'P', 102)};
     std::string user = make_dic("USER", 'P', 101);
-    set("DIC2", user); // replaced by the dialog, then emptied
+    set("DIC2", user);  // replaced by the dialog, then emptied
     std::strcpy(settings.dic2, user.c_str());
     open_main_window();
     ui_script({
@@ -115,14 +113,28 @@ TEST_F(SettingsTest, EnvironmentDialogRefusesInOrderThenCreatesAndWrites)
             screenshot(find_dialog_window(env_dialog_id), "dialog-102");
             return true;
         },
-        type_into(105, env.dir + "/NEWDICTIO"), press(id_ok), answer(box_answer_ok),
-        type_into(105, env.dir + "/A.B.DT"), press(id_ok), answer(box_answer_ok),
-        type_into(105, env.dir + "/NEWDIC.DT"), press(id_ok), answer(box_answer_no),
-        type_into(106, env.basic), press(id_ok), answer(box_answer_yes), answer(box_answer_ok),
-        type_into(106, env.old), press(id_ok), answer(box_answer_ok),
-        type_into(106, ""), type_into(108, env.dir + "/none.ptn"), press(id_ok),
+        type_into(105, env.dir + "/NEWDICTIO"),
+        press(id_ok),
         answer(box_answer_ok),
-        type_into(108, ""), press(id_ok),
+        type_into(105, env.dir + "/A.B.DT"),
+        press(id_ok),
+        answer(box_answer_ok),
+        type_into(105, env.dir + "/NEWDIC.DT"),
+        press(id_ok),
+        answer(box_answer_no),
+        type_into(106, env.basic),
+        press(id_ok),
+        answer(box_answer_yes),
+        answer(box_answer_ok),
+        type_into(106, env.old),
+        press(id_ok),
+        answer(box_answer_ok),
+        type_into(106, ""),
+        type_into(108, env.dir + "/none.ptn"),
+        press(id_ok),
+        answer(box_answer_ok),
+        type_into(108, ""),
+        press(id_ok),
     });
     EXPECT_EQ(show_env_dialog(shell.main), id_ok);
     EXPECT_EQ(ui_script_position(), ui_script_length());
@@ -178,10 +190,7 @@ TEST_F(SettingsTest, DictionaryChooserCutsTheExtensionAndCancelKeepsTheSettings)
     EXPECT_EQ(box_record_count(), 0);
 }
 
-WindowHandle ctl_item(int id)
-{
-    return get_dlg_item(find_dialog_window(ctl_dialog_id), id);
-}
+WindowHandle ctl_item(int id) { return get_dlg_item(find_dialog_window(ctl_dialog_id), id); }
 
 TEST_F(SettingsTest, ControlDialogSetsTheOptionsAndWritesThem)
 {
@@ -196,10 +205,22 @@ TEST_F(SettingsTest, ControlDialogSetsTheOptionsAndWritesThem)
             screenshot(find_dialog_window(ctl_dialog_id), "dialog-103");
             return true;
         },
-        [] { ui_click(ctl_item(105)); return true; },
-        [] { ui_click(ctl_item(108)); return true; },
-        [] { ui_click(ctl_item(111)); return true; },
-        [] { ui_click(ctl_item(id_ok)); return true; },
+        [] {
+            ui_click(ctl_item(105));
+            return true;
+        },
+        [] {
+            ui_click(ctl_item(108));
+            return true;
+        },
+        [] {
+            ui_click(ctl_item(111));
+            return true;
+        },
+        [] {
+            ui_click(ctl_item(id_ok));
+            return true;
+        },
     });
     EXPECT_EQ(show_ctl_dialog(shell.main), id_ok);
     EXPECT_EQ(initial[0] + initial[1] + initial[2], 3);
@@ -220,8 +241,14 @@ TEST_F(SettingsTest, ControlDialogSetsTheOptionsAndWritesThem)
             shown[2] = is_dlg_button_checked(find_dialog_window(ctl_dialog_id), 111);
             return true;
         },
-        [] { ui_click(ctl_item(110)); return true; },
-        [] { ui_click(ctl_item(id_cancel)); return true; },
+        [] {
+            ui_click(ctl_item(110));
+            return true;
+        },
+        [] {
+            ui_click(ctl_item(id_cancel));
+            return true;
+        },
     });
     EXPECT_EQ(show_ctl_dialog(shell.main), id_cancel);
     EXPECT_EQ(shown[0] + shown[1] + shown[2], 3);
@@ -235,4 +262,4 @@ TEST_F(SettingsTest, ControlDialogSetsTheOptionsAndWritesThem)
     EXPECT_EQ(ini(settings_section, "YOU"), "ON");
 }
 
-} // namespace
+}  // namespace

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/commands.h"
 #include "app/bilingual_file.h"
+#include "app/commands.h"
 #include "app/file_commands.h"
 #include "app/sentence_cache.h"
 #include "app/temp_store.h"
@@ -48,7 +48,8 @@ TEST_F(ShellTest, ServerWindowIsPlacedSavedAndRestored)
     EXPECT_STREQ(text, "");
 
     // The placement is written on every change wider than 150 pixels.
-    EXPECT_EQ(ini("PosSize", "Server"), std::to_string(p.x) + ",1," + std::to_string(p.width) + ",90");
+    EXPECT_EQ(ini("PosSize", "Server"),
+              std::to_string(p.x) + ",1," + std::to_string(p.width) + ",90");
     move_window(shell.main, 20, 30, 400, 100);
     ui_wait(20);
     EXPECT_EQ(ini("PosSize", "Server"), "20,30,400,100");
@@ -112,12 +113,12 @@ TEST_F(ShellTest, CommandLineChoosesTheModeOrAStartupFile)
     struct Case {
         std::string line;
         int has_file;
-    } cases[] = {{"", 0}, {"/MODE=SERVER", 0}, {"/mode=server", 0}, {"/MODE=SERVER ", 0},
+    } cases[] = {{"", 0},   {"/MODE=SERVER", 0},    {"/mode=server", 0}, {"/MODE=SERVER ", 0},
                  {file, 1}, {dir + "/missing.E", 0}};
     for (const Case &c : cases) {
         shell_reset();
         parse_command_line(c.line.c_str());
-        EXPECT_EQ(is_server_mode(), 1) << c.line; // the mode starts as server
+        EXPECT_EQ(is_server_mode(), 1) << c.line;  // the mode starts as server
         EXPECT_EQ(shell.startup_file != nullptr, c.has_file == 1) << c.line;
         if (c.has_file) {
             EXPECT_EQ(std::string(shell.startup_file), file);
@@ -154,8 +155,9 @@ TEST_F(ShellTest, HelpPathAndExtensionsAreCut)
 
     struct Case {
         const char *in, *out;
-    } cases[] = {{"/dic/USER.DT", "/dic/USER"}, {"A.B.DT", "A.B"}, {"/d.x/USER", "/d.x/USER"},
-                 {"USER", "USER"}, {"/dic/表.DT", "/dic/表"}, {"", ""}};
+    } cases[] = {{"/dic/USER.DT", "/dic/USER"}, {"A.B.DT", "A.B"},
+                 {"/d.x/USER", "/d.x/USER"},    {"USER", "USER"},
+                 {"/dic/表.DT", "/dic/表"},     {"", ""}};
     for (const Case &c : cases) {
         char buf[64];
         std::strcpy(buf, c.in);
@@ -177,7 +179,10 @@ TEST_F(ShellTest, AboutBoxShowsTheVersionAndCloses)
             screenshot(d, "dialog-108");
             return true;
         },
-        [] { ui_click(get_dlg_item(find_dialog_window(about_dialog_id), id_ok)); return true; },
+        [] {
+            ui_click(get_dlg_item(find_dialog_window(about_dialog_id), id_ok));
+            return true;
+        },
     });
     post_window_message(shell.main, wm_command, cmd_about, 0);
     QueuedMessage m;
@@ -209,13 +214,14 @@ TEST_F(HeadlessShellTest, EngineFailureClosesTheWindowAfterItsMessages)
     ASSERT_EQ(box_record_count(), 2);
     EXPECT_STREQ(box_record(0)->text, "INIファイル検索エラー");
     EXPECT_STREQ(box_record(1)->text, "翻訳初期化に失敗しました。");
-    EXPECT_EQ(current_cursor(), cursor_wait); // the sequence stopped there
+    EXPECT_EQ(current_cursor(), cursor_wait);  // the sequence stopped there
 }
 
 TEST_F(HeadlessShellTest, StartsTheEngineAndShutsDown)
 {
-    ASSERT_EQ(profile_write_string(settings_section, "KEJ", ZK_ENGINE_DIR_DEFAULT,
-                                   settings_file_name), 1);
+    ASSERT_EQ(
+        profile_write_string(settings_section, "KEJ", ZK_ENGINE_DIR_DEFAULT, settings_file_name),
+        1);
     ASSERT_EQ(profile_write_string(settings_section, "DIC1", "DEFAULT", settings_file_name), 1);
     ASSERT_EQ(shell_create("/MODE=SERVER"), 1);
     int code = -1;
@@ -227,11 +233,11 @@ TEST_F(HeadlessShellTest, StartsTheEngineAndShutsDown)
     char text[64];
     get_window_text(shell.status_panes[1], text, sizeof text);
     EXPECT_STREQ(text, " 辞書1 ");
-    post_window_message(shell.main, wm_command, cmd_exit, 0); // Ctrl+Q
+    post_window_message(shell.main, wm_command, cmd_exit, 0);  // Ctrl+Q
     while (shell_loop_pass(&code) >= 0) {
     }
     EXPECT_EQ(code, 0);
     EXPECT_EQ(shell.engine_started, 0);
 }
 
-} // namespace
+}  // namespace

@@ -29,7 +29,10 @@ inline Bytes item(int tag, const std::string &payload)
     return b;
 }
 
-inline Bytes text_item(int tag, const std::string &text) { return item(tag, text + std::string(1, '\0')); }
+inline Bytes text_item(int tag, const std::string &text)
+{
+    return item(tag, text + std::string(1, '\0'));
+}
 
 inline Bytes status(uint32_t flags, int breaks = 0, int blanks = 0)
 {
@@ -57,7 +60,7 @@ inline Bytes all_tags()
     return t;
 }
 
-} // namespace store_test
+}  // namespace store_test
 
 class StoreTest : public ::testing::Test {
   protected:

@@ -64,7 +64,7 @@ TEST_F(TempStoreTest, ReadNeverRunsPastItsCapacity)
     EXPECT_EQ(fil_rec_read(buf, 2 * temp_block_data, 0), store_read_failed);
     EXPECT_EQ(buf[2 * temp_block_data], 0);
     EXPECT_EQ(fil_rec_read(buf, 3 * temp_block_data, 0), 3 * temp_block_data);
-    EXPECT_EQ(fil_rec_read(buf, sizeof buf, 5), 0); // no such record
+    EXPECT_EQ(fil_rec_read(buf, sizeof buf, 5), 0);  // no such record
 }
 
 TEST_F(TempStoreTest, ShortenedAndDeletedRecordsFeedTheFreeChain)
@@ -91,7 +91,7 @@ TEST_F(TempStoreTest, ShortenedAndDeletedRecordsFeedTheFreeChain)
     // A deleted record's blocks are reused likewise.
     ASSERT_EQ(fil_rec_delete(0), 0);
     EXPECT_EQ(s.free_head, first);
-    EXPECT_EQ(fil_idx_get(0), second); // record 1 moved down
+    EXPECT_EQ(fil_idx_get(0), second);  // record 1 moved down
     ASSERT_EQ(fil_rec_write(big.data(), 1, 10), 0);
     EXPECT_EQ(fil_idx_get(1), first);
     EXPECT_EQ(s.file_end, 3 * temp_block_size);
@@ -177,8 +177,8 @@ TEST_F(TempStoreTest, DamagedChainsAreDetected)
     Bytes data = pattern(1015);
     struct Case {
         const char *what;
-        int32_t next_of_first; // written over the first block's next field
-        bool loop_back;        // the last block points back to the first
+        int32_t next_of_first;  // written over the first block's next field
+        bool loop_back;         // the last block points back to the first
     } cases[] = {
         {"points to itself", 0, false},
         {"points past the file end", 100 * temp_block_size, false},
@@ -212,7 +212,8 @@ TEST_F(TempStoreTest, AFailedBlockWriteReportsTheDamage)
     ASSERT_GE(s.fd, 0);
     Bytes data = pattern(1200);
     EXPECT_EQ(fil_rec_write(data.data(), 0, 1200), store_write_failed);
-    EXPECT_NE(last_box().find("テンポラリの対訳ファイルは破壊されてしまったので、"), std::string::npos);
+    EXPECT_NE(last_box().find("テンポラリの対訳ファイルは破壊されてしまったので、"),
+              std::string::npos);
     close(s.fd);
     s.fd = fd;
 }
@@ -255,7 +256,8 @@ TEST_F(TempStoreTest, ItemFilterCopiesListedTagsAndStopsAtBadItems)
         {"the end mark stops", cat({status, end, yakubun}), list_all, 3, status},
         {"a second status item stops", cat({status, genbun, status, yakubun}), list_all, 3,
          cat({status, genbun})},
-        {"an item shorter than its head stops", cat({genbun, short_item, yakubun}), list_all, 3, genbun},
+        {"an item shorter than its head stops", cat({genbun, short_item, yakubun}), list_all, 3,
+         genbun},
         {"an item past the record stops", cat({genbun, too_long}), list_all, 3, genbun},
     };
     for (const Case &c : cases) {
@@ -266,8 +268,9 @@ TEST_F(TempStoreTest, ItemFilterCopiesListedTagsAndStopsAtBadItems)
         EXPECT_EQ(Bytes(out, out + n), c.want);
     }
     unsigned char out[16] = {};
-    EXPECT_EQ(fil_item_filter(rec.data(), out, (int)rec.size(), list_all, 3, (int)status.size() + 2),
-              store_bad_number);
+    EXPECT_EQ(
+        fil_item_filter(rec.data(), out, (int)rec.size(), list_all, 3, (int)status.size() + 2),
+        store_bad_number);
     EXPECT_EQ(out[status.size() + 2], 0);
 }
 
@@ -277,12 +280,12 @@ TEST_F(TempStoreTest, HeaderAreaSlotsAndPacking)
     unsigned char buf[8192];
     EXPECT_EQ(fil_mng(51, a.data(), (int)a.size(), 1), 12);
     EXPECT_EQ(fil_mng(52, b.data(), (int)b.size(), 1), 103);
-    EXPECT_EQ(fil_mng(66, buf, sizeof buf, 0), 0); // empty slot
-    EXPECT_EQ(fil_mng(52, buf, 50, 0), -1);        // buffer too short: a part copied
+    EXPECT_EQ(fil_mng(66, buf, sizeof buf, 0), 0);  // empty slot
+    EXPECT_EQ(fil_mng(52, buf, 50, 0), -1);         // buffer too short: a part copied
     EXPECT_EQ(Bytes(buf, buf + 50), Bytes(b.begin(), b.begin() + 50));
     EXPECT_EQ(fil_mng(100, buf, sizeof buf, 0), -1);
     EXPECT_EQ(fil_mng(-100, buf, sizeof buf, 1), -1);
-    EXPECT_EQ(fil_mng(-52, buf, sizeof buf, 0), 0); // only mode 1 empties
+    EXPECT_EQ(fil_mng(-52, buf, sizeof buf, 0), 0);  // only mode 1 empties
     EXPECT_EQ(fil_mng(52, buf, sizeof buf, 0), 103);
     EXPECT_EQ(fil_mng(-52, buf, sizeof buf, 1), 0);
     EXPECT_EQ(fil_mng(52, buf, sizeof buf, 0), 0);
@@ -316,4 +319,4 @@ TEST_F(TempStoreTest, HeaderAreaSlotsAndPacking)
     EXPECT_EQ(fil_mng(10, buf, sizeof buf, 0), 0);
 }
 
-} // namespace
+}  // namespace

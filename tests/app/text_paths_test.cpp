@@ -20,10 +20,7 @@ namespace {
 
 const std::string bin = ZK_BINARY_DIR;
 
-std::string u8s(const char8_t *s)
-{
-    return reinterpret_cast<const char *>(s);
-}
+std::string u8s(const char8_t *s) { return reinterpret_cast<const char *>(s); }
 
 class TextPathsTest : public EditorTest {
   protected:
@@ -38,7 +35,8 @@ class TextPathsTest : public EditorTest {
         ASSERT_TRUE(home.put_settings("[ZEMBRIK/EJ]\nKEJ=" + kej + "\n"));
         config = home.config;
         env = home.env;
-        server = spawn({bin + "/app/zembrik-ej/zembrik-ej", "--headless", "/MODE=SERVER"}, env, "", &server_err);
+        server = spawn({bin + "/app/zembrik-ej/zembrik-ej", "--headless", "/MODE=SERVER"}, env, "",
+                       &server_err);
         ASSERT_GE(server, 0);
         // The server is up once a client is answered.
         for (int waited = 0; waited < 600; ++waited) {
@@ -62,8 +60,8 @@ class TextPathsTest : public EditorTest {
     }
     Proc translate(const std::vector<std::string> &args, const std::string &input)
     {
-        std::vector<std::string> a = {bin + "/tools/zembrik-translate/zembrik-translate", "--engine-dir",
-                                      ZK_ENGINE_DIR_DEFAULT};
+        std::vector<std::string> a = {bin + "/tools/zembrik-translate/zembrik-translate",
+                                      "--engine-dir", ZK_ENGINE_DIR_DEFAULT};
         a.insert(a.end(), args.begin(), args.end());
         return run(a, env, input);
     }
@@ -80,8 +78,8 @@ class TextPathsTest : public EditorTest {
         Proc r;
         box_reset();
         for (int i = 0; i < 4; ++i)
-            box_push_answer(1); // the warnings of the opening are answered OK
-        doc_modified = 0; // the document of the text before is not to be saved
+            box_push_answer(1);  // the warnings of the opening are answered OK
+        doc_modified = 0;        // the document of the text before is not to be saved
         if (open_file_by_name(path.c_str()) != 1) {
             r.status = 1;
             r.err = box_last() ? sjis_to_utf8_lossy(box_last()->text) : "";
@@ -111,7 +109,7 @@ class TextPathsTest : public EditorTest {
     std::string config;
     std::vector<std::string> env;
     pid_t server = 0;
-    int server_err = -1; // the server's standard error, not read
+    int server_err = -1;  // the server's standard error, not read
     bool engine_up = false;
 };
 
@@ -140,16 +138,25 @@ enum Told { TOLD_NONE, TOLD_LINE_1, TOLD_EDITOR_ONLY };
 struct PathCase {
     const char *what;
     std::string text;
-    std::vector<std::string> held; // each stands whole in every answer
-    Told told;                     // what is told on standard error
+    std::vector<std::string> held;  // each stands whole in every answer
+    Told told;                      // what is told on standard error
 };
 
 TEST_F(TextPathsTest, EveryWayInGivesTheSameJapanese)
 {
     const PathCase cases[] = {
-        {"URL with a query", "Visit https://example.com/a?b=1&c=2 now.\n", {"https://example.com/a?b=1&c=2"}, TOLD_NONE},
-        {"e-mail address", "Send an e-mail to john.doe@example.com today.\n", {"john.doe@example.com"}, TOLD_NONE},
-        {"paths", "Open /etc/hosts and C:\\dir\\file.txt now.\n", {"/etc/hosts", "C:\\dir\\file.txt"}, TOLD_NONE},
+        {"URL with a query",
+         "Visit https://example.com/a?b=1&c=2 now.\n",
+         {"https://example.com/a?b=1&c=2"},
+         TOLD_NONE},
+        {"e-mail address",
+         "Send an e-mail to john.doe@example.com today.\n",
+         {"john.doe@example.com"},
+         TOLD_NONE},
+        {"paths",
+         "Open /etc/hosts and C:\\dir\\file.txt now.\n",
+         {"/etc/hosts", "C:\\dir\\file.txt"},
+         TOLD_NONE},
         {"dollars", "It costs $30.\n", {"$30"}, TOLD_NONE},
         {"yen", u8s(u8"I paid ¥1000.\n"), {u8s(u8"¥1000")}, TOLD_NONE},
         {"percent", "Prices fell 50% today.\n", {"50%"}, TOLD_NONE},
@@ -157,13 +164,20 @@ TEST_F(TextPathsTest, EveryWayInGivesTheSameJapanese)
         {"accent", u8s(u8"The café is open.\n"), {}, TOLD_NONE},
         {"macron", u8s(u8"Visit Tōkyō today.\n"), {}, TOLD_NONE},
         {"acute accent as apostrophe", u8s(u8"Don´t ask me.\n"), {}, TOLD_NONE},
-        {"curly quotes", u8s(u8"She said, “The water is cold.” It rained yesterday.\n"), {}, TOLD_NONE},
+        {"curly quotes",
+         u8s(u8"She said, “The water is cold.” It rained yesterday.\n"),
+         {},
+         TOLD_NONE},
         {"a quote ending a line", u8s(u8"He said, “Stop.”\nIt rained yesterday.\n"), {}, TOLD_NONE},
         {"bad byte", "This is \xFF a pen.\n", {}, TOLD_LINE_1},
-        {"two held pieces", "Mail report.txt to bob@example.com for $30.\n", {"report.txt", "bob@example.com", "$30"},
+        {"two held pieces",
+         "Mail report.txt to bob@example.com for $30.\n",
+         {"report.txt", "bob@example.com", "$30"},
          TOLD_NONE},
-        {"paragraph", "The dog runs.\nSee https://example.com/x now.\n\n  The cat sleeps. I like apples.\n",
-         {"https://example.com/x"}, TOLD_NONE},
+        {"paragraph",
+         "The dog runs.\nSee https://example.com/x now.\n\n  The cat sleeps. I like apples.\n",
+         {"https://example.com/x"},
+         TOLD_NONE},
         {"NUL and lone CR", std::string("This is\0 a pen.\rIt is red.\n", 27), {}, TOLD_NONE},
     };
     for (const PathCase &c : cases) {
@@ -226,14 +240,16 @@ TEST_F(TextPathsTest, InitialsAndTitlesKeepTheirSentenceWhole)
     std::ifstream written(config + "/zembrik/zembrej.ini");
     std::stringstream kej;
     kej << written.rdbuf();
-    EXPECT_NE(kej.str().find(std::string("\nKEJ=") + ZK_ENGINE_DIR_DEFAULT + "/\n"), std::string::npos) << kej.str();
+    EXPECT_NE(kej.str().find(std::string("\nKEJ=") + ZK_ENGINE_DIR_DEFAULT + "/\n"),
+              std::string::npos)
+        << kej.str();
     // zembrik-translate on an empty configuration folder of its own.
     std::string own = dir + "/translate-config";
     ASSERT_EQ(mkdir(own.c_str(), 0700), 0);
     std::vector<std::string> own_env = {"XDG_CONFIG_HOME=" + own};
     auto alone = [&](const std::vector<std::string> &args, const std::string &text) {
-        std::vector<std::string> a = {bin + "/tools/zembrik-translate/zembrik-translate", "--engine-dir",
-                                      ZK_ENGINE_DIR_DEFAULT};
+        std::vector<std::string> a = {bin + "/tools/zembrik-translate/zembrik-translate",
+                                      "--engine-dir", ZK_ENGINE_DIR_DEFAULT};
         a.insert(a.end(), args.begin(), args.end());
         return run(a, own_env, text);
     };
@@ -247,7 +263,7 @@ TEST_F(TextPathsTest, InitialsAndTitlesKeepTheirSentenceWhole)
     };
     const char *old_config = getenv("XDG_CONFIG_HOME");
     std::string kept_config = old_config ? old_config : "";
-    setenv("XDG_CONFIG_HOME", config.c_str(), 1); // the editor reads the server's settings
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);  // the editor reads the server's settings
     for (const char *text : {"John F. Kennedy spoke.\n", "Mr. Smith came.\n"}) {
         SCOPED_TRACE(text);
         EXPECT_EQ(sentences(text), 1);
@@ -265,4 +281,4 @@ TEST_F(TextPathsTest, InitialsAndTitlesKeepTheirSentenceWhole)
     EXPECT_EQ(sentences("John F. Kennedy spoke.\n"), 2);
 }
 
-} // namespace
+}  // namespace

@@ -12,9 +12,9 @@
 
 #include "app/editor_view.h"
 #include "app/pattern_file.h"
-#include "app/sentence_edit.h"
 #include "app/pattern_translate.h"
 #include "app/sentence_cache.h"
+#include "app/sentence_edit.h"
 #include "app/translation_run.h"
 #include "core/bytes.h"
 #include "engine/lifecycle.h"
@@ -143,7 +143,8 @@ TEST_F(TranslationRunTest, ThePatternPathFillsTheTemplateWithTheEnginesSlots)
 {
     start_engine();
     std::string path = dir + "/t.PTN";
-    std::ofstream(path) << "# slot at the end: any final punctuation\nI like <np1> => 私は<np1>が好きです%\n";
+    std::ofstream(path)
+        << "# slot at the end: any final punctuation\nI like <np1> => 私は<np1>が好きです%\n";
     std::strcpy(settings.ptn, path.c_str());
     ASSERT_EQ(send_environment(0), 1);
     ASSERT_NE(ptn_list(), nullptr) << ptn_error_text();
@@ -157,7 +158,8 @@ TEST_F(TranslationRunTest, ThePatternPathFillsTheTemplateWithTheEnginesSlots)
     EXPECT_EQ(std::string(s.text, s.length), "red apples");
     EXPECT_EQ(translate_step(), 1);
     std::uint32_t f1 = get_sent_flags(1), f2 = get_sent_flags(2);
-    EXPECT_EQ(f1 & (flag_translated | flag_by_pattern), (std::uint32_t)(flag_translated | flag_by_pattern));
+    EXPECT_EQ(f1 & (flag_translated | flag_by_pattern),
+              (std::uint32_t)(flag_translated | flag_by_pattern));
     EXPECT_EQ(f2 & flag_by_pattern, 0u) << "0x40 keeps the sentence away from patterns";
     std::string y = get_sent_ttext(1);
     EXPECT_EQ(y.compare(0, 4, "私は"), 0) << y;
@@ -185,8 +187,11 @@ class TranslationViewTest : public EditorTest {
 
 TEST_F(TranslationViewTest, ASelectedRunKeepsTheViewAndItsCurrentSentence)
 {
-    load({{"The dog runs.", ""}, {"The cat sleeps.", ""}, {"Birds sing.", ""},
-          {"The sun shines.", ""}, {"Fish swim.", ""}});
+    load({{"The dog runs.", ""},
+          {"The cat sleeps.", ""},
+          {"Birds sing.", ""},
+          {"The sun shines.", ""},
+          {"Fish swim.", ""}});
     ASSERT_EQ(goto_sentence(3), 1);
     int caret_in_row = 4;
     caret(shell.source_pane, view.rows[2].soff + caret_in_row);
@@ -208,7 +213,8 @@ TEST_F(TranslationViewTest, ASelectedRunKeepsTheViewAndItsCurrentSentence)
     EXPECT_FALSE(stored_target(2).empty());
     EXPECT_TRUE(stored_target(3).empty());
     // The panes show the new translations beside their sentences.
-    EXPECT_EQ(text(shell.target_pane).compare(view.rows[0].toff, view.rows[0].tlen, stored_target(1)), 0);
+    EXPECT_EQ(
+        text(shell.target_pane).compare(view.rows[0].toff, view.rows[0].tlen, stored_target(1)), 0);
     expect_aligned();
     EXPECT_EQ(is_selected(1), 0);
 }
@@ -225,7 +231,8 @@ TEST_F(TranslationViewTest, TheViewFollowsTheRunOnlyWhenAsked)
     EXPECT_EQ(current_sentence, 1);
     EXPECT_EQ(translate_step(), 2);
     EXPECT_EQ(current_sentence, 2);
-    EXPECT_EQ(text(shell.target_pane).compare(view.rows[1].toff, view.rows[1].tlen, stored_target(2)), 0);
+    EXPECT_EQ(
+        text(shell.target_pane).compare(view.rows[1].toff, view.rows[1].tlen, stored_target(2)), 0);
     view_follows_run = 0;
     EXPECT_EQ(translate_step(), 1);
     EXPECT_EQ(current_sentence, 2);
@@ -238,4 +245,4 @@ TEST_F(TranslationViewTest, TheViewFollowsTheRunOnlyWhenAsked)
     EXPECT_EQ(box_record_count(), 0);
 }
 
-} // namespace
+}  // namespace

@@ -30,7 +30,8 @@ std::string sword(int index, int offset, int length, std::string codes, const st
     return e;
 }
 
-std::string tword(int index, int position, int length, std::string sources, const std::string &genkei)
+std::string tword(int index, int position, int length, std::string sources,
+                  const std::string &genkei)
 {
     std::string e = be16(0x200 + index) + (char)index + be16(position) + (char)length;
     e += std::string("\x03\x01\x02", 3) + (char)sources.size() + sources + '\x11' + zstr(genkei);
@@ -45,8 +46,8 @@ class WordAnnotationsTest : public ::testing::Test {
     {
         gk = sword(1, 0, 1, "\x05", "I", {"CP_I"}, 2) + sword(2, 2, 4, "", "like", {}, 3) +
              sword(3, 7, 3, "\x01\x09", "tea", {"CP_TEA", "CP_TEA2"}, 1);
-        yk = tword(1, 0, 2, "\x01", "AA") + tword(2, 2, 2, "", "BB") + tword(3, 4, 4, "\x03", "CCCC") +
-             tword(4, 8, 2, std::string("\x02\x03", 2), "DD");
+        yk = tword(1, 0, 2, "\x01", "AA") + tword(2, 2, 2, "", "BB") +
+             tword(3, 4, 4, "\x03", "CCCC") + tword(4, 8, 2, std::string("\x02\x03", 2), "DD");
         load({});
     }
     void load(std::initializer_list<Bytes> extra)
@@ -75,7 +76,7 @@ TEST_F(WordAnnotationsTest, FindsWordsByOffsetButNotOnBlanks)
     EXPECT_EQ(find_sword_at(3, &off, &len), 2);
     EXPECT_EQ(off, 2);
     EXPECT_EQ(len, 4);
-    EXPECT_EQ(find_sword_at(1, nullptr, nullptr), -1); // the blank after "I"
+    EXPECT_EQ(find_sword_at(1, nullptr, nullptr), -1);  // the blank after "I"
     EXPECT_EQ(find_sword_at(10, nullptr, nullptr), -1);
     EXPECT_EQ(find_tword_at(7, &off, &len), 3);
     EXPECT_EQ(off, 4);
@@ -91,11 +92,11 @@ TEST_F(WordAnnotationsTest, ReadsFieldsByName)
         int result;
         std::string value;
     } source[] = {
-        {1, "FLAG", 1, be16(0x101)},       {3, "OFFSET", 1, be16(7)},
-        {1, "HINSI", 1, "\x05"},           {2, "HINSI", 1, "\xFF"}, // no codes
-        {3, "GENKEI", 1, zstr("tea")},     {3, "CPNAME", 1, zstr("CP_TEA")},
-        {2, "CPNAME", -1, ""},             {3, "DICNO", 1, "\x01"},
-        {3, "hinsi", -1, ""},              {3, "HINS", -1, ""},
+        {1, "FLAG", 1, be16(0x101)},   {3, "OFFSET", 1, be16(7)},
+        {1, "HINSI", 1, "\x05"},       {2, "HINSI", 1, "\xFF"},  // no codes
+        {3, "GENKEI", 1, zstr("tea")}, {3, "CPNAME", 1, zstr("CP_TEA")},
+        {2, "CPNAME", -1, ""},         {3, "DICNO", 1, "\x01"},
+        {3, "hinsi", -1, ""},          {3, "HINS", -1, ""},
         {9, "FLAG", -1, ""},
     };
     for (const Case &c : source) {
@@ -106,10 +107,10 @@ TEST_F(WordAnnotationsTest, ReadsFieldsByName)
         }
     }
     Case target_cases[] = {
-        {3, "INFL", 1, "\x03"},   {3, "KOFFSET", 1, "\x01"},
-        {3, "KLEN", 1, "\x02"},   {4, "GKEITAI", 1, std::string("\x02\x02\x03", 3)},
-        {4, "HINSI", 1, "\x11"},  {4, "GENKEI", 1, zstr("DD")},
-        {2, "OFFSET", -1, ""},    {1, "FLAG", 1, be16(0x201)},
+        {3, "INFL", 1, "\x03"},  {3, "KOFFSET", 1, "\x01"},
+        {3, "KLEN", 1, "\x02"},  {4, "GKEITAI", 1, std::string("\x02\x02\x03", 3)},
+        {4, "HINSI", 1, "\x11"}, {4, "GENKEI", 1, zstr("DD")},
+        {2, "OFFSET", -1, ""},   {1, "FLAG", 1, be16(0x201)},
     };
     for (const Case &c : target_cases) {
         SCOPED_TRACE(c.name);
@@ -118,7 +119,7 @@ TEST_F(WordAnnotationsTest, ReadsFieldsByName)
             EXPECT_EQ(std::string((char *)out, c.value.size()), c.value);
         }
     }
-    EXPECT_EQ(get_sword_field(3, "GENKEI", out, 3), -1); // no room for the NUL
+    EXPECT_EQ(get_sword_field(3, "GENKEI", out, 3), -1);  // no room for the NUL
     unsigned char list[256];
     ASSERT_EQ(get_sword_twords(3, list), 1);
     EXPECT_EQ(std::string((char *)list, 3), std::string("\x02\x03\x04", 3));
@@ -145,10 +146,10 @@ TEST_F(WordAnnotationsTest, DamagedOrMissingItemsReadAsAbsent)
 
 TEST_F(WordAnnotationsTest, ReplacingAnOutputWordMovesTheLaterOnes)
 {
-    ASSERT_EQ(set_tword_text(3, "XX"), 1); // 2 bytes shorter
+    ASSERT_EQ(set_tword_text(3, "XX"), 1);  // 2 bytes shorter
     EXPECT_EQ(target(), "AABBXXDD");
     int pos, len;
-    EXPECT_EQ(find_tword_at(2, &pos, &len), 2); // earlier words stay
+    EXPECT_EQ(find_tword_at(2, &pos, &len), 2);  // earlier words stay
     EXPECT_EQ(pos, 2);
     EXPECT_EQ(find_tword_at(4, &pos, &len), 3);
     EXPECT_EQ(len, 2);
@@ -197,7 +198,8 @@ TEST_F(WordAnnotationsTest, ChoicesKeepOneEntryPerWord)
     ASSERT_NE(m, nullptr);
     std::string body((const char *)m + 3, get_be16(m) - 3);
     // Word 7's entry is kept unchanged and now stands before word 2's.
-    std::string first = be16(1) + be16(7) + be16(2) + zstr("CP_TEA") + zstr("CP_TEA2") + zstr("お茶");
+    std::string first =
+        be16(1) + be16(7) + be16(2) + zstr("CP_TEA") + zstr("CP_TEA2") + zstr("お茶");
     std::string second = be16(1) + be16(2) + be16(1) + zstr("") + zstr("愛する");
     EXPECT_EQ(body, first + second);
     ASSERT_EQ(get_choice_text(2, buf, sizeof buf), 1);
@@ -226,4 +228,4 @@ TEST_F(WordAnnotationsTest, ChoicesKeepOneEntryPerWord)
     EXPECT_EQ(code, 1);
 }
 
-} // namespace
+}  // namespace

@@ -19,21 +19,21 @@
 #include "app/sentence_cache.h"
 #include "app/sentence_edit.h"
 #include "app/sentence_store.h"
+#include "app/shell_services.h"
 #include "app/temp_store.h"
 #include "app/translation_run.h"
 #include "app/word_annotations.h"
 #include "app/word_choice.h"
 #include "core/bytes.h"
-#include "app/shell_services.h"
 #include "dicteditor/dicedit_dialog.h"
 #include "dicteditor/edit_text.h"
 #include "dicteditor/yakugo_list.h"
 #include "engine/lifecycle.h"
 #include "lexicon/db/dic_file.h"
 #include "lexicon/db/dic_journal.h"
+#include "lexicon/entry_templates.h"
 #include "lexicon/path_rings.h"
 #include "lexicon/path_write.h"
-#include "lexicon/entry_templates.h"
 
 namespace {
 
@@ -68,8 +68,8 @@ UiStep type_added(const char *text)
 // OK there.
 std::vector<UiStep> add_translation(const char *text)
 {
-    return {wait_for(choice_dialog_id), press(choice_dialog_id, choice_add_button), wait_for(add_yakugo_dialog_id),
-            type_added(text), press(add_yakugo_dialog_id, id_ok)};
+    return {wait_for(choice_dialog_id), press(choice_dialog_id, choice_add_button),
+            wait_for(add_yakugo_dialog_id), type_added(text), press(add_yakugo_dialog_id, id_ok)};
 }
 UiStep answer(const char *expected)
 {
@@ -111,7 +111,8 @@ std::string list_line(int row)
 // order.
 void expect_ledger_list()
 {
-    static const char *const lines[] = {"名)台帳  <I>", "　 元帳  <I>", "　 原簿  <I>", "　 帳簿  <I>", "　 簿  <I>"};
+    static const char *const lines[] = {"名)台帳  <I>", "　 元帳  <I>", "　 原簿  <I>",
+                                        "　 帳簿  <I>", "　 簿  <I>"};
     char base[130];
     get_window_text(item(choice_dialog_id, choice_base_edit), base, sizeof base);
     EXPECT_STREQ(base, "ledger");
@@ -182,17 +183,21 @@ class WordChoice : public AppTest {
         ASSERT_EQ(GetCpname(0, cp, sizeof cp, &total), 0);
         ASSERT_GT(total, 0);
         ClearYakugoList();
-        int n = get_hicode("N"), v = get_hicode("V"), pron = get_hicode("PRON"), det = get_hicode("DET");
+        int n = get_hicode("N"), v = get_hicode("V"), pron = get_hicode("PRON"),
+            det = get_hicode("DET");
         int meishi = get_jhicode("MEISHI"), doshi = get_jhicode("DOSHI");
         ASSERT_GE(n, 0);
         ASSERT_GE(meishi, 0);
-        std::string gk = sword(0, 0, 0, 1, pron, "I", "k_I_1", 0) + sword(0, 1, 2, 4, v, "read", "", 1) +
-                         sword(0, 2, 7, 3, det, "the", "", 0) + sword(0x20, 3, 11, 6, n, "ledger", cp, 1);
-        std::string yk = tword(1, 0, 0, 2, std::string(1, '\0'), meishi, "私") + tword(0, 1, 2, 2, "", 255, "") +
-                         tword(1, 2, 4, 4, std::string("\x02\x03", 2), meishi, "台帳") +
-                         tword(0, 3, 8, 2, "", 255, "") + tword(1, 4, 10, 4, "\x01", doshi, "読む") +
-                         tword(0, 5, 14, 2, "", 255, "");
-        std::string gk2 = sword(0, 0, 0, 1, det, "a", "", 0) + sword(0x04, 1, 2, 7, n, "zorblat", "", 0);
+        std::string gk =
+            sword(0, 0, 0, 1, pron, "I", "k_I_1", 0) + sword(0, 1, 2, 4, v, "read", "", 1) +
+            sword(0, 2, 7, 3, det, "the", "", 0) + sword(0x20, 3, 11, 6, n, "ledger", cp, 1);
+        std::string yk =
+            tword(1, 0, 0, 2, std::string(1, '\0'), meishi, "私") + tword(0, 1, 2, 2, "", 255, "") +
+            tword(1, 2, 4, 4, std::string("\x02\x03", 2), meishi, "台帳") +
+            tword(0, 3, 8, 2, "", 255, "") + tword(1, 4, 10, 4, "\x01", doshi, "読む") +
+            tword(0, 5, 14, 2, "", 255, "");
+        std::string gk2 =
+            sword(0, 0, 0, 1, det, "a", "", 0) + sword(0x04, 1, 2, 7, n, "zorblat", "", 0);
         std::string yk2 = tword(1, 0, 0, 7, "\x01", meishi, "zorblat");
         ASSERT_EQ(fil_new(), 0);
         sentence_count = 0;
@@ -202,31 +207,40 @@ class WordChoice : public AppTest {
         ASSERT_EQ(set_edittext(1), 1);
     }
     static std::string be16(int v) { return {(char)(v >> 8), (char)(v & 0xFF)}; }
-    static std::string record_item(int tag, const std::string &body) { return be16((int)body.size() + 3) + (char)tag + body; }
-    static std::string sword(int flags, int index, int offset, int length, int pos, const std::string &genkei,
-                             const std::string &cp, int dicno)
+    static std::string record_item(int tag, const std::string &body)
+    {
+        return be16((int)body.size() + 3) + (char)tag + body;
+    }
+    static std::string sword(int flags, int index, int offset, int length, int pos,
+                             const std::string &genkei, const std::string &cp, int dicno)
     {
         std::string e = be16(flags) + (char)index + be16(offset) + (char)length + '\0';
         e += std::string(1, '\1') + (char)pos + std::string("\0\0", 2) + genkei + '\0' + '\0';
         e += cp.empty() ? be16(0) : be16(1) + cp + '\0' + '\0';
         return e + (char)dicno + std::string(7, '\0');
     }
-    static std::string tword(int flags, int index, int position, int length, const std::string &sources, int jpos,
-                             const std::string &genkei)
+    static std::string tword(int flags, int index, int position, int length,
+                             const std::string &sources, int jpos, const std::string &genkei)
     {
-        std::string e = be16(flags) + (char)index + be16(position) + (char)length + std::string("\xFF\0\0", 3);
+        std::string e =
+            be16(flags) + (char)index + be16(position) + (char)length + std::string("\xFF\0\0", 3);
         return e + (char)sources.size() + sources + (char)jpos + genkei + '\0';
     }
-    static void store_translated(const char *source, const std::string &target, const std::string &gk,
-                                 const std::string &yk)
+    static void store_translated(const char *source, const std::string &target,
+                                 const std::string &gk, const std::string &yk)
     {
         ASSERT_GE(add_cut_sentence(0, 1, 0, source), 0);
         ++sentence_count;
         const char st[9] = {0, 9, 0, 0, 0, 0, (char)flag_translated, 1, 0};
-        std::string items = std::string(st, 9) + record_item(tag_yakubun, target + '\0') + record_item(tag_gkeitai, gk) +
-                            record_item(tag_ykeitai, yk);
+        std::string items = std::string(st, 9) + record_item(tag_yakubun, target + '\0') +
+                            record_item(tag_gkeitai, gk) + record_item(tag_ykeitai, yk);
         const unsigned char tags[] = {tag_status, tag_yakubun, tag_gkeitai, tag_ykeitai};
-        StoreRequest req = {1, store_update, sentence_count, (int32_t)items.size(), 4, tags,
+        StoreRequest req = {1,
+                            store_update,
+                            sentence_count,
+                            (int32_t)items.size(),
+                            4,
+                            tags,
                             (unsigned char *)items.data()};
         ASSERT_GE(fil_request(req), 0);
     }
@@ -339,7 +353,6 @@ class WordChoice : public AppTest {
     std::string dic1;
 };
 
-
 TEST_F(WordChoice, AChosenLineChangesTheJapaneseAndIsKeptForTheSentence)
 {
     load_ledger();
@@ -350,7 +363,8 @@ TEST_F(WordChoice, AChosenLineChangesTheJapaneseAndIsKeptForTheSentence)
             // The head of "the ledger".
             expect_ledger_list();
             EXPECT_EQ(send_message(item(choice_dialog_id, choice_list), lb_get_cur_sel, 0, 0), -1);
-            EXPECT_EQ(is_dlg_button_checked(find_dialog_window(choice_dialog_id), choice_learn_radio), 1);
+            EXPECT_EQ(
+                is_dlg_button_checked(find_dialog_window(choice_dialog_id), choice_learn_radio), 1);
         }),
         snap(choice_dialog_id, "dialog-104"),
         press(choice_dialog_id, id_ok),
@@ -378,21 +392,21 @@ TEST_F(WordChoice, ALearntChoiceIsTheNextTranslationOfTheWordEverywhere)
     load_ledger();
     caret_on(shell.source_pane, "ledger");
     // A double-click on a line chooses it.
-    choose_word({wait_for(choice_dialog_id), [] {
-                     return ui_double_click_row(item(choice_dialog_id, choice_list), 2) == 1;
-                 }});
+    choose_word({wait_for(choice_dialog_id),
+                 [] { return ui_double_click_row(item(choice_dialog_id, choice_list), 2) == 1; }});
     EXPECT_EQ(pane_text(shell.target_pane).find("私は原簿を読む。"), 0u);
     EXPECT_EQ(box_record_count(), 0);
     translate_text("He reads the old ledger.\n");
-    EXPECT_NE(pane_text(shell.target_pane).find("原簿"), std::string::npos) << pane_text(shell.target_pane);
+    EXPECT_NE(pane_text(shell.target_pane).find("原簿"), std::string::npos)
+        << pane_text(shell.target_pane);
 }
 
 TEST_F(WordChoice, AStoredChoiceOpensSelectedAndIsClearedByTheClearButton)
 {
     load_ledger();
     caret_on(shell.target_pane, "台帳");
-    choose_word({wait_for(choice_dialog_id), press(choice_dialog_id, choice_no_learn_radio), click_row(3),
-                 press(choice_dialog_id, id_ok)});
+    choose_word({wait_for(choice_dialog_id), press(choice_dialog_id, choice_no_learn_radio),
+                 click_row(3), press(choice_dialog_id, id_ok)});
     ASSERT_EQ(choice_of("ledger"), "帳簿");
     caret_on(shell.target_pane, "帳簿");
     choose_word({
@@ -400,7 +414,9 @@ TEST_F(WordChoice, AStoredChoiceOpensSelectedAndIsClearedByTheClearButton)
         read_back([] {
             EXPECT_EQ(send_message(item(choice_dialog_id, choice_list), lb_get_cur_sel, 0, 0), 3);
             // The learning mode kept its value.
-            EXPECT_EQ(is_dlg_button_checked(find_dialog_window(choice_dialog_id), choice_no_learn_radio), 1);
+            EXPECT_EQ(
+                is_dlg_button_checked(find_dialog_window(choice_dialog_id), choice_no_learn_radio),
+                1);
         }),
         press(choice_dialog_id, choice_clear_button),
     });
@@ -447,10 +463,12 @@ TEST_F(WordChoice, AnAddedTranslationIsChosenAndStoredInUserDictionaryOne)
         snap(add_yakugo_dialog_id, "dialog-105"),
         press(add_yakugo_dialog_id, id_ok),
     });
-    EXPECT_EQ(pane_text(shell.target_pane).find("私は帳面を読む。"), 0u) << pane_text(shell.target_pane);
+    EXPECT_EQ(pane_text(shell.target_pane).find("私は帳面を読む。"), 0u)
+        << pane_text(shell.target_pane);
     EXPECT_EQ(choice_of("ledger"), "帳面");
     translate_text("He reads the old ledger.\n");
-    EXPECT_NE(pane_text(shell.target_pane).find("帳面"), std::string::npos) << pane_text(shell.target_pane);
+    EXPECT_NE(pane_text(shell.target_pane).find("帳面"), std::string::npos)
+        << pane_text(shell.target_pane);
 }
 
 // The whole path on the engine's own word records: a translated sentence,
@@ -460,7 +478,8 @@ TEST_F(WordChoice, TheEnginesRecordsOpenTheDialogAndALearntChoiceIsUsed)
 {
     ASSERT_EQ(InitYakugo(ZK_ENGINE_DIR_DEFAULT), 0);
     translate_text("I read the ledger.\n");
-    ASSERT_EQ(pane_text(shell.target_pane).find("私は台帳を読む。"), 0u) << pane_text(shell.target_pane);
+    ASSERT_EQ(pane_text(shell.target_pane).find("私は台帳を読む。"), 0u)
+        << pane_text(shell.target_pane);
     // "I" is the management dictionary's: used, not learnt.
     caret_on(shell.target_pane, "私");
     choose_management_only("代)私  <K>");
@@ -472,7 +491,8 @@ TEST_F(WordChoice, TheEnginesRecordsOpenTheDialogAndALearntChoiceIsUsed)
         click_row(1),
         press(choice_dialog_id, id_ok),
     });
-    EXPECT_EQ(pane_text(shell.target_pane).find("私は元帳を読む。"), 0u) << pane_text(shell.target_pane);
+    EXPECT_EQ(pane_text(shell.target_pane).find("私は元帳を読む。"), 0u)
+        << pane_text(shell.target_pane);
     EXPECT_EQ(stored_target(1), "私は元帳を読む。");
     EXPECT_EQ(choice_of("ledger"), "元帳");
     EXPECT_EQ(box_record_count(), 1);
@@ -484,7 +504,8 @@ TEST_F(WordChoice, TheEnginesRecordsOpenTheDialogAndALearntChoiceIsUsed)
     EXPECT_EQ(items[0].origin, origin_user1 | origin_basic);
     ClearYakugoList();
     translate_text("He reads the old ledger.\n");
-    EXPECT_NE(pane_text(shell.target_pane).find("元帳"), std::string::npos) << pane_text(shell.target_pane);
+    EXPECT_NE(pane_text(shell.target_pane).find("元帳"), std::string::npos)
+        << pane_text(shell.target_pane);
 }
 
 // On the engine's records too, a translation of the user's own copies the
@@ -518,14 +539,15 @@ TEST_F(WordChoice, AChosenVerbTakesTheStemOfItsSentence)
         translate_text(c.english);
         ASSERT_EQ(pane_text(shell.target_pane).find(c.before), 0u) << pane_text(shell.target_pane);
         caret_on(shell.target_pane, "開け");
-        choose_word({wait_for(choice_dialog_id), press(choice_dialog_id, choice_no_learn_radio), [] {
-                         WindowHandle list = item(choice_dialog_id, choice_list);
-                         int n = (int)send_message(list, lb_get_count, 0, 0);
-                         for (int i = 0; i < n; ++i)
-                             if (list_line(i).find("開く  <") != std::string::npos)
-                                 return ui_double_click_row(list, i) == 1;
-                         return false;
-                     }});
+        choose_word(
+            {wait_for(choice_dialog_id), press(choice_dialog_id, choice_no_learn_radio), [] {
+                 WindowHandle list = item(choice_dialog_id, choice_list);
+                 int n = (int)send_message(list, lb_get_count, 0, 0);
+                 for (int i = 0; i < n; ++i)
+                     if (list_line(i).find("開く  <") != std::string::npos)
+                         return ui_double_click_row(list, i) == 1;
+                 return false;
+             }});
         EXPECT_EQ(stored_target(1), c.after);
     }
 }
@@ -540,7 +562,8 @@ TEST_F(WordChoice, AWordRegisteredThroughTheEditorIsTheNextTranslation)
         show_dicedit_dialog(owner, headword);
     };
     translate_text("This is a zorblat.\n");
-    ASSERT_NE(pane_text(shell.target_pane).find("zorblat"), std::string::npos) << pane_text(shell.target_pane);
+    ASSERT_NE(pane_text(shell.target_pane).find("zorblat"), std::string::npos)
+        << pane_text(shell.target_pane);
     auto type = [](int dialog, int id, const char *text) -> UiStep {
         return [dialog, id, text] {
             ui_clear(item(dialog, id));
@@ -549,12 +572,14 @@ TEST_F(WordChoice, AWordRegisteredThroughTheEditorIsTheNextTranslation)
         };
     };
     ui_script({wait_for(900), type(900, 111, "zorblat"), press(900, 150), wait_for(910),
-               type(910, 216, "ゾルブラット"), press(910, 260), wait_closed(910), press(900, id_cancel)});
+               type(910, 216, "ゾルブラット"), press(910, 260), wait_closed(910),
+               press(900, id_cancel)});
     send_message(shell.main, wm_command, cmd_edit_dictionary, 0);
     EXPECT_EQ(ui_script_position(), ui_script_length());
     EXPECT_EQ(box_record_count(), 0);
     translate_all();
-    EXPECT_NE(pane_text(shell.target_pane).find("ゾルブラット"), std::string::npos) << pane_text(shell.target_pane);
+    EXPECT_NE(pane_text(shell.target_pane).find("ゾルブラット"), std::string::npos)
+        << pane_text(shell.target_pane);
 }
 
 TEST_F(WordChoice, AWordNoDictionaryHoldsOpensNoDialog)
@@ -575,7 +600,8 @@ TEST_F(WordChoice, AWordMarkedNotToBeTranslatedStaysEnglish)
     send_message(shell.main, wm_command, cmd_mark_untranslated, 0);
     EXPECT_EQ(box_record_count(), 0);
     translate_all();
-    EXPECT_NE(pane_text(shell.target_pane).find("ledger"), std::string::npos) << pane_text(shell.target_pane);
+    EXPECT_NE(pane_text(shell.target_pane).find("ledger"), std::string::npos)
+        << pane_text(shell.target_pane);
 }
 
 // Closing the dialog in every case gives the pane the selection it had:
@@ -607,7 +633,8 @@ TEST_F(WordChoice, ClosingGivesThePaneItsSelectionBack)
         if (c.opens) {
             choose_word({wait_for(choice_dialog_id), read_back([] {
                              int s = -1, e = -1;
-                             send_message(shell.target_pane, em_get_sel, (std::intptr_t)&s, (std::intptr_t)&e);
+                             send_message(shell.target_pane, em_get_sel, (std::intptr_t)&s,
+                                          (std::intptr_t)&e);
                              collapsed = s == e;
                          }),
                          press(choice_dialog_id, id_cancel)});
@@ -630,7 +657,8 @@ TEST_F(WordChoice, TheWidestLineCanBeScrolledIntoView)
     load_ledger();
     caret_on(shell.target_pane, "台帳");
     static int widest, reach, extent, shown;
-    choose_word({wait_for(choice_dialog_id), snap(choice_dialog_id, "dialog-104-wide"), read_back([] {
+    choose_word({wait_for(choice_dialog_id), snap(choice_dialog_id, "dialog-104-wide"),
+                 read_back([] {
                      WindowHandle list = item(choice_dialog_id, choice_list);
                      int count = (int)send_message(list, lb_get_count, 0, 0);
                      widest = 0;
@@ -685,8 +713,9 @@ TEST_F(WordChoiceAnswers, AFailedLearningSaysWhy)
     for (const RoutineAnswer &c : cases) {
         SCOPED_TRACE(c.answer);
         ready(c);
-        std::vector<UiStep> steps = {wait_for(choice_dialog_id), press(choice_dialog_id, choice_learn_radio),
-                                     click_row(1), press(choice_dialog_id, id_ok)};
+        std::vector<UiStep> steps = {wait_for(choice_dialog_id),
+                                     press(choice_dialog_id, choice_learn_radio), click_row(1),
+                                     press(choice_dialog_id, id_ok)};
         if (c.text)
             steps.push_back(answer(c.text));
         choose_word(steps);
@@ -713,10 +742,11 @@ TEST_F(WordChoiceAnswers, AFailedAdditionSaysWhyAndKeepsTheDialog)
         static int still_open;
         still_open = 0;
         std::vector<UiStep> steps = add_translation("帳面");
-        for (UiStep step : {answer(c.text),
-                            read_back([] { still_open = find_dialog_window(add_yakugo_dialog_id) != 0; }),
-                            press(add_yakugo_dialog_id, id_cancel), wait_closed(add_yakugo_dialog_id),
-                            press(choice_dialog_id, id_cancel)})
+        for (UiStep step : {answer(c.text), read_back([] {
+                                still_open = find_dialog_window(add_yakugo_dialog_id) != 0;
+                            }),
+                            press(add_yakugo_dialog_id, id_cancel),
+                            wait_closed(add_yakugo_dialog_id), press(choice_dialog_id, id_cancel)})
             steps.push_back(step);
         choose_word(steps);
         EXPECT_EQ(still_open, 1);
@@ -724,4 +754,4 @@ TEST_F(WordChoiceAnswers, AFailedAdditionSaysWhyAndKeepsTheDialog)
     }
 }
 
-} // namespace
+}  // namespace

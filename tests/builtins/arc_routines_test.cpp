@@ -30,20 +30,23 @@ void arc_chart()
     arcs.arc_window.arcs[1] = arcs.arc_window.arcs[2] = 1;
     arcs.arc_window.vertex = 1;
     arcs.right_vertex = 2;
-    hold_text(60, "#S.{L}#R.{R}#T.{T}#X.{X}#C.{C1}#WL.{WL}#WR.{WR}#N3.{3}#N4.{4}#N5.{5}#N10.{10}#N12.{12}");
+    hold_text(
+        60,
+        "#S.{L}#R.{R}#T.{T}#X.{X}#C.{C1}#WL.{WL}#WR.{WR}#N3.{3}#N4.{4}#N5.{5}#N10.{10}#N12.{12}");
 }
 
-std::string list_of(const std::int16_t* l)
+std::string list_of(const std::int16_t *l)
 {
     std::string s;
-    for (int i = 0; i < ARC_LIST_CELLS && l[i] != -1; ++i) s += (s.empty() ? "" : ",") + std::to_string(l[i]);
+    for (int i = 0; i < ARC_LIST_CELLS && l[i] != -1; ++i)
+        s += (s.empty() ? "" : ",") + std::to_string(l[i]);
     return s;
 }
 
 TEST(ArcRoutines, Answers)
 {
     struct Case {
-        const char* what;
+        const char *what;
         int slot;
         std::vector<Arg> in;
         int out_reg;  // an output in register 71 when 1
@@ -51,36 +54,93 @@ TEST(ArcRoutines, Answers)
         int answer;
     } cases[] = {
         {"vertex L", builtin_slot_of("bi_chart_get_arc_vertex"), {{0, {}}, {60, {"S"}}}, 1, 0, 1},
-        {"vertex of register 40", builtin_slot_of("bi_chart_get_arc_vertex"), {{40, {}}, {60, {"S"}}}, 1, 0, -1},
-        {"vertex of an empty window", builtin_slot_of("bi_chart_get_arc_vertex"), {{30, {}}, {60, {"S"}}}, 1, 0, -1},
+        {"vertex of register 40",
+         builtin_slot_of("bi_chart_get_arc_vertex"),
+         {{40, {}}, {60, {"S"}}},
+         1,
+         0,
+         -1},
+        {"vertex of an empty window",
+         builtin_slot_of("bi_chart_get_arc_vertex"),
+         {{30, {}}, {60, {"S"}}},
+         1,
+         0,
+         -1},
         {"vertex X", builtin_slot_of("bi_chart_get_arc_vertex"), {{0, {}}, {60, {"X"}}}, 1, 0, -1},
-        {"vertex without output", builtin_slot_of("bi_chart_get_arc_vertex"), {{0, {}}, {60, {"S"}}}, 0, 0, -1},
+        {"vertex without output",
+         builtin_slot_of("bi_chart_get_arc_vertex"),
+         {{0, {}}, {60, {"S"}}},
+         0,
+         0,
+         -1},
         {"move X", builtin_slot_of("bi_chart_move_arc"), {{0, {}}, {60, {"X"}}}, 0, 0, -1},
-        {"move an empty window", builtin_slot_of("bi_chart_move_arc"), {{30, {}}, {60, {"T"}}}, 0, 0, -1},
-        {"save slot 10", builtin_slot_of("bi_chart_save_window"), {{60, {"S"}}, {60, {"N10"}}}, 0, 0, -1},
-        {"save side X", builtin_slot_of("bi_chart_save_window"), {{60, {"X"}}, {60, {"N3"}}}, 0, 0, -1},
+        {"move an empty window",
+         builtin_slot_of("bi_chart_move_arc"),
+         {{30, {}}, {60, {"T"}}},
+         0,
+         0,
+         -1},
+        {"save slot 10",
+         builtin_slot_of("bi_chart_save_window"),
+         {{60, {"S"}}, {60, {"N10"}}},
+         0,
+         0,
+         -1},
+        {"save side X",
+         builtin_slot_of("bi_chart_save_window"),
+         {{60, {"X"}}, {60, {"N3"}}},
+         0,
+         0,
+         -1},
         {"save one input", builtin_slot_of("bi_chart_save_window"), {{60, {"S"}}}, 0, 0, -1},
         {"incoming: arc 2 follows", builtin_slot_of("bi_chart_no_next_arc"), {{0, {}}}, 0, 0, -1},
         {"incoming: at the last", builtin_slot_of("bi_chart_no_next_arc"), {{0, {}}}, 0, 1, 1},
         {"outgoing of register 20", builtin_slot_of("bi_chart_no_next_arc"), {{20, {}}}, 0, 0, 1},
-        {"right vertex of register 10", builtin_slot_of("bi_chart_no_next_arc"), {{10, {}}}, 0, 0, 1},
-        {"no next arc of register 30", builtin_slot_of("bi_chart_no_next_arc"), {{30, {}}}, 0, 0, -1},
+        {"right vertex of register 10",
+         builtin_slot_of("bi_chart_no_next_arc"),
+         {{10, {}}},
+         0,
+         0,
+         1},
+        {"no next arc of register 30",
+         builtin_slot_of("bi_chart_no_next_arc"),
+         {{30, {}}},
+         0,
+         0,
+         -1},
         {"marked: arc 2 passes", builtin_slot_of("bi_chart_no_marked_arc"), {{0, {}}}, 0, 0, -1},
         {"marked: none follows", builtin_slot_of("bi_chart_no_marked_arc"), {{0, {}}}, 0, 1, 1},
         {"marked: outgoing of 20", builtin_slot_of("bi_chart_no_marked_arc"), {{20, {}}}, 0, 0, 1},
         {"marked: register 10", builtin_slot_of("bi_chart_no_marked_arc"), {{10, {}}}, 0, 0, -1},
-        {"reading of an empty window", builtin_slot_of("bi_chart_set_arc_reading"), {{30, {}}, {1, {}}}, 0, 0, -1},
-        {"reading value X", builtin_slot_of("bi_chart_set_arc_reading"), {{60, {"X"}}, {1, {}}}, 0, 0, -1},
-        {"side without a value", builtin_slot_of("bi_chart_set_window_side"), {{60, {"NONE"}}}, 0, 0, 1},
+        {"reading of an empty window",
+         builtin_slot_of("bi_chart_set_arc_reading"),
+         {{30, {}}, {1, {}}},
+         0,
+         0,
+         -1},
+        {"reading value X",
+         builtin_slot_of("bi_chart_set_arc_reading"),
+         {{60, {"X"}}, {1, {}}},
+         0,
+         0,
+         -1},
+        {"side without a value",
+         builtin_slot_of("bi_chart_set_window_side"),
+         {{60, {"NONE"}}},
+         0,
+         0,
+         1},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         arc_chart();
         arcs.arc_window.in_pos = static_cast<std::int16_t>(c.in_pos);
         hold_text(71, "#OUT.{}");
-        std::vector<std::uint8_t> b = {static_cast<std::uint8_t>(c.in.size() + c.out_reg), static_cast<std::uint8_t>(c.in.size())};
+        std::vector<std::uint8_t> b = {static_cast<std::uint8_t>(c.in.size() + c.out_reg),
+                                       static_cast<std::uint8_t>(c.in.size())};
         std::vector<Arg> all = c.in;
-        if (c.out_reg) all.push_back({71, {"OUT"}});
-        for (const Arg& a : all) {
+        if (c.out_reg)
+            all.push_back({71, {"OUT"}});
+        for (const Arg &a : all) {
             auto one = arg_bytes({a});
             b.insert(b.end(), one.begin() + 2, one.end());
         }
@@ -92,27 +152,38 @@ TEST(ArcRoutines, Effects)
 {
     arc_chart();
     hold_text(71, "#OUT.{}");
-    ASSERT_EQ(call_slot(builtin_slot_of("bi_chart_get_arc_vertex"), arg_bytes({{20, {}}, {60, {"R"}}}, {{71, {"OUT"}}})), 1);
+    ASSERT_EQ(call_slot(builtin_slot_of("bi_chart_get_arc_vertex"),
+                        arg_bytes({{20, {}}, {60, {"R"}}}, {{71, {"OUT"}}})),
+              1);
     EXPECT_EQ(attr_text(var_registers[71].fs, "OUT"), "OUT.{2}");
 
-    ASSERT_EQ(call_slot(builtin_slot_of("bi_chart_move_arc"), arg_bytes({{0, {}}, {60, {"S"}}})), 1);
+    ASSERT_EQ(call_slot(builtin_slot_of("bi_chart_move_arc"), arg_bytes({{0, {}}, {60, {"S"}}})),
+              1);
     EXPECT_EQ(list_of(arcs.vertices[0].outgoing), "2,0");
     EXPECT_EQ(list_of(arcs.vertices[1].incoming), "2,0");
-    ASSERT_EQ(call_slot(builtin_slot_of("bi_chart_move_arc"), arg_bytes({{0, {}}, {60, {"T"}}})), 1);
+    ASSERT_EQ(call_slot(builtin_slot_of("bi_chart_move_arc"), arg_bytes({{0, {}}, {60, {"T"}}})),
+              1);
     EXPECT_EQ(list_of(arcs.vertices[0].outgoing), "0,2");
 
     arcs.arc_window.in_pos = 1;
-    ASSERT_EQ(call_slot(builtin_slot_of("bi_chart_save_window"), arg_bytes({{60, {"S"}}, {60, {"N3"}}})), 1);
-    ASSERT_EQ(call_slot(builtin_slot_of("bi_chart_save_window"), arg_bytes({{60, {"R"}}, {60, {"N4"}}})), 1);
-    const ArcWindowTriple& l = arcs.window[3][0];
-    const ArcWindowTriple& r = arcs.window[4][1];
+    ASSERT_EQ(
+        call_slot(builtin_slot_of("bi_chart_save_window"), arg_bytes({{60, {"S"}}, {60, {"N3"}}})),
+        1);
+    ASSERT_EQ(
+        call_slot(builtin_slot_of("bi_chart_save_window"), arg_bytes({{60, {"R"}}, {60, {"N4"}}})),
+        1);
+    const ArcWindowTriple &l = arcs.window[3][0];
+    const ArcWindowTriple &r = arcs.window[4][1];
     EXPECT_EQ((std::vector<int>{l.mark, l.a, l.b}), (std::vector<int>{1, 1, 2}));
     EXPECT_EQ((std::vector<int>{r.mark, r.a, r.b}), (std::vector<int>{2, 1, -1}));
 
     hold_item(1, 2);
-    ASSERT_EQ(call_slot(builtin_slot_of("bi_chart_set_arc_reading"), arg_bytes({{0, {}}, {1, {}}})), 1);
+    ASSERT_EQ(call_slot(builtin_slot_of("bi_chart_set_arc_reading"), arg_bytes({{0, {}}, {1, {}}})),
+              1);
     EXPECT_EQ(arcs.arcs[0].reading, 2);
-    ASSERT_EQ(call_slot(builtin_slot_of("bi_chart_set_arc_reading"), arg_bytes({{60, {"C"}}, {150, {}}})), 1);
+    ASSERT_EQ(
+        call_slot(builtin_slot_of("bi_chart_set_arc_reading"), arg_bytes({{60, {"C"}}, {150, {}}})),
+        1);
     EXPECT_EQ(arcs.c_reading, -1);
 
     struct Side {
@@ -123,7 +194,7 @@ TEST(ArcRoutines, Effects)
         {{{60, {"WL"}}}, 1, -1},
         {{{60, {"WR"}}, {60, {"N12"}}}, 0, -1},
     };
-    for (const Side& s : sides) {
+    for (const Side &s : sides) {
         arcs.window_slot = -1;
         auto b = s.in.size() == 1 ? arg_bytes({s.in[0]}) : arg_bytes({s.in[0], s.in[1]});
         ASSERT_EQ(call_slot(builtin_slot_of("bi_chart_set_window_side"), b), 1);
@@ -136,7 +207,8 @@ TEST(ArcRoutines, InsertArc)
 {
     arc_chart();
     lat.count = 3;
-    for (int i = 0; i < 3; ++i) lat.words[i].start = static_cast<std::int16_t>(10 + i);
+    for (int i = 0; i < 3; ++i)
+        lat.words[i].start = static_cast<std::int16_t>(10 + i);
     int readings = chart.lexnode_count;
     ASSERT_EQ(call_slot(builtin_slot_of("bi_chart_insert_arc"), arg_bytes({})), 1);
     EXPECT_EQ(arcs.vertex_count, 4);
@@ -150,7 +222,8 @@ TEST(ArcRoutines, InsertArc)
     EXPECT_EQ(list_of(arcs.vertices[2].incoming), "0,2");
     EXPECT_EQ(list_of(arcs.vertices[3].incoming), "1");
     ASSERT_EQ(arcs.arcs[3].reading, readings);
-    EXPECT_EQ(attr_text(chart.lexnodes[readings].structure, "NID"), "NID.{" + std::to_string(readings) + "}");
+    EXPECT_EQ(attr_text(chart.lexnodes[readings].structure, "NID"),
+              "NID.{" + std::to_string(readings) + "}");
     EXPECT_EQ(lat.count, 4);
     EXPECT_EQ(lat.words[1].start, 10);
     EXPECT_EQ(lat.words[3].start, 12);
@@ -163,4 +236,4 @@ TEST(ArcRoutines, InsertArc)
     EXPECT_EQ(call_slot(builtin_slot_of("bi_chart_insert_arc"), arg_bytes({})), -1);
 }
 
-} // namespace
+}  // namespace

@@ -75,7 +75,7 @@ std::string sorted_groups(const char *printed)
     return out;
 }
 
-} // namespace
+}  // namespace
 
 void bi_env_reset()
 {
@@ -127,8 +127,11 @@ SymbolId bi_sym(const char *name)
 
 std::vector<std::uint8_t> BiCall::bytes() const
 {
-    std::vector<std::uint8_t> b = {0, (std::uint8_t)(slot >> 8), (std::uint8_t)slot,
-                                   (std::uint8_t)(negated ? 2 : 1), (std::uint8_t)args.size(),
+    std::vector<std::uint8_t> b = {0,
+                                   (std::uint8_t)(slot >> 8),
+                                   (std::uint8_t)slot,
+                                   (std::uint8_t)(negated ? 2 : 1),
+                                   (std::uint8_t)args.size(),
                                    (std::uint8_t)inputs};
     for (const auto &[reg, path] : args) {
         b.push_back((std::uint8_t)reg);
@@ -136,7 +139,8 @@ std::vector<std::uint8_t> BiCall::bytes() const
         size_t at = 0;
         while (at < path.size()) {
             size_t dot = path.find('.', at);
-            std::string name = path.substr(at, dot == std::string::npos ? std::string::npos : dot - at);
+            std::string name =
+                path.substr(at, dot == std::string::npos ? std::string::npos : dot - at);
             ids.push_back(bi_sym(name.c_str()));
             at = dot == std::string::npos ? path.size() : dot + 1;
         }

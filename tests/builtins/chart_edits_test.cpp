@@ -15,7 +15,7 @@
 
 namespace {
 
-SymbolId sym(const char* name)
+SymbolId sym(const char *name)
 {
     SymbolId id = -1;
     sym_intern(name, &id);
@@ -26,7 +26,8 @@ SymbolId sym(const char* name)
 std::string chain_under(int owner)
 {
     std::int32_t list = chart.cells[owner].children;
-    if (list < 0 || value_pool.cells[list] < 0) return "";
+    if (list < 0 || value_pool.cells[list] < 0)
+        return "";
     std::string s;
     for (int c = value_pool.cells[list], n = 0; c > 0 && n < 100; c = chart.cells[c].next, ++n)
         s += (s.empty() ? "" : "-") + std::to_string(c);
@@ -43,15 +44,15 @@ std::string order_list()
 }
 
 struct EditCase {
-    const char* name;
+    const char *name;
     std::function<void()> request;
     int result;
-    const char* chain;
-    const char* order;
+    const char *chain;
+    const char *order;
 };
 
 class ChartEdits : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         rule_env_reset();
@@ -62,41 +63,56 @@ protected:
 
 TEST_F(ChartEdits, Table)
 {
-    PendingEdit& e = pending_edit;
-    RuleSetDriver& d = ruleset_driver;
+    PendingEdit &e = pending_edit;
+    RuleSetDriver &d = ruleset_driver;
     const EditCase cases[] = {
-        {"merge 2..3 keeping 3", [&] { e.merge_first = 2, e.merge_last = 3, e.merge_keep = 3, d.restart_cell = 3; },
-         1, "1-3-4-5", "1-2-3-4-5"},
-        {"merge 1..2 keeps the last by default", [&] { e.merge_first = 1, e.merge_last = 2, d.restart_cell = 2; },
-         1, "2-3-4-5", "1-2-3-4-5"},
-        {"delete the first cell of the chain", [&] { e.delete_cell = 1, d.restart_cell = 1; }, 1, "2-3-4-5",
-         "2-3-4-5"},
-        {"delete the last cell", [&] { e.delete_cell = 5, d.restart_cell = 5; }, 1, "1-2-3-4", "1-2-3-4"},
-        {"insert left of the first cell", [&] { e.insert_cell = 1, e.insert_side = sym("l"), d.restart_cell = 1; },
-         1, "6-1-2-3-4-5", "6-1-2-3-4-5"},
-        {"insert right of the last cell", [&] { e.insert_cell = 5, e.insert_side = sym("r"), d.restart_cell = 5; },
-         1, "1-2-3-4-5-6", "1-2-3-4-5-6"},
-        {"insert with another side", [&] { e.insert_cell = 2, e.insert_side = sym("x"), d.restart_cell = 2; },
-         -100, "1-2-3-4-5", "1-2-3-4-5"},
-        {"insert into a full chart", [&] { chart.cell_count = CHART_MAX_CELLS - 1, e.insert_cell = 2, e.insert_side = sym("r"), d.restart_cell = 2; },
+        {"merge 2..3 keeping 3",
+         [&] { e.merge_first = 2, e.merge_last = 3, e.merge_keep = 3, d.restart_cell = 3; }, 1,
+         "1-3-4-5", "1-2-3-4-5"},
+        {"merge 1..2 keeps the last by default",
+         [&] { e.merge_first = 1, e.merge_last = 2, d.restart_cell = 2; }, 1, "2-3-4-5",
+         "1-2-3-4-5"},
+        {"delete the first cell of the chain", [&] { e.delete_cell = 1, d.restart_cell = 1; }, 1,
+         "2-3-4-5", "2-3-4-5"},
+        {"delete the last cell", [&] { e.delete_cell = 5, d.restart_cell = 5; }, 1, "1-2-3-4",
+         "1-2-3-4"},
+        {"insert left of the first cell",
+         [&] { e.insert_cell = 1, e.insert_side = sym("l"), d.restart_cell = 1; }, 1, "6-1-2-3-4-5",
+         "6-1-2-3-4-5"},
+        {"insert right of the last cell",
+         [&] { e.insert_cell = 5, e.insert_side = sym("r"), d.restart_cell = 5; }, 1, "1-2-3-4-5-6",
+         "1-2-3-4-5-6"},
+        {"insert with another side",
+         [&] { e.insert_cell = 2, e.insert_side = sym("x"), d.restart_cell = 2; }, -100,
+         "1-2-3-4-5", "1-2-3-4-5"},
+        {"insert into a full chart",
+         [&] {
+             chart.cell_count = CHART_MAX_CELLS - 1, e.insert_cell = 2, e.insert_side = sym("r"),
+             d.restart_cell = 2;
+         },
          -1, "1-2-3-4-5", "1-2-3-4-5"},
-        {"swap 2 and 4", [&] { e.swap_a = 2, e.swap_b = 4, d.restart_cell = 2; }, 1, "1-2-3-4-5", "1-2-3-4-5"},
-        {"regroup 2..3 under 5", [&] { e.range_first = 2, e.range_last = 3, e.range_parent = 5, d.restart_cell = 1; },
-         1, "1-4-5", "1-2-3-4-5"},
-        {"regroup that does not reach its last cell", [&] { e.range_first = 3, e.range_last = 2, e.range_parent = 5, d.restart_cell = 1; },
-         -100, "1-2-3-4-5", "1-2-3-4-5"},
-        {"end flag applies edits without a restart cell", [&] { e.delete_cell = 3, d.force_edits = 1; }, 1, "1-2-4-5",
-         "1-2-4-5"},
-        {"nothing without a restart cell or the end flag", [&] { e.delete_cell = 3; }, 1, "1-2-3-4-5", "1-2-3-4-5"},
+        {"swap 2 and 4", [&] { e.swap_a = 2, e.swap_b = 4, d.restart_cell = 2; }, 1, "1-2-3-4-5",
+         "1-2-3-4-5"},
+        {"regroup 2..3 under 5",
+         [&] { e.range_first = 2, e.range_last = 3, e.range_parent = 5, d.restart_cell = 1; }, 1,
+         "1-4-5", "1-2-3-4-5"},
+        {"regroup that does not reach its last cell",
+         [&] { e.range_first = 3, e.range_last = 2, e.range_parent = 5, d.restart_cell = 1; }, -100,
+         "1-2-3-4-5", "1-2-3-4-5"},
+        {"end flag applies edits without a restart cell",
+         [&] { e.delete_cell = 3, d.force_edits = 1; }, 1, "1-2-4-5", "1-2-4-5"},
+        {"nothing without a restart cell or the end flag", [&] { e.delete_cell = 3; }, 1,
+         "1-2-3-4-5", "1-2-3-4-5"},
     };
-    for (const EditCase& c : cases) {
+    for (const EditCase &c : cases) {
         SetUp();
         pending_edit_clear();
         d.restart_cell = -100;
         d.force_edits = 0;
         c.request();
         EXPECT_EQ(apply_chart_edits(), c.result) << c.name;
-        if (c.result == -1) chart.cell_count = 6;
+        if (c.result == -1)
+            chart.cell_count = 6;
         EXPECT_EQ(chain_under(0), c.chain) << c.name;
         EXPECT_EQ(order_list(), c.order) << c.name;
     }
@@ -129,7 +145,7 @@ TEST_F(ChartEdits, InsertedCellHasAFreshConstituent)
     pending_edit.insert_cell = 3, pending_edit.insert_side = sym("r");
     ruleset_driver.restart_cell = 3;
     ASSERT_EQ(apply_chart_edits(), 1);
-    const ChartCell& k = chart.cells[6];
+    const ChartCell &k = chart.cells[6];
     EXPECT_EQ(k.previous, 3);
     EXPECT_EQ(k.next, 4);
     EXPECT_EQ(k.parent, 0);
@@ -137,7 +153,7 @@ TEST_F(ChartEdits, InsertedCellHasAFreshConstituent)
     EXPECT_EQ(chart_item_cell(6), 6);
     EXPECT_EQ(chart.items[6].daughters[0], -1);
     EXPECT_EQ(chart.items[6].dependents[0], -1);
-    const FeatureNode* nid = fs_get(chart.items[6].structure, sym("NID"));
+    const FeatureNode *nid = fs_get(chart.items[6].structure, sym("NID"));
     ASSERT_NE(nid, nullptr);
     EXPECT_EQ(nid->values[0], 0);  // the next reading number
     EXPECT_EQ(chart.lexnode_count, 1);
@@ -157,7 +173,7 @@ TEST_F(ChartEdits, SwapMovesItemsMarksAndOrderRecords)
 
 TEST_F(ChartEdits, RegroupMoveAndDetachChains)
 {
-    PendingEdit& e = pending_edit;
+    PendingEdit &e = pending_edit;
     e.range_first = 2, e.range_last = 3, e.range_parent = 5;
     ruleset_driver.restart_cell = 1;
     ASSERT_EQ(apply_chart_edits(), 1);
@@ -186,21 +202,22 @@ TEST_F(ChartEdits, RegroupMoveAndDetachChains)
 
 TEST_F(ChartEdits, NextPositionFromTheRequests)
 {
-    RuleSetDriver& d = ruleset_driver;
+    RuleSetDriver &d = ruleset_driver;
     var_registers[0].item_b = 4;
     const struct {
-        const char* name;
+        const char *name;
         std::function<void()> request;
         int expected;
     } cases[] = {
-        {"an action's restart cell stays", [&] { d.restart_cell = 2, pending_edit.merge_keep = 3; }, 2},
+        {"an action's restart cell stays", [&] { d.restart_cell = 2, pending_edit.merge_keep = 3; },
+         2},
         {"merge keep", [&] { pending_edit.merge_keep = 3; }, 3},
         {"merge last", [&] { pending_edit.merge_first = 1, pending_edit.merge_last = 2; }, 2},
         {"regroup: register 0's cell", [&] { pending_edit.range_first = 2; }, 4},
         {"detach: register 0's cell", [&] { pending_edit.detach_parent = 2; }, 4},
         {"nothing", [] {}, -100},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         pending_edit_clear();
         d.restart_cell = -100;
         c.request();

@@ -15,12 +15,15 @@ namespace {
 TEST(ChartRoutines, NewConstituents)
 {
     chart_env_reset(3);
-    ASSERT_EQ(call_slot(builtin_slot_of("bi_chart_new_constituents"), arg_bytes({{51, {}}, {52, {}}})), 1);
+    ASSERT_EQ(
+        call_slot(builtin_slot_of("bi_chart_new_constituents"), arg_bytes({{51, {}}, {52, {}}})),
+        1);
     for (int reg : {51, 52}) {
         int k = var_registers[reg].item_b;
         ASSERT_GE(k, 4);
         EXPECT_EQ(var_registers[reg].fs, chart.items[k].structure);
-        EXPECT_EQ(attr_text(chart.items[k].structure, "NID"), "NID.{" + std::to_string(800 + k) + "}");
+        EXPECT_EQ(attr_text(chart.items[k].structure, "NID"),
+                  "NID.{" + std::to_string(800 + k) + "}");
         EXPECT_EQ(chart_item_cell(k), 0);
         EXPECT_EQ(list_text(chart.items[k].daughters), "");
         EXPECT_EQ(list_text(chart.items[k].dependents), "");
@@ -29,20 +32,35 @@ TEST(ChartRoutines, NewConstituents)
     EXPECT_EQ(var_registers[52].item_b, var_registers[51].item_b + 1);
     EXPECT_EQ(chart.item_count, 6);
     // 51 is bound now: 53 is made before the refusal, nothing after it.
-    EXPECT_EQ(call_slot(builtin_slot_of("bi_chart_new_constituents", 2), arg_bytes({{53, {}}, {51, {}}, {54, {}}})), -1);
+    EXPECT_EQ(call_slot(builtin_slot_of("bi_chart_new_constituents", 2),
+                        arg_bytes({{53, {}}, {51, {}}, {54, {}}})),
+              -1);
     EXPECT_EQ(chart.item_count, 7);
     EXPECT_EQ(var_registers[54].item_b, -1);
 
     struct Case {
-        const char* what;
+        const char *what;
         std::vector<std::uint8_t> args;
         int answer;
     } cases[] = {
         {"no inputs", arg_bytes({}), 1},
         {"not a variable 5x", arg_bytes({{61, {}}}), -1},
-        {"ten inputs", arg_bytes({{50, {}}, {50, {}}, {50, {}}, {50, {}}, {50, {}}, {50, {}}, {50, {}}, {50, {}}, {50, {}}, {50, {}}}), -1},
+        {"ten inputs",
+         arg_bytes({{50, {}},
+                    {50, {}},
+                    {50, {}},
+                    {50, {}},
+                    {50, {}},
+                    {50, {}},
+                    {50, {}},
+                    {50, {}},
+                    {50, {}},
+                    {50, {}}}),
+         -1},
     };
-    for (const Case& c : cases) EXPECT_EQ(call_slot(builtin_slot_of("bi_chart_new_constituents"), c.args), c.answer) << c.what;
+    for (const Case &c : cases)
+        EXPECT_EQ(call_slot(builtin_slot_of("bi_chart_new_constituents"), c.args), c.answer)
+            << c.what;
 }
 
 TEST(ChartRoutines, NewConstituentsStopAtTheItemLimit)
@@ -59,18 +77,21 @@ TEST(ChartRoutines, NewPairConstituents)
 {
     chart_env_reset(2);
     hold_item(0, 1);
-    ASSERT_EQ(call_slot(builtin_slot_of("bi_chart_new_pair_constituents"), arg_bytes({{52, {}}})), 1);
+    ASSERT_EQ(call_slot(builtin_slot_of("bi_chart_new_pair_constituents"), arg_bytes({{52, {}}})),
+              1);
     int k = var_registers[52].item_b;
-    EXPECT_EQ(attr_text(chart.items[1].structure, "PAIR"), "PAIR.{-1," + std::to_string(k) + ",-1,-1,-1,-1,-1,-1,-1,-1}");
+    EXPECT_EQ(attr_text(chart.items[1].structure, "PAIR"),
+              "PAIR.{-1," + std::to_string(k) + ",-1,-1,-1,-1,-1,-1,-1,-1}");
     EXPECT_EQ(attr_text(chart.items[k].structure, "PAIR"), "PAIR.{1,-1,-1,-1,-1,-1,-1,-1,-1,-1}");
     // The list exists now: the next member goes into a new copy of it, and
     // the old list (which a copy of the structure may share) keeps its
     // members.
     SymbolId pair = -1;
     ASSERT_GE(sym_lookup("PAIR", &pair), 0);
-    const SymbolId* shared = fs_get(chart.items[1].structure, pair)->values;
+    const SymbolId *shared = fs_get(chart.items[1].structure, pair)->values;
     std::vector<SymbolId> before(shared, shared + 11);
-    ASSERT_EQ(call_slot(builtin_slot_of("bi_chart_new_pair_constituents"), arg_bytes({{54, {}}})), 1);
+    ASSERT_EQ(call_slot(builtin_slot_of("bi_chart_new_pair_constituents"), arg_bytes({{54, {}}})),
+              1);
     int j = var_registers[54].item_b;
     EXPECT_EQ(attr_text(chart.items[1].structure, "PAIR"),
               "PAIR.{-1," + std::to_string(k) + ",-1," + std::to_string(j) + ",-1,-1,-1,-1,-1,-1}");
@@ -88,15 +109,20 @@ TEST(ChartRoutines, DaughterLinks)
     EXPECT_EQ(list_text(chart.items[1].daughters), "2");
     EXPECT_EQ(list_text(chart.items[2].mothers, 0), "-2,1");
     hold_item(3, 3);
-    ASSERT_EQ(call_slot(builtin_slot_of("bi_chart_add_daughter"), arg_bytes({{1, {}}, {3, {}}})), 1);
+    ASSERT_EQ(call_slot(builtin_slot_of("bi_chart_add_daughter"), arg_bytes({{1, {}}, {3, {}}})),
+              1);
     EXPECT_EQ(list_text(chart.items[1].daughters), "2,3");
     ASSERT_EQ(call_slot(builtin_slot_of("bi_chart_remove_daughter"), args), 1);
     EXPECT_EQ(list_text(chart.items[1].daughters), "3");
     EXPECT_EQ(list_text(chart.items[2].mothers, 0), "-2");
     EXPECT_EQ(call_slot(builtin_slot_of("bi_chart_remove_daughter"), args), 1) << "not linked";
-    EXPECT_EQ(call_slot(builtin_slot_of("bi_chart_add_daughter"), arg_bytes({{1, {}}, {150, {}}})), -1) << "unbound";
+    EXPECT_EQ(call_slot(builtin_slot_of("bi_chart_add_daughter"), arg_bytes({{1, {}}, {150, {}}})),
+              -1)
+        << "unbound";
     EXPECT_EQ(call_slot(builtin_slot_of("bi_chart_remove_daughter"), arg_bytes({{1, {}}})), -100);
-    EXPECT_EQ(call_slot(builtin_slot_of("bi_chart_add_daughter"), arg_bytes({{1, {}}, {2, {}}, {3, {}}})), -100);
+    EXPECT_EQ(
+        call_slot(builtin_slot_of("bi_chart_add_daughter"), arg_bytes({{1, {}}, {2, {}}, {3, {}}})),
+        -100);
 }
 
 TEST(ChartRoutines, BindMother)
@@ -104,22 +130,27 @@ TEST(ChartRoutines, BindMother)
     chart_env_reset(3);
     chart.items[2].mothers = make_list({-2, 3, 0});
     hold_item(1, 2);
-    ASSERT_EQ(call_slot(builtin_slot_of("bi_chart_bind_mother"), arg_bytes({{1, {}}, {120, {}}})), 1);
+    ASSERT_EQ(call_slot(builtin_slot_of("bi_chart_bind_mother"), arg_bytes({{1, {}}, {120, {}}})),
+              1);
     EXPECT_EQ(var_registers[120].item_b, 3);
     EXPECT_EQ(var_registers[120].fs, chart.items[3].structure);
     EXPECT_EQ(var_registers[120].bound, 1);
     hold_item(1, 1);
-    EXPECT_EQ(call_slot(builtin_slot_of("bi_chart_bind_mother"), arg_bytes({{1, {}}, {121, {}}})), -1) << "only a cell mark";
-    EXPECT_EQ(call_slot(builtin_slot_of("bi_chart_bind_mother"), arg_bytes({{150, {}}, {121, {}}})), -100) << "unbound";
+    EXPECT_EQ(call_slot(builtin_slot_of("bi_chart_bind_mother"), arg_bytes({{1, {}}, {121, {}}})),
+              -1)
+        << "only a cell mark";
+    EXPECT_EQ(call_slot(builtin_slot_of("bi_chart_bind_mother"), arg_bytes({{150, {}}, {121, {}}})),
+              -100)
+        << "unbound";
 }
 
 TEST(ChartRoutines, BindNthCell)
 {
     struct Case {
-        const char* what;
+        const char *what;
         int start;
-        const char* side;
-        const char* steps;
+        const char *side;
+        const char *steps;
         int count;  // arguments
         int cell;   // bound cell, or -1 for the answer -1
     } cases[] = {
@@ -131,7 +162,7 @@ TEST(ChartRoutines, BindNthCell)
         {"another side", 2, "x", "1", 4, -1},
         {"three arguments", 2, "r", "1", 3, -1},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         chart_env_reset(4);
         hold_item(1, c.start);
         hold_text(60, (std::string("#S.{") + c.side + "}#" + c.steps + ".{n}").c_str());
@@ -155,11 +186,14 @@ TEST(ChartRoutines, CellNotBefore)
     struct Case {
         int first, second, answer;
     } cases[] = {{2, 2, 1}, {2, 4, 1}, {3, 1, -1}, {-1, 2, -1}};
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         chart_env_reset(4);
         var_cell[1] = static_cast<std::int16_t>(c.first);
         var_cell[2] = static_cast<std::int16_t>(c.second);
-        EXPECT_EQ(call_slot(builtin_slot_of("bi_chart_cell_not_before"), arg_bytes({{1, {}}, {2, {}}})), c.answer) << c.first << " " << c.second;
+        EXPECT_EQ(
+            call_slot(builtin_slot_of("bi_chart_cell_not_before"), arg_bytes({{1, {}}, {2, {}}})),
+            c.answer)
+            << c.first << " " << c.second;
     }
     EXPECT_EQ(call_slot(builtin_slot_of("bi_chart_cell_not_before"), arg_bytes({{1, {}}})), -100);
 }
@@ -171,13 +205,19 @@ TEST(ChartRoutines, VisitedFlags)
     gen_driver_state.up_flag = 0;
     hold_item(1, 2);
     hold_text(60, "#ON.{x}#OFF.{x}#UP.{x}");
-    ASSERT_EQ(call_slot(builtin_slot_of("bi_chart_set_visited"), arg_bytes({{1, {}}, {60, {"ON"}}})), 1);
+    ASSERT_EQ(
+        call_slot(builtin_slot_of("bi_chart_set_visited"), arg_bytes({{1, {}}, {60, {"ON"}}})), 1);
     EXPECT_EQ(chart.items[2].visited, 1);
     EXPECT_EQ(gen_driver_state.up_flag, 1);
-    ASSERT_EQ(call_slot(builtin_slot_of("bi_chart_set_visited"), arg_bytes({{1, {}}, {60, {"OFF"}}})), 1);
+    ASSERT_EQ(
+        call_slot(builtin_slot_of("bi_chart_set_visited"), arg_bytes({{1, {}}, {60, {"OFF"}}})), 1);
     EXPECT_EQ(chart.items[2].visited, 0);
-    EXPECT_EQ(call_slot(builtin_slot_of("bi_chart_set_visited"), arg_bytes({{1, {}}, {60, {"UP"}}})), -1);
-    EXPECT_EQ(call_slot(builtin_slot_of("bi_chart_set_visited"), arg_bytes({{1, {}}, {60, {"NONE"}}})), -1) << "no node";
+    EXPECT_EQ(
+        call_slot(builtin_slot_of("bi_chart_set_visited"), arg_bytes({{1, {}}, {60, {"UP"}}})), -1);
+    EXPECT_EQ(
+        call_slot(builtin_slot_of("bi_chart_set_visited"), arg_bytes({{1, {}}, {60, {"NONE"}}})),
+        -1)
+        << "no node";
 
     // Neighbours (155) and daughters (313) of register 0's constituent.
     chart.items[1].heads = make_list({2, -1});
@@ -233,7 +273,10 @@ TEST(ChartRoutines, WalkNodeAndStep)
         chart_env_reset(1);
         hold_text(60, (std::string("#F.{1}#") + c.step + ".{1}").c_str());
         gen_driver_state.module_command = -1;
-        ASSERT_EQ(call_slot(builtin_slot_of("bi_gen_set_walk_step"), arg_bytes({{60, {"F"}}, {60, {c.step}}})), c.answer) << c.step;
+        ASSERT_EQ(call_slot(builtin_slot_of("bi_gen_set_walk_step"),
+                            arg_bytes({{60, {"F"}}, {60, {c.step}}})),
+                  c.answer)
+            << c.step;
         SymbolId want = c.module == -2 ? vocab.N : c.module;
         EXPECT_EQ(gen_driver_state.module_command, want) << c.step;
     }
@@ -261,10 +304,12 @@ TEST(ChartRoutines, TakeAndMoveCells)
     EXPECT_EQ(list_text(chart.items[2].mothers, 0), "-2,1");
     EXPECT_EQ(list_text(chart.items[fresh].mothers, 0), "");
     EXPECT_EQ(var_registers[2].item_b, 2);
-    EXPECT_EQ(call_slot(builtin_slot_of("bi_chart_move_cell"), arg_bytes({{1, {}}, {2, {}}})), -100) << "holds a cell already";
+    EXPECT_EQ(call_slot(builtin_slot_of("bi_chart_move_cell"), arg_bytes({{1, {}}, {2, {}}})), -100)
+        << "holds a cell already";
     hold_item(3, fresh);
     EXPECT_EQ(call_slot(builtin_slot_of("bi_chart_move_cell"), arg_bytes({{3, {}}, {1, {}}})), 1);
-    EXPECT_EQ(call_slot(builtin_slot_of("bi_chart_move_cell"), arg_bytes({{1, {}}, {3, {}}})), -100) << "no cell mark";
+    EXPECT_EQ(call_slot(builtin_slot_of("bi_chart_move_cell"), arg_bytes({{1, {}}, {3, {}}})), -100)
+        << "no cell mark";
 }
 
 // Each request written by its routine and applied as the driver applies
@@ -274,47 +319,81 @@ TEST(ChartRoutines, EditRequestsAppliedByTheEngine)
     struct Call {
         int slot;
         std::vector<int> regs;  // holding cells' constituents
-        const char* side;       // for 237 and 352
+        const char *side;       // for 237 and 352
     };
     struct Case {
-        const char* what;
+        const char *what;
         std::vector<Call> calls;
-        const char* chain;     // the top chain afterwards
+        const char *chain;     // the top chain afterwards
         int restart;           // the position the rule set continues at (-100 none)
-        const char* children;  // child chain of cell 4 afterwards
+        const char *children;  // child chain of cell 4 afterwards
     } cases[] = {
         {"merge derives the restart", {{233, {2, 3}, nullptr}}, "1,3,4", 3, ""},
-        {"merge keeper", {{233, {2, 3}, nullptr}, {builtin_slot_of("bi_chart_req_merge_keep"), {2}, nullptr}}, "1,2,4", 2, ""},
-        {"delete with restart", {{235, {2}, nullptr}, {builtin_slot_of("bi_chart_set_restart"), {2}, nullptr}}, "1,3,4", 3, ""},
+        {"merge keeper",
+         {{233, {2, 3}, nullptr}, {builtin_slot_of("bi_chart_req_merge_keep"), {2}, nullptr}},
+         "1,2,4",
+         2,
+         ""},
+        {"delete with restart",
+         {{235, {2}, nullptr}, {builtin_slot_of("bi_chart_set_restart"), {2}, nullptr}},
+         "1,3,4",
+         3,
+         ""},
         {"insert alone waits", {{237, {2}, "r"}}, "1,2,3,4", -100, ""},
-        {"insert forced", {{237, {2}, "r"}, {builtin_slot_of("bi_chart_force_edits"), {}, nullptr}}, "1,2,5,3,4", -100, ""},
-        {"insert left with restart", {{237, {1}, "l"}, {builtin_slot_of("bi_chart_set_restart", 2), {3}, nullptr}}, "5,1,2,3,4", 3, ""},
+        {"insert forced",
+         {{237, {2}, "r"}, {builtin_slot_of("bi_chart_force_edits"), {}, nullptr}},
+         "1,2,5,3,4",
+         -100,
+         ""},
+        {"insert left with restart",
+         {{237, {1}, "l"}, {builtin_slot_of("bi_chart_set_restart", 2), {3}, nullptr}},
+         "5,1,2,3,4",
+         3,
+         ""},
         {"regroup under 4", {{351, {2, 3, 4}, nullptr}}, "1,4", 1, "2,3"},
-        {"move chain", {{351, {2, 3, 4}, nullptr}, {builtin_slot_of("bi_chart_req_move_chain"), {2, 0, 1}, "l"}}, "2,3,1,4", 1, ""},
-        {"detach", {{351, {2, 3, 4}, nullptr}, {builtin_slot_of("bi_chart_req_detach"), {4, 2}, nullptr}}, "1,4", 1, ""},
+        {"move chain",
+         {{351, {2, 3, 4}, nullptr}, {builtin_slot_of("bi_chart_req_move_chain"), {2, 0, 1}, "l"}},
+         "2,3,1,4",
+         1,
+         ""},
+        {"detach",
+         {{351, {2, 3, 4}, nullptr}, {builtin_slot_of("bi_chart_req_detach"), {4, 2}, nullptr}},
+         "1,4",
+         1,
+         ""},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         chart_env_reset(4);
         hold_cell_item(0, 1);
         rule_begin();
-        for (const Call& call : c.calls) {
+        for (const Call &call : c.calls) {
             int reg = 1;
             std::vector<Arg> args;
             for (int k : call.regs) {
-                if (k > 0) hold_cell_item(reg, k);
+                if (k > 0)
+                    hold_cell_item(reg, k);
                 args.push_back({reg++, {}});
             }
             if (call.side) {
                 hold_text(60, (std::string("#S.{") + call.side + "}").c_str());
                 args.insert(args.begin() + 1, {60, {"S"}});
-                if (call.slot == 352) args.erase(args.begin() + 2);
+                if (call.slot == 352)
+                    args.erase(args.begin() + 2);
             }
             std::vector<std::uint8_t> bytes;
             switch (args.size()) {
-            case 0: bytes = arg_bytes({}); break;
-            case 1: bytes = arg_bytes({args[0]}); break;
-            case 2: bytes = arg_bytes({args[0], args[1]}); break;
-            default: bytes = arg_bytes({args[0], args[1], args[2]}); break;
+            case 0:
+                bytes = arg_bytes({});
+                break;
+            case 1:
+                bytes = arg_bytes({args[0]});
+                break;
+            case 2:
+                bytes = arg_bytes({args[0], args[1]});
+                break;
+            default:
+                bytes = arg_bytes({args[0], args[1], args[2]});
+                break;
             }
             ASSERT_EQ(call_slot(call.slot, bytes), 1) << c.what << " slot " << call.slot;
         }
@@ -344,13 +423,14 @@ TEST(ChartRoutines, MergeAndSwapMoveTheCellMarks)
     ASSERT_EQ(call_slot(builtin_slot_of("bi_chart_req_merge"), arg_bytes({{1, {}}, {2, {}}})), 1);
     ASSERT_EQ(rule_end(), 1);
     EXPECT_EQ(chain_text(0), "2,3");
-    EXPECT_EQ(list_text(chart.items[3].mothers, 0), "") << "the merged cell's constituent lost its mark";
+    EXPECT_EQ(list_text(chart.items[3].mothers, 0), "")
+        << "the merged cell's constituent lost its mark";
 }
 
 TEST(ChartRoutines, RequestChecks)
 {
     struct Case {
-        const char* what;
+        const char *what;
         int slot;
         int cell;  // var cell of register 1
         int inputs;
@@ -366,7 +446,7 @@ TEST(ChartRoutines, RequestChecks)
         {"restart: no cell", builtin_slot_of("bi_chart_set_restart"), -1, 1, -1},
         {"swap: no cell", builtin_slot_of("bi_chart_mark_cells"), 0, 2, -1},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         chart_env_reset(3);
         hold_item(1, 2);
         hold_item(2, 3);
@@ -378,10 +458,19 @@ TEST(ChartRoutines, RequestChecks)
     chart_env_reset(3);
     hold_cell_item(1, 2);
     hold_text(60, "#S.{x}#E.{}");
-    EXPECT_EQ(call_slot(builtin_slot_of("bi_chart_req_insert"), arg_bytes({{1, {}}, {60, {"E"}}})), -1) << "insert without a side";
-    EXPECT_EQ(call_slot(builtin_slot_of("bi_chart_req_move_chain"), arg_bytes({{1, {}}, {60, {"S"}}, {1, {}}})), -100) << "side x";
-    EXPECT_EQ(call_slot(builtin_slot_of("bi_chart_req_move_range"), arg_bytes({{1, {}}, {150, {}}, {1, {}}})), -100) << "unbound";
-    EXPECT_EQ(call_slot(builtin_slot_of("bi_chart_req_detach"), arg_bytes({{150, {}}, {1, {}}})), -100);
+    EXPECT_EQ(call_slot(builtin_slot_of("bi_chart_req_insert"), arg_bytes({{1, {}}, {60, {"E"}}})),
+              -1)
+        << "insert without a side";
+    EXPECT_EQ(call_slot(builtin_slot_of("bi_chart_req_move_chain"),
+                        arg_bytes({{1, {}}, {60, {"S"}}, {1, {}}})),
+              -100)
+        << "side x";
+    EXPECT_EQ(call_slot(builtin_slot_of("bi_chart_req_move_range"),
+                        arg_bytes({{1, {}}, {150, {}}, {1, {}}})),
+              -100)
+        << "unbound";
+    EXPECT_EQ(call_slot(builtin_slot_of("bi_chart_req_detach"), arg_bytes({{150, {}}, {1, {}}})),
+              -100);
     EXPECT_EQ(pending_edit.insert_cell, -1);
 }
 
@@ -391,11 +480,12 @@ TEST(ChartRoutines, InsertOfTheHundredthCellIsRefused)
     hold_cell_item(1, 5);
     hold_text(60, "#S.{r}");
     rule_begin();
-    ASSERT_EQ(call_slot(builtin_slot_of("bi_chart_req_insert"), arg_bytes({{1, {}}, {60, {"S"}}})), 1);
+    ASSERT_EQ(call_slot(builtin_slot_of("bi_chart_req_insert"), arg_bytes({{1, {}}, {60, {"S"}}})),
+              1);
     ASSERT_EQ(call_slot(builtin_slot_of("bi_chart_set_restart"), arg_bytes({{1, {}}})), 1);
     EXPECT_EQ(rule_end(), -1);
     EXPECT_EQ(chart.cell_count, CHART_MAX_CELLS - 1);
     EXPECT_EQ(chart.cells[5].next, 6);
 }
 
-} // namespace
+}  // namespace

@@ -9,7 +9,7 @@
 
 namespace {
 
-int link(const char* code, int x, int y)
+int link(const char *code, int x, int y)
 {
     hold_text(60, "#c.{x}#p.{x}#a.{x}");
     hold_item(1, x);
@@ -43,17 +43,21 @@ TEST(DepRoutines, LinkAndUnlink)
     EXPECT_EQ(list_text(chart.items[3].mothers, 0), "-3,2");
 
     struct Case {
-        const char* what;
-        const char* code;
+        const char *what;
+        const char *code;
         int x, y, answer;
     } cases[] = {
         {"x is the sentence start", "c", 0, 1, -1},
         {"y is the sentence start", "c", 1, 0, 1},
         {"code a", "a", 1, 2, -1},
     };
-    for (const Case& c : cases) EXPECT_EQ(link(c.code, c.x, c.y), c.answer) << c.what;
-    EXPECT_EQ(call_slot(builtin_slot_of("bi_dep_link"), arg_bytes({{60, {"c"}}, {1, {}}}, {{2, {}}})), -1) << "an output";
-    EXPECT_EQ(call_slot(builtin_slot_of("bi_dep_is_linked"), arg_bytes({{1, {}}, {150, {}}})), -1) << "unbound";
+    for (const Case &c : cases)
+        EXPECT_EQ(link(c.code, c.x, c.y), c.answer) << c.what;
+    EXPECT_EQ(
+        call_slot(builtin_slot_of("bi_dep_link"), arg_bytes({{60, {"c"}}, {1, {}}}, {{2, {}}})), -1)
+        << "an output";
+    EXPECT_EQ(call_slot(builtin_slot_of("bi_dep_is_linked"), arg_bytes({{1, {}}, {150, {}}})), -1)
+        << "unbound";
 }
 
 // Walk stack [1, 2]; 2 is a daughter of 1 linked 1 -> 2; 2 -> 3 too.
@@ -63,47 +67,54 @@ void graph()
     ASSERT_EQ(link("c", 1, 2), 1);
     ASSERT_EQ(link("c", 2, 3), 1);
     ASSERT_EQ(link("c", 2, 4), 1);
-    GenDriverState& g = gen_driver_state;
+    GenDriverState &g = gen_driver_state;
     g.walk_stack[0] = 1;
     g.walk_stack[1] = 2;
     g.walk_count = 2;
-    for (int r : {0, 20, 30}) unbind_var(r);
+    for (int r : {0, 20, 30})
+        unbind_var(r);
 }
 
-std::vector<std::uint8_t> related(const char* c1, const char* c2, int centre, bool second = false)
+std::vector<std::uint8_t> related(const char *c1, const char *c2, int centre, bool second = false)
 {
     hold_text(60, "#c.{x}#p.{x}#a.{x}");
     hold_text(61, "#not.{99}");
     hold_item(5, centre);
-    if (!second) return arg_bytes({{60, {c1}}, {60, {c2}}, {5, {}}, {101, {}}});
+    if (!second)
+        return arg_bytes({{60, {c1}}, {60, {c2}}, {5, {}}, {101, {}}});
     hold_text(62, "#K.{y}");
-    return arg_bytes({{60, {c1}}, {60, {c2}}, {5, {}}, {101, {}}}, {{102, {}}, {61, {"not"}}, {62, {"K"}}});
+    return arg_bytes({{60, {c1}}, {60, {c2}}, {5, {}}, {101, {}}},
+                     {{102, {}}, {61, {"not"}}, {62, {"K"}}});
 }
 
 TEST(DepRoutines, RelatedIterators)
 {
     struct Case {
         int slot;
-        const char* c1;
-        const char* c2;
+        const char *c1;
+        const char *c2;
         int centre;
-        const char* yields;
+        const char *yields;
     } cases[] = {
-        {builtin_slot_of("bi_dep_each_related"), "p", "a", 2, "1|-1"},    // the walk parent, once
-        {builtin_slot_of("bi_dep_each_related"), "p", "c", 2, "|-1"},     // the parent is not an outgoing neighbour
+        {builtin_slot_of("bi_dep_each_related"), "p", "a", 2, "1|-1"},  // the walk parent, once
+        {builtin_slot_of("bi_dep_each_related"), "p", "c", 2,
+         "|-1"},  // the parent is not an outgoing neighbour
         {builtin_slot_of("bi_dep_each_related"), "c", "c", 2, "3,4|-1"},
-        {builtin_slot_of("bi_dep_each_related"), "a", "a", 2, "1,3,4|-1"},  // 1 is a mother on the walk stack
+        {builtin_slot_of("bi_dep_each_related"), "a", "a", 2,
+         "1,3,4|-1"},  // 1 is a mother on the walk stack
         {builtin_slot_of("bi_dep_each_related"), "a", "c", 2, "3,4|-1"},
-        {builtin_slot_of("bi_dep_each_linked"), "p", "p", 2, "|-1"},     // a mother list that begins with the cell mark
-        {builtin_slot_of("bi_dep_each_linked"), "p", "p", 4, "2|-1"},    // mothers from the list
-        {builtin_slot_of("bi_dep_each_related"), "p", "p", 3, "|-1"},     // 3 is not on the walk stack
-        {builtin_slot_of("bi_dep_each_related_excl"), "c", "a", 2, "4|-1"},    // register 0 holds 3
+        {builtin_slot_of("bi_dep_each_linked"), "p", "p", 2,
+         "|-1"},  // a mother list that begins with the cell mark
+        {builtin_slot_of("bi_dep_each_linked"), "p", "p", 4, "2|-1"},  // mothers from the list
+        {builtin_slot_of("bi_dep_each_related"), "p", "p", 3, "|-1"},  // 3 is not on the walk stack
+        {builtin_slot_of("bi_dep_each_related_excl"), "c", "a", 2, "4|-1"},  // register 0 holds 3
         {builtin_slot_of("bi_dep_each_linked_excl"), "a", "a", 1, "2|-1"},
         {builtin_slot_of("bi_dep_each_related"), "x", "a", 2, "|-1"},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         graph();
-        if (c.slot == 162) hold_item(0, 3);
+        if (c.slot == 162)
+            hold_item(0, 3);
         chart.items[4].mothers = make_list({2, 0});
         EXPECT_EQ(yields(c.slot, related(c.c1, c.c2, c.centre), 101), c.yields)
             << c.slot << " " << c.c1 << c.c2 << " " << c.centre;
@@ -118,7 +129,8 @@ TEST(DepRoutines, SecondOutput)
     chart.items[2].structure = item_fs("#K.{y}");
     ASSERT_EQ(link("c", 3, 1), 1);
     auto bytes = related("c", "a", 2, true);
-    ASSERT_EQ(call_slot(builtin_slot_of("bi_dep_each_related"), bytes), -1) << "no candidate has a K constituent around it";
+    ASSERT_EQ(call_slot(builtin_slot_of("bi_dep_each_related"), bytes), -1)
+        << "no candidate has a K constituent around it";
     ASSERT_EQ(link("c", 4, 2), 1);
     ASSERT_EQ(call_slot(builtin_slot_of("bi_dep_each_related"), bytes), 1);
     EXPECT_EQ(var_registers[101].item_b, 4);
@@ -141,38 +153,69 @@ TEST(DepRoutines, CollectAndSetOnRelated)
     hold_item(5, 2);
     hold_text(70, "#SEL.{#CAT.{}}");
     hold_text(71, "#OUT.{}");
-    ASSERT_EQ(call_slot(builtin_slot_of("bi_dep_collect_related"), arg_bytes({{5, {}}, {60, {"c"}}, {60, {"a"}}, {70, {"SEL", "CAT"}}, {71, {"OUT", "D"}}})), 1);
+    ASSERT_EQ(
+        call_slot(
+            builtin_slot_of("bi_dep_collect_related"),
+            arg_bytes(
+                {{5, {}}, {60, {"c"}}, {60, {"a"}}, {70, {"SEL", "CAT"}}, {71, {"OUT", "D"}}})),
+        1);
     EXPECT_EQ(attr_text(var_registers[71].fs, "OUT"), "OUT.{D.{n,v}}");
     // Mother 1 (codes p, a) with a second level: 1's neighbours other than
     // the centre.
     chart.items[2].mothers = make_list({1, 0});
     ASSERT_EQ(link("c", 1, 4), 1);
     hold_item(5, 2);
-    ASSERT_EQ(call_slot(builtin_slot_of("bi_dep_collect_related"), arg_bytes({{5, {}}, {60, {"p"}}, {60, {"a"}}, {70, {"SEL", "CAT"}}, {71, {"OUT", "D"}}},
-                                       {{70, {"SEL", "CAT"}}, {71, {"OUT", "E"}}})),
-              1);
+    ASSERT_EQ(
+        call_slot(
+            builtin_slot_of("bi_dep_collect_related"),
+            arg_bytes({{5, {}}, {60, {"p"}}, {60, {"a"}}, {70, {"SEL", "CAT"}}, {71, {"OUT", "D"}}},
+                      {{70, {"SEL", "CAT"}}, {71, {"OUT", "E"}}})),
+        1);
     EXPECT_EQ(attr_text(var_registers[71].fs, "OUT"), "OUT.{D.{top},E.{v,n}}");
     // With a pattern only 3 is kept.
-    ASSERT_EQ(call_slot(builtin_slot_of("bi_dep_collect_related"), arg_bytes({{5, {}}, {60, {"c"}}, {60, {"c"}}, {70, {"SEL", "CAT"}}, {71, {"OUT", "D"}},
-                                        {61, {"not"}}, {62, {"K"}}})),
+    ASSERT_EQ(call_slot(builtin_slot_of("bi_dep_collect_related"), arg_bytes({{5, {}},
+                                                                              {60, {"c"}},
+                                                                              {60, {"c"}},
+                                                                              {70, {"SEL", "CAT"}},
+                                                                              {71, {"OUT", "D"}},
+                                                                              {61, {"not"}},
+                                                                              {62, {"K"}}})),
               1);
     EXPECT_EQ(attr_text(var_registers[71].fs, "OUT"), "OUT.{D.{n},E.{v,n}}");
     // 3 has no neighbour but the centre and leaves the first level; 4's
     // other head 1 is the second level.
-    ASSERT_EQ(call_slot(builtin_slot_of("bi_dep_collect_related"), arg_bytes({{5, {}}, {60, {"c"}}, {60, {"c"}}, {70, {"SEL", "CAT"}}, {71, {"OUT", "D"}}},
-                                       {{70, {"SEL", "CAT"}}, {71, {"OUT", "E"}}})),
-              1);
+    ASSERT_EQ(
+        call_slot(
+            builtin_slot_of("bi_dep_collect_related"),
+            arg_bytes({{5, {}}, {60, {"c"}}, {60, {"c"}}, {70, {"SEL", "CAT"}}, {71, {"OUT", "D"}}},
+                      {{70, {"SEL", "CAT"}}, {71, {"OUT", "E"}}})),
+        1);
     EXPECT_EQ(attr_text(var_registers[71].fs, "OUT"), "OUT.{D.{v,n},E.{top}}");
 
     hold_text(72, "#V.{new}");
-    ASSERT_EQ(call_slot(builtin_slot_of("bi_dep_set_on_related"), arg_bytes({{5, {}}, {60, {"c"}}, {60, {"a"}}, {72, {"V"}}, {70, {"SEL", "MARK"}}, {61, {"not"}}})), 1);
+    ASSERT_EQ(call_slot(builtin_slot_of("bi_dep_set_on_related"), arg_bytes({{5, {}},
+                                                                             {60, {"c"}},
+                                                                             {60, {"a"}},
+                                                                             {72, {"V"}},
+                                                                             {70, {"SEL", "MARK"}},
+                                                                             {61, {"not"}}})),
+              1);
     EXPECT_EQ(attr_text(chart.items[3].structure, "MARK"), "MARK.{new}");
     EXPECT_EQ(attr_text(chart.items[4].structure, "MARK"), "MARK.{new}");
     hold_text(73, "#CAT.{n}");
-    ASSERT_EQ(call_slot(builtin_slot_of("bi_dep_remove_on_related"), arg_bytes({{5, {}}, {60, {"c"}}, {60, {"a"}}, {73, {"CAT"}}, {70, {"SEL", "CAT"}}, {61, {"not"}}})), 1);
+    ASSERT_EQ(
+        call_slot(builtin_slot_of("bi_dep_remove_on_related"), arg_bytes({{5, {}},
+                                                                          {60, {"c"}},
+                                                                          {60, {"a"}},
+                                                                          {73, {"CAT"}},
+                                                                          {70, {"SEL", "CAT"}},
+                                                                          {61, {"not"}}})),
+        1);
     EXPECT_EQ(attr_text(chart.items[4].structure, "CAT"), "CAT.{v}");
     EXPECT_EQ(attr_text(chart.items[3].structure, "CAT"), "-");
-    EXPECT_EQ(call_slot(builtin_slot_of("bi_dep_set_on_related"), arg_bytes({{5, {}}, {60, {"c"}}})), -100);
+    EXPECT_EQ(
+        call_slot(builtin_slot_of("bi_dep_set_on_related"), arg_bytes({{5, {}}, {60, {"c"}}})),
+        -100);
 }
 
 // Word numbers and spans as values: x, y, the spans.
@@ -180,42 +223,46 @@ TEST(DepRoutines, CrossingTests)
 {
     struct Case {
         int slot;
-        const char* x;
-        const char* y;
-        const char* spans;
+        const char *x;
+        const char *y;
+        const char *spans;
         int answer;
     } cases[] = {
-        {builtin_slot_of("bi_dep_no_crossing_incl"), "5", "9", "3=7", -1},   // x inside, y beyond
-        {builtin_slot_of("bi_dep_no_crossing_incl"), "3", "9", "3=7", 1},    // x is the lower end
-        {builtin_slot_of("bi_dep_no_crossing_incl"), "8", "7", "3=7", -1},   // y inside (3, 7]
-        {builtin_slot_of("bi_dep_no_crossing_incl"), "8", "3", "3=7", 1},    // y is the lower end: outside
+        {builtin_slot_of("bi_dep_no_crossing_incl"), "5", "9", "3=7", -1},  // x inside, y beyond
+        {builtin_slot_of("bi_dep_no_crossing_incl"), "3", "9", "3=7", 1},   // x is the lower end
+        {builtin_slot_of("bi_dep_no_crossing_incl"), "8", "7", "3=7", -1},  // y inside (3, 7]
+        {builtin_slot_of("bi_dep_no_crossing_incl"), "8", "3", "3=7",
+         1},  // y is the lower end: outside
         {builtin_slot_of("bi_dep_no_crossing_incl"), "4", "6", "3=7", 1},
-        {builtin_slot_of("bi_dep_no_crossing_incl"), "5", "9", "7=3", -1},   // ends ordered
+        {builtin_slot_of("bi_dep_no_crossing_incl"), "5", "9", "7=3", -1},  // ends ordered
         {builtin_slot_of("bi_dep_no_crossing_incl"), "5", "6", "1=9,3=7", 1},
         {builtin_slot_of("bi_dep_no_crossing_incl"), "5", "8", "1=9,3=7", -1},
-        {builtin_slot_of("bi_dep_no_crossing_incl"), "5", "9", "", 1},       // no span
-        {builtin_slot_of("bi_dep_no_crossing_incl"), "5", "9", "3", -1},     // not a compound
-        {builtin_slot_of("bi_dep_no_crossing_ends"), "7", "9", "3=7", 1},    // the upper end too
-        {builtin_slot_of("bi_dep_no_crossing_ends"), "8", "7", "3=7", 1},    // 7 is not inside (3, 7)
+        {builtin_slot_of("bi_dep_no_crossing_incl"), "5", "9", "", 1},     // no span
+        {builtin_slot_of("bi_dep_no_crossing_incl"), "5", "9", "3", -1},   // not a compound
+        {builtin_slot_of("bi_dep_no_crossing_ends"), "7", "9", "3=7", 1},  // the upper end too
+        {builtin_slot_of("bi_dep_no_crossing_ends"), "8", "7", "3=7", 1},  // 7 is not inside (3, 7)
         {builtin_slot_of("bi_dep_no_crossing_ends"), "8", "5", "3=7", -1},
         {builtin_slot_of("bi_dep_no_crossing_ends"), "5", "7", "3=7", 1},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         chart_env_reset(0);
-        hold_text(60, (std::string("#X.{") + c.x + "}#Y.{" + c.y + "}#S.{" + c.spans + "}").c_str());
+        hold_text(60,
+                  (std::string("#X.{") + c.x + "}#Y.{" + c.y + "}#S.{" + c.spans + "}").c_str());
         EXPECT_EQ(call_slot(c.slot, arg_bytes({{60, {"X"}}, {60, {"Y"}}, {60, {"S"}}})), c.answer)
             << c.slot << " " << c.x << " " << c.y << " " << c.spans;
     }
-    EXPECT_EQ(call_slot(builtin_slot_of("bi_dep_no_crossing_incl"), arg_bytes({{60, {"X"}}, {60, {"Y"}}})), -100);
+    EXPECT_EQ(call_slot(builtin_slot_of("bi_dep_no_crossing_incl"),
+                        arg_bytes({{60, {"X"}}, {60, {"Y"}}})),
+              -100);
 }
 
 TEST(DepRoutines, NarrowestSpan)
 {
     struct Case {
-        const char* x;
-        const char* spans;
+        const char *x;
+        const char *spans;
         int answer;
-        const char* out;
+        const char *out;
     } cases[] = {
         {"5", "1=9,4=6=X,3=7", 1, "OUT.{E.{X},L.{4},H.{6}}"},
         {"5", "1=9,3=7", 1, "OUT.{L.{3},H.{7}}"},
@@ -224,12 +271,14 @@ TEST(DepRoutines, NarrowestSpan)
         {"12", "1=9", -1, ""},
         {"5", "1=9,3", -1, ""},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         chart_env_reset(0);
         hold_text(60, (std::string("#X.{") + c.x + "}#S.{" + c.spans + "}").c_str());
         hold_text(71, "#OUT.{#E.{old}}");
-        auto bytes = arg_bytes({{60, {"X"}}, {60, {"S"}}}, {{71, {"OUT", "L"}}, {71, {"OUT", "H"}}, {71, {"OUT", "E"}}});
-        ASSERT_EQ(call_slot(builtin_slot_of("bi_dep_narrowest_span"), bytes), c.answer) << c.x << " " << c.spans;
+        auto bytes = arg_bytes({{60, {"X"}}, {60, {"S"}}},
+                               {{71, {"OUT", "L"}}, {71, {"OUT", "H"}}, {71, {"OUT", "E"}}});
+        ASSERT_EQ(call_slot(builtin_slot_of("bi_dep_narrowest_span"), bytes), c.answer)
+            << c.x << " " << c.spans;
         if (c.answer == 1) {
             EXPECT_EQ(attr_text(var_registers[71].fs, "OUT"), c.out) << c.spans;
         }
@@ -244,11 +293,22 @@ TEST(DepRoutines, AddRelation)
     auto bytes = arg_bytes({{60, {"A"}}, {60, {"B"}}, {60, {"K"}}, {60, {"P"}}, {60, {"M"}}});
     EXPECT_EQ(call_slot(builtin_slot_of("bi_dep_add_relation"), bytes), 1);
     EXPECT_EQ(dep_relation_count(), 1);
-    EXPECT_EQ(call_slot(builtin_slot_of("bi_dep_add_relation"), arg_bytes({{60, {"A"}}, {60, {"B"}}, {60, {"K"}}, {60, {"N"}}})), -100) << "not a compound";
-    EXPECT_EQ(call_slot(builtin_slot_of("bi_dep_add_relation"), arg_bytes({{60, {"A"}}, {60, {"B"}}, {60, {"P"}}, {60, {"P"}}})), -1) << "compound kind";
-    EXPECT_EQ(call_slot(builtin_slot_of("bi_dep_add_relation"), arg_bytes({{60, {"A"}}, {60, {"Z"}}, {60, {"K"}}, {60, {"P"}}})), -1) << "no node";
-    EXPECT_EQ(call_slot(builtin_slot_of("bi_dep_add_relation"), arg_bytes({{60, {"A"}}, {60, {"B"}}, {60, {"K"}}})), -100);
+    EXPECT_EQ(call_slot(builtin_slot_of("bi_dep_add_relation"),
+                        arg_bytes({{60, {"A"}}, {60, {"B"}}, {60, {"K"}}, {60, {"N"}}})),
+              -100)
+        << "not a compound";
+    EXPECT_EQ(call_slot(builtin_slot_of("bi_dep_add_relation"),
+                        arg_bytes({{60, {"A"}}, {60, {"B"}}, {60, {"P"}}, {60, {"P"}}})),
+              -1)
+        << "compound kind";
+    EXPECT_EQ(call_slot(builtin_slot_of("bi_dep_add_relation"),
+                        arg_bytes({{60, {"A"}}, {60, {"Z"}}, {60, {"K"}}, {60, {"P"}}})),
+              -1)
+        << "no node";
+    EXPECT_EQ(call_slot(builtin_slot_of("bi_dep_add_relation"),
+                        arg_bytes({{60, {"A"}}, {60, {"B"}}, {60, {"K"}}})),
+              -100);
     EXPECT_EQ(dep_relation_count(), 1);
 }
 
-} // namespace
+}  // namespace

@@ -25,26 +25,31 @@ const std::string fixture = std::string(ZK_BINARY_DIR) + "/fixtures/dictionary_r
 // The fixture dictionary (built from cpdict.src) open as user dictionary 1,
 // and a constituent with three readings in register 1.
 class DictionaryLookup : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { open(fixture); }
     void TearDown() override
     {
-        if (am.dic[AM_DIC_USER1]) D_Close(am.dic[AM_DIC_USER1]);
+        if (am.dic[AM_DIC_USER1])
+            D_Close(am.dic[AM_DIC_USER1]);
         am.dic[AM_DIC_USER1] = nullptr;
         dic_reset();
         datasz_reset();
-        if (!copy.empty()) std::filesystem::remove_all(copy);
+        if (!copy.empty())
+            std::filesystem::remove_all(copy);
     }
-    void open(const std::string& base)
+    void open(const std::string &base)
     {
         reading_env_reset();
-        if (am.dic[AM_DIC_USER1]) D_Close(am.dic[AM_DIC_USER1]);
+        if (am.dic[AM_DIC_USER1])
+            D_Close(am.dic[AM_DIC_USER1]);
         am.dic[AM_DIC_USER1] = D_Open(base.c_str(), "r", "EJ");
         ASSERT_NE(am.dic[AM_DIC_USER1], nullptr) << base;
         item = make_item("#ECAT.{V}");
-        for (int i = 0; i < 3; ++i) add_reading(item, "#ECAT.{V}");
+        for (int i = 0; i < 3; ++i)
+            add_reading(item, "#ECAT.{V}");
         hold_item(1, item);
-        hold_text(60, "#CP.{take_part_1}#NOCP.{no_such_cp}#NOVAL.{}#D1.{1}#D4.{4}#D5.{5}#EMPTY.{take_part_2}");
+        hold_text(60, "#CP.{take_part_1}#NOCP.{no_such_cp}#NOVAL.{}#D1.{1}#D4.{4}#D5.{5}#EMPTY.{"
+                      "take_part_2}");
     }
     int item = -1;
     std::string copy;
@@ -53,11 +58,11 @@ protected:
 TEST_F(DictionaryLookup, CompoundPhraseReadings)
 {
     struct Case {
-        const char* what;
-        const char* target;            // the constituent's extra attribute
+        const char *what;
+        const char *target;  // the constituent's extra attribute
         std::vector<Arg> in;
         int result;
-        const char* list;
+        const char *list;
     } cases[] = {
         {"CB 1: user dictionary 1", "#CB.{1}", {{1, {}}, {60, {"CP"}}}, 1, "0,1,2,3,4"},
         {"dictionary number input", "", {{1, {}}, {60, {"CP"}}, {60, {"D1"}}}, 1, "0,1,2,3,4"},
@@ -70,16 +75,16 @@ TEST_F(DictionaryLookup, CompoundPhraseReadings)
         {"one input", "#CB.{1}", {{1, {}}}, -1, "0,1,2"},
         {"unbound variable", "#CB.{1}", {{5, {}}, {60, {"CP"}}}, -100, "0,1,2"},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         open(fixture);
         if (*c.target) {
-            FeatureStruct* extra = parse_fs(c.target);
+            FeatureStruct *extra = parse_fs(c.target);
             fs_merge(chart.items[item].structure, extra);
         }
         std::vector<std::uint8_t> b;
         b.push_back(static_cast<std::uint8_t>(c.in.size()));
         b.push_back(static_cast<std::uint8_t>(c.in.size()));
-        for (const Arg& a : c.in) {
+        for (const Arg &a : c.in) {
             std::vector<std::uint8_t> one = arg_bytes({a});
             b.insert(b.end(), one.begin() + 2, one.end());
         }
@@ -90,11 +95,13 @@ TEST_F(DictionaryLookup, CompoundPhraseReadings)
 
 TEST_F(DictionaryLookup, ReadingsCarryTheRenderings)
 {
-    ASSERT_EQ(call_slot(builtin_slot_of("bi_dic_lookup_cp"), arg_bytes({{1, {}}, {60, {"CP"}}, {60, {"D1"}}})), 1);
+    ASSERT_EQ(call_slot(builtin_slot_of("bi_dic_lookup_cp"),
+                        arg_bytes({{1, {}}, {60, {"CP"}}, {60, {"D1"}}})),
+              1);
     ASSERT_EQ(chart.lexnode_count, 5);
     // Numbered from the current count, PDSID their own number.
-    const FeatureStruct* first = chart.lexnodes[3].structure;
-    const FeatureStruct* second = chart.lexnodes[4].structure;
+    const FeatureStruct *first = chart.lexnodes[3].structure;
+    const FeatureStruct *second = chart.lexnodes[4].structure;
     EXPECT_EQ(attr_text(first, "PDSID"), "PDSID.{3}");
     EXPECT_EQ(attr_text(second, "PDSID"), "PDSID.{4}");
     EXPECT_EQ(attr_text(first, "JORGSPL"), "JORGSPL.{参加する}");
@@ -111,7 +118,9 @@ TEST_F(DictionaryLookup, ReadingsCarryTheRenderings)
 TEST_F(DictionaryLookup, ReadingLimit)
 {
     chart.lexnode_count = 797;
-    EXPECT_EQ(call_slot(builtin_slot_of("bi_dic_lookup_cp"), arg_bytes({{1, {}}, {60, {"CP"}}, {60, {"D1"}}})), -100);
+    EXPECT_EQ(call_slot(builtin_slot_of("bi_dic_lookup_cp"),
+                        arg_bytes({{1, {}}, {60, {"CP"}}, {60, {"D1"}}})),
+              -100);
     EXPECT_EQ(reading_list(item), "0,1,2");
 }
 
@@ -121,10 +130,10 @@ TEST_F(DictionaryLookup, DamagedBlockIsRefused)
 {
     copy = std::filesystem::temp_directory_path() / ("zk-cpdict-" + std::to_string(getpid()));
     std::filesystem::create_directories(copy);
-    for (const char* ext : {".bt", ".dt"})
+    for (const char *ext : {".bt", ".dt"})
         std::filesystem::copy_file(fixture + ext, copy + "/cpdict" + ext);
     std::string base = copy + "/cpdict";
-    DicHandle* h = D_Open(base.c_str(), "t", "EJ");
+    DicHandle *h = D_Open(base.c_str(), "t", "EJ");
     ASSERT_NE(h, nullptr);
     unsigned char data[8], block[CP_BLOCK_SIZE];
     ASSERT_EQ(D_SearchKey(h, "ctake_part_1", data, sizeof data), 4);
@@ -136,7 +145,9 @@ TEST_F(DictionaryLookup, DamagedBlockIsRefused)
     ASSERT_EQ(D_WriteBlockInPlace(h, addr, block, size), 1);
     D_Close(h);
     open(base);
-    EXPECT_EQ(call_slot(builtin_slot_of("bi_dic_lookup_cp"), arg_bytes({{1, {}}, {60, {"CP"}}, {60, {"D1"}}})), -1);
+    EXPECT_EQ(call_slot(builtin_slot_of("bi_dic_lookup_cp"),
+                        arg_bytes({{1, {}}, {60, {"CP"}}, {60, {"D1"}}})),
+              -1);
     EXPECT_EQ(reading_list(item), "0,1,2");
     EXPECT_EQ(chart.lexnode_count, 3);
 }
@@ -181,7 +192,8 @@ TEST_F(DictionaryLookup, InflectReadings)
     rule_run.direction = 3;
     EXPECT_EQ(call_slot(builtin_slot_of("bi_dic_inflect_readings"), arg_bytes({{2, {}}})), -100);
     rule_run.direction = 2;
-    EXPECT_EQ(call_slot(builtin_slot_of("bi_dic_inflect_readings"), arg_bytes({{5, {}}})), -1);  // no constituent
+    EXPECT_EQ(call_slot(builtin_slot_of("bi_dic_inflect_readings"), arg_bytes({{5, {}}})),
+              -1);  // no constituent
 }
 
 // Slot 312: the forms of one word under the output's last attribute.
@@ -191,25 +203,34 @@ TEST_F(DictionaryLookup, InflectWord)
     reading_env_reset();
     hold_text(60, "#C.{DOSHI}#T.{GODAN}#W.{書く}#E.{}");
     hold_text(70, "#OLD.{x}");
-    ASSERT_EQ(call_slot(builtin_slot_of("bi_dic_inflect_word"), arg_bytes({{60, {"C"}}, {60, {"T"}}, {60, {"W"}}}, {{70, {"A", "FORMS"}}})), 1);
+    ASSERT_EQ(call_slot(builtin_slot_of("bi_dic_inflect_word"),
+                        arg_bytes({{60, {"C"}}, {60, {"T"}}, {60, {"W"}}}, {{70, {"A", "FORMS"}}})),
+              1);
     std::string forms = attr_text(var_registers[70].fs, "FORMS");
     EXPECT_NE(forms.find("M:MIZEN1.{書か}"), std::string::npos) << forms;
     EXPECT_EQ(attr_text(var_registers[70].fs, "OLD"), "OLD.{x}");
     // An empty class: nothing written.
     hold_text(71, "#OLD.{x}");
-    EXPECT_EQ(call_slot(builtin_slot_of("bi_dic_inflect_word"), arg_bytes({{60, {"E"}}, {60, {"T"}}, {60, {"W"}}}, {{71, {"FORMS"}}})), 1);
+    EXPECT_EQ(call_slot(builtin_slot_of("bi_dic_inflect_word"),
+                        arg_bytes({{60, {"E"}}, {60, {"T"}}, {60, {"W"}}}, {{71, {"FORMS"}}})),
+              1);
     EXPECT_EQ(attr_text(var_registers[71].fs, "FORMS"), "-");
-    EXPECT_EQ(call_slot(builtin_slot_of("bi_dic_inflect_word"), arg_bytes({{60, {"C"}}, {60, {"T"}}}, {{71, {"FORMS"}}})), -100);
+    EXPECT_EQ(call_slot(builtin_slot_of("bi_dic_inflect_word"),
+                        arg_bytes({{60, {"C"}}, {60, {"T"}}}, {{71, {"FORMS"}}})),
+              -100);
 }
 
 // The engines' answers are kept per input: an input asked again gets its own
 // forms back, never another input's, and none once the tables are forgotten.
 TEST_F(DictionaryLookup, KeptWordFormsStayTrue)
 {
-    auto forms_of = [](const char* word) {
+    auto forms_of = [](const char *word) {
         hold_text(60, (std::string("#C.{DOSHI}#T.{GODAN}#W.{") + word + "}").c_str());
         hold_text(70, "#OLD.{x}");
-        EXPECT_EQ(call_slot(builtin_slot_of("bi_dic_inflect_word"), arg_bytes({{60, {"C"}}, {60, {"T"}}, {60, {"W"}}}, {{70, {"A", "FORMS"}}})), 1);
+        EXPECT_EQ(
+            call_slot(builtin_slot_of("bi_dic_inflect_word"),
+                      arg_bytes({{60, {"C"}}, {60, {"T"}}, {60, {"W"}}}, {{70, {"A", "FORMS"}}})),
+            1);
         return attr_text(var_registers[70].fs, "FORMS");
     };
     std::string kaku, yomu;

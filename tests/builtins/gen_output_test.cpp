@@ -86,7 +86,7 @@ void set_source(const char *text, const std::vector<const char *> &words)
 }
 
 class GenOutputTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         rule_env_reset();
@@ -98,9 +98,11 @@ protected:
         std::memset(&gen_output, 0, sizeof gen_output);
         // The attribute names the routines key on, as the grammar's symbol
         // list would hold them.
-        for (const char *n : {"JORGSPL", "SHO", "GNVALUE", "TITLE", "UFIXWORDN", "NID", "DICJORGSPL", "MAINWORD",
-                              "T", "N", "A", "R", "F", "B", "S", "HDORD", "SSORD", "GUNE", "DASE", "UNKWORDN",
-                              "NSPWORDN", "PAIR", "CB", "JPLAN", "FUZ", "KOFFSET", "KLENGTH"})
+        for (const char *n :
+             {"JORGSPL",  "SHO",   "GNVALUE", "TITLE", "UFIXWORDN", "NID",      "DICJORGSPL",
+              "MAINWORD", "T",     "N",       "A",     "R",         "F",        "B",
+              "S",        "HDORD", "SSORD",   "GUNE",  "DASE",      "UNKWORDN", "NSPWORDN",
+              "PAIR",     "CB",    "JPLAN",   "FUZ",   "KOFFSET",   "KLENGTH"})
             sym(n);
         init_symbol_ids(1);
         gen_vocab_init();
@@ -125,17 +127,21 @@ protected:
             return -1;
         return rule_exec_actions(3);
     }
-    std::string output() const { return std::string(gen_output.output_sentence, gen_output.output_length); }
+    std::string output() const
+    {
+        return std::string(gen_output.output_sentence, gen_output.output_length);
+    }
 };
 
 TEST_F(GenOutputTest, EmitsAWholeSentenceWithItsRecords)
 {
     // 1 heads 2 and 3, 2 heads 4: bottom-up the words come as 4, 2, 3, 1.
     set_source("I am ABC DEF", {"I", "am", "ABC", "DEF"});
-    build_graph({{1, {2, 3}, "#JORGSPL.{DEF}#GNVALUE.{1}#UFIXWORDN.{3}#NID.{1}"},
-                 {2, {4}, "#JORGSPL.{は}#NID.{2}"},
-                 {3, {}, "#JORGSPL.{ABC}#GNVALUE.{1}#UFIXWORDN.{2}#NID.{3}"},
-                 {4, {}, "#JORGSPL.{私}#UFIXWORDN.{0}#NID.{4}#DICJORGSPL.{私}#MAINWORD.{T}#KOFFSET.{3}"}});
+    build_graph(
+        {{1, {2, 3}, "#JORGSPL.{DEF}#GNVALUE.{1}#UFIXWORDN.{3}#NID.{1}"},
+         {2, {4}, "#JORGSPL.{は}#NID.{2}"},
+         {3, {}, "#JORGSPL.{ABC}#GNVALUE.{1}#UFIXWORDN.{2}#NID.{3}"},
+         {4, {}, "#JORGSPL.{私}#UFIXWORDN.{0}#NID.{4}#DICJORGSPL.{私}#MAINWORD.{T}#KOFFSET.{3}"}});
     group(10, 'b', &zr_image_gen_emit);
     ASSERT_EQ(run_rule_phases(), 1);
     EXPECT_EQ(output(), "私はABC DEF");
@@ -179,16 +185,19 @@ TEST_F(GenOutputTest, SpacingRules)
         const char *attrs;
         const char *after;
     } cases[] = {
-        {"abc", 0, 0, 0, "#JORGSPL.{xyz}", "abc xyz"},              // ASCII after ASCII
-        {"abc", 0, 0, 0, "#JORGSPL.{猫}", "abc猫"},                 // Japanese next to ASCII
+        {"abc", 0, 0, 0, "#JORGSPL.{xyz}", "abc xyz"},  // ASCII after ASCII
+        {"abc", 0, 0, 0, "#JORGSPL.{猫}", "abc猫"},     // Japanese next to ASCII
         {"猫", 0, 0, 0, "#JORGSPL.{xyz}", "猫xyz"},
-        {"abc", 1, 0, 0, "#JORGSPL.{xyz}", "abc xyz"},              // after a title: one blank only
+        {"abc", 1, 0, 0, "#JORGSPL.{xyz}", "abc xyz"},  // after a title: one blank only
         {"猫", 1, 0, 0, "#JORGSPL.{犬}", "猫 犬"},
-        {"ABC", 0, 1, 1, "#JORGSPL.{犬}#GNVALUE.{1}", "ABC 犬"},    // verbatim, no source word, blank after
+        {"ABC", 0, 1, 1, "#JORGSPL.{犬}#GNVALUE.{1}",
+         "ABC 犬"},  // verbatim, no source word, blank after
         {"ABC", 0, 1, 0, "#JORGSPL.{犬}#GNVALUE.{1}", "ABC犬"},
-        {"ABC", 0, 1, 0, "#JORGSPL.{犬}#GNVALUE.{1}#UFIXWORDN.{1}", "ABC 犬"},  // blank before it in the source
-        {"ABC", 0, 1, 0, "#JORGSPL.{犬}#GNVALUE.{1}#UFIXWORDN.{2}", "ABC犬"},   // joined in the source
-        {"", 0, 0, 0, "#JORGSPL.{}", ""},                          // nothing to emit
+        {"ABC", 0, 1, 0, "#JORGSPL.{犬}#GNVALUE.{1}#UFIXWORDN.{1}",
+         "ABC 犬"},  // blank before it in the source
+        {"ABC", 0, 1, 0, "#JORGSPL.{犬}#GNVALUE.{1}#UFIXWORDN.{2}",
+         "ABC犬"},                         // joined in the source
+        {"", 0, 0, 0, "#JORGSPL.{}", ""},  // nothing to emit
     };
     for (const Case &c : cases) {
         set_source("ab cd-ef", {"ab", "cd", "-ef"});
@@ -221,7 +230,8 @@ TEST_F(GenOutputTest, ANewSentenceScansItsOwnText)
         build_graph({{1, {}, word}});
         ASSERT_EQ(emit_at_one(), 1) << word;
     }
-    EXPECT_EQ(output(), "\x82\x9F" "a b");
+    EXPECT_EQ(output(), "\x82\x9F"
+                        "a b");
 }
 
 // A comma never opens the text, follows a comma or stays before an end
@@ -234,13 +244,13 @@ TEST_F(GenOutputTest, CommasInPlace)
         const char *after;
         int records;  // records written by the word
     } cases[] = {
-        {"", "#JORGSPL.{、}", "", 0},                       // no comma first
+        {"", "#JORGSPL.{、}", "", 0},  // no comma first
         {"", "#JORGSPL.{、急ぎなさい}", "急ぎなさい", 1},
-        {"雨なら、", "#JORGSPL.{、}", "雨なら、", 0},          // none after a comma
+        {"雨なら、", "#JORGSPL.{、}", "雨なら、", 0},  // none after a comma
         {"雨なら、", "#JORGSPL.{、行く}", "雨なら、行く", 1},
-        {"行く、", "#JORGSPL.{。}", "行く。", 1},             // none before an end mark
+        {"行く、", "#JORGSPL.{。}", "行く。", 1},  // none before an end mark
         {"行くか、", "#JORGSPL.{？}", "行くか？", 1},
-        {"行く", "#JORGSPL.{、}", "行く、", 1},               // a comma in place stays
+        {"行く", "#JORGSPL.{、}", "行く、", 1},  // a comma in place stays
         {"行く。", "#JORGSPL.{。}", "行く。。", 1},
         {"abc", "#JORGSPL.{。}", "abc。", 1},
     };
@@ -303,12 +313,18 @@ TEST_F(GenOutputTest, OrdersTheStructure)
         std::vector<int> order;
     } cases[] = {
         // Dependents marked B follow their head; the others precede it by SSORD.
-        {{{1, {2, 3, 4}, "#X.{1}"}, {2, {}, "#HDORD.{B}"}, {3, {}, "#SSORD.{5}"}, {4, {}, "#SSORD.{1}"}},
+        {{{1, {2, 3, 4}, "#X.{1}"},
+          {2, {}, "#HDORD.{B}"},
+          {3, {}, "#SSORD.{5}"},
+          {4, {}, "#SSORD.{1}"}},
          {4, 3, 1, 2}},
         // Equal keys keep their list order; no key counts 0.
         {{{1, {2, 3}, "#X.{1}"}, {2, {}, "#SSORD.{0}"}, {3, {}, "#X.{1}"}}, {2, 3, 1}},
         // 99999 drops itself and every larger key among its siblings.
-        {{{1, {2, 3, 4}, "#X.{1}"}, {2, {}, "#SSORD.{99999}"}, {3, {}, "#SSORD.{100000}"}, {4, {}, "#SSORD.{7}"}},
+        {{{1, {2, 3, 4}, "#X.{1}"},
+          {2, {}, "#SSORD.{99999}"},
+          {3, {}, "#SSORD.{100000}"},
+          {4, {}, "#SSORD.{7}"}},
          {4, 1}},
         {{{1, {2}, "#X.{1}"}, {2, {}, "#SSORD.{100000}"}}, {2, 1}},
         // A dropped node takes what is reached only through it along.
@@ -322,7 +338,8 @@ TEST_F(GenOutputTest, OrdersTheStructure)
         group(10, 'b', &zr_image_gen_order);
         gen_driver_state.gen_walk_start = 1;
         ASSERT_EQ(run_rule_phases(), 1);
-        std::vector<int> got(gen_driver_state.gen_order_list, gen_driver_state.gen_order_list + gen_driver_state.gen_order_count);
+        std::vector<int> got(gen_driver_state.gen_order_list,
+                             gen_driver_state.gen_order_list + gen_driver_state.gen_order_count);
         EXPECT_EQ(got, c.order);
         // The structure became one chain in output order.
         for (size_t i = 0; i < got.size(); ++i) {
@@ -335,4 +352,4 @@ TEST_F(GenOutputTest, OrdersTheStructure)
     }
 }
 
-} // namespace
+}  // namespace

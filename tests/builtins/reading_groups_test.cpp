@@ -19,9 +19,11 @@ int item;
 void group(std::initializer_list<int> members)
 {
     int g = chart.group_fill;
-    for (int m : members) chart.group_pool[chart.group_fill++] = static_cast<std::int16_t>(m);
+    for (int m : members)
+        chart.group_pool[chart.group_fill++] = static_cast<std::int16_t>(m);
     chart.group_pool[chart.group_fill++] = -1;
-    for (int m : members) chart.lexnodes[m].group = static_cast<std::int16_t>(g);
+    for (int m : members)
+        chart.lexnodes[m].group = static_cast<std::int16_t>(g);
 }
 
 std::string group_text(int reading)
@@ -35,14 +37,14 @@ std::string group_text(int reading)
 // Register 150 holds reading r.
 void hold_reading(int r)
 {
-    VarRegister& v = var_registers[150];
+    VarRegister &v = var_registers[150];
     v.fs = chart.lexnodes[r].structure;
     v.item_a = v.item_b = static_cast<std::int16_t>(r);
 }
 
 // Readings 0 to 2 of one constituent, grouped in order; register 150 holds
 // reading 0; 60 holds the value, 61 a pattern, 62 the output constant Y.
-void scene(const char* value, const char* pattern = "#CAT.{N}")
+void scene(const char *value, const char *pattern = "#CAT.{N}")
 {
     reading_env_reset();
     item = make_item("#CAT.{N}");
@@ -57,58 +59,152 @@ void scene(const char* value, const char* pattern = "#CAT.{N}")
     hold_text(151, "#OUT.{z}");
 }
 
-std::string attr_of(int r, const char* attr)
+std::string attr_of(int r, const char *attr)
 {
     return values_text(chart.lexnodes[r].structure, attr);
 }
 
 struct Row {
-    const char* name;
+    const char *name;
     int slot;
-    const char* value;
-    const char* pattern;
-    const char* args;
+    const char *value;
+    const char *pattern;
+    const char *args;
     int answer;
-    const char* group;     // the group list afterwards
-    const char* attr;      // an attribute of the three readings ...
-    const char* values[3]; // ... afterwards
+    const char *group;      // the group list afterwards
+    const char *attr;       // an attribute of the three readings ...
+    const char *values[3];  // ... afterwards
 };
 
 const Row rows[] = {
-    {"set on agreeing members", builtin_slot_of("bi_lex_group_set"), "#X.{b}", "#CAT.{N}", "150 60.X 61.CAT ; 62.Y", 1, "0,1,2", "Y",
+    {"set on agreeing members",
+     builtin_slot_of("bi_lex_group_set"),
+     "#X.{b}",
+     "#CAT.{N}",
+     "150 60.X 61.CAT ; 62.Y",
+     1,
+     "0,1,2",
+     "Y",
      {"{b}", "{b}", "-"}},
-    {"set needs an output", builtin_slot_of("bi_lex_group_set"), "#X.{b}", "#CAT.{N}", "150 60.X 61.CAT", -100, "0,1,2", "Y", {"-", "{old}", "-"}},
-    {"set needs a value", builtin_slot_of("bi_lex_group_set"), "#X.{b}", "#CAT.{N}", "150 60.Z 61.CAT ; 62.Y", 1, "0,1,2", "Y", {"-", "{old}", "-"}},
-    {"put without a value removes", builtin_slot_of("bi_lex_group_put"), "#X.{b}", "#CAT.{N}", "150 60.Z 61.CAT ; 62.Y", 1, "0,1,2", "Y",
+    {"set needs an output",
+     builtin_slot_of("bi_lex_group_set"),
+     "#X.{b}",
+     "#CAT.{N}",
+     "150 60.X 61.CAT",
+     -100,
+     "0,1,2",
+     "Y",
+     {"-", "{old}", "-"}},
+    {"set needs a value",
+     builtin_slot_of("bi_lex_group_set"),
+     "#X.{b}",
+     "#CAT.{N}",
+     "150 60.Z 61.CAT ; 62.Y",
+     1,
+     "0,1,2",
+     "Y",
+     {"-", "{old}", "-"}},
+    {"put without a value removes",
+     builtin_slot_of("bi_lex_group_put"),
+     "#X.{b}",
+     "#CAT.{N}",
+     "150 60.Z 61.CAT ; 62.Y",
+     1,
+     "0,1,2",
+     "Y",
      {"-", "-", "-"}},
-    {"narrow keeps members that meet the value", builtin_slot_of("bi_lex_group_narrow"), "#X.{a}", "#CAT.{N}", "150 60.X ; 62.Y", 1, "0,2", "Y",
+    {"narrow keeps members that meet the value",
+     builtin_slot_of("bi_lex_group_narrow"),
+     "#X.{a}",
+     "#CAT.{N}",
+     "150 60.X ; 62.Y",
+     1,
+     "0,2",
+     "Y",
      {"{a}", "{old}", "-"}},
-    {"strict narrow drops members without the attribute", builtin_slot_of("bi_lex_group_narrow_strict"), "#X.{a}", "#CAT.{N}", "150 60.X ; 62.Y", 1, "0",
-     "Y", {"{a}", "{old}", "-"}},
-    {"strict narrow where nobody holds it keeps the own reading", builtin_slot_of("bi_lex_group_narrow_strict"), "#W.{a}", "#CAT.{N}", "150 60.W ; 62.Y", 1,
-     "0", "Y", {"-", "{old}", "-"}},
-    {"bare narrow tests members without the pattern's attribute", builtin_slot_of("bi_lex_group_narrow_bare"), "#X.{a}", "#NUM.{SG}",
-     "150 60.X 61.NUM ; 62.Y", 1, "0,1,2", "Y", {"-", "{old}", "-"}},
-    {"bare strict narrow drops bare members without the value", builtin_slot_of("bi_lex_group_narrow_bare_strict"), "#X.{a}", "#NUM.{SG}",
-     "150 60.X 61.NUM ; 62.Y", 1, "0,1", "Y", {"-", "{old}", "-"}},
-    {"intersect stores or removes, the group stays", builtin_slot_of("bi_lex_group_intersect"), "#X.{a}", "#CAT.{N}", "150 60.X 61.CAT ; 62.Y", 1,
-     "0,1,2", "Y", {"{a}", "-", "-"}},
-    {"union with each member's own values", builtin_slot_of("bi_lex_group_union"), "#X.{d}", "#CAT.{N}", "150 60.X ; 62.Y", 1, "0,1,2", "Y",
+    {"strict narrow drops members without the attribute",
+     builtin_slot_of("bi_lex_group_narrow_strict"),
+     "#X.{a}",
+     "#CAT.{N}",
+     "150 60.X ; 62.Y",
+     1,
+     "0",
+     "Y",
+     {"{a}", "{old}", "-"}},
+    {"strict narrow where nobody holds it keeps the own reading",
+     builtin_slot_of("bi_lex_group_narrow_strict"),
+     "#W.{a}",
+     "#CAT.{N}",
+     "150 60.W ; 62.Y",
+     1,
+     "0",
+     "Y",
+     {"-", "{old}", "-"}},
+    {"bare narrow tests members without the pattern's attribute",
+     builtin_slot_of("bi_lex_group_narrow_bare"),
+     "#X.{a}",
+     "#NUM.{SG}",
+     "150 60.X 61.NUM ; 62.Y",
+     1,
+     "0,1,2",
+     "Y",
+     {"-", "{old}", "-"}},
+    {"bare strict narrow drops bare members without the value",
+     builtin_slot_of("bi_lex_group_narrow_bare_strict"),
+     "#X.{a}",
+     "#NUM.{SG}",
+     "150 60.X 61.NUM ; 62.Y",
+     1,
+     "0,1",
+     "Y",
+     {"-", "{old}", "-"}},
+    {"intersect stores or removes, the group stays",
+     builtin_slot_of("bi_lex_group_intersect"),
+     "#X.{a}",
+     "#CAT.{N}",
+     "150 60.X 61.CAT ; 62.Y",
+     1,
+     "0,1,2",
+     "Y",
+     {"{a}", "-", "-"}},
+    {"union with each member's own values",
+     builtin_slot_of("bi_lex_group_union"),
+     "#X.{d}",
+     "#CAT.{N}",
+     "150 60.X ; 62.Y",
+     1,
+     "0,1,2",
+     "Y",
      {"{d,a,b}", "{d,b,c}", "{d}"}},
-    {"delete the value attribute", builtin_slot_of("bi_lex_del_attr_in_group"), "#X.{d}", "#CAT.{N}", "150 60.X 61.CAT", 1, "0,1,2", "X",
+    {"delete the value attribute",
+     builtin_slot_of("bi_lex_del_attr_in_group"),
+     "#X.{d}",
+     "#CAT.{N}",
+     "150 60.X 61.CAT",
+     1,
+     "0,1,2",
+     "X",
      {"-", "-", "-"}},
-    {"too many arguments", builtin_slot_of("bi_lex_del_attr_in_group"), "#X.{d}", "#CAT.{N}",
-     "150 60.X 61.CAT 61.CAT 61.CAT 61.CAT 61.CAT 61.CAT 61.CAT 61.CAT 61.CAT 61.CAT 61.CAT 61.CAT 61.CAT", -1, "0,1,2",
-     "X", {"{a,b}", "{b,c}", "-"}},
+    {"too many arguments",
+     builtin_slot_of("bi_lex_del_attr_in_group"),
+     "#X.{d}",
+     "#CAT.{N}",
+     "150 60.X 61.CAT 61.CAT 61.CAT 61.CAT 61.CAT 61.CAT 61.CAT 61.CAT 61.CAT 61.CAT 61.CAT 61.CAT "
+     "61.CAT",
+     -1,
+     "0,1,2",
+     "X",
+     {"{a,b}", "{b,c}", "-"}},
 };
 
 TEST(ReadingGroups, MemberEdits)
 {
-    for (const Row& r : rows) {
+    for (const Row &r : rows) {
         scene(r.value, r.pattern);
         EXPECT_EQ(call_text(r.slot, r.args), r.answer) << r.name;
         EXPECT_EQ(group_text(0), r.group) << r.name;
-        for (int m = 0; m < 3; ++m) EXPECT_EQ(attr_of(m, r.attr), r.values[m]) << r.name << " reading " << m;
+        for (int m = 0; m < 3; ++m)
+            EXPECT_EQ(attr_of(m, r.attr), r.values[m]) << r.name << " reading " << m;
     }
 }
 
@@ -162,7 +258,7 @@ std::string parts_text(int r)
 
 TEST(ReadingGroups, IdiomPartsOfTheMembers)
 {
-    auto parts_scene = [](const char* value, const char* pattern) {
+    auto parts_scene = [](const char *value, const char *pattern) {
         scene(value, pattern);
         add_part(0, "#CAT.{N}#X.{a}");
         add_part(0, "#CAT.{V}#X.{b}");
@@ -184,7 +280,8 @@ TEST(ReadingGroups, IdiomPartsOfTheMembers)
     EXPECT_EQ(call_text(builtin_slot_of("bi_lex_narrow_group_parts"), "150 60.X"), 1);
     // Union into every agreeing part; no part leaves.
     parts_scene("#X.{z}", "#CAT.{V}");
-    ASSERT_EQ(call_text(builtin_slot_of("bi_lex_union_in_group_parts"), "150 60.X 61.CAT ; 62.Y"), 1);
+    ASSERT_EQ(call_text(builtin_slot_of("bi_lex_union_in_group_parts"), "150 60.X 61.CAT ; 62.Y"),
+              1);
     EXPECT_EQ(parts_text(0), "0,1,2");
     EXPECT_EQ(values_text(chart.parts[1].structure, "Y"), "{z,b}");
     EXPECT_EQ(values_text(chart.parts[2].structure, "Y"), "{z}");
@@ -215,7 +312,8 @@ TEST(ReadingGroups, FrameListOfTheGroup)
     EXPECT_EQ(out[3], -1);
     EXPECT_EQ(var_case_frames(150, out, 3), -1);
     EXPECT_EQ(out[0], -1);
-    for (int kind : {100, 95, 152}) EXPECT_EQ(var_case_frames(kind, out, 8), -1) << kind;
+    for (int kind : {100, 95, 152})
+        EXPECT_EQ(var_case_frames(kind, out, 8), -1) << kind;
 }
 
 TEST(ReadingGroups, FrameRoutinesOverTheGroup)
@@ -239,14 +337,15 @@ TEST(ReadingGroups, FrameRoutinesOverTheGroup)
     ASSERT_EQ(call_text(builtin_slot_of("bi_case_jmatch_group_last"), "150 ; 151.ROWID"), 1);
     EXPECT_EQ(values_text(var_registers[151].fs, "ROWID"), "-");
     var_registers[150].item_b = -1;
-    EXPECT_EQ(call_text(builtin_slot_of("bi_case_jmatch_group_last_mark"), "150 ; 151.ROWID"), -100);
+    EXPECT_EQ(call_text(builtin_slot_of("bi_case_jmatch_group_last_mark"), "150 ; 151.ROWID"),
+              -100);
 }
 
 // The group queries hold a reading: a PDSID input is read against the
 // PDSID of that reading.
 TEST(ReadingGroups, GroupQueriesReadThePdsidOfTheHeldReading)
 {
-    for (const char* wanted : {"8", "1"}) {
+    for (const char *wanted : {"8", "1"}) {
         frame_env_reset(english_frames_source);
         item = make_item("#VP.{V,N}");
         add_reading(item, "#VP.{V}#0JMAPS.{x}#PDSID.{7}");
@@ -256,7 +355,10 @@ TEST(ReadingGroups, GroupQueriesReadThePdsidOfTheHeldReading)
         hold_reading(1);
         hold_text(151, "#OUT.{z}#ROWID.{z}");
         hold_text(60, (std::string("#PDSID.{") + wanted + "}").c_str());
-        EXPECT_EQ(call_text(builtin_slot_of("bi_case_jmatch_group_last_mark"), "150 60.PDSID ; 151.ROWID"), wanted[0] == '8' ? 1 : -1) << wanted;
+        EXPECT_EQ(call_text(builtin_slot_of("bi_case_jmatch_group_last_mark"),
+                            "150 60.PDSID ; 151.ROWID"),
+                  wanted[0] == '8' ? 1 : -1)
+            << wanted;
     }
 }
 

@@ -12,27 +12,29 @@ namespace {
 TEST(ReadingRoutines, SelectBest)
 {
     struct Case {
-        const char* what;
+        const char *what;
         int s1, s2;          // reading scores
         int part1;           // score of a part of reading 1, or -99 for none
         bool cp2;            // reading 2 has CP
-        const char* chosen;  // the reading list afterwards
+        const char *chosen;  // the reading list afterwards
     } cases[] = {
         {"higher score wins", 2, 5, -99, false, "2"},
         {"tie: the first", 4, 4, -99, false, "1"},
         {"reading plus part beats a CP reading", 5, 7, 3, true, "1"},
         {"a CP reading beats a lower reading plus part", 1, 7, 3, true, "2"},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         reading_env_reset();
         int k = make_item("#OLD.{o}");
         add_reading(k, "#LEX.{a}", c.s1);
         add_reading(k, c.cp2 ? "#LEX.{b}#CP.{c1}" : "#LEX.{b}", c.s2);
         int r1 = 0;
-        if (c.part1 != -99) add_part(r1, "#PART.{p}", c.part1);
+        if (c.part1 != -99)
+            add_part(r1, "#PART.{p}", c.part1);
         // Reading numbers are 0 and 1; the table names them 1 and 2.
         hold_item(1, k);
-        EXPECT_EQ(call_slot(builtin_slot_of("bi_lex_select_best_reading"), arg_bytes({{1, {}}})), 1) << c.what;
+        EXPECT_EQ(call_slot(builtin_slot_of("bi_lex_select_best_reading"), arg_bytes({{1, {}}})), 1)
+            << c.what;
         std::string want = std::to_string(std::stoi(c.chosen) - 1);
         EXPECT_EQ(reading_list(k), want) << c.what;
         EXPECT_EQ(var_registers[1].fs, chart.items[k].structure) << c.what;
@@ -49,8 +51,10 @@ TEST(ReadingRoutines, SelectBestRebuildsTheStructure)
     hold_item(1, k);
     hold_text(60, "#DROP.{}");
     // The further input names DROP: left out although only the constituent holds it.
-    ASSERT_EQ(call_slot(builtin_slot_of("bi_lex_select_best_reading"), arg_bytes({{1, {}}, {60, {"DROP"}}})), 1);
-    const FeatureStruct* fs = chart.items[k].structure;
+    ASSERT_EQ(call_slot(builtin_slot_of("bi_lex_select_best_reading"),
+                        arg_bytes({{1, {}}, {60, {"DROP"}}})),
+              1);
+    const FeatureStruct *fs = chart.items[k].structure;
     EXPECT_EQ(attr_text(fs, "PART"), "PART.{p}");
     EXPECT_EQ(attr_text(fs, "LEX"), "LEX.{a}");
     EXPECT_EQ(attr_text(fs, "KEEP"), "KEEP.{k}");
@@ -67,18 +71,23 @@ TEST(ReadingRoutines, Scoring)
 {
     struct Case {
         int slot;
-        const char* criterion;  // structure of register 61
-        const char* path;       // its attribute
+        const char *criterion;  // structure of register 61
+        const char *path;       // its attribute
         int s0, s1;             // scores afterwards (from 0)
     } cases[] = {
         {builtin_slot_of("bi_lex_score_by_overlap"), "#ECAT.{N}", "ECAT", 3, 0},
-        {builtin_slot_of("bi_lex_score_by_overlap"), "#X.{y}", "ECAT", 3, 3},  // the criterion has no node: passed over
-        {builtin_slot_of("bi_lex_score_by_overlap"), "#ECAT.{}", "ECAT", 0, 0},  // a node without values fails
-        {builtin_slot_of("bi_lex_score_by_prefix"), "#ECAT.{N}", "ECAT", 3, 0},  // NPRP begins with N; V does not
-        {builtin_slot_of("bi_lex_score_by_prefix"), "#ECAT.{}", "ECAT", 3, 3},  // passed over by the prefix test
-        {builtin_slot_of("bi_lex_score_by_prefix_rev"), "#ECAT.{NPRPX}", "ECAT", 3, 0},  // the criterion begins with the reading's value
+        {builtin_slot_of("bi_lex_score_by_overlap"), "#X.{y}", "ECAT", 3,
+         3},  // the criterion has no node: passed over
+        {builtin_slot_of("bi_lex_score_by_overlap"), "#ECAT.{}", "ECAT", 0,
+         0},  // a node without values fails
+        {builtin_slot_of("bi_lex_score_by_prefix"), "#ECAT.{N}", "ECAT", 3,
+         0},  // NPRP begins with N; V does not
+        {builtin_slot_of("bi_lex_score_by_prefix"), "#ECAT.{}", "ECAT", 3,
+         3},  // passed over by the prefix test
+        {builtin_slot_of("bi_lex_score_by_prefix_rev"), "#ECAT.{NPRPX}", "ECAT", 3,
+         0},  // the criterion begins with the reading's value
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         reading_env_reset();
         int k = make_item("#A.{a}");
         add_reading(k, c.slot == 108 ? "#ECAT.{N,V}" : "#ECAT.{NPRP}");
@@ -86,7 +95,8 @@ TEST(ReadingRoutines, Scoring)
         hold_item(1, k);
         hold_text(60, "#AMT.{3}");
         hold_text(61, c.criterion);
-        EXPECT_EQ(call_slot(c.slot, arg_bytes({{1, {}}, {60, {"AMT"}}, {61, {c.path}}})), 1) << c.slot;
+        EXPECT_EQ(call_slot(c.slot, arg_bytes({{1, {}}, {60, {"AMT"}}, {61, {c.path}}})), 1)
+            << c.slot;
         EXPECT_EQ(chart.lexnodes[0].score, c.s0) << c.slot << " " << c.criterion;
         EXPECT_EQ(chart.lexnodes[1].score, c.s1) << c.slot << " " << c.criterion;
     }
@@ -99,11 +109,17 @@ TEST(ReadingRoutines, Scoring)
     hold_item(1, k);
     hold_text(60, "#AMT.{2}");
     hold_text(61, "#ECAT.{N}");
-    EXPECT_EQ(call_slot(builtin_slot_of("bi_lex_score_parts_by_overlap"), arg_bytes({{1, {}}, {60, {"AMT"}}, {61, {"ECAT"}}})), 1);
+    EXPECT_EQ(call_slot(builtin_slot_of("bi_lex_score_parts_by_overlap"),
+                        arg_bytes({{1, {}}, {60, {"AMT"}}, {61, {"ECAT"}}})),
+              1);
     EXPECT_EQ(chart.parts[0].score, 3);
     EXPECT_EQ(chart.parts[1].score, 1);
-    EXPECT_EQ(call_slot(builtin_slot_of("bi_lex_score_parts_by_overlap"), arg_bytes({{1, {}}, {60, {"AMT"}}})), -100);
-    EXPECT_EQ(call_slot(builtin_slot_of("bi_lex_score_by_overlap"), arg_bytes({{1, {}}, {60, {"AMT"}}})), -1);
+    EXPECT_EQ(call_slot(builtin_slot_of("bi_lex_score_parts_by_overlap"),
+                        arg_bytes({{1, {}}, {60, {"AMT"}}})),
+              -100);
+    EXPECT_EQ(
+        call_slot(builtin_slot_of("bi_lex_score_by_overlap"), arg_bytes({{1, {}}, {60, {"AMT"}}})),
+        -1);
 }
 
 TEST(ReadingRoutines, AddReading)
@@ -114,11 +130,15 @@ TEST(ReadingRoutines, AddReading)
     hold_item(1, k);
     hold_text(60, "#ECAT.{N}");
     // An output variable of 100 or below: -1 and nothing added.
-    EXPECT_EQ(call_slot(builtin_slot_of("bi_lex_add_reading"), arg_bytes({{1, {}}, {60, {"ECAT"}}}, {{50, {}}})), -1);
+    EXPECT_EQ(call_slot(builtin_slot_of("bi_lex_add_reading"),
+                        arg_bytes({{1, {}}, {60, {"ECAT"}}}, {{50, {}}})),
+              -1);
     EXPECT_EQ(reading_list(k), "0");
-    ASSERT_EQ(call_slot(builtin_slot_of("bi_lex_add_reading"), arg_bytes({{1, {}}, {60, {"ECAT"}}}, {{150, {}}})), 1);
+    ASSERT_EQ(call_slot(builtin_slot_of("bi_lex_add_reading"),
+                        arg_bytes({{1, {}}, {60, {"ECAT"}}}, {{150, {}}})),
+              1);
     EXPECT_EQ(reading_list(k), "0,1");
-    const LexNode& ln = chart.lexnodes[1];
+    const LexNode &ln = chart.lexnodes[1];
     EXPECT_EQ(ln.score, -1);
     EXPECT_EQ(attr_text(ln.structure, "PDSID"), "PDSID.{1}");
     EXPECT_EQ(attr_text(ln.structure, "ECAT"), "ECAT.{N}");
@@ -161,15 +181,19 @@ TEST(ReadingRoutines, EachReadingIterates)
     auto fixed = arg_bytes({{62, {"CTL"}}, {62, {"not"}}, {1, {}}}, {{120, {}}});
     EXPECT_EQ(call_slot(builtin_slot_of("bi_lex_each_reading"), fixed), 1);
     EXPECT_EQ(call_slot(builtin_slot_of("bi_lex_each_reading"), fixed, 1), -1);
-    EXPECT_EQ(call_slot(builtin_slot_of("bi_lex_each_reading"), arg_bytes({{62, {"CTL"}}, {62, {"CTL"}}, {1, {}}}, {{120, {}}})), -100);
+    EXPECT_EQ(call_slot(builtin_slot_of("bi_lex_each_reading"),
+                        arg_bytes({{62, {"CTL"}}, {62, {"CTL"}}, {1, {}}}, {{120, {}}})),
+              -100);
 }
 
 TEST(ReadingRoutines, LinkedReadings)
 {
     reading_env_reset();
     int k = make_item("#A.{a}");
-    for (int i = 0; i < 12; ++i) add_reading(k, "#A.{a}");
-    for (int i = 0; i < READING_LINKS; ++i) chart.lexnodes[i].linked[i == 0 ? 0 : 0] = -1;
+    for (int i = 0; i < 12; ++i)
+        add_reading(k, "#A.{a}");
+    for (int i = 0; i < READING_LINKS; ++i)
+        chart.lexnodes[i].linked[i == 0 ? 0 : 0] = -1;
     auto hold_reading = [](int reg, int r) {
         var_registers[reg].item_a = var_registers[reg].item_b = static_cast<std::int16_t>(r);
         var_registers[reg].fs = chart.lexnodes[r].structure;
@@ -177,15 +201,22 @@ TEST(ReadingRoutines, LinkedReadings)
     hold_reading(1, 0);
     for (int r = 1; r <= 10; ++r) {
         hold_reading(2, r);
-        EXPECT_EQ(call_slot(builtin_slot_of("bi_lex_add_linked_reading"), arg_bytes({{1, {}}, {2, {}}})), 1);
+        EXPECT_EQ(
+            call_slot(builtin_slot_of("bi_lex_add_linked_reading"), arg_bytes({{1, {}}, {2, {}}})),
+            1);
     }
     hold_reading(2, 11);
-    EXPECT_EQ(call_slot(builtin_slot_of("bi_lex_add_linked_reading"), arg_bytes({{1, {}}, {2, {}}})), -1);  // full
+    EXPECT_EQ(
+        call_slot(builtin_slot_of("bi_lex_add_linked_reading"), arg_bytes({{1, {}}, {2, {}}})),
+        -1);  // full
     hold_reading(2, 3);
-    EXPECT_EQ(call_slot(builtin_slot_of("bi_lex_del_linked_reading"), arg_bytes({{1, {}}, {2, {}}})), 1);
+    EXPECT_EQ(
+        call_slot(builtin_slot_of("bi_lex_del_linked_reading"), arg_bytes({{1, {}}, {2, {}}})), 1);
     EXPECT_EQ(chart.lexnodes[0].linked[2], 4);
     EXPECT_EQ(chart.lexnodes[0].linked[9], -1);
-    EXPECT_EQ(call_slot(builtin_slot_of("bi_lex_del_linked_reading"), arg_bytes({{1, {}}, {2, {}}})), -1);  // absent now
+    EXPECT_EQ(
+        call_slot(builtin_slot_of("bi_lex_del_linked_reading"), arg_bytes({{1, {}}, {2, {}}})),
+        -1);  // absent now
     // Walking the linked readings: 1, 2, 4, ...
     auto walk = arg_bytes({{1, {}}}, {{130, {}}});
     EXPECT_EQ(call_slot(builtin_slot_of("bi_lex_each_linked_reading"), walk), 1);
@@ -207,7 +238,8 @@ TEST(ReadingRoutines, MakeReadingsAndReadingInfo)
     chart.lexnodes[r].entry_no = 7;
     var_registers[150].item_b = static_cast<std::int16_t>(r);
     var_registers[150].fs = chart.lexnodes[r].structure;
-    ASSERT_EQ(call_slot(builtin_slot_of("bi_lex_make_readings"), arg_bytes({{150, {}}, {151, {}}})), 1);
+    ASSERT_EQ(call_slot(builtin_slot_of("bi_lex_make_readings"), arg_bytes({{150, {}}, {151, {}}})),
+              1);
     int copy = var_registers[150].item_b, fresh = var_registers[151].item_b;
     EXPECT_EQ(copy, 1);
     EXPECT_EQ(chart.lexnodes[copy].score, 4);
@@ -219,13 +251,17 @@ TEST(ReadingRoutines, MakeReadingsAndReadingInfo)
     EXPECT_EQ(chart.group_pool[chart.lexnodes[fresh].group], fresh);
 
     hold_text(60, "#W.{3}#R.{0}#BIG.{900}");
-    EXPECT_EQ(call_slot(builtin_slot_of("bi_lex_copy_reading_info"), arg_bytes({{60, {"W"}}, {60, {"R"}}})), 1);
-    const SourceWord& sw = source_word_table.words[3];
+    EXPECT_EQ(call_slot(builtin_slot_of("bi_lex_copy_reading_info"),
+                        arg_bytes({{60, {"W"}}, {60, {"R"}}})),
+              1);
+    const SourceWord &sw = source_word_table.words[3];
     EXPECT_EQ(sw.dicno, 4);
     EXPECT_EQ(sw.dic_record, 123456);
     EXPECT_EQ(sw.dic_value, 0x2345);
     EXPECT_EQ(sw.dic_index, 7);
-    EXPECT_EQ(call_slot(builtin_slot_of("bi_lex_copy_reading_info"), arg_bytes({{60, {"W"}}, {60, {"BIG"}}})), -1);
+    EXPECT_EQ(call_slot(builtin_slot_of("bi_lex_copy_reading_info"),
+                        arg_bytes({{60, {"W"}}, {60, {"BIG"}}})),
+              -1);
 }
 
 // Frames by hand: each reading's run lists {frame, owner, active, score}.
@@ -237,8 +273,8 @@ struct HandFrame {
 static void give_frames(int reading, std::initializer_list<HandFrame> frames)
 {
     chart.lexnodes[reading].frame_link = static_cast<std::int16_t>(cfm.list_count);
-    for (const HandFrame& h : frames) {
-        CaseFrame& f = cfm.frames[cfm.frame_count];
+    for (const HandFrame &h : frames) {
+        CaseFrame &f = cfm.frames[cfm.frame_count];
         f = {};
         f.owner = static_cast<std::int16_t>(h.owner);
         f.flags = h.active ? 1 : 0;
@@ -268,36 +304,63 @@ TEST(ReadingRoutines, SelectBestDeactivatesTheOtherReadingsFrames)
 TEST(ReadingRoutines, CopyBestBreaksTiesByFrameScore)
 {
     struct Case {
-        const char* what;
+        const char *what;
         std::initializer_list<HandFrame> f0, f1;  // owners 0 and 1 stand for the two readings
         int s1;                                   // score of the second reading (the first has 3)
-        const char* lex;                          // LEX copied
-        const char* frames;                       // the output
+        const char *lex;                          // LEX copied
+        const char *frames;                       // the output
     } cases[] = {
-        {"better active frame wins the tie", {{0, true, 2}}, {{1, true, 7}, {1, false, 9}}, 3, "LEX.{b}", "OUT.{1,2}"},
-        {"inactive frames do not compete", {{0, true, 2}}, {{1, false, 9}}, 3, "LEX.{a}", "OUT.{0}"},
-        {"a frame owned by another reading does not count", {{0, true, 2}}, {{0, true, 9}}, 3, "LEX.{a}", "OUT.{0}"},
-        {"a higher reading score comes first", {{0, true, 2}}, {{1, true, 7}}, 1, "LEX.{a}", "OUT.{0}"},
+        {"better active frame wins the tie",
+         {{0, true, 2}},
+         {{1, true, 7}, {1, false, 9}},
+         3,
+         "LEX.{b}",
+         "OUT.{1,2}"},
+        {"inactive frames do not compete",
+         {{0, true, 2}},
+         {{1, false, 9}},
+         3,
+         "LEX.{a}",
+         "OUT.{0}"},
+        {"a frame owned by another reading does not count",
+         {{0, true, 2}},
+         {{0, true, 9}},
+         3,
+         "LEX.{a}",
+         "OUT.{0}"},
+        {"a higher reading score comes first",
+         {{0, true, 2}},
+         {{1, true, 7}},
+         1,
+         "LEX.{a}",
+         "OUT.{0}"},
         {"no frames: the first tied reading, no output", {}, {}, 3, "LEX.{a}", "-"},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         reading_env_reset();
         cf_reset_module();
         int k = make_item("#A.{a}");
         int r[2] = {add_reading(k, "#LEX.{a}", 3), add_reading(k, "#LEX.{b}", c.s1)};
-        auto owned = [&](std::initializer_list<HandFrame> in, std::vector<HandFrame>* out) {
-            for (HandFrame h : in) out->push_back({r[h.owner], h.active, h.score});
+        auto owned = [&](std::initializer_list<HandFrame> in, std::vector<HandFrame> *out) {
+            for (HandFrame h : in)
+                out->push_back({r[h.owner], h.active, h.score});
         };
         std::vector<HandFrame> f0, f1;
         owned(c.f0, &f0);
         owned(c.f1, &f1);
-        if (!f0.empty()) give_frames(r[0], {f0[0]});
-        if (f1.size() == 1) give_frames(r[1], {f1[0]});
-        if (f1.size() == 2) give_frames(r[1], {f1[0], f1[1]});
+        if (!f0.empty())
+            give_frames(r[0], {f0[0]});
+        if (f1.size() == 1)
+            give_frames(r[1], {f1[0]});
+        if (f1.size() == 2)
+            give_frames(r[1], {f1[0], f1[1]});
         int target = make_item("#OUT.{old}");
         hold_item(0, k);
         hold_item(1, target);
-        ASSERT_EQ(call_slot(builtin_slot_of("bi_lex_copy_best_reading"), arg_bytes({{1, {}}}, {{1, {"OUT"}}})), 1) << c.what;
+        ASSERT_EQ(call_slot(builtin_slot_of("bi_lex_copy_best_reading"),
+                            arg_bytes({{1, {}}}, {{1, {"OUT"}}})),
+                  1)
+            << c.what;
         EXPECT_EQ(attr_text(chart.items[target].structure, "LEX"), c.lex) << c.what;
         EXPECT_EQ(attr_text(chart.items[target].structure, "OUT"), c.frames) << c.what;
     }

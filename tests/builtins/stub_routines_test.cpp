@@ -81,4 +81,4 @@ TEST(StubRoutines, StartStubAndHooks)
     close_command_pipe(nullptr);
 }
 
-} // namespace
+}  // namespace

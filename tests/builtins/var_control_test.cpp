@@ -114,4 +114,4 @@ TEST_F(VarControl, Switches)
     EXPECT_EQ(bi_action({145, {{1, "A"}}, 1}), -1);
 }
 
-} // namespace
+}  // namespace

@@ -44,18 +44,18 @@ TEST_F(CodeTablesTest, CodeOfASymbol)
         {code_conjugation, "YOU10", 31},
         {code_japanese_pos, "KEIMEI", 15},
         {code_japanese_pos, "UNIT", 12},
-        {code_english_pos, "MEISHI", -1}, // in another table only
-        {code_english_pos, "n", -1},      // names compare exactly
+        {code_english_pos, "MEISHI", -1},  // in another table only
+        {code_english_pos, "n", -1},       // names compare exactly
         {10, "N", -1},
         {-1, "N", -1},
-        {code_english_pos, "N=V", -1},    // compounds never match
+        {code_english_pos, "N=V", -1},  // compounds never match
         {code_english_pos, "N=", -1},
-        {code_english_pos, "", -1},       // the empty name
+        {code_english_pos, "", -1},  // the empty name
     };
     for (const Case &c : cases)
         EXPECT_EQ(hint_code_of(c.table, id(c.name)), c.code) << c.table << " " << c.name;
     EXPECT_EQ(hint_code_of(code_english_pos, -1), -1);
-    EXPECT_EQ(hint_code_of(code_english_pos, 9999), -1); // unused code
+    EXPECT_EQ(hint_code_of(code_english_pos, 9999), -1);  // unused code
 }
 
 TEST_F(CodeTablesTest, SymbolOfACodeRoundTrips)
@@ -94,4 +94,4 @@ TEST_F(CodeTablesTest, LabelsAreShiftJisAndTheLastRowIsUnflagged)
         EXPECT_EQ(code_tables[t][code_table_rows(t) - 1].flag, 0u) << "table " << t;
 }
 
-} // namespace
+}  // namespace

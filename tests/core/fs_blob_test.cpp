@@ -9,7 +9,7 @@
 namespace {
 
 class FsBlob : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { fs_test_reset(); }
     void TearDown() override { fs_pools_clear(); }
 };
@@ -104,13 +104,19 @@ TEST_F(FsBlob, MalformedObjects)
         const char *what;
         std::vector<uint8_t> blob;
     } cases[] = {
-        {"trailing bytes that are no field", [&] {
+        {"trailing bytes that are no field",
+         [&] {
              auto b = good;
              b.insert(b.end(), {0, 5, 0, 0});
              b[1] += 4;
              return b;
          }()},
-        {"size cuts a field", [&] { auto b = good; b[1] -= 3; return b; }()},
+        {"size cuts a field",
+         [&] {
+             auto b = good;
+             b[1] -= 3;
+             return b;
+         }()},
         {"no value end", {0, 6, 0, 1, 0, 5}},
         {"sibling out of range", encode({{A, -1, 3, {x}}})},
         {"child out of range", encode({{A, 5, 0, {x}}})},
@@ -144,18 +150,22 @@ TEST_F(FsBlob, IntoCallerArrays)
     FeatureNode nodes[4];
     SymbolId ids[8];
     int nodes_used, ids_used;
-    FeatureNode *n = fs_from_record(blob.data(), nullptr, nodes, nodes + 4, &nodes_used, ids, ids + 8, &ids_used);
+    FeatureNode *n = fs_from_record(blob.data(), nullptr, nodes, nodes + 4, &nodes_used, ids,
+                                    ids + 8, &ids_used);
     ASSERT_EQ(n, nodes);
     EXPECT_EQ(node_text(n), "A.{x,S.{y}}");
     EXPECT_EQ(nodes_used, 2);
     EXPECT_EQ(ids_used, 4);
-    EXPECT_EQ(fs_from_record(blob.data(), nullptr, nodes, nodes + 1, &nodes_used, ids, ids + 8, &ids_used),
+    EXPECT_EQ(fs_from_record(blob.data(), nullptr, nodes, nodes + 1, &nodes_used, ids, ids + 8,
+                             &ids_used),
               nullptr);
     EXPECT_EQ(fs_record_status(), -100);
-    EXPECT_EQ(fs_from_record(blob.data(), nullptr, nodes, nodes + 4, &nodes_used, ids, ids + 3, &ids_used),
+    EXPECT_EQ(fs_from_record(blob.data(), nullptr, nodes, nodes + 4, &nodes_used, ids, ids + 3,
+                             &ids_used),
               nullptr);
     std::vector<uint8_t> empty = {0, 2};
-    EXPECT_EQ(fs_from_record(empty.data(), nullptr, nodes, nodes + 4, &nodes_used, ids, ids + 8, &ids_used),
+    EXPECT_EQ(fs_from_record(empty.data(), nullptr, nodes, nodes + 4, &nodes_used, ids, ids + 8,
+                             &ids_used),
               nullptr);
     EXPECT_EQ(nodes_used, 0);
 }
@@ -181,7 +191,8 @@ TEST_F(FsBlob, LocalStringMaps)
 TEST_F(FsBlob, LocalStringMapsReadAgain)
 {
     const int mark = sym_table.next_id;
-    std::vector<uint8_t> block = {0, 16, 'S', 'U', 'B', 0, 'N', 'E', 'W', 'O', 'N', 'E', 0, 'X', 'Y', 0};
+    std::vector<uint8_t> block = {0,   16,  'S', 'U', 'B', 0,   'N', 'E',
+                                  'W', 'O', 'N', 'E', 0,   'X', 'Y', 0};
     SymbolId first[4], again[4];
     ASSERT_EQ(sym_list_from_names(block.data(), first, 4), 1);
     ASSERT_EQ(sym_list_from_names(block.data(), again, 4), 1);

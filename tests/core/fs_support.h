@@ -30,8 +30,9 @@ inline FeatureNode *parse_nodes(const char *text)
     int used_nodes = 0, used_ids = 0;
     FeatureNode *nodes = fs_node_pool.static_nodes + fs_node_pool.static_count;
     SymbolId *ids = value_pool.cells + value_pool.fill;
-    FeatureNode *r = fs_parse_text(text, nodes, fs_node_pool.static_nodes + FS_STATIC_NODES, &used_nodes, ids,
-                                   value_pool.cells + VALUE_POOL_CELLS, &used_ids, 0);
+    FeatureNode *r =
+        fs_parse_text(text, nodes, fs_node_pool.static_nodes + FS_STATIC_NODES, &used_nodes, ids,
+                      value_pool.cells + VALUE_POOL_CELLS, &used_ids, 0);
     fs_node_pool.static_count += used_nodes;
     value_pool.fill += used_ids;
     return r;
@@ -92,7 +93,8 @@ struct PathArg {
         size_t start = 0;
         while (!p.empty() && start <= p.size()) {
             size_t dot = p.find('.', start);
-            std::string name = p.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+            std::string name =
+                p.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
             SymbolId id = sym(name.c_str());
             bytes.push_back(static_cast<uint8_t>((id >> 8) & 0xFF));
             bytes.push_back(static_cast<uint8_t>(id & 0xFF));

@@ -8,7 +8,7 @@
 namespace {
 
 class FsText : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { fs_test_reset(); }
     void TearDown() override { fs_pools_clear(); }
 };
@@ -27,8 +27,8 @@ struct Parsed {
     FeatureNode *head = nullptr;
     Parsed(const char *text, int node_slots, int id_cells, int lookup_only)
     {
-        head = fs_parse_text(text, nodes, nodes + node_slots, &nodes_used, ids, ids + id_cells, &ids_used,
-                             lookup_only);
+        head = fs_parse_text(text, nodes, nodes + node_slots, &nodes_used, ids, ids + id_cells,
+                             &ids_used, lookup_only);
     }
 };
 
@@ -40,20 +40,20 @@ TEST_F(FsText, ParseCases)
         const char *text;
         const char *printed;  // "" for none
         int status;
-        int error;            // an error number that must be marked, 0 for none
+        int error;  // an error number that must be marked, 0 for none
     } cases[] = {
         {"#A.{x,y,S.{z}}", "#A.{x,y,S.{z}}", 1, 0},
         {"#A.{x,y}#B.{z}", "#A.{x,y}#B.{z}", 1, 0},
-        {"#A.{S.{z},x}", "#A.{x,S.{z}}", 1, 0},              // own values first
-        {"#A.{x,,#y}", "#A.{x,y}", 1, 0},                    // empty items ignored
+        {"#A.{S.{z},x}", "#A.{x,S.{z}}", 1, 0},  // own values first
+        {"#A.{x,,#y}", "#A.{x,y}", 1, 0},        // empty items ignored
         {"#A.{}", "#A.{}", 1, 0},
-        {"#A.{x,NOSUCH.{z}}", "#A.{x}", -1, 4},              // unknown nested name skipped
-        {"#NOSUCH.{x,S.{y}}#A.{z}", "#A.{z}", -1, 4},        // unknown top name skipped
-        {"A.{x}", "#A.{x}", -1, 1},                          // missing "#"
-        {"#A.{x", "#A.{x}", -1, 6},                          // text ends in the braces
-        {"#A.{x}#B", "#A.{x}", -1, 2},                       // text ends in a name
-        {"#A.{a.b,SUB=COMP=S}", "#A.{a.b,SUB=COMP=S}", 1, 0}, // "." without "{" is a byte
-        {"#A.{ボ,マ}", "#A.{ボ,マ}", 1, 0},                  // trail bytes 0x7B and 0x7D
+        {"#A.{x,NOSUCH.{z}}", "#A.{x}", -1, 4},                // unknown nested name skipped
+        {"#NOSUCH.{x,S.{y}}#A.{z}", "#A.{z}", -1, 4},          // unknown top name skipped
+        {"A.{x}", "#A.{x}", -1, 1},                            // missing "#"
+        {"#A.{x", "#A.{x}", -1, 6},                            // text ends in the braces
+        {"#A.{x}#B", "#A.{x}", -1, 2},                         // text ends in a name
+        {"#A.{a.b,SUB=COMP=S}", "#A.{a.b,SUB=COMP=S}", 1, 0},  // "." without "{" is a byte
+        {"#A.{ボ,マ}", "#A.{ボ,マ}", 1, 0},                    // trail bytes 0x7B and 0x7D
         {"#A.{x,S.{T.{y},z}}", "#A.{x,S.{z,T.{y}}}", 1, 0},
         {"", "", 1, 0},
     };

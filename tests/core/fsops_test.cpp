@@ -8,7 +8,7 @@
 namespace {
 
 class FsOps : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { fs_test_reset(); }
     void TearDown() override { fs_pools_clear(); }
 };
@@ -26,8 +26,12 @@ TEST_F(FsOps, GetPath)
         const char *path;
         const char *node;
     } cases[] = {
-        {"A", "A.{x,B.{C.{y}}}"}, {"A.B", "B.{C.{y}}"}, {"A.B.C", "C.{y}"},
-        {"A.C", "-"},             {"S.B", "-"},         {"T", "-"},
+        {"A", "A.{x,B.{C.{y}}}"},
+        {"A.B", "B.{C.{y}}"},
+        {"A.B.C", "C.{y}"},
+        {"A.C", "-"},
+        {"S.B", "-"},
+        {"T", "-"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(at(fs, c.path), c.node) << c.path;
@@ -70,7 +74,7 @@ TEST_F(FsOps, SetPathWithoutValueDeletes)
     FeatureStruct *fs = parse_fs("#A.{x,B.{y}}");
     FeatureNode *empty = parse_nodes("#E.{S.{}}");
     ASSERT_EQ(fs_set_path(empty, fs, PathArg("A.B").data(), 0), 1);
-    EXPECT_EQ(fs_text(fs), "#A.{x}");  // A keeps its own value
+    EXPECT_EQ(fs_text(fs), "#A.{x}");                                  // A keeps its own value
     ASSERT_EQ(fs_set_path(nullptr, fs, PathArg("T.U").data(), 0), 1);  // absent path: nothing
     EXPECT_EQ(fs_text(fs), "#A.{x}");
     EXPECT_EQ(fs_set_path(parse_nodes("#E.{v}"), nullptr, PathArg("A").data(), 0), -100);
@@ -93,7 +97,7 @@ TEST_F(FsOps, PutNodeKeepsPlace)
     ASSERT_EQ(fs_put_values(a, z, fs, 1), 1);
     EXPECT_EQ(fs->heads[a % FS_BUCKETS], first);  // the node stays first in its chain
     EXPECT_EQ(node_text(fs_get(fs, a)), "A.{z}");
-    EXPECT_EQ(fs_get(fs, b)->values, y);         // shared, not copied
+    EXPECT_EQ(fs_get(fs, b)->values, y);  // shared, not copied
     SymbolId none[] = {-1};
     ASSERT_EQ(fs_put_values(a, none, fs, 1), 1);  // a list without a value deletes
     EXPECT_EQ(fs_get(fs, a), nullptr);
@@ -320,20 +324,13 @@ TEST_F(FsOps, ValueAgreesWithSpecialValues)
         const char *actual;   // "" for none
         int expected;
     } cases[] = {
-        {"", "#A.{5}", 1},
-        {"#A.{@A}", "", 1},
-        {"#A.{@N}", "", 1},
-        {"#A.{x}", "", -1},
-        {"#A.{@U}", "#A.{5}", 1},
-        {"#A.{@U}", "#A.{5,6}", -1},
-        {"#A.{@M}", "#A.{5,6}", 1},
-        {"#A.{@M}", "#A.{5}", -1},
-        {"#A.{@X}", "#A.{5}", 1},
-        {"#A.{-NEX}", "#A.{S.{5}}", 1},
-        {"#A.{@N}", "#A.{5}", -1},
-        {"#A.{5,7}", "#A.{7}", 1},
-        {"#A.{5}", "#A.{7}", -1},
-        {"#A.{S.{x}}", "#A.{S.{x}}", 1},
+        {"", "#A.{5}", 1},          {"#A.{@A}", "", 1},
+        {"#A.{@N}", "", 1},         {"#A.{x}", "", -1},
+        {"#A.{@U}", "#A.{5}", 1},   {"#A.{@U}", "#A.{5,6}", -1},
+        {"#A.{@M}", "#A.{5,6}", 1}, {"#A.{@M}", "#A.{5}", -1},
+        {"#A.{@X}", "#A.{5}", 1},   {"#A.{-NEX}", "#A.{S.{5}}", 1},
+        {"#A.{@N}", "#A.{5}", -1},  {"#A.{5,7}", "#A.{7}", 1},
+        {"#A.{5}", "#A.{7}", -1},   {"#A.{S.{x}}", "#A.{S.{x}}", 1},
     };
     for (const Case &c : cases) {
         FeatureNode *p = *c.pattern ? parse_nodes(c.pattern) : nullptr;
@@ -352,18 +349,20 @@ TEST_F(FsOps, ArgumentLists)
         int agree;
         int compare;
     } cases[] = {
-        {"#A.{1}", "#S.{y}", "#T.{@N}", {-1}, 1, -1},    // S equal only by overlap
-        {"#A.{1}", "#S.{y,x}", "#T.{@N}", {-1}, 1, -1},  // T has no value: compare fails
+        {"#A.{1}", "#S.{y}", "#T.{@N}", {-1}, 1, -1},     // S equal only by overlap
+        {"#A.{1}", "#S.{y,x}", "#T.{@N}", {-1}, 1, -1},   // T has no value: compare fails
         {"#A.{1}", "#S.{y,x}", "#T.{x}", {3, -1}, 1, 1},  // negated absent position holds
-        {"#A.{2}", "#S.{x}", "", {1, -1}, -1, -1},       // a missing pattern fails unless negated
+        {"#A.{2}", "#S.{x}", "", {1, -1}, -1, -1},        // a missing pattern fails unless negated
         {"#A.{2}", "#S.{x}", "", {1, 3, -1}, 1, -1},
-        {"#A.{@A}", "", "", {-1}, 1, -1},                // @A ends the agreement test at once
+        {"#A.{@A}", "", "", {-1}, 1, -1},  // @A ends the agreement test at once
     };
     for (const Case &c : cases) {
-        FeatureNode *patterns[3] = {*c.p0 ? parse_nodes(c.p0) : nullptr, *c.p1 ? parse_nodes(c.p1) : nullptr,
+        FeatureNode *patterns[3] = {*c.p0 ? parse_nodes(c.p0) : nullptr,
+                                    *c.p1 ? parse_nodes(c.p1) : nullptr,
                                     *c.p2 ? parse_nodes(c.p2) : nullptr};
         EXPECT_EQ(fs_args_agree(patterns, fs, 3, attrs, c.negs), c.agree) << c.p0 << c.p1 << c.p2;
-        EXPECT_EQ(fs_args_compare(patterns, fs, 3, attrs, c.negs), c.compare) << c.p0 << c.p1 << c.p2;
+        EXPECT_EQ(fs_args_compare(patterns, fs, 3, attrs, c.negs), c.compare)
+            << c.p0 << c.p1 << c.p2;
     }
     FeatureNode *sub[2] = {parse_nodes("#A.{1}"), nullptr};
     EXPECT_EQ(fs_args_subsumed(sub, fs, 2, attrs), 1);
@@ -380,20 +379,23 @@ TEST_F(FsOps, WritersMarkFilledBuckets)
         const char *name;
         void (*write)(FeatureStruct *fs, SymbolId a, SymbolId far, SymbolId *v);
     } cases[] = {
-        {"put_node", [](FeatureStruct *fs, SymbolId, SymbolId far, SymbolId *) {
-             fs_put_node(far, parse_nodes("#E.{w}"), fs, 1);
-         }},
-        {"put_values", [](FeatureStruct *fs, SymbolId, SymbolId far, SymbolId *v) { fs_put_values(far, v, fs, 0); }},
-        {"set_path", [](FeatureStruct *fs, SymbolId, SymbolId, SymbolId *) {
+        {"put_node", [](FeatureStruct *fs, SymbolId, SymbolId far,
+                        SymbolId *) { fs_put_node(far, parse_nodes("#E.{w}"), fs, 1); }},
+        {"put_values", [](FeatureStruct *fs, SymbolId, SymbolId far,
+                          SymbolId *v) { fs_put_values(far, v, fs, 0); }},
+        {"set_path",
+         [](FeatureStruct *fs, SymbolId, SymbolId, SymbolId *) {
              fs_set_path(parse_nodes("#E.{w}"), fs, PathArg("T.U").data(), 1);
          }},
-        {"from_list", [](FeatureStruct *fs, SymbolId, SymbolId, SymbolId *) {
-             fs_from_list(fs, parse_nodes("#A.{1}#T.{2}"));
-         }},
-        {"copy", [](FeatureStruct *fs, SymbolId, SymbolId, SymbolId *) { fs_copy(fs, parse_fs("#S.{1}#T.{2}")); }},
-        {"merge", [](FeatureStruct *fs, SymbolId, SymbolId, SymbolId *) { fs_merge(fs, parse_fs("#S.{1}#T.{2}")); }},
+        {"from_list", [](FeatureStruct *fs, SymbolId, SymbolId,
+                         SymbolId *) { fs_from_list(fs, parse_nodes("#A.{1}#T.{2}")); }},
+        {"copy", [](FeatureStruct *fs, SymbolId, SymbolId,
+                    SymbolId *) { fs_copy(fs, parse_fs("#S.{1}#T.{2}")); }},
+        {"merge", [](FeatureStruct *fs, SymbolId, SymbolId,
+                     SymbolId *) { fs_merge(fs, parse_fs("#S.{1}#T.{2}")); }},
         // A bucket emptied and filled again.
-        {"refill", [](FeatureStruct *fs, SymbolId a, SymbolId, SymbolId *v) {
+        {"refill",
+         [](FeatureStruct *fs, SymbolId a, SymbolId, SymbolId *v) {
              fs_put_values(a, v, fs, 0);
              fs_delete(fs, a);
              fs_put_values(a, v, fs, 1);

@@ -10,7 +10,7 @@
 namespace {
 
 class Pools : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { fs_test_reset(); }
     void TearDown() override { fs_pools_clear(); }
 };
@@ -132,11 +132,8 @@ TEST_F(Pools, NodeHasValue)
         const char *text;
         int expected;
     } cases[] = {
-        {"#A.{x}", 1},
-        {"#A.{S.{x}}", 1},
-        {"#A.{S.{}}", -1},
-        {"#A.{S.{T.{}}}", -1},
-        {"#A.{S.{T.{y}}}", 1},
+        {"#A.{x}", 1},         {"#A.{S.{x}}", 1},     {"#A.{S.{}}", -1},
+        {"#A.{S.{T.{}}}", -1}, {"#A.{S.{T.{y}}}", 1},
     };
     for (const Case &c : cases)
         EXPECT_EQ(fs_node_has_value(parse_nodes(c.text)), c.expected) << c.text;

@@ -10,7 +10,7 @@
 namespace {
 
 class Symbols : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ASSERT_EQ(sym_init_preset(), 1); }
 };
 
@@ -34,10 +34,10 @@ TEST_F(Symbols, LookupOfPresetTexts)
         {"SUB=COMP=S", 2, -2},
         {"AC1AF=", 2, -2},
         {"=", 2, -2},
-        {"SUB=S", -1, -1},          // parts exist, the compound does not
-        {"NOSUCHNAME", -100, -3},   // absent plain name
+        {"SUB=S", -1, -1},         // parts exist, the compound does not
+        {"NOSUCHNAME", -100, -3},  // absent plain name
         {"SUB=NOSUCHNAME", -100, -3},
-        {"UNION", -100, -3},        // one of the names the preset leaves out
+        {"UNION", -100, -3},  // one of the names the preset leaves out
     };
     for (const Case &c : cases) {
         SymbolId id = -3;
@@ -181,7 +181,7 @@ TEST_F(Symbols, PartLimits)
     SymbolId id;
     EXPECT_EQ(sym_lookup("A=B=C=D=E=F=G=I=M=T=S", &id), -100);  // 11 parts
     EXPECT_EQ(sym_intern("A=B=C=D=E=F=G=I=M=T=S", &id), -100);
-    EXPECT_EQ(sym_intern("A=B=C=D=E=F=G=I=M=T", &id), 3);       // 10 parts
+    EXPECT_EQ(sym_intern("A=B=C=D=E=F=G=I=M=T", &id), 3);  // 10 parts
     std::string long_name(1502, 'x');
     EXPECT_EQ(sym_intern(long_name.c_str(), &id), -100);
     std::string longest(1501, 'y');
@@ -227,12 +227,8 @@ TEST_F(Symbols, TextSlices)
         const char *same_as;  // the NUL-ended name the slice names
         int result;
     } cases[] = {
-        {0, 3, "SUB", 0},
-        {0, 10, "SUB=COMP=S", 2},
-        {4, 4, "COMP", 0},
-        {11, 6, "USECAT", 0},
-        {11, 0, "", 0},
-        {11, 7, "USECATX", -100},  // no such name
+        {0, 3, "SUB", 0},     {0, 10, "SUB=COMP=S", 2}, {4, 4, "COMP", 0},
+        {11, 6, "USECAT", 0}, {11, 0, "", 0},           {11, 7, "USECATX", -100},  // no such name
     };
     for (const Case &c : cases) {
         SymbolId id = -3, want = -3;
@@ -289,7 +285,8 @@ TEST_F(Symbols, ResetDropsSentenceTemporaries)
         for (int k = 0; k < counts[round]; k++) {
             ASSERT_EQ(sym_intern((prefix + std::to_string(k)).c_str(), &sentence), 1);
             if (k == 0) {
-                EXPECT_EQ(sentence, mark) << "the first new name takes the code above the start-up temporaries";
+                EXPECT_EQ(sentence, mark)
+                    << "the first new name takes the code above the start-up temporaries";
             }
         }
         sym_table.name_fill = name_mark;
@@ -297,7 +294,8 @@ TEST_F(Symbols, ResetDropsSentenceTemporaries)
         ASSERT_EQ(sym_reset_temp(mark), 1);
         SymbolId id;
         for (int k = 0; k < counts[round]; k++)
-            EXPECT_EQ(sym_lookup((prefix + std::to_string(k)).c_str(), &id), -100) << round << " " << k;
+            EXPECT_EQ(sym_lookup((prefix + std::to_string(k)).c_str(), &id), -100)
+                << round << " " << k;
         EXPECT_EQ(sym_lookup("STARTUPNAME", &id), 1);
         EXPECT_EQ(id, startup);
         EXPECT_EQ(sym_lookup("STARTUPNAME=S", &id), 3);
@@ -437,10 +435,10 @@ TEST_F(Symbols, LoadMapTexts)
     } cases[] = {
         {"ALPHA BETA\tGAMMA\n", 1, 3},
         {"ALPHA /* a comment */ BETA ALPHA=BETA\n", 1, 3},
-        {"ALPHA ALPHA\n", 1, 1},          // listed twice: one code
-        {"ALPHA=BETA\n", -100, 0},        // parts must come first
+        {"ALPHA ALPHA\n", 1, 1},    // listed twice: one code
+        {"ALPHA=BETA\n", -100, 0},  // parts must come first
         {"ALPHA\r\nBETA\r\n", 1, 2},
-        {"ALPHA BETA", 1, 2},             // a last symbol without a line break counts
+        {"ALPHA BETA", 1, 2},  // a last symbol without a line break counts
     };
     for (const Case &c : cases) {
         FILE *f = tmpfile();

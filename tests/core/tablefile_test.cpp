@@ -40,9 +40,9 @@ std::vector<int> framed(const std::vector<int> &logical)
 TEST(FramedFile, FrameMarksAndPads)
 {
     struct Case {
-        int logical;       // bytes of 0x41
-        size_t stored;     // bytes in the file
-        size_t mark_at;    // position of the frame mark, 0 for none
+        int logical;     // bytes of 0x41
+        size_t stored;   // bytes in the file
+        size_t mark_at;  // position of the frame mark, 0 for none
     } cases[] = {
         {299, 299, 0},
         {300, 302, 299},

@@ -55,12 +55,9 @@ TEST(BraceTexts, GetAndSet)
         const char *value;
         const char *result;
     } cases[] = {
-        {"A", "q", "#A.{q}#B.{C.{z}}"},
-        {"B.C", "w", "#A.{x,y}#B.{C.{w}}"},
-        {"B.D", "w", "#A.{x,y}#B.{C.{z},D.{w}}"},
-        {"B.D.E", "w", "#A.{x,y}#B.{C.{z},D.{E.{w}}}"},
-        {"F", "v", "#A.{x,y}#B.{C.{z}}#F.{v}"},
-        {"", "v", "v"},
+        {"A", "q", "#A.{q}#B.{C.{z}}"},           {"B.C", "w", "#A.{x,y}#B.{C.{w}}"},
+        {"B.D", "w", "#A.{x,y}#B.{C.{z},D.{w}}"}, {"B.D.E", "w", "#A.{x,y}#B.{C.{z},D.{E.{w}}}"},
+        {"F", "v", "#A.{x,y}#B.{C.{z}}#F.{v}"},   {"", "v", "v"},
     };
     for (const Case &c : cases) {
         ASSERT_NE(braces_set_value(text, c.value, c.path, out, sizeof out), nullptr) << c.path;

@@ -9,8 +9,8 @@
 namespace {
 
 // The names the preset symbol table leaves out.
-const char *const absent[] = {"UFIXWORD", "GAPCON", "QGA0", "QGA", "QWO", "QNI", "QTO",
-                              "QKARA", "QDE", "SFTCSH", "USER", "SF", "UNION"};
+const char *const absent[] = {"UFIXWORD", "GAPCON", "QGA0",   "QGA",  "QWO", "QNI",  "QTO",
+                              "QKARA",    "QDE",    "SFTCSH", "USER", "SF",  "UNION"};
 
 bool is_absent(const char *name)
 {
@@ -32,7 +32,7 @@ class VocabTest : public ::testing::Test {
 
 TEST_F(VocabTest, GroupsHoldTheirNamesOnce)
 {
-    const int per_group[6] = {0, 162, 94, 85, 82, 70}; // group 1 less its 4 repeats
+    const int per_group[6] = {0, 162, 94, 85, 82, 70};  // group 1 less its 4 repeats
     int n[6] = {};
     std::set<std::string> seen;
     for (int i = 0; i < vocab_name_count; ++i) {
@@ -45,7 +45,7 @@ TEST_F(VocabTest, GroupsHoldTheirNamesOnce)
 
 TEST_F(VocabTest, EveryWordIsThePresetCodeOrMinusOne)
 {
-    EXPECT_EQ(vocab.USECAT, -1); // before start-up
+    EXPECT_EQ(vocab.USECAT, -1);  // before start-up
     ASSERT_EQ(init_symbol_ids(1), 1);
     for (int i = 0; i < vocab_name_count; ++i) {
         const VocabName &v = vocab_names[i];
@@ -68,13 +68,20 @@ TEST_F(VocabTest, MemberNamesFollowTheTexts)
         SymbolId word;
         const char *text;
     } cases[] = {
-        {vocab.USECAT, "USECAT"},     {vocab.AGT_LOCS, "AGT=LOCS"},
-        {vocab.ought_to_BEKI, "ought^to=BEKI"}, {vocab.at_top, "@top"},
-        {vocab.at_A, "@A"},           {vocab.minus_NEX, "-NEX"},
-        {vocab.minus_1, "-1"},        {vocab.star, "*"},
-        {vocab.A_star, "A*"},         {vocab._0JMAPS, "0JMAPS"},
-        {vocab.not_, "not"},          {vocab.l, "l"},
-        {vocab.L, "L"},               {vocab.HDORD, "HDORD"},
+        {vocab.USECAT, "USECAT"},
+        {vocab.AGT_LOCS, "AGT=LOCS"},
+        {vocab.ought_to_BEKI, "ought^to=BEKI"},
+        {vocab.at_top, "@top"},
+        {vocab.at_A, "@A"},
+        {vocab.minus_NEX, "-NEX"},
+        {vocab.minus_1, "-1"},
+        {vocab.star, "*"},
+        {vocab.A_star, "A*"},
+        {vocab._0JMAPS, "0JMAPS"},
+        {vocab.not_, "not"},
+        {vocab.l, "l"},
+        {vocab.L, "L"},
+        {vocab.HDORD, "HDORD"},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(c.word, symbol_id(c.text)) << c.text;
@@ -89,8 +96,8 @@ TEST_F(VocabTest, JapaneseToEnglishSkipsGroupOne)
     ASSERT_EQ(init_symbol_ids(0), 1);
     EXPECT_EQ(vocab.USECAT, -1);
     EXPECT_EQ(vocab.EKEY1, -1);
-    EXPECT_EQ(vocab.HDORD, symbol_id("HDORD")); // listed in group 4 as well
-    EXPECT_EQ(vocab.SRE, symbol_id("SRE"));     // and in group 5
+    EXPECT_EQ(vocab.HDORD, symbol_id("HDORD"));  // listed in group 4 as well
+    EXPECT_EQ(vocab.SRE, symbol_id("SRE"));      // and in group 5
     EXPECT_EQ(vocab.ECAT, symbol_id("ECAT"));
 }
 
@@ -127,7 +134,7 @@ TEST_F(VocabTest, CaseRoleTable)
 TEST_F(VocabTest, AnAbsentRoleLeavesMinusOne)
 {
     ASSERT_EQ(init_symbol_ids(1), 1);
-    vocab.REA = -1; // as if the symbol table lacked "REA"
+    vocab.REA = -1;  // as if the symbol table lacked "REA"
     make_fixed_paths();
     const SymbolId *air = fixed_path_find(symbol_id("AIR"));
     ASSERT_NE(air, nullptr);
@@ -136,9 +143,6 @@ TEST_F(VocabTest, AnAbsentRoleLeavesMinusOne)
     EXPECT_EQ(air[2], -1);
 }
 
-TEST_F(VocabTest, FindBeforeTheTableIsMadeFindsNothing)
-{
-    EXPECT_EQ(fixed_path_find(0), nullptr);
-}
+TEST_F(VocabTest, FindBeforeTheTableIsMadeFindsNothing) { EXPECT_EQ(fixed_path_find(0), nullptr); }
 
-} // namespace
+}  // namespace

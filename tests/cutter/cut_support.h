@@ -16,7 +16,10 @@ struct Piece {
     int blanks;
     std::string text;
     bool continues = false;  // a later piece of an over-long sentence (not compared)
-    bool operator==(const Piece &o) const { return breaks == o.breaks && blanks == o.blanks && text == o.text; }
+    bool operator==(const Piece &o) const
+    {
+        return breaks == o.breaks && blanks == o.blanks && text == o.text;
+    }
 };
 
 inline std::ostream &operator<<(std::ostream &os, const Piece &p)
@@ -38,7 +41,8 @@ inline CutResult &collected()
 
 inline int collect_piece(int number, int breaks, int blanks, const char *text)
 {
-    collected().pieces.push_back({breaks, blanks, text ? text : "", sentcut_piece_continues() == 1});
+    collected().pieces.push_back(
+        {breaks, blanks, text ? text : "", sentcut_piece_continues() == 1});
     collected().numbers.push_back(number);
     return 0;
 }
@@ -77,7 +81,10 @@ inline CutResult cut_text(const std::string &text, int width = 40, int first_ind
     return cut_stream_text(text, width, first_index);
 }
 
-inline std::vector<Piece> cut(const std::string &text, int width = 40) { return cut_text(text, width).pieces; }
+inline std::vector<Piece> cut(const std::string &text, int width = 40)
+{
+    return cut_text(text, width).pieces;
+}
 
 // The texts of the pieces only.
 inline std::vector<std::string> texts(const std::string &text, int width = 40)

@@ -14,8 +14,8 @@ struct CutCase {
     std::vector<Piece> pieces;
 };
 
-const std::string long_a = "The committee discussed the proposal for a long time";   // 52
-const std::string long_b = "and finally agreed to send it back to the authors.";     // 50
+const std::string long_a = "The committee discussed the proposal for a long time";  // 52
+const std::string long_b = "and finally agreed to send it back to the authors.";    // 50
 
 const CutCase cut_cases[] = {
     // end marks inside a line
@@ -29,7 +29,9 @@ const CutCase cut_cases[] = {
     {"closer after mark", "(He left.) Then.", {{1, 0, "(He left.)"}, {0, 1, "Then."}}},
     {"spaced ellipsis", ". . . Then it rained.", {{1, 0, ". . . "}, {0, 0, "Then it rained."}}},
     {"lower case after period", "It is 3 p. m. now.", {{1, 0, "It is 3 p. m. now."}}},
-    {"question and exclamation", "Why? Because! Yes.", {{1, 0, "Why?"}, {0, 1, "Because!"}, {0, 1, "Yes."}}},
+    {"question and exclamation",
+     "Why? Because! Yes.",
+     {{1, 0, "Why?"}, {0, 1, "Because!"}, {0, 1, "Yes."}}},
     {"colon before blanks", "Name:      Value", {{1, 0, "Name:"}, {0, 6, "Value"}}},
     {"colon inside a word", "a:b", {{1, 0, "a:b"}}},
     {"semicolon", "one; two", {{1, 0, "one;"}, {0, 1, "two"}}},
@@ -41,16 +43,23 @@ const CutCase cut_cases[] = {
     {"dashes before lower case", "word -- next", {{1, 0, "word -- next"}}},
     {"tab expands", "a\tb.", {{1, 0, "a"}, {0, 7, "b."}}},
     // verbatim tokens are never cut
-    {"e-mail address", "Mail john.doe@example.com today.", {{1, 0, "Mail john.doe@example.com today."}}},
-    {"URL with a run of marks", "See http://x.org/#/_~a today. Then go.",
+    {"e-mail address",
+     "Mail john.doe@example.com today.",
+     {{1, 0, "Mail john.doe@example.com today."}}},
+    {"URL with a run of marks",
+     "See http://x.org/#/_~a today. Then go.",
      {{1, 0, "See http://x.org/#/_~a today."}, {0, 1, "Then go."}}},
-    {"URL ending a sentence", "See https://example.com/a?b=1. Then go.",
+    {"URL ending a sentence",
+     "See https://example.com/a?b=1. Then go.",
      {{1, 0, "See https://example.com/a?b=1."}, {0, 1, "Then go."}}},
-    {"path with a quote", "Open /tmp/it.'s now. Then go.", {{1, 0, "Open /tmp/it.'s now."}, {0, 1, "Then go."}}},
+    {"path with a quote",
+     "Open /tmp/it.'s now. Then go.",
+     {{1, 0, "Open /tmp/it.'s now."}, {0, 1, "Then go."}}},
     // leading blanks and line breaks
     {"leading blanks", "  Indented.", {{1, 2, "Indented."}}},
     {"empty lines between", "A.\n\n\nB.", {{1, 0, "A."}, {3, 0, "B."}}},
-    {"CRLF and LF end lines, a lone CR and a NUL are blanks", std::string("A.\r\nB.\nCat.\rDog.\0Eel.", 21),
+    {"CRLF and LF end lines, a lone CR and a NUL are blanks",
+     std::string("A.\r\nB.\nCat.\rDog.\0Eel.", 21),
      {{1, 0, "A."}, {1, 0, "B."}, {1, 0, "Cat."}, {0, 1, "Dog."}, {0, 1, "Eel."}}},
     {"form feed line dropped", "A.\n\f\nB.", {{1, 0, "A."}, {1, 0, "B."}}},
     {"full-width space", "\x81\x40X.", {{1, 2, "X."}}},
@@ -62,12 +71,17 @@ const CutCase cut_cases[] = {
     {"wrapped paragraph", long_a + "\n" + long_b + "\n\n", {{1, 0, long_a + " " + long_b}}},
     {"comma at a line end", long_a + ",\n" + long_b + "\n\n", {{1, 0, long_a + ", " + long_b}}},
     {"hyphen kept without dictionaries",
-     "The committee discussed the proposal for a long inter-\nnational meeting of all the members today.\n\n",
-     {{1, 0, "The committee discussed the proposal for a long inter-national meeting of all the members today."}}},
+     "The committee discussed the proposal for a long inter-\nnational meeting of all the members "
+     "today.\n\n",
+     {{1, 0,
+       "The committee discussed the proposal for a long inter-national meeting of all the members "
+       "today."}}},
     {"empty line ends", long_a + "\n\n" + long_b + "\n\n", {{1, 0, long_a}, {2, 0, long_b}}},
-    {"rule line ends", long_a + "\n-----\n" + long_b + "\n\n",
+    {"rule line ends",
+     long_a + "\n-----\n" + long_b + "\n\n",
      {{1, 0, long_a}, {1, 0, "-----"}, {1, 0, long_b}}},
-    {"list items", "1. The first item of the list is quite long indeed\n2. The second item\n\n",
+    {"list items",
+     "1. The first item of the list is quite long indeed\n2. The second item\n\n",
      {{1, 0, "1. The first item of the list is quite long indeed"}, {1, 0, "2. The second item"}}},
     {"marker period ends nothing", "1. Item.", {{1, 0, "1. Item."}}},
     // nothing to cut

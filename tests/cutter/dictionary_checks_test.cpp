@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <fstream>
 
-#include "cut_support.h"
 #include "core/fstruct.h"
 #include "core/symbols.h"
+#include "cut_support.h"
 #include "platform/folders.h"
 #include "platform/profile.h"
 
@@ -20,7 +20,8 @@ const std::string fixtures = std::string(ZK_FIXTURES_DIR) + "/cutter/";
 std::string build(const std::string &dir, const char *source, const char *base)
 {
     std::string out = dir + "/" + base;
-    std::string cmd = tool + " --date 1700000000 --out " + out + " " + fixtures + source + " 2> " + out + ".log";
+    std::string cmd =
+        tool + " --date 1700000000 --out " + out + " " + fixtures + source + " 2> " + out + ".log";
     if (std::system(cmd.c_str()) != 0) {
         std::ifstream log(out + ".log");
         std::string why((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
@@ -79,36 +80,84 @@ struct DicCase {
     std::vector<std::string> texts;
 };
 
-const char *const lincoln =
-    "The speech was given by the sixteenth president,\nA. Lincoln gave it in the year of the war here.\n\n";
+const char *const lincoln = "The speech was given by the sixteenth president,\nA. Lincoln gave it "
+                            "in the year of the war here.\n\n";
 
 const DicCase dic_cases[] = {
-    {"phrase in a user dictionary", NO_JEI, 1, "He works at Univ. Tokyo now.", {"He works at Univ. Tokyo now."}},
-    {"abbreviation alone is too short", NO_JEI, 2, "He works at Univ. Tokyo now.", {"He works at Univ.", "Tokyo now."}},
-    {"phrase only in JEIDIC", JEI, 0, "He works at Univ. Tokyo now.", {"He works at Univ.", "Tokyo now."}},
+    {"phrase in a user dictionary",
+     NO_JEI,
+     1,
+     "He works at Univ. Tokyo now.",
+     {"He works at Univ. Tokyo now."}},
+    {"abbreviation alone is too short",
+     NO_JEI,
+     2,
+     "He works at Univ. Tokyo now.",
+     {"He works at Univ.", "Tokyo now."}},
+    {"phrase only in JEIDIC",
+     JEI,
+     0,
+     "He works at Univ. Tokyo now.",
+     {"He works at Univ.", "Tokyo now."}},
     {"initial after a name", JEI, 0, "John F. Kennedy spoke.", {"John F. Kennedy spoke."}},
-    {"initial without dictionaries", NO_JEI, 0, "John F. Kennedy spoke.", {"John F.", "Kennedy spoke."}},
+    {"initial without dictionaries",
+     NO_JEI,
+     0,
+     "John F. Kennedy spoke.",
+     {"John F.", "Kennedy spoke."}},
     {"initial after a user name", NO_JEI, 1, "Mary J. Blige sang.", {"Mary J. Blige sang."}},
     {"a person in a user dictionary", NO_JEI, 1, "Doc H. Brown spoke.", {"Doc H. Brown spoke."}},
-    {"a user name is capitalised", NO_JEI, 1, "The boss J. Smith came.", {"The boss J.", "Smith came."}},
-    {"a JEIDIC name is a proper noun", JEI, 0, "Chef R. Smith cooked.", {"Chef R.", "Smith cooked."}},
+    {"a user name is capitalised",
+     NO_JEI,
+     1,
+     "The boss J. Smith came.",
+     {"The boss J.", "Smith came."}},
+    {"a JEIDIC name is a proper noun",
+     JEI,
+     0,
+     "Chef R. Smith cooked.",
+     {"Chef R.", "Smith cooked."}},
     {"a JEIDIC name is a person", JEI, 0, "Tokyo K. Smith spoke.", {"Tokyo K.", "Smith spoke."}},
-    {"name initial is no list marker", JEI, 0, lincoln,
-     {"The speech was given by the sixteenth president, A. Lincoln gave it in the year of the war here."}},
-    {"letter marker without the name", NO_JEI, 0, lincoln,
-     {"The speech was given by the sixteenth president,", "A. Lincoln gave it in the year of the war here."}},
-    {"hyphen joins a known word", JEI, 0,
-     "The committee discussed the proposal for a long inter-\nnational meeting of all the members today.\n\n",
-     {"The committee discussed the proposal for a long international meeting of all the members today."}},
-    {"lower-case form is known", JEI, 0,
-     "The committee discussed the proposal to visit Pa-\nris with all the members of the board today.\n\n",
-     {"The committee discussed the proposal to visit Paris with all the members of the board today."}},
-    {"capitalised form is known", JEI, 0,
-     "The committee discussed the proposal to visit PA-\nRIS with all the members of the board today.\n\n",
-     {"The committee discussed the proposal to visit PARIS with all the members of the board today."}},
-    {"a shorter headword is no match", JEI, 0,
-     "The committee discussed the proposal to visit Washing-\nton with all the members of the board today.\n\n",
-     {"The committee discussed the proposal to visit Washing-ton with all the members of the board today."}},
+    {"name initial is no list marker",
+     JEI,
+     0,
+     lincoln,
+     {"The speech was given by the sixteenth president, A. Lincoln gave it in the year of the war "
+      "here."}},
+    {"letter marker without the name",
+     NO_JEI,
+     0,
+     lincoln,
+     {"The speech was given by the sixteenth president,",
+      "A. Lincoln gave it in the year of the war here."}},
+    {"hyphen joins a known word",
+     JEI,
+     0,
+     "The committee discussed the proposal for a long inter-\nnational meeting of all the members "
+     "today.\n\n",
+     {"The committee discussed the proposal for a long international meeting of all the members "
+      "today."}},
+    {"lower-case form is known",
+     JEI,
+     0,
+     "The committee discussed the proposal to visit Pa-\nris with all the members of the board "
+     "today.\n\n",
+     {"The committee discussed the proposal to visit Paris with all the members of the board "
+      "today."}},
+    {"capitalised form is known",
+     JEI,
+     0,
+     "The committee discussed the proposal to visit PA-\nRIS with all the members of the board "
+     "today.\n\n",
+     {"The committee discussed the proposal to visit PARIS with all the members of the board "
+      "today."}},
+    {"a shorter headword is no match",
+     JEI,
+     0,
+     "The committee discussed the proposal to visit Washing-\nton with all the members of the "
+     "board today.\n\n",
+     {"The committee discussed the proposal to visit Washing-ton with all the members of the board "
+      "today."}},
 };
 
 class DictionaryChecks : public ::testing::TestWithParam<DicCase> {};
@@ -145,9 +194,13 @@ TEST(DictionaryChecks, TheBuiltDictionariesKnowGivenNames)
         {"Mary J. Blige sang.", {"Mary J. Blige sang."}, {"Mary J.", "Blige sang."}},
         {"Mr. Smith came.", {"Mr. Smith came."}, {"Mr. Smith came."}},
         // Only the user dictionaries are asked for a phrase with a period.
-        {"He works at Univ. Tokyo now.", {"He works at Univ.", "Tokyo now."}, {"He works at Univ.", "Tokyo now."}},
+        {"He works at Univ. Tokyo now.",
+         {"He works at Univ.", "Tokyo now."},
+         {"He works at Univ.", "Tokyo now."}},
         // A word that is no given name keeps the cut.
-        {"Kettle F. Kennedy spoke.", {"Kettle F.", "Kennedy spoke."}, {"Kettle F.", "Kennedy spoke."}},
+        {"Kettle F. Kennedy spoke.",
+         {"Kettle F.", "Kennedy spoke."},
+         {"Kettle F.", "Kennedy spoke."}},
     };
     for (const Case &c : cases) {
         use_built_dictionaries(true);
@@ -162,7 +215,8 @@ TEST(DictionaryChecks, PoolsAreResetOnlyForACandidate)
     use_dictionaries(JEI, "");
     int32_t marked = pool_marks.value_fill;
     value_pool.fill = marked + 5;  // left by someone else
-    EXPECT_EQ(dic_texts("Xavier Q. Smith spoke."), (std::vector<std::string>{"Xavier Q.", "Smith spoke."}));
+    EXPECT_EQ(dic_texts("Xavier Q. Smith spoke."),
+              (std::vector<std::string>{"Xavier Q.", "Smith spoke."}));
     EXPECT_EQ(value_pool.fill, marked + 5);
     dic_texts("John F. Kennedy spoke.");
     EXPECT_EQ(value_pool.fill, marked);

@@ -14,38 +14,50 @@ struct BreakCase {
 };
 
 const BreakCase break_cases[] = {
-    {"short line ends", "Short heading\nThe body text that follows the heading line here.\n\n", false, 40},
+    {"short line ends", "Short heading\nThe body text that follows the heading line here.\n\n",
+     false, 40},
     {"no short lines with width 0", "Title\nAuthor\n\n", true, 0},
     {"same indent and full goes on",
-     "The committee discussed the proposal for a long time\nand finally agreed to send it back to them.\n\n", true, 40},
+     "The committee discussed the proposal for a long time\nand finally agreed to send it back to "
+     "them.\n\n",
+     true, 40},
     {"continuation under a marker's text",
-     "1. The first item of the list is quite long indeed\n   and goes on in the next line of the item.\n\n", true,
-     40},
+     "1. The first item of the list is quite long indeed\n   and goes on in the next line of the "
+     "item.\n\n",
+     true, 40},
     {"lower case at column 8 goes on",
-     "A line of more than forty characters in its text\n        continues here in lower case.\n\n", true, 40},
+     "A line of more than forty characters in its text\n        continues here in lower case.\n\n",
+     true, 40},
     {"indented upper-case paragraph after a heading ends",
-     "A heading of fifty characters without any period x\n    The paragraph starts here and is much longer than the "
+     "A heading of fifty characters without any period x\n    The paragraph starts here and is "
+     "much longer than the "
      "heading above it.\n\n",
      false, 40},
     {"not full before upper case ends",
-     "This line is rather short but over forty chars\nThe next line is very much longer than the line before it, "
+     "This line is rather short but over forty chars\nThe next line is very much longer than the "
+     "line before it, "
      "by far more than a word.\n\n",
      false, 40},
     {"not full before lower case goes on",
-     "This line is rather short but over forty chars\nand the next line is very much longer than the line before "
+     "This line is rather short but over forty chars\nand the next line is very much longer than "
+     "the line before "
      "it, by far more.\n\n",
      true, 40},
     {"list marker on the next line ends",
-     "The list below has two items that matter a lot\n- the first item of the list is here\n\n", false, 40},
+     "The list below has two items that matter a lot\n- the first item of the list is here\n\n",
+     false, 40},
     {"comma goes on",
-     "This line is rather short but over forty chars,\nThe next line is very much longer than the line before it, "
+     "This line is rather short but over forty chars,\nThe next line is very much longer than the "
+     "line before it, "
      "by far more than a word.\n\n",
      true, 40},
     {"hyphenated word goes on",
-     "This line is rather short but over forty inter-\nNational is the next word on the line, and more words.\n\n",
+     "This line is rather short but over forty inter-\nNational is the next word on the line, and "
+     "more words.\n\n",
      true, 40},
     {"no line after the next goes on",
-     "This line is rather short but over forty chars\nThe next line is very much longer than the line before it.",
+     "This line is rather short but over forty chars\nThe next line is very much longer than the "
+     "line before it.",
      true, 40},
 };
 
@@ -78,7 +90,8 @@ TEST(Columns, ALoneLineHasNoColumnsButBlankRunsCut)
 
 TEST(Columns, SingleBlanksMakeNoColumns)
 {
-    EXPECT_EQ(texts("Alpha Beta\nGamma Delta\nOmega Theta\n\n"), (Texts{"Alpha Beta", "Gamma Delta", "Omega Theta"}));
+    EXPECT_EQ(texts("Alpha Beta\nGamma Delta\nOmega Theta\n\n"),
+              (Texts{"Alpha Beta", "Gamma Delta", "Omega Theta"}));
 }
 
 TEST(Columns, HeadingTakesItsColumnsAcrossARuleLine)

@@ -116,9 +116,9 @@ TEST(Ring, LineOf40000BytesBecomesTwoLines)
 // its last blank; the later pieces say that they continue it.
 struct ClauseCutCase {
     const char *name;
-    const char *clause;    // repeated past 600 bytes
-    const char *ends;      // how the first piece ends
-    const char *next;      // how the second begins
+    const char *clause;  // repeated past 600 bytes
+    const char *ends;    // how the first piece ends
+    const char *next;    // how the second begins
 };
 
 class ClauseCut : public ::testing::TestWithParam<ClauseCutCase> {};
@@ -161,7 +161,8 @@ TEST(Ring, LongLineKeepsItsWordsAndHasNoLineBreaks)
 {
     // The first sentence is cut inside by the reader; in the second, whose
     // first word holds the record's limit, the cut falls behind a sentence.
-    for (const std::string sentence : {"Word indeed went home today.", "Extraordinary things happen today."}) {
+    for (const std::string sentence :
+         {"Word indeed went home today.", "Extraordinary things happen today."}) {
         std::string line;
         int count = 0;
         while (line.size() < 100000) {
@@ -185,7 +186,8 @@ TEST(Ring, ContinuedAnswerEndsInAComma)
     const struct {
         std::string answer, joined;
     } cases[] = {
-        {"\x94\x4c\x82\xcd\x91\x96\x82\xe9\x81\x42", "\x94\x4c\x82\xcd\x91\x96\x82\xe9\x81\x41"},  // 。 -> 、
+        {"\x94\x4c\x82\xcd\x91\x96\x82\xe9\x81\x42",
+         "\x94\x4c\x82\xcd\x91\x96\x82\xe9\x81\x41"},  // 。 -> 、
         {"dog", "dog"},
         {"\x81\x42\x81\x40", "\x81\x42\x81\x40"},  // a full stop not at the end
         {"", ""},
@@ -212,7 +214,8 @@ TEST(Ring, LongParagraphPerLineCuts)
     CutResult r = cut_text(text);
     EXPECT_EQ(r.result, sentences);
     ASSERT_EQ(static_cast<int>(r.pieces.size()), sentences);
-    EXPECT_EQ(r.pieces.back().text, "This is sentence " + numbered("", sentences - 1) + " of a long paragraph.");
+    EXPECT_EQ(r.pieces.back().text,
+              "This is sentence " + numbered("", sentences - 1) + " of a long paragraph.");
 }
 
 }  // namespace

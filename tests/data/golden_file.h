@@ -16,9 +16,9 @@
 struct GoldenCase {
     int line = 0;
     bool pending = false;
-    int imperative = 0;   // 0 nasai, 1 koto, 2 suru
-    int you_off = 0;      // 1: "you" is not rendered
-    std::string english;  // UTF-8
+    int imperative = 0;       // 0 nasai, 1 koto, 2 suru
+    int you_off = 0;          // 1: "you" is not rendered
+    std::string english;      // UTF-8
     std::string expected[2];  // plain (である), polite (ですます)
 };
 
@@ -98,7 +98,13 @@ inline int golden_settings(int style, const GoldenCase &c)
 {
     unsigned char rec[SETTINGS_BUFFER_SIZE];
     tagrecord_init(rec);
-    const unsigned char ctl[9] = {0, 0, 0, TRCTL_KEEP_HINTS, 0, static_cast<unsigned char>(style), 0,
+    const unsigned char ctl[9] = {0,
+                                  0,
+                                  0,
+                                  TRCTL_KEEP_HINTS,
+                                  0,
+                                  static_cast<unsigned char>(style),
+                                  0,
                                   static_cast<unsigned char>(c.you_off),
                                   static_cast<unsigned char>(c.imperative)};
     const unsigned char dic[2] = {0, 0};
@@ -111,9 +117,9 @@ inline int golden_settings(int style, const GoldenCase &c)
 }
 
 struct GoldenResult {
-    bool translated = false;   // trflag without the failure bit
+    bool translated = false;  // trflag without the failure bit
     std::uint32_t flags = 0;
-    std::string japanese;      // UTF-8 yakubun
+    std::string japanese;  // UTF-8 yakubun
 };
 
 // Translates one English sentence (UTF-8) as a request of 8192 bytes.
@@ -127,7 +133,8 @@ inline GoldenResult golden_translate(const std::string &english)
     tagrecord_init(rec.data());
     const unsigned char status[6] = {};
     tagrecord_append(rec.data(), 8192, TAG_STATUS, status, sizeof status);
-    tagrecord_append(rec.data(), 8192, TAG_GENBUN, reinterpret_cast<const unsigned char *>(sjis.c_str()),
+    tagrecord_append(rec.data(), 8192, TAG_GENBUN,
+                     reinterpret_cast<const unsigned char *>(sjis.c_str()),
                      static_cast<int>(sjis.size()) + 1);
     translate_request(rec.data(), 8192);
     int len = 0;
@@ -137,8 +144,8 @@ inline GoldenResult golden_translate(const std::string &english)
     r.translated = flag != nullptr && (r.flags & 0x01) == 0;
     const unsigned char *yak = tagrecord_find(rec.data(), TAG_YAKUBUN, &len);
     if (yak != nullptr && len > 3)
-        r.japanese = sjis_to_utf8_lossy(std::string(reinterpret_cast<const char *>(yak + 3),
-                                                    strnlen(reinterpret_cast<const char *>(yak + 3),
-                                                            static_cast<size_t>(len - 3))));
+        r.japanese = sjis_to_utf8_lossy(std::string(
+            reinterpret_cast<const char *>(yak + 3),
+            strnlen(reinterpret_cast<const char *>(yak + 3), static_cast<size_t>(len - 3))));
     return r;
 }

@@ -16,10 +16,7 @@ namespace {
 
 const char *const style_names[2] = {"plain", "polite"};
 
-std::string golden_path()
-{
-    return std::string(ZK_FIXTURES_DIR) + "/golden/sentences.tsv";
-}
+std::string golden_path() { return std::string(ZK_FIXTURES_DIR) + "/golden/sentences.tsv"; }
 
 std::string describe(const GoldenResult &r)
 {
@@ -30,8 +27,11 @@ std::string describe(const GoldenResult &r)
 }
 
 class Golden : public ::testing::Test {
-protected:
-    void SetUp() override { ASSERT_EQ(engine_start_in(ZK_ENGINE_DIR_DEFAULT), 1) << ZK_ENGINE_DIR_DEFAULT; }
+  protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(engine_start_in(ZK_ENGINE_DIR_DEFAULT), 1) << ZK_ENGINE_DIR_DEFAULT;
+    }
     void TearDown() override { engine_stop(); }
 };
 
@@ -70,7 +70,8 @@ TEST_F(Golden, SentencesInBothStyles)
     if (std::getenv("ZK_GOLDEN_VERBOSE") != nullptr)
         std::printf("%s", pending_report.c_str());
     if (!now_passing.empty())
-        std::printf("golden: pending sentences that now pass (mark them ok):\n%s", now_passing.c_str());
+        std::printf("golden: pending sentences that now pass (mark them ok):\n%s",
+                    now_passing.c_str());
 }
 
 // A sentence the analysis cannot take comes back as its English text with
@@ -94,8 +95,9 @@ TEST_F(Golden, UnanalysableSentenceAnswersItsEnglishText)
 // the unknown-word flag of the whole.
 TEST_F(Golden, LongSentenceOfJoinedClausesTranslates)
 {
-    const char *const clauses[] = {"the dog runs in the park", "I like apples very much", "she reads a book every day",
-                                   "we have two cats", "he went to school by bus", "it is a good day"};
+    const char *const clauses[] = {"the dog runs in the park",   "I like apples very much",
+                                   "she reads a book every day", "we have two cats",
+                                   "he went to school by bus",   "it is a good day"};
     const char *const joins[] = {", and ", ", but ", "; "};
     std::string sentence = "Today";
     int words = 1;
@@ -110,7 +112,8 @@ TEST_F(Golden, LongSentenceOfJoinedClausesTranslates)
         std::string english = sentence + last + ".";
         GoldenResult r = golden_translate(english);
         EXPECT_TRUE(r.translated) << describe(r);
-        auto latin = std::count_if(r.japanese.begin(), r.japanese.end(), [](char ch) { return std::isalpha(ch); });
+        auto latin = std::count_if(r.japanese.begin(), r.japanese.end(),
+                                   [](char ch) { return std::isalpha(ch); });
         EXPECT_EQ(latin, last[0] ? 7 : 0) << r.japanese;  // the unknown word stays as written
         EXPECT_EQ(r.flags & 0x02u, last[0] ? 0x02u : 0u);
     }
@@ -141,7 +144,8 @@ TEST_F(Golden, UnattachedVerbSetsTheNotAttachedFlag)
         GoldenResult loose = golden_translate("He happened to see her.");
         EXPECT_TRUE(loose.translated);
         EXPECT_EQ(loose.flags & 0x10u, 0x10u) << loose.japanese;
-        for (const char *joined : {"My uncle came to see the game.", "I think he is kind.", "She wants to go home.", "He refused to answer the question."}) {
+        for (const char *joined : {"My uncle came to see the game.", "I think he is kind.",
+                                   "She wants to go home.", "He refused to answer the question."}) {
             GoldenResult r = golden_translate(joined);
             EXPECT_TRUE(r.translated) << joined;
             EXPECT_EQ(r.flags & 0x10u, 0u) << joined << " " << r.japanese;
@@ -156,4 +160,4 @@ TEST(GoldenFile, MalformedLineIsNamed)
     EXPECT_NE(error.find("malformed.tsv:3:"), std::string::npos) << error;
 }
 
-} // namespace
+}  // namespace

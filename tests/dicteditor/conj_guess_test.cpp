@@ -26,13 +26,13 @@ class ConjGuess : public ::testing::Test {
 TEST_F(ConjGuess, VerbClassesAndAdviceFollowTheEnding)
 {
     const VerbCase cases[] = {
-        {"書く", "GODAN", 0},     {"食べる", "ICHIDAN", 1}, {"見る", "ICHIDAN", 0},
-        {"切る", "GODAN", 2},     {"来る", "KAHEN", 0},     {"くる", "KAHEN", 0},
+        {"書く", "GODAN", 0},     {"食べる", "ICHIDAN", 1},   {"見る", "ICHIDAN", 0},
+        {"切る", "GODAN", 2},     {"来る", "KAHEN", 0},       {"くる", "KAHEN", 0},
         {"出来る", "ICHIDAN", 0}, {"持って来る", "KAHEN", 0}, {"めくる", "KAHEN", 1},
-        {"感ずる", "ZAHEN", 1},   {"勉強する", "SAHEN", 0}, {"愛する", "SAHEN1", 0},
-        {"熱する", "SAHEN2", 0},  {"揺する", "GODAN", 0},   {"察する", "SAHEN1", 7},
-        {"こする", "GODAN", 5},   {"ある", "GODAN", 9},     {"カビる", "ICHIDAN", 0},
-        {"信ずる", "ZAHEN", 1},   {"混ずる", "ZAHEN", 1},   {"えんずる", "GODAN", 0},
+        {"感ずる", "ZAHEN", 1},   {"勉強する", "SAHEN", 0},   {"愛する", "SAHEN1", 0},
+        {"熱する", "SAHEN2", 0},  {"揺する", "GODAN", 0},     {"察する", "SAHEN1", 7},
+        {"こする", "GODAN", 5},   {"ある", "GODAN", 9},       {"カビる", "ICHIDAN", 0},
+        {"信ずる", "ZAHEN", 1},   {"混ずる", "ZAHEN", 1},     {"えんずる", "GODAN", 0},
     };
     for (const VerbCase &c : cases) {
         char cls[conj_class_size] = "";
@@ -59,7 +59,8 @@ TEST_F(ConjGuess, RefusalsNameTheirReason)
         {"る", "DOSHI", "項目設定エラー", "訳語のつづりが変です。"},
         {"書くa", "DOSHI", "入力エラー", "訳語は２バイト文字で入力してください。"},
         {"書\tく", "DOSHI", "入力エラー",
-         "訳語に無効な文字がはいっています。ダイアログ右下のリセットをクリックして、もう一度入力してください。"},
+         "訳語に無効な文字がはいっています。ダイアログ右下のリセットをクリックして、もう一度入力し"
+         "てください。"},
         {"静かだ", "KEIYOUSHI", "項目設定エラー",
          "「静かだ」は形容詞の終止形（語の最後が「い」）ではありません。"},
         {"美しい", "KEIYOUDOSHI", "項目設定エラー",
@@ -95,7 +96,8 @@ TEST_F(ConjGuess, JapanesePartOfSpeechOfAnAdjectiveTranslation)
     EXPECT_EQ(guess_jpos(0, "静か", pos), 0);
     EXPECT_STREQ(pos, "");
     ASSERT_NE(box_last(), nullptr);
-    EXPECT_STREQ(box_last()->text, "訳語には形容詞、形容動詞、動詞の終止形(文語体をのぞく)をいれてください。");
+    EXPECT_STREQ(box_last()->text,
+                 "訳語には形容詞、形容動詞、動詞の終止形(文語体をのぞく)をいれてください。");
 }
 
 TEST_F(ConjGuess, AdviceBoxesAndUninflectedAdverbs)
@@ -116,4 +118,4 @@ TEST_F(ConjGuess, AdviceBoxesAndUninflectedAdverbs)
     EXPECT_EQ(check_dbcs_text("\x82"), -1);
 }
 
-} // namespace
+}  // namespace

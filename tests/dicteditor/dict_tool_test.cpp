@@ -38,15 +38,22 @@ struct Added {
     const char *args;  // options before the dictionary
     const char *english, *japanese;
     int dialog, yakugo_edit;
-    int checked[3];    // radios the dialog must show checked
-    int form_edit;     // a form edit and what it must show (0 none)
+    int checked[3];  // radios the dialog must show checked
+    int form_edit;   // a form edit and what it must show (0 none)
     const char *form;
 };
 
 const Added added[] = {
     {"", "zorblet", "ゾル", 910, 216, {231, 252, 0}, 241, "zorblets"},
     {"--pos=verb", "snib", "閉める", 920, 321, {352, 362, 0}, 346, "snibbed"},
-    {"--pos=verb --class=godan", "frobnicate", "いじる", 920, 321, {352, 361, 0}, 342, "frobnicates"},
+    {"--pos=verb --class=godan",
+     "frobnicate",
+     "いじる",
+     920,
+     321,
+     {352, 361, 0},
+     342,
+     "frobnicates"},
     {"--pos=adj", "glarpy", "眩しい", 930, 421, {441, 451, 0}, 0, nullptr},
     {"--pos=adj --class=no", "snazzic", "静かだ", 930, 421, {452, 482, 0}, 0, nullptr},
     {"--pos=adv", "blorply", "ゆっくり", 940, 521, {0, 0, 0}, 0, nullptr},
@@ -57,8 +64,9 @@ TEST_F(DictTool, AWordAddWroteOpensInTheEditorWithoutAWarning)
     for (const Added &a : added) {
         SCOPED_TRACE(a.english);
         int status = -1;
-        std::string out =
-            run_tool(std::string("add ") + a.args + " '" + dic1 + "' " + a.english + " " + u8(a.japanese), &status);
+        std::string out = run_tool(std::string("add ") + a.args + " '" + dic1 + "' " + a.english +
+                                       " " + u8(a.japanese),
+                                   &status);
         ASSERT_EQ(status, 0) << out;
         box_reset();
         box_set_echo(0);
@@ -71,15 +79,22 @@ TEST_F(DictTool, AWordAddWroteOpensInTheEditorWithoutAWarning)
         static const Added *now;
         now = &a;
         ui_script({
-            wait_for(900), type_into(900, 111, a.english), press(900, 151), wait_for(a.dialog),
+            wait_for(900),
+            type_into(900, 111, a.english),
+            press(900, 151),
+            wait_for(a.dialog),
             read_back([] {
                 yakugo = text_of(now->dialog, now->yakugo_edit);
                 form = now->form_edit ? text_of(now->dialog, now->form_edit) : "";
                 for (int i = 0; i < 3; ++i)
-                    checked[i] = now->checked[i] ? is_dlg_button_checked(find_dialog_window(now->dialog), now->checked[i])
-                                                 : 1;
+                    checked[i] = now->checked[i]
+                                     ? is_dlg_button_checked(find_dialog_window(now->dialog),
+                                                             now->checked[i])
+                                     : 1;
             }),
-            press(a.dialog, id_cancel), wait_closed(a.dialog), press(900, id_cancel),
+            press(a.dialog, id_cancel),
+            wait_closed(a.dialog),
+            press(900, id_cancel),
         });
         show_dicedit_dialog(0, nullptr);
         ASSERT_EQ(ui_script_position(), ui_script_length());
@@ -137,8 +152,16 @@ std::string sense_fields(const std::string &dic, const char *key)
 TEST_F(DictTool, AWordTheEditorRegisteredIsListedAsTheSameEntry)
 {
     ui_script({
-        wait_for(900), type_into(900, 111, "plome"), press(900, 122), press(900, 150), wait_for(920),
-        type_into(920, 321, "勉強する"), press(920, 390), press(920, 390), wait_closed(920), press(900, id_cancel),
+        wait_for(900),
+        type_into(900, 111, "plome"),
+        press(900, 122),
+        press(900, 150),
+        wait_for(920),
+        type_into(920, 321, "勉強する"),
+        press(920, 390),
+        press(920, 390),
+        wait_closed(920),
+        press(900, id_cancel),
     });
     show_dicedit_dialog(0, nullptr);
     ASSERT_EQ(ui_script_position(), ui_script_length());
@@ -157,4 +180,4 @@ TEST_F(DictTool, AWordTheEditorRegisteredIsListedAsTheSameEntry)
     EXPECT_EQ(sense_fields(other, "eplome"), editor);
 }
 
-} // namespace
+}  // namespace

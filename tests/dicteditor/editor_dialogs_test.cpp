@@ -45,7 +45,8 @@ class EditorDialogs : public EditorTest {
     }
     // A noun sense written straight into a dictionary, marked as a copy of
     // the basic dictionary's when asked.
-    static void write_noun(const std::string &base, const char *key, const char *yakugo, bool copied)
+    static void write_noun(const std::string &base, const char *key, const char *yakugo,
+                           bool copied)
     {
         DicHandle *h = D_Open(base.c_str(), "t", nullptr);
         ASSERT_NE(h, nullptr) << base;
@@ -73,10 +74,19 @@ TEST_F(EditorDialogs, NounRegisteredWithItsGeneratedPluralStoresNoForm)
 {
     static std::string plural;
     ui_script({
-        wait_for(900), snap(900, "dialog-900"), type_into(900, 111, "ｂｏｏｋ "), press(900, 150),
-        wait_for(910), read_back([] { plural = text_of(910, 241); }), type_into(910, 216, "本"),
-        snap(910, "dialog-910"), press(910, 253), press(910, 260), wait_closed(910),
-        read_back([] { EXPECT_EQ(text_of(900, 111), "book"); }), press(900, id_cancel),
+        wait_for(900),
+        snap(900, "dialog-900"),
+        type_into(900, 111, "ｂｏｏｋ "),
+        press(900, 150),
+        wait_for(910),
+        read_back([] { plural = text_of(910, 241); }),
+        type_into(910, 216, "本"),
+        snap(910, "dialog-910"),
+        press(910, 253),
+        press(910, 260),
+        wait_closed(910),
+        read_back([] { EXPECT_EQ(text_of(900, 111), "book"); }),
+        press(900, id_cancel),
     });
     show_dicedit_dialog(0, nullptr);
     ASSERT_EQ(ui_script_position(), ui_script_length());
@@ -100,14 +110,24 @@ TEST_F(EditorDialogs, VerbClassIsWorkedOutOnTheFirstPressAndRegisteredOnTheSecon
     static std::string third, negative;
     static int godan, boxes_after_first;
     ui_script({
-        wait_for(900), type_into(900, 111, "walk"), press(900, 122), press(900, 150), wait_for(920),
-        read_back([] { third = text_of(920, 342); }), type_into(920, 321, "歩く"), press(920, 390),
+        wait_for(900),
+        type_into(900, 111, "walk"),
+        press(900, 122),
+        press(900, 150),
+        wait_for(920),
+        read_back([] { third = text_of(920, 342); }),
+        type_into(920, 321, "歩く"),
+        press(920, 390),
         read_back([] {
             negative = text_of(920, 372);
             godan = is_dlg_button_checked(find_dialog_window(920), 361);
             boxes_after_first = box_record_count();
         }),
-        snap(920, "dialog-920"), type_into(920, 346, "walkt"), press(920, 351), press(920, 390), wait_closed(920),
+        snap(920, "dialog-920"),
+        type_into(920, 346, "walkt"),
+        press(920, 351),
+        press(920, 390),
+        wait_closed(920),
         press(900, id_cancel),
     });
     show_dicedit_dialog(0, nullptr);
@@ -130,7 +150,11 @@ TEST_F(EditorDialogs, AdjectiveTranslationEndingInDaPicksTheAdjectivalNoun)
     static int keiyoudoshi, na;
     static std::string after_enter;
     ui_script({
-        wait_for(900), type_into(900, 111, "calm"), press(900, 123), press(900, 150), wait_for(930),
+        wait_for(900),
+        type_into(900, 111, "calm"),
+        press(900, 123),
+        press(900, 150),
+        wait_for(930),
         type_into(930, 421, "静かだ"),
         [] {
             ui_key(item(930, 421), 0x01000004);
@@ -142,7 +166,12 @@ TEST_F(EditorDialogs, AdjectiveTranslationEndingInDaPicksTheAdjectivalNoun)
             after_enter = text_of(930, 421);
         }),
         // The key went on to the edit (a line break): typed again.
-        type_into(930, 421, "静かだ"), press(930, 482), press(930, 441), snap(930, "dialog-930"), press(930, 490), wait_closed(930),
+        type_into(930, 421, "静かだ"),
+        press(930, 482),
+        press(930, 441),
+        snap(930, "dialog-930"),
+        press(930, 490),
+        wait_closed(930),
         press(900, id_cancel),
     });
     show_dicedit_dialog(0, nullptr);
@@ -161,11 +190,26 @@ TEST_F(EditorDialogs, AdverbAndUnitTakeTheirKindsFromTheRadios)
 {
     static int none_checked;
     ui_script({
-        wait_for(900), type_into(900, 111, "here"), press(900, 124), press(900, 150), wait_for(940),
+        wait_for(900),
+        type_into(900, 111, "here"),
+        press(900, 124),
+        press(900, 150),
+        wait_for(940),
         read_back([] { none_checked = is_dlg_button_checked(find_dialog_window(940), 543); }),
-        type_into(940, 521, "ここに"), snap(940, "dialog-940"), press(940, 590), wait_closed(940),
-        type_into(900, 111, "kph"), press(900, 125), press(900, 150), wait_for(950), type_into(950, 621, "キロ毎時"),
-        press(950, 642), press(950, 662), snap(950, "dialog-950"), press(950, 690), wait_closed(950),
+        type_into(940, 521, "ここに"),
+        snap(940, "dialog-940"),
+        press(940, 590),
+        wait_closed(940),
+        type_into(900, 111, "kph"),
+        press(900, 125),
+        press(900, 150),
+        wait_for(950),
+        type_into(950, 621, "キロ毎時"),
+        press(950, 642),
+        press(950, 662),
+        snap(950, "dialog-950"),
+        press(950, 690),
+        wait_closed(950),
         press(900, id_cancel),
     });
     show_dicedit_dialog(0, nullptr);
@@ -192,16 +236,27 @@ TEST_F(EditorDialogs, BrowsingChangesTheSecondSenseInPlaceListsAndDeletes)
     static std::string question;
     auto add_noun = [](const char *yakugo) -> std::vector<UiStep> {
         std::string y = yakugo;
-        return {press(900, 150), wait_for(910), type_into(910, 216, y), press(910, 260), wait_closed(910)};
+        return {press(900, 150), wait_for(910), type_into(910, 216, y), press(910, 260),
+                wait_closed(910)};
     };
     std::vector<UiStep> steps = {wait_for(900), type_into(900, 111, "ledger")};
     for (const char *y : {"台帳", "帳簿", "元帳"})
         for (UiStep &s : add_noun(y))
             steps.push_back(s);
     std::vector<UiStep> rest = {
-        press(900, 151), wait_for(910), read_back([] { first_shown = text_of(910, 216); }), press(910, 271),
-        wait_for(910), read_back([] { second_shown = text_of(910, 216); }), type_into(910, 216, "帳面"),
-        press(910, 270), answer(box_answer_no), press(910, 260), wait_closed(910), press(900, 131), wait_for(800),
+        press(900, 151),
+        wait_for(910),
+        read_back([] { first_shown = text_of(910, 216); }),
+        press(910, 271),
+        wait_for(910),
+        read_back([] { second_shown = text_of(910, 216); }),
+        type_into(910, 216, "帳面"),
+        press(910, 270),
+        answer(box_answer_no),
+        press(910, 260),
+        wait_closed(910),
+        press(900, 131),
+        wait_for(800),
         read_back([] {
             WindowHandle l = item(800, 840);
             int n = (int)send_message(l, lb_get_count, 0, 0);
@@ -211,7 +266,10 @@ TEST_F(EditorDialogs, BrowsingChangesTheSecondSenseInPlaceListsAndDeletes)
                 lines.push_back(buf);
             }
         }),
-        snap(800, "dialog-800"), press(800, id_cancel), wait_closed(800), press(900, 152),
+        snap(800, "dialog-800"),
+        press(800, id_cancel),
+        wait_closed(800),
+        press(900, 152),
         [] {
             char text[300];
             if (!ui_box_open(text, sizeof text))
@@ -240,15 +298,32 @@ TEST_F(EditorDialogs, BrowsingChangesTheSecondSenseInPlaceListsAndDeletes)
 TEST_F(EditorDialogs, RefusalsComeOneAtATimeInOrder)
 {
     ui_script({
-        wait_for(900), type_into(900, 111, "　 "), press(900, 150), answer(box_answer_ok),
-        type_into(900, 111, "nothing"), press(900, 151), answer(box_answer_ok),
-        type_into(900, 111, "apple"), press(900, 150), wait_for(910), press(910, 260), answer(box_answer_ok),
-        type_into(910, 216, "りんご"), press(910, 232), press(910, 231), type_into(910, 241, "　"), press(910, 260),
-        answer(box_answer_ok), press(910, id_cancel), wait_closed(910), press(900, id_cancel),
+        wait_for(900),
+        type_into(900, 111, "　 "),
+        press(900, 150),
+        answer(box_answer_ok),
+        type_into(900, 111, "nothing"),
+        press(900, 151),
+        answer(box_answer_ok),
+        type_into(900, 111, "apple"),
+        press(900, 150),
+        wait_for(910),
+        press(910, 260),
+        answer(box_answer_ok),
+        type_into(910, 216, "りんご"),
+        press(910, 232),
+        press(910, 231),
+        type_into(910, 241, "　"),
+        press(910, 260),
+        answer(box_answer_ok),
+        press(910, id_cancel),
+        wait_closed(910),
+        press(900, id_cancel),
     });
     show_dicedit_dialog(0, nullptr);
     ASSERT_EQ(ui_script_position(), ui_script_length());
-    std::vector<std::string> want = {"見出し語を入力してください", "nothingという見出し語はありません。",
+    std::vector<std::string> want = {"見出し語を入力してください",
+                                     "nothingという見出し語はありません。",
                                      "訳語を入力してください。", "複数形を入力してください。"};
     ASSERT_EQ(box_record_count(), (int)want.size());
     for (int i = 0; i < (int)want.size(); ++i)
@@ -273,21 +348,41 @@ TEST_F(EditorDialogs, ManagementTermsWarnCopiedSensesAreReadOnlyAndALockRefuses)
     static int warning_icon = -1, question_icon = -1;
     holder_path = dic1;
     ui_script({
-        wait_for(900), type_into(900, 111, "the"), press(900, 150), box_icon_into(&warning_icon), answer(box_answer_no),
-        read_back([] { opened_after_no = find_dialog_window(910) != 0; }), type_into(900, 111, "the"), press(900, 150),
+        wait_for(900),
+        type_into(900, 111, "the"),
+        press(900, 150),
+        box_icon_into(&warning_icon),
+        answer(box_answer_no),
+        read_back([] { opened_after_no = find_dialog_window(910) != 0; }),
+        type_into(900, 111, "the"),
+        press(900, 150),
         answer(box_answer_yes),
-        wait_for(910), press(910, id_cancel), wait_closed(910),
-        type_into(900, 111, "ledger"), press(900, 151), wait_for(910),
+        wait_for(910),
+        press(910, id_cancel),
+        wait_closed(910),
+        type_into(900, 111, "ledger"),
+        press(900, 151),
+        wait_for(910),
         read_back([] {
             origin = text_of(910, 222);
             reg_enabled = is_window_enabled(item(910, 260));
             del_enabled = is_window_enabled(item(910, 261));
         }),
-        press(910, 261), box_icon_into(&question_icon), answer(box_answer_yes), wait_closed(910),
+        press(910, 261),
+        box_icon_into(&question_icon),
+        answer(box_answer_yes),
+        wait_closed(910),
         read_back([] { holder = D_Open(holder_path.c_str(), "t", nullptr); }),
-        type_into(900, 111, "zorblat"), press(900, 150), wait_for(910), type_into(910, 216, "ゾルブラット"),
-        press(910, 260), answer(box_answer_ok), press(910, id_cancel), wait_closed(910),
-        read_back([] { D_Close(holder); }), press(900, id_cancel),
+        type_into(900, 111, "zorblat"),
+        press(900, 150),
+        wait_for(910),
+        type_into(910, 216, "ゾルブラット"),
+        press(910, 260),
+        answer(box_answer_ok),
+        press(910, id_cancel),
+        wait_closed(910),
+        read_back([] { D_Close(holder); }),
+        press(900, id_cancel),
     });
     show_dicedit_dialog(0, nullptr);
     ASSERT_EQ(ui_script_position(), ui_script_length());
@@ -299,9 +394,12 @@ TEST_F(EditorDialogs, ManagementTermsWarnCopiedSensesAreReadOnlyAndALockRefuses)
     EXPECT_EQ(reg_enabled, 0);
     EXPECT_EQ(del_enabled, 1);
     std::vector<std::string> want = {
-        "この見出し語は管理辞書に登録されています。ユーザ辞書に登録すると翻訳結果に悪影響を及ぼすことがあります。\nこのまま登録しますか？",
-        "この見出し語は管理辞書に登録されています。ユーザ辞書に登録すると翻訳結果に悪影響を及ぼすことがあります。\nこのまま登録しますか？",
-        "削除してよろしいですか。", dic1 + "がオープンできません。\nロック解除ツールでロックを解除してください。"};
+        "この見出し語は管理辞書に登録されています。ユーザ辞書に登録すると翻訳結果に悪影響を及ぼすこ"
+        "とがあります。\nこのまま登録しますか？",
+        "この見出し語は管理辞書に登録されています。ユーザ辞書に登録すると翻訳結果に悪影響を及ぼすこ"
+        "とがあります。\nこのまま登録しますか？",
+        "削除してよろしいですか。",
+        dic1 + "がオープンできません。\nロック解除ツールでロックを解除してください。"};
     ASSERT_EQ(box_record_count(), (int)want.size());
     for (int i = 0; i < (int)want.size(); ++i)
         EXPECT_EQ(box_record(i)->text, want[i]) << i;
@@ -345,26 +443,44 @@ TEST_F(EditorDialogs, LeavingAChangedSenseAsksWithAWarning)
         });
     };
     ui_script({
-        wait_for(900), type_into(900, 111, "book"), press(900, 151), wait_for(910),
-        read_back([] { first = text_of(910, 216); }), type_into(910, 216, "書物"), press(910, 271),
-        box_icon_into(&icons[0]), question(0), answer(box_answer_no),
+        wait_for(900),
+        type_into(900, 111, "book"),
+        press(900, 151),
+        wait_for(910),
+        read_back([] { first = text_of(910, 216); }),
+        type_into(910, 216, "書物"),
+        press(910, 271),
+        box_icon_into(&icons[0]),
+        question(0),
+        answer(box_answer_no),
         read_back([] {
             open_after_no = find_dialog_window(910) != 0;
             kept = text_of(910, 216);
         }),
         // Reset forgets the change, so 次 moves on without asking.
-        press(910, 4), press(910, 271), [] { return find_dialog_window(910) && text_of(910, 216) != first; },
-        type_into(910, 216, "書物"), press(910, 270), box_icon_into(&icons[1]), question(1), answer(box_answer_no),
-        snap(910, "dialog-910-changed"), press(910, id_cancel), wait_closed(910), press(900, id_cancel),
+        press(910, 4),
+        press(910, 271),
+        [] { return find_dialog_window(910) && text_of(910, 216) != first; },
+        type_into(910, 216, "書物"),
+        press(910, 270),
+        box_icon_into(&icons[1]),
+        question(1),
+        answer(box_answer_no),
+        snap(910, "dialog-910-changed"),
+        press(910, id_cancel),
+        wait_closed(910),
+        press(900, id_cancel),
     });
     show_dicedit_dialog(0, nullptr);
     ASSERT_EQ(ui_script_position(), ui_script_length()) << ui_script_failure();
-    EXPECT_EQ(questions[0], "辞書内容が変更されています。\n登録されていませんが次を表示してよろしいですか。");
-    EXPECT_EQ(questions[1], "辞書内容が変更されています。\n登録されていませんが前を表示してよろしいですか。");
+    EXPECT_EQ(questions[0],
+              "辞書内容が変更されています。\n登録されていませんが次を表示してよろしいですか。");
+    EXPECT_EQ(questions[1],
+              "辞書内容が変更されています。\n登録されていませんが前を表示してよろしいですか。");
     EXPECT_EQ(icons[0], 1);
     EXPECT_EQ(icons[1], 1);
     EXPECT_EQ(open_after_no, 1);
     EXPECT_EQ(kept, "書物");
 }
 
-} // namespace
+}  // namespace

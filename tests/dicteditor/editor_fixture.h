@@ -73,7 +73,10 @@ class EditorTest : public ::testing::Test {
 };
 
 // Steps of a person on the open dialog of a template.
-inline WindowHandle item(int dialog, int id) { return get_dlg_item(find_dialog_window(dialog), id); }
+inline WindowHandle item(int dialog, int id)
+{
+    return get_dlg_item(find_dialog_window(dialog), id);
+}
 inline UiStep wait_for(int dialog)
 {
     return [dialog] { return find_dialog_window(dialog) != 0; };

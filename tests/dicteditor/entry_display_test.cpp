@@ -56,20 +56,48 @@ TEST_F(EntryDisplay, AStoredSenseIsShownWithItsOwnChoices)
 {
     ComparisonChoice er{1, "glummer", "glummest", "", ""};
     const Shown cases[] = {
-        {"teacher", [](Path *p) { return build_noun_sense(p, 0, "先生", "HITO", nullptr, nullptr); }, 910,
-         {232, 251}, {231, 252}, {{216, "先生"}, {241, ""}}},
-        {"ox", [](Path *p) { return build_noun_sense(p, 1, "牛", "BASYO", "oxes", "oxen"); }, 910, {231, 254},
-         {232, 252}, {{241, "oxes"}}},
-        {"glow", [](Path *p) { return verb(p, 0, "熱する", "SAHEN2", "glowt"); }, 920, {351, 367},
-         {352, 361}, {{321, "熱する"}, {346, "glowt"}, {342, "glows"}}},
-        {"pluck", [](Path *p) { return verb(p, 1, "摘む", "GODAN", nullptr); }, 920, {352, 361}, {351, 362},
+        {"teacher",
+         [](Path *p) { return build_noun_sense(p, 0, "先生", "HITO", nullptr, nullptr); },
+         910,
+         {232, 251},
+         {231, 252},
+         {{216, "先生"}, {241, ""}}},
+        {"ox",
+         [](Path *p) { return build_noun_sense(p, 1, "牛", "BASYO", "oxes", "oxen"); },
+         910,
+         {231, 254},
+         {232, 252},
+         {{241, "oxes"}}},
+        {"glow",
+         [](Path *p) { return verb(p, 0, "熱する", "SAHEN2", "glowt"); },
+         920,
+         {351, 367},
+         {352, 361},
+         {{321, "熱する"}, {346, "glowt"}, {342, "glows"}}},
+        {"pluck",
+         [](Path *p) { return verb(p, 1, "摘む", "GODAN", nullptr); },
+         920,
+         {352, 361},
+         {351, 362},
          {{372, "摘ま"}, {375, ""}, {346, "plucked"}}},
-        {"quiet", [](Path *p) { return build_adj_sense(p, "KEIYOUDOSHI", "静かだ", "KEIDO2", nullptr); }, 930,
-         {452, 482}, {451, 453, 481}, {{421, "静かだ"}}},
-        {"visible", [](Path *p) { return build_adj_sense(p, "DOSHI", "見える", "ICHIDAN", nullptr); }, 930,
-         {453, 462}, {451, 452, 461}, {{472, "見え"}}},
-        {"glum", [&er](Path *p) { return build_adj_sense(p, "KEIYOUSHI", "暗い", nullptr, &er); }, 930,
-         {442, 451}, {441, 443}, {{447, "glummer"}, {449, "glummest"}}},
+        {"quiet",
+         [](Path *p) { return build_adj_sense(p, "KEIYOUDOSHI", "静かだ", "KEIDO2", nullptr); },
+         930,
+         {452, 482},
+         {451, 453, 481},
+         {{421, "静かだ"}}},
+        {"visible",
+         [](Path *p) { return build_adj_sense(p, "DOSHI", "見える", "ICHIDAN", nullptr); },
+         930,
+         {453, 462},
+         {451, 452, 461},
+         {{472, "見え"}}},
+        {"glum",
+         [&er](Path *p) { return build_adj_sense(p, "KEIYOUSHI", "暗い", nullptr, &er); },
+         930,
+         {442, 451},
+         {441, 443},
+         {{447, "glummer"}, {449, "glummest"}}},
     };
     for (const Shown &c : cases) {
         SCOPED_TRACE(c.headword);
@@ -85,7 +113,10 @@ TEST_F(EntryDisplay, AStoredSenseIsShownWithItsOwnChoices)
         wrong.clear();
         texts.clear();
         ui_script({
-            wait_for(900), type_into(900, 111, c.headword), press(900, 151), wait_for(c.dialog),
+            wait_for(900),
+            type_into(900, 111, c.headword),
+            press(900, 151),
+            wait_for(c.dialog),
             read_back([] {
                 WindowHandle d = find_dialog_window(now->dialog);
                 for (int id : now->checked)
@@ -97,7 +128,9 @@ TEST_F(EntryDisplay, AStoredSenseIsShownWithItsOwnChoices)
                 for (const auto &[id, text] : now->texts)
                     texts.push_back(text_of(now->dialog, id));
             }),
-            press(c.dialog, id_cancel), wait_closed(c.dialog), press(900, id_cancel),
+            press(c.dialog, id_cancel),
+            wait_closed(c.dialog),
+            press(900, id_cancel),
         });
         show_dicedit_dialog(0, nullptr);
         ASSERT_EQ(ui_script_position(), ui_script_length());
@@ -112,10 +145,15 @@ constexpr int key_return = 0x01000004;
 
 TEST_F(EntryDisplay, EnterInTheVerbTranslationWorksTheClassOutOnceThenReachesTheEdit)
 {
-    static std::string after_empty, after_first, negative, after_second, after_linefeed, after_refused;
+    static std::string after_empty, after_first, negative, after_second, after_linefeed,
+        after_refused;
     static int godan = 0, boxes_first = -1, boxes_refused = -1;
     ui_script({
-        wait_for(900), type_into(900, 111, "stroll"), press(900, 122), press(900, 150), wait_for(920),
+        wait_for(900),
+        type_into(900, 111, "stroll"),
+        press(900, 122),
+        press(900, 150),
+        wait_for(920),
         read_back([] {
             ui_key(item(920, 321), key_return);  // empty: swallowed
             after_empty = text_of(920, 321);
@@ -135,11 +173,14 @@ TEST_F(EntryDisplay, EnterInTheVerbTranslationWorksTheClassOutOnceThenReachesThe
         type_into(920, 321, "読め"),
         read_back([] { box_push_answer(box_answer_ok); }),
         read_back([] {
-            ui_key(item(920, 321), key_return);  // refused: the message, then the edit takes the key
+            ui_key(item(920, 321),
+                   key_return);  // refused: the message, then the edit takes the key
             after_refused = text_of(920, 321);
             boxes_refused = box_record_count();
         }),
-        press(920, id_cancel), wait_closed(920), press(900, id_cancel),
+        press(920, id_cancel),
+        wait_closed(920),
+        press(900, id_cancel),
     });
     show_dicedit_dialog(0, nullptr);
     ASSERT_EQ(ui_script_position(), ui_script_length());
@@ -154,7 +195,8 @@ TEST_F(EntryDisplay, EnterInTheVerbTranslationWorksTheClassOutOnceThenReachesThe
     EXPECT_NE(after_refused, "読め");
     EXPECT_EQ(boxes_refused, 1);
     ASSERT_NE(box_record(0), nullptr);
-    EXPECT_STREQ(box_record(0)->text, "「読め」は動詞の終止形（語の最後がウ段、かつ文語体でない）ではありません。");
+    EXPECT_STREQ(box_record(0)->text,
+                 "「読め」は動詞の終止形（語の最後がウ段、かつ文語体でない）ではありません。");
 }
 
-} // namespace
+}  // namespace

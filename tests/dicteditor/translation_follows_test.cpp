@@ -9,13 +9,15 @@
 
 namespace {
 
-const std::string translator = std::string(ZK_BINARY_DIR) + "/tools/zembrik-translate/zembrik-translate";
+const std::string translator =
+    std::string(ZK_BINARY_DIR) + "/tools/zembrik-translate/zembrik-translate";
 
 // The translator's answer to one sentence, with user dictionary 1 when
 // given, in Shift-JIS like the texts of the test.
 std::string translate(const std::string &sentence, const std::string &dic1)
 {
-    std::string cmd = translator + (dic1.empty() ? "" : " --dic1 '" + dic1 + "'") + " '" + sentence + "' 2>/dev/null | iconv -f UTF-8 -t CP932";
+    std::string cmd = translator + (dic1.empty() ? "" : " --dic1 '" + dic1 + "'") + " '" +
+                      sentence + "' 2>/dev/null | iconv -f UTF-8 -t CP932";
     std::FILE *p = popen(cmd.c_str(), "r");
     if (!p)
         return "";
@@ -35,8 +37,14 @@ TEST_F(TranslationFollows, AWordRegisteredThroughTheEditorIsUsed)
 {
     EXPECT_EQ(translate("This is a zorblat.", ""), "これはzorblatである。");
     ui_script({
-        wait_for(900), type_into(900, 111, "zorblat"), press(900, 150), wait_for(910),
-        type_into(910, 216, "ゾルブラット"), press(910, 260), wait_closed(910), press(900, id_cancel),
+        wait_for(900),
+        type_into(900, 111, "zorblat"),
+        press(900, 150),
+        wait_for(910),
+        type_into(910, 216, "ゾルブラット"),
+        press(910, 260),
+        wait_closed(910),
+        press(900, id_cancel),
     });
     show_dicedit_dialog(0, nullptr);
     ASSERT_EQ(ui_script_position(), ui_script_length());
@@ -61,4 +69,4 @@ TEST_F(TranslationFollows, ALearntChoiceBecomesTheNextTranslation)
     EXPECT_NE(translate("I read the ledger.", dic1).find(chosen), std::string::npos) << before;
 }
 
-} // namespace
+}  // namespace

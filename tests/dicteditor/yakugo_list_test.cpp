@@ -9,10 +9,10 @@
 
 #include "builtins/gen_state.h"
 #include "core/symbols.h"
-#include "lexicon/entry_templates.h"
 #include "lexicon/db/dic_file.h"
 #include "lexicon/db/dic_journal.h"
 #include "lexicon/dic_fields.h"
+#include "lexicon/entry_templates.h"
 #include "lexicon/forms/conj.h"
 #include "lexicon/forms/paradigm.h"
 #include "lexicon/forms/subinfl.h"
@@ -55,8 +55,8 @@ class YakugoList : public ::testing::Test {
         ASSERT_EQ(std::system(cmd.c_str()), 0);
     }
     // Adds a sense made from a template to a key of a dictionary.
-    static void add_sense(const std::string &base, const char *key, const EntryTemplate *t, const char *yakugo,
-                          const char *cpname = nullptr)
+    static void add_sense(const std::string &base, const char *key, const EntryTemplate *t,
+                          const char *yakugo, const char *cpname = nullptr)
     {
         DicHandle *h = D_Open(base.c_str(), "t", nullptr);
         ASSERT_NE(h, nullptr) << base;
@@ -214,10 +214,10 @@ TEST_F(YakugoList, CpNamesComeFromTheFirstDictionaryThatHoldsTheTranslation)
 
     const struct {
         const char *yakugo, *cpname;
-        int index; // -1 not found
+        int index;  // -1 not found
     } cases[] = {
         {"走る", "RUNV2", verb}, {"走る", "RUNV3", verb}, {"走り", "RUNN1", 1 - verb},
-        {"走る", "RUNV1", -1},   // the basic dictionary's sense is not the one used
+        {"走る", "RUNV1", -1},  // the basic dictionary's sense is not the one used
         {"走る", "RUNN1", -1},   {"駆ける", "RUNV2", -1},
     };
     for (const auto &c : cases) {
@@ -287,14 +287,16 @@ TEST_F(YakugoList, AnAddedTranslationCopiesTheSenseUsed)
         const char *cpname, *used, *message;
     } refused[] = {
         {5, "LEDGER2", "元帳", "SelectYakugoAdd dicshubetu 5\n"},
-        {4, "LEDGER2", "元帳", "翻訳時の辞書情報が引けません。\r\r\n最初に再翻訳を行ってみてください。"},
+        {4, "LEDGER2", "元帳",
+         "翻訳時の辞書情報が引けません。\r\r\n最初に再翻訳を行ってみてください。"},
         {1, "LEDGER9", "元帳", nullptr},
         {1, "LEDGER1", "元帳", nullptr},
     };
     for (const auto &c : refused) {
         box_reset();
         box_set_echo(0);
-        EXPECT_EQ(SelectYakugoAdd(noun, c.cpname, c.source, meishi, c.used, "帳面"), -1) << c.source;
+        EXPECT_EQ(SelectYakugoAdd(noun, c.cpname, c.source, meishi, c.used, "帳面"), -1)
+            << c.source;
         if (c.message) {
             ASSERT_NE(box_last(), nullptr);
             EXPECT_STREQ(box_last()->text, c.message);
@@ -351,4 +353,4 @@ TEST_F(YakugoList, ConjugationTakesTheFormARewriteRowNames)
     EXPECT_EQ(GetYakugoConjugation(3, infl, out, doshi), -1);
 }
 
-} // namespace
+}  // namespace

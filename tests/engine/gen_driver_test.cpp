@@ -20,8 +20,8 @@
 #include "tests/interpreter/rule_test_env.h"
 
 extern ModuleImage zr_image_gen_log_next, zr_image_gen_log_stay, zr_image_gen_restart,
-    zr_image_gen_none, zr_image_gen_down, zr_image_gen_up, zr_image_gen_end, zr_image_gen_pair_below,
-    zr_image_guard_mixed, zr_image_gen_next;
+    zr_image_gen_none, zr_image_gen_down, zr_image_gen_up, zr_image_gen_end,
+    zr_image_gen_pair_below, zr_image_guard_mixed, zr_image_gen_next;
 
 namespace {
 
@@ -78,8 +78,8 @@ std::int16_t *pool_list(const std::vector<int> &cells, int end)
 struct Node {
     int item;
     std::vector<int> daughters;
-    const char *hdord;   // or none
-    int ssord;           // -1 none
+    const char *hdord;  // or none
+    int ssord;          // -1 none
 };
 
 // Items 1..n: daughters as given, mothers the items naming them, the
@@ -119,7 +119,7 @@ void build_graph(const std::vector<Node> &nodes)
 }
 
 class GenDriverTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         rule_env_reset();
@@ -133,7 +133,9 @@ protected:
         reset_engine_tables();
         std::memset(&gen_output, 0, sizeof gen_output);
         // 1 heads 2 and 3; 2 heads 4.
-        build_graph({{1, {2, 3}, nullptr, -1}, {2, {4}, nullptr, -1}, {3, {}, nullptr, -1},
+        build_graph({{1, {2, 3}, nullptr, -1},
+                     {2, {4}, nullptr, -1},
+                     {3, {}, nullptr, -1},
                      {4, {}, nullptr, -1}});
     }
     // Defines group n of the given kind over the given modules; for 'd' the
@@ -211,8 +213,8 @@ TEST_F(GenDriverTest, EndFlagEndsTheGroupWithSuccess)
 TEST_F(GenDriverTest, OrderedUnitsFollowHeadOrder)
 {
     // Head 1 with daughters: 2 HDORD F SSORD 2, 3 without HDORD, 4 HDORD B.
-    build_graph({{1, {2, 3, 4}, nullptr, -1}, {2, {}, "F", 2}, {3, {}, nullptr, -1},
-                 {4, {}, "B", -1}});
+    build_graph(
+        {{1, {2, 3, 4}, nullptr, -1}, {2, {}, "F", 2}, {3, {}, nullptr, -1}, {4, {}, "B", -1}});
     group(10, 't', {&zr_image_gen_log_next});
     EXPECT_EQ(run_rule_phases(), 1);
     EXPECT_EQ(log(), (std::vector<int>{3, 2, 1, 4}));
@@ -284,17 +286,17 @@ TEST_F(GenDriverTest, LinkCheckComparesTheListsAsSets)
         int result;
     } cases[] = {
         {{}, {}, {}, {}, 1},
-        {{2, 3}, {1}, {2, 3}, {1}, 1},           // the same order
-        {{3, 2}, {1}, {2, 3}, {1}, 1},           // another order
-        {{2}, {1, 3}, {2, 3}, {1}, 1},           // split otherwise
-        {{2, 3}, {}, {2}, {}, -100},             // one more on the first side
-        {{2}, {}, {2, 3}, {}, -100},             // one more on the second side
-        {{2, 4}, {1}, {2, 3}, {1}, -100},        // another value
-        {{2, 2}, {}, {2, 2}, {}, -100},          // twice on both sides, same order
-        {{2, 2, 3}, {}, {2, 3, 3}, {}, -100},    // twice, lengths equal
-        {{2}, {2}, {2}, {2}, -100},              // a daughter also a mother
+        {{2, 3}, {1}, {2, 3}, {1}, 1},         // the same order
+        {{3, 2}, {1}, {2, 3}, {1}, 1},         // another order
+        {{2}, {1, 3}, {2, 3}, {1}, 1},         // split otherwise
+        {{2, 3}, {}, {2}, {}, -100},           // one more on the first side
+        {{2}, {}, {2, 3}, {}, -100},           // one more on the second side
+        {{2, 4}, {1}, {2, 3}, {1}, -100},      // another value
+        {{2, 2}, {}, {2, 2}, {}, -100},        // twice on both sides, same order
+        {{2, 2, 3}, {}, {2, 3, 3}, {}, -100},  // twice, lengths equal
+        {{2}, {2}, {2}, {2}, -100},            // a daughter also a mother
         {{2}, {1}, {2}, {1, 1}, -100},
-        {{0}, {}, {}, {}, -100},                 // 0 ends the second side's lists
+        {{0}, {}, {}, {}, -100},  // 0 ends the second side's lists
     };
     for (const Case &c : cases) {
         ChartItem &it = chart.items[1];
@@ -324,7 +326,8 @@ TEST_F(GenDriverTest, SortUniqueIdsSortsOrRefusesAnIdTwice)
     };
     for (Case &c : cases) {
         std::vector<std::int16_t> ids = c.ids;
-        EXPECT_EQ(sort_unique_ids(ids.data(), (int)ids.size()), c.result) << testing::PrintToString(c.ids);
+        EXPECT_EQ(sort_unique_ids(ids.data(), (int)ids.size()), c.result)
+            << testing::PrintToString(c.ids);
         if (c.result == 1) {
             EXPECT_EQ(ids, c.sorted);
         }
@@ -336,7 +339,7 @@ TEST_F(GenDriverTest, SortUniqueIdsSortsOrRefusesAnIdTwice)
 TEST_F(GenDriverTest, PairRegistersAreBoundWhereARuleNamesThem)
 {
     EXPECT_EQ(gen_setup.pair_registers_named[2], 1);  // before the rules are read
-    group(10, 'b', {&zr_image_gen_log_next});        // names $0 alone
+    group(10, 'b', {&zr_image_gen_log_next});         // names $0 alone
     note_pair_registers_named();
     for (int b = 0; b < 4; ++b)
         EXPECT_EQ(gen_setup.pair_registers_named[b], 0) << b;
@@ -418,4 +421,4 @@ TEST(AlignResolveLinks, TargetsAreTheLastRecordWithTheNid)
     EXPECT_EQ(rels[2].target, 5);  // no NID named: unchanged
 }
 
-} // namespace
+}  // namespace

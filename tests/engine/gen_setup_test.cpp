@@ -54,7 +54,7 @@ RuleNode *tiny_top(const char *name)
 }
 
 class GenSetupTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         sym_init_preset();
@@ -108,8 +108,9 @@ TEST_F(GenSetupTest, GroupsOfAllKinds)
     EXPECT_EQ(d.kind, 'd');
     EXPECT_EQ(d.first, &g.modules[0]);
     EXPECT_EQ(d.second, &g.modules[3]);
-    const RuleNode *expect[] = {tiny_top("C1B01.X"), tiny_top("C1B02.X"), nullptr,
-                                tiny_top("C1B03.X"), nullptr, tiny_top("L20.X")};
+    const RuleNode *expect[] = {
+        tiny_top("C1B01.X"), tiny_top("C1B02.X"), nullptr, tiny_top("C1B03.X"), nullptr,
+        tiny_top("L20.X")};
     ASSERT_EQ(g.module_count, 6);
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(g.modules[i].first_child, expect[i]) << i;
@@ -184,7 +185,8 @@ TEST_F(GenSetupTest, ConjugationRewriteRows)
     // "ぃ" is 0x82 0xA1 in Shift-JIS: its trail byte is kept although a lone
     // 0xA1 (the EUC-JP blank's half) and the full-width blank are dropped.
     write("SINF.F", "/* rows */ K!a,b!!s;t!z%\n"
-                    "L ! x ! y ! \xA1\xA1" "ぃ　う ; e ! %\n");
+                    "L ! x ! y ! \xA1\xA1"
+                    "ぃ　う ; e ! %\n");
     ASSERT_EQ(load_kktable((dir / "SINF.F").c_str()), 1);
     const KkRow &k = gen_setup.kktable[0];
     EXPECT_EQ(k.name, id("K"));
@@ -265,4 +267,4 @@ TEST_F(GenSetupTest, StartupFileFailures)
     }
 }
 
-} // namespace
+}  // namespace

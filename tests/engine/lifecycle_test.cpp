@@ -18,7 +18,7 @@
 namespace {
 
 class LifecycleTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         lifecycle_reset();
@@ -51,11 +51,7 @@ TEST_F(LifecycleTest, DirectoryLengthLimits)
         int length;
         int first, second;
     } cases[] = {
-        {94, 996, 996},
-        {150, 996, 996},
-        {199, 996, 996},
-        {200, 996, 996},
-        {5000, 996, 996},
+        {94, 996, 996}, {150, 996, 996}, {199, 996, 996}, {200, 996, 996}, {5000, 996, 996},
     };
     for (const Case &c : cases) {
         std::string dir(c.length, 'd');
@@ -196,7 +192,7 @@ TEST_F(LifecycleTest, StartupFailureTable)
     namespace fs = std::filesystem;
     struct Case {
         const char *what;
-        const char *file;     // a file to write (or remove, with text none)
+        const char *file;  // a file to write (or remove, with text none)
         const char *text;
         int result, first, second;
         const char *box;
@@ -246,8 +242,8 @@ TEST_F(LifecycleTest, SentencesStartAtTheMarks)
         std::vector<unsigned char> rec(8192);
         tagrecord_init(rec.data());
         const char text[] = "The dog runs.";
-        tagrecord_append(rec.data(), 8192, TAG_GENBUN, reinterpret_cast<const unsigned char *>(text),
-                         sizeof text);
+        tagrecord_append(rec.data(), 8192, TAG_GENBUN,
+                         reinterpret_cast<const unsigned char *>(text), sizeof text);
         ASSERT_EQ(translate_request(rec.data(), 8192), 1);
         EXPECT_EQ(sym_table.next_id, start.next_id) << round;
         int len = 0;
@@ -272,4 +268,4 @@ TEST_F(LifecycleTest, OutcomeLogStopsWhenFull)
     EXPECT_EQ(log.counters[OUTCOME_SUCCESS], 0);
 }
 
-} // namespace
+}  // namespace

@@ -15,13 +15,11 @@
 namespace {
 
 // Japanese as golden_translate gives it (UTF-8).
-std::string u8s(const char8_t *s)
-{
-    return reinterpret_cast<const char *>(s);
-}
+std::string u8s(const char8_t *s) { return reinterpret_cast<const char *>(s); }
 
-const char *const clauses[] = {"the dog runs in the park", "I like apples very much", "she reads a book every day",
-                               "we have two cats", "he went to school by bus", "it is a good day"};
+const char *const clauses[] = {"the dog runs in the park",   "I like apples very much",
+                               "she reads a book every day", "we have two cats",
+                               "he went to school by bus",   "it is a good day"};
 
 // Clauses joined by `join` until the sentence has `words` words.
 std::string joined(const char *join, int words)
@@ -34,7 +32,7 @@ std::string joined(const char *join, int words)
 }
 
 class LongSentence : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         ASSERT_EQ(engine_start_in(ZK_ENGINE_DIR_DEFAULT), 1) << ZK_ENGINE_DIR_DEFAULT;
@@ -62,10 +60,13 @@ TEST_F(LongSentence, EveryShapeTranslatesWithoutRefusal)
             std::string what = "\"" + std::string(shape.join) + "\" x " + std::to_string(words);
             EXPECT_TRUE(r.translated) << what << ": " << r.japanese;
             EXPECT_EQ(r.flags & 0x01u, 0u) << what;
-            EXPECT_EQ(std::count_if(r.japanese.begin(), r.japanese.end(), [](char ch) { return std::isalpha(ch); }), 0)
+            EXPECT_EQ(std::count_if(r.japanese.begin(), r.japanese.end(),
+                                    [](char ch) { return std::isalpha(ch); }),
+                      0)
                 << what << ": " << r.japanese;
             if (shape.connective) {
-                EXPECT_NE(r.japanese.find(u8s(shape.connective)), std::string::npos) << what << ": " << r.japanese;
+                EXPECT_NE(r.japanese.find(u8s(shape.connective)), std::string::npos)
+                    << what << ": " << r.japanese;
             }
         }
 }

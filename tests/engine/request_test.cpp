@@ -15,7 +15,6 @@
 
 namespace {
 
-
 Bytes text(const char *s)
 {
     Bytes b(s, s + std::strlen(s));
@@ -49,10 +48,7 @@ Bytes trans_ctl(std::uint32_t flags, int genre, int style, int voice, int you, i
                  static_cast<unsigned char>(imp)});
 }
 
-int u16(const unsigned char *p)
-{
-    return (p[0] << 8) | p[1];
-}
+int u16(const unsigned char *p) { return (p[0] << 8) | p[1]; }
 
 std::uint32_t u32(const unsigned char *p)
 {
@@ -73,7 +69,7 @@ std::vector<std::pair<int, Bytes>> items_of(const unsigned char *rec)
 }
 
 class RequestTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         request_reset();
@@ -133,7 +129,7 @@ TEST_F(RequestTest, TrflagFlagsByResult)
         std::int16_t word_flags;
         std::uint32_t flags;
     } cases[] = {
-        {0, 0, 0x00},    {0, 0x01, 0x02}, {0, 0x04, 0x08}, {0, 0x08, 0x10},
+        {0, 0, 0x00},    {0, 0x01, 0x02}, {0, 0x04, 0x08},  {0, 0x08, 0x10},
         {0, 0x0D, 0x1A}, {-1, 0, 0x21},   {-3, 0x01, 0x21}, {-5, 0, 0x21},
         {-6, 0, 0x01},   {-100, 0, 0x01}, {-2, 0, 0x21},
     };
@@ -174,9 +170,7 @@ TEST_F(RequestTest, YkeitaiEntries)
                     // flags, index, position, length, infl, koffset, klen
                     0x00, 0x01, 0, 0x00, 0x00, 4, 255, 1, 2,
                     // two links (low bytes), hinsi, genkei "本"
-                    2, 3, 5, 9, 0x96, 0x7B, 0,
-                    0x00, 0x10, 1, 0x00, 0x04, 2, 3, 0, 0,
-                    0, 255, 0};
+                    2, 3, 5, 9, 0x96, 0x7B, 0, 0x00, 0x10, 1, 0x00, 0x04, 2, 3, 0, 0, 0, 255, 0};
     expect[1] = static_cast<unsigned char>(expect.size());
     EXPECT_EQ(Bytes(out, out + n), expect);
     for (int room = 0; room < n; ++room)
@@ -199,13 +193,13 @@ TEST_F(RequestTest, GkeitaiWordWithoutSymbols)
     unsigned char out[64];
     int n = 0;
     ASSERT_EQ(set_gkeitai(out, sizeof out, &n), 1);
-    Bytes expect = {0, 0, TAG_GKEITAI,
-                    0x00, 0x81, 0, 0x00, 0x05, 3, 0,   // FLAG, index, OFFSET, length, reserved
-                    0,                                // no parts of speech
-                    255, 255,                         // verb form, use
-                    0, 0,                             // GENKEI, text2
-                    0, 0,                             // no candidates
-                    4, 1, 2, 3, 4, 5, 6, 7};          // dictionary information
+    Bytes expect = {0,   0,   TAG_GKEITAI, 0x00, 0x81, 0, 0x00, 0x05,
+                    3,   0,    // FLAG, index, OFFSET, length, reserved
+                    0,         // no parts of speech
+                    255, 255,  // verb form, use
+                    0,   0,    // GENKEI, text2
+                    0,   0,    // no candidates
+                    4,   1,   2,           3,    4,    5, 6,    7};  // dictionary information
     expect[1] = static_cast<unsigned char>(expect.size());
     EXPECT_EQ(Bytes(out, out + n), expect);
     EXPECT_EQ(w.flags, 0x81);
@@ -263,8 +257,9 @@ TEST_F(RequestTest, GkeitaiCandidatesInOrder)
         unsigned char out[256];
         int n = 0;
         ASSERT_EQ(set_gkeitai(out, sizeof out, &n), 1) << k.what;
-        Bytes expect = {0, 0, TAG_GKEITAI, 0x00, 0x80, 0, 0, 0, 3, 0, 0, 255, 255,
-                        'p', 'e', 'n', 0, 0, 0, static_cast<unsigned char>(k.count)};
+        Bytes expect = {
+            0, 0,   TAG_GKEITAI, 0x00, 0x80, 0,   0, 0, 3, 0,
+            0, 255, 255,         'p',  'e',  'n', 0, 0, 0, static_cast<unsigned char>(k.count)};
         for (const Bytes &l : k.lists)
             expect.insert(expect.end(), l.begin(), l.end());
         expect.insert(expect.end(), 8, 0xFF);  // no dictionary information
@@ -286,8 +281,8 @@ TEST_F(RequestTest, MalformedRequestsAreRefusedWithFailureFlags)
         {"trailing total differs", {0, 9, 0, 5, 3, 'a', 0, 0, 10}},
         {"total beyond the buffer", {0x7F, 0xFF, 0, 5, 3, 'a', 0}},
         {"total below 4", {0, 2, 0, 2}},
-        {"trans_ctl too short for its flags", record({item(TAG_TRANS_CTL, {0, 0}),
-                                                      item(TAG_GENBUN, text("a"))})},
+        {"trans_ctl too short for its flags",
+         record({item(TAG_TRANS_CTL, {0, 0}), item(TAG_GENBUN, text("a"))})},
         {"genbun without text", record({item(TAG_GENBUN, {})})},
         {"genbun of one blank", record({item(TAG_GENBUN, text(" "))})},
     };
@@ -430,4 +425,4 @@ TEST_F(RequestTest, ResultThatDoesNotFitGivesFailureFlagsAtTheOldEnd)
     EXPECT_EQ(u32(items[1].second.data()), 0x21u);
 }
 
-} // namespace
+}  // namespace

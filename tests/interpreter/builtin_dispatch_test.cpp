@@ -7,8 +7,8 @@
 
 namespace {
 
-std::int32_t t_reads(BuiltinArgs*) { return 1; }
-std::int32_t t_writes(BuiltinArgs*) { return 1; }
+std::int32_t t_reads(BuiltinArgs *) { return 1; }
+std::int32_t t_writes(BuiltinArgs *) { return 1; }
 
 TEST(BuiltinDispatch, AReaderIsKnownByItsRoutineAndTheCallsForm)
 {

@@ -18,7 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 
 class DebugTraceTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         debug_settings_reset();
@@ -109,8 +109,12 @@ TEST(ReportSignal, MessagesBySignal)
         int signal;
         const char *text;
     } cases[] = {
-        {2, "interrupt\n"},    {4, "Illegal instruction\n"}, {8, "floating point exception\n"},
-        {15, "software termination signal\n"}, {22, "Bus error\n"}, {11, "Other error\n"},
+        {2, "interrupt\n"},
+        {4, "Illegal instruction\n"},
+        {8, "floating point exception\n"},
+        {15, "software termination signal\n"},
+        {22, "Bus error\n"},
+        {11, "Other error\n"},
     };
     FILE *saved = rule_run.log;
     for (const Case &c : cases) {
@@ -143,7 +147,8 @@ TEST(ReportSignal, MessagesBySignal)
 // file's base name and written; the lexical lists are kept.
 TEST_F(DebugTraceTest, TraceFilesAreOpenedAndWritten)
 {
-    ASSERT_EQ(read("L1DBPH 2 5 % L1XOUT 7 % TEXTFILE C:\\texts\\doc.txt %\n1-3 AM * LA + GO *\n"), 1);
+    ASSERT_EQ(read("L1DBPH 2 5 % L1XOUT 7 % TEXTFILE C:\\texts\\doc.txt %\n1-3 AM * LA + GO *\n"),
+              1);
     const DebugSettings &d = debug_settings;
     EXPECT_EQ(d.lexical_phase[2] + d.lexical_phase[5], 2);
     EXPECT_EQ(d.lexical_output[7], 1);
@@ -163,16 +168,17 @@ TEST_F(DebugTraceTest, TraceFilesAreOpenedAndWritten)
     EXPECT_EQ(text, "AM trace of sentence 2\none line\nCURRENT NODE IS NON\n");
 }
 
-
 // Head -> cells 1, 2; cell 2 -> cell 3.
 TEST(TraceWalks, CellsChildListsAndItems)
 {
     chart_reset();
     value_pool.fill = 0;
     SymbolId top[] = {1, -1}, below[] = {3, -1};
-    chart.cells[0] = {-1, -1, -1, -1, static_cast<std::int32_t>(vp_copy_list(top) - value_pool.cells)};
+    chart.cells[0] = {-1, -1, -1, -1,
+                      static_cast<std::int32_t>(vp_copy_list(top) - value_pool.cells)};
     chart.cells[1] = {-1, 2, 1, 0, -1};
-    chart.cells[2] = {1, -1, 2, 0, static_cast<std::int32_t>(vp_copy_list(below) - value_pool.cells)};
+    chart.cells[2] = {1, -1, 2, 0,
+                      static_cast<std::int32_t>(vp_copy_list(below) - value_pool.cells)};
     chart.cells[3] = {-1, -1, 3, 2, -1};
     chart.cell_count = 4;
     EXPECT_EQ(trace_chart_walk_1(), 2);
@@ -183,4 +189,4 @@ TEST(TraceWalks, CellsChildListsAndItems)
     chart_reset();
 }
 
-} // namespace
+}  // namespace

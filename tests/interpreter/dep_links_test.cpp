@@ -14,21 +14,22 @@
 
 namespace {
 
-SymbolId sym(const char* name)
+SymbolId sym(const char *name)
 {
     SymbolId id = -1;
     sym_intern(name, &id);
     return id;
 }
 
-std::int16_t* pool_list(std::initializer_list<int> cells)
+std::int16_t *pool_list(std::initializer_list<int> cells)
 {
-    std::int16_t* at = &value_pool.cells[value_pool.fill];
-    for (int c : cells) value_pool.cells[value_pool.fill++] = static_cast<std::int16_t>(c);
+    std::int16_t *at = &value_pool.cells[value_pool.fill];
+    for (int c : cells)
+        value_pool.cells[value_pool.fill++] = static_cast<std::int16_t>(c);
     return at;
 }
 
-void set_number(int item, const char* attr, int n)
+void set_number(int item, const char *attr, int n)
 {
     ValueWriter w;
     vp_begin(&w);
@@ -36,32 +37,34 @@ void set_number(int item, const char* attr, int n)
     fs_put_values(sym(attr), vp_end(&w), chart.items[item].structure, 0);
 }
 
-std::vector<int> list_of(const std::int16_t* l)
+std::vector<int> list_of(const std::int16_t *l)
 {
     std::vector<int> v;
-    for (; l && *l >= 0; ++l) v.push_back(*l);
+    for (; l && *l >= 0; ++l)
+        v.push_back(*l);
     return v;
 }
 
 // Item 1 (the root, in cell 1) has daughters 2, 3 and 4; 3 has daughter 6,
 // 4 has daughter 5.  Item k has NID k.
 class DepLinks : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         rule_env_reset();
         rule_run.direction = 2;
         build_chain_chart(1);
         for (int k = 2; k <= 6; ++k) {
-            chart.items[k] = {fs_new(), -1, 0, pool_list({-1}), pool_list({0}), pool_list({-1}),
-                              pool_list({-1})};
+            chart.items[k] = {
+                fs_new(), -1, 0, pool_list({-1}), pool_list({0}), pool_list({-1}), pool_list({-1})};
             set_number(k, "NID", k);
         }
         chart.item_count = 7;
         chart.items[1].daughters = pool_list({2, 3, 4, -1});
         chart.items[3].daughters = pool_list({6, -1});
         chart.items[4].daughters = pool_list({5, -1});
-        for (int k : {2, 3, 4}) chart.items[k].mothers = pool_list({1, 0});
+        for (int k : {2, 3, 4})
+            chart.items[k].mothers = pool_list({1, 0});
         chart.items[6].mothers = pool_list({3, 0});
         chart.items[5].mothers = pool_list({4, 0});
         set_number(1, "DID", 3);   // the root's dependent is its daughter 3
@@ -83,11 +86,10 @@ TEST_F(DepLinks, EnglishToJapanese)
     } cases[] = {
         {1, {3}, {}},   // DID picked the daughter; no head for the root
         {3, {6}, {1}},  // HID fell back to the mother, added once; DID -1 took the first daughter
-        {6, {}, {3}},
-        {4, {}, {}},    // a CP value keeps it out, but its daughter is visited
-        {2, {}, {}},    // a leaf
+        {6, {}, {3}},  {4, {}, {}},  // a CP value keeps it out, but its daughter is visited
+        {2, {}, {}},                 // a leaf
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         EXPECT_EQ(list_of(chart.items[c.item].dependents), c.dependents) << c.item;
         EXPECT_EQ(list_of(chart.items[c.item].heads), c.heads) << c.item;
     }
@@ -108,7 +110,7 @@ TEST_F(DepLinks, JapaneseToEnglishNeedsItsHead)
 TEST(DepNumbers, FromSymbols)
 {
     rule_env_reset();
-    FeatureStruct* fs = fs_new();
+    FeatureStruct *fs = fs_new();
     SymbolId big = -1;
     sym_intern("1234", &big);
     ValueWriter w;

@@ -19,16 +19,16 @@
 namespace {
 
 class Matcher : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { rule_env_reset(); }
 
     // Links a module and matches it from its head; the fired leaf's label or "".
-    std::string match(ModuleImage* image)
+    std::string match(ModuleImage *image)
     {
         EXPECT_EQ(link_rule_module(image, &module_), 1);
         match_stack_reset();
         match_choice_reset();
-        RuleNode* leaf = rule_match(&module_, &module_, 2);
+        RuleNode *leaf = rule_match(&module_, &module_, 2);
         return leaf && leaf->rule_name ? leaf->rule_name : "";
     }
 
@@ -142,19 +142,21 @@ TEST_F(Matcher, LongWalksGiveTheirPositionSlotsBack)
 
 // Slot 20 of the guard grammar: $0.CAT holds the constant's values.
 int has_calls = 0;
-std::int32_t t_has(BuiltinArgs* a)
+std::int32_t t_has(BuiltinArgs *a)
 {
     ++has_calls;
-    const FeatureNode* n = arg_node(a, 0);
-    const FeatureNode* k = static_cast<const FeatureNode*>(a->value[1]);
-    for (const SymbolId* v = k->values; *v >= 0; ++v) {
-        const SymbolId* p = n && n->values ? n->values : nullptr;
-        while (p && *p >= 0 && *p != *v) ++p;
-        if (!p || *p < 0) return -1;
+    const FeatureNode *n = arg_node(a, 0);
+    const FeatureNode *k = static_cast<const FeatureNode *>(a->value[1]);
+    for (const SymbolId *v = k->values; *v >= 0; ++v) {
+        const SymbolId *p = n && n->values ? n->values : nullptr;
+        while (p && *p >= 0 && *p != *v)
+            ++p;
+        if (!p || *p < 0)
+            return -1;
     }
     return 1;
 }
-std::int32_t t_has_again(BuiltinArgs* a) { return t_has(a); }
+std::int32_t t_has_again(BuiltinArgs *a) { return t_has(a); }
 
 // Register 0 becomes a structure whose CAT holds the values.
 void put_cat(std::initializer_list<SymbolId> values)
@@ -163,7 +165,8 @@ void put_cat(std::initializer_list<SymbolId> values)
     ASSERT_GE(sym_intern("CAT", &cat), 0);
     ValueWriter w;
     vp_begin(&w);
-    for (SymbolId v : values) vp_add(&w, v);
+    for (SymbolId v : values)
+        vp_add(&w, v);
     var_registers[0].fs = fs_new();
     fs_put_values(cat, vp_end(&w), var_registers[0].fs, 0);
 }
@@ -194,12 +197,12 @@ TEST_F(Matcher, FirstTestsThatCannotHoldAreScreened)
 // Slots 21 and 22 of the one-argument guard grammar: the node at the path
 // holds a value, or none.
 int set_calls = 0;
-std::int32_t t_set(BuiltinArgs* a)
+std::int32_t t_set(BuiltinArgs *a)
 {
     ++set_calls;
     return holds_value(arg_node(a, 0)) ? 1 : -1;
 }
-std::int32_t t_unset(BuiltinArgs* a)
+std::int32_t t_unset(BuiltinArgs *a)
 {
     ++set_calls;
     return holds_value(arg_node(a, 0)) ? -1 : 1;
@@ -213,8 +216,8 @@ TEST_F(Matcher, OneArgumentTestsThatCannotHoldAreScreened)
     ValueWriter w;
     vp_begin(&w);
     vp_add(&w, 7);
-    FeatureNode* below = fs_node_make(kase, vp_end(&w));
-    FeatureNode* top = fs_node_make(subj, nullptr);
+    FeatureNode *below = fs_node_make(kase, vp_end(&w));
+    FeatureNode *top = fs_node_make(subj, nullptr);
     top->sub = below;
     var_registers[0].fs = fs_new();
     fs_put_node(subj, top, var_registers[0].fs, 0);
@@ -252,7 +255,7 @@ TEST_F(Matcher, ExactTestsAreDecidedWithoutACall)
         BuiltinRoutine has;
         int calls;
     };
-    for (const Case& c : {Case{t_has, 0}, Case{t_has_again, 4}}) {
+    for (const Case &c : {Case{t_has, 0}, Case{t_has_again, 4}}) {
         builtin_table[20].routine = c.has;
         has_calls = set_calls = 0;
         EXPECT_EQ(match(&zr_image_exact_tests), "both");
@@ -278,13 +281,13 @@ TEST_F(Matcher, NodesOfManySectionsAreGuarded)
     define_screen(20, RULE_SCREEN_ALL);
     struct Case {
         SymbolId cat;
-        const char* fired;
+        const char *fired;
         int calls;
     } cases[] = {
         {7, "other", 1},
         {4, "wide", 4},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.fired);
         put_cat({c.cat});
         has_calls = 0;
@@ -308,25 +311,24 @@ TEST_F(Matcher, SectionsFailingAtALaterDecidedTest)
         std::initializer_list<SymbolId> cat;
         bool num_set;
         bool set_exact;
-        const char* fired;
+        const char *fired;
         int set_calls;
     } cases[] = {
-        {{7}, false, true, "any", 0},
-        {{7}, true, true, "num", 0},
-        {{7, 8}, false, true, "eight", 0},
-        {{7, 9}, false, true, "third", 0},
-        {{7}, false, false, "any", 3},
-        {{7}, true, false, "num", 2},
+        {{7}, false, true, "any", 0},      {{7}, true, true, "num", 0},
+        {{7, 8}, false, true, "eight", 0}, {{7, 9}, false, true, "third", 0},
+        {{7}, false, false, "any", 3},     {{7}, true, false, "num", 2},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.fired);
         put_cat(c.cat);
         if (c.num_set) {
             SymbolId one[2] = {1, -1};
             fs_put_values(num, vp_copy_list(one), var_registers[0].fs, 0);
         }
-        if (c.set_exact) define_exact_screen(21, RULE_SCREEN_SET);
-        else define_screen(21, RULE_SCREEN_SET);
+        if (c.set_exact)
+            define_exact_screen(21, RULE_SCREEN_SET);
+        else
+            define_screen(21, RULE_SCREEN_SET);
         has_calls = set_calls = 0;
         EXPECT_EQ(match(&zr_image_guard_second), c.fired);
         EXPECT_EQ(has_calls, 0);
@@ -358,17 +360,17 @@ TEST_F(Matcher, DecidedTestsAroundAChoicePoint)
 TEST_F(Matcher, RunsOfGuardedSiblingsArePassedOver)
 {
     ASSERT_EQ(link_rule_module(&zr_image_guard_run, &module_), 1);
-    const GuardRunPlace* first = guard_run_place(module_.first_child);
+    const GuardRunPlace *first = guard_run_place(module_.first_child);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->run->count, 7);
     struct Case {
         std::initializer_list<SymbolId> cat;
-        const char* fired;
+        const char *fired;
     } cases[] = {
-        {{5, 9}, "last"}, {{5, 7}, "five"}, {{4}, "four"}, {{2}, "two"}, {{3}, "two"},
+        {{5, 9}, "last"}, {{5, 7}, "five"}, {{4}, "four"}, {{2}, "two"},     {{3}, "two"},
         {{1}, "one"},     {{}, ""},         {{8}, "last"}, {{9, 4}, "four"},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         struct Outcome {
             std::string fired;
             int top, frame_top, choice_top, calls;
@@ -383,7 +385,8 @@ TEST_F(Matcher, RunsOfGuardedSiblingsArePassedOver)
             builtin_table[20].routine = screened ? t_has : t_has_again;
             has_calls = set_calls = 0;
             std::string fired = match(&zr_image_guard_run);
-            seen[screened] = {fired, match_state.top, match_state.frame_top, match_state.choice_top, has_calls};
+            seen[screened] = {fired, match_state.top, match_state.frame_top, match_state.choice_top,
+                              has_calls};
         }
         EXPECT_LE(seen[1].calls, seen[0].calls);
         EXPECT_EQ(seen[1].fired, c.fired);
@@ -394,19 +397,22 @@ TEST_F(Matcher, RunsOfGuardedSiblingsArePassedOver)
     }
 }
 
-std::int32_t t_set_again(BuiltinArgs* a) { return t_set(a); }
+std::int32_t t_set_again(BuiltinArgs *a) { return t_set(a); }
 
 // A structure whose attributes hold the values, none for an empty list.
-FeatureStruct* structure_of(std::initializer_list<std::pair<const char*, std::initializer_list<SymbolId>>> attrs)
+FeatureStruct *
+structure_of(std::initializer_list<std::pair<const char *, std::initializer_list<SymbolId>>> attrs)
 {
-    FeatureStruct* fs = fs_new();
-    for (const auto& [name, values] : attrs) {
-        if (values.size() == 0) continue;
+    FeatureStruct *fs = fs_new();
+    for (const auto &[name, values] : attrs) {
+        if (values.size() == 0)
+            continue;
         SymbolId attr = -1;
         EXPECT_GE(sym_intern(name, &attr), 0);
         ValueWriter w;
         vp_begin(&w);
-        for (SymbolId v : values) vp_add(&w, v);
+        for (SymbolId v : values)
+            vp_add(&w, v);
         fs_put_values(attr, vp_end(&w), fs, 0);
     }
     return fs;
@@ -420,14 +426,14 @@ TEST_F(Matcher, SiblingsFailingGuardsOnOtherPathsArePassedOver)
 {
     struct Case {
         std::initializer_list<SymbolId> cat, num, other;
-        const char* fired;
+        const char *fired;
     } cases[] = {
-        {{1}, {}, {}, "a"},       {{}, {2}, {}, "b"},   {{}, {}, {5}, "b"},   {{4}, {}, {3}, "c1"},
-        {{}, {2}, {3}, "b"},      {{}, {}, {3}, "far"}, {{4}, {}, {}, "e"},   {{}, {7}, {}, "h"},
-        {{}, {}, {}, ""},         {{9}, {}, {6}, ""},   {{4, 1}, {}, {}, "a"},
+        {{1}, {}, {}, "a"},  {{}, {2}, {}, "b"},   {{}, {}, {5}, "b"},    {{4}, {}, {3}, "c1"},
+        {{}, {2}, {3}, "b"}, {{}, {}, {3}, "far"}, {{4}, {}, {}, "e"},    {{}, {7}, {}, "h"},
+        {{}, {}, {}, ""},    {{9}, {}, {6}, ""},   {{4, 1}, {}, {}, "a"},
     };
     int calls[2] = {0, 0};
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         struct Outcome {
             std::string fired;
             int top, frame_top, choice_top, calls;
@@ -446,14 +452,14 @@ TEST_F(Matcher, SiblingsFailingGuardsOnOtherPathsArePassedOver)
                 builtin_table[21].routine = t_set_again;
             }
             has_calls = set_calls = 0;
-            Outcome& o = seen[screened];
+            Outcome &o = seen[screened];
             o.fired = match(&zr_image_guard_mixed);
             o.top = match_state.top;
             o.frame_top = match_state.frame_top;
             o.choice_top = match_state.choice_top;
             o.calls = has_calls + set_calls;
             for (int i = 0; i < match_state.top; ++i) {
-                const MatchEntry& e = match_state.stack[i];
+                const MatchEntry &e = match_state.stack[i];
                 o.stack += std::string(e.node->rule_name ? e.node->rule_name : "?") + "/" +
                            std::to_string(e.section_index) + "/" + std::to_string(e.skipped) + " ";
             }
@@ -514,7 +520,7 @@ TEST_F(Matcher, ScreensFollowTheTableAfterTheLink)
         [] { define_exact_screen(21, RULE_SCREEN_SET); },
     };
     constexpr int step_count = static_cast<int>(sizeof steps / sizeof steps[0]);
-    for (ModuleImage* image : {&zr_image_exact_tests, &zr_image_guard, &zr_image_guard_run}) {
+    for (ModuleImage *image : {&zr_image_exact_tests, &zr_image_guard, &zr_image_guard_run}) {
         std::string seen[2][step_count];
         for (int relink = 0; relink < 2; ++relink) {
             rule_env_reset();
@@ -531,14 +537,16 @@ TEST_F(Matcher, ScreensFollowTheTableAfterTheLink)
                 has_calls = set_calls = 0;
                 match_stack_reset();
                 match_choice_reset();
-                RuleNode* leaf = rule_match(&module_, &module_, 2);
-                seen[relink][i] = std::string(leaf && leaf->rule_name ? leaf->rule_name : "") + " calls " +
-                                  std::to_string(has_calls) + "/" + std::to_string(set_calls) + " top " +
+                RuleNode *leaf = rule_match(&module_, &module_, 2);
+                seen[relink][i] = std::string(leaf && leaf->rule_name ? leaf->rule_name : "") +
+                                  " calls " + std::to_string(has_calls) + "/" +
+                                  std::to_string(set_calls) + " top " +
                                   std::to_string(match_state.top) + " choices " +
                                   std::to_string(match_state.choice_top);
             }
         }
-        for (int i = 0; i < step_count; ++i) EXPECT_EQ(seen[0][i], seen[1][i]) << image->name << ", step " << i;
+        for (int i = 0; i < step_count; ++i)
+            EXPECT_EQ(seen[0][i], seen[1][i]) << image->name << ", step " << i;
     }
 }
 

@@ -43,45 +43,47 @@ void reset()
 // Two register arguments without paths, both inputs: the reader's form.
 const std::uint8_t two_inputs[] = {2, 2, 1, 0, 2, 0};
 
-std::int32_t writes_a_register(BuiltinArgs*)
+std::int32_t writes_a_register(BuiltinArgs *)
 {
     var_registers[5].item_a = 7;
     return 1;
 }
 
-std::int32_t writes_a_value(BuiltinArgs* a)
+std::int32_t writes_a_value(BuiltinArgs *a)
 {
-    FeatureNode* n = fs_node_make(0, nullptr);
-    static_cast<FeatureStruct*>(a->value[0])->heads[0] = n;
+    FeatureNode *n = fs_node_make(0, nullptr);
+    static_cast<FeatureStruct *>(a->value[0])->heads[0] = n;
     return 1;
 }
 
-std::int32_t moves_a_link(BuiltinArgs*)
+std::int32_t moves_a_link(BuiltinArgs *)
 {
     daughters[1][0] = 2;
     return 1;
 }
 
-std::int32_t keeps_everything(BuiltinArgs*) { return -1; }
+std::int32_t keeps_everything(BuiltinArgs *) { return -1; }
 
 // The planted faults: each routine is put in a slot whose row makes the
 // promise it breaks, as a mistaken row would.
 TEST(PromiseChecksDeathTest, ABrokenPromiseStopsNamingTheRoutine)
 {
-    if (!promise_checks_on()) GTEST_SKIP() << "promises are checked in the sanitizer build";
+    if (!promise_checks_on())
+        GTEST_SKIP() << "promises are checked in the sanitizer build";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const struct {
         int slot;
         BuiltinRoutine routine;
-        const char* message;
+        const char *message;
     } cases[] = {
         {equal_slot, writes_a_register,
          "promise broken: bi_val_equal \\(slot 7\\), declared read-only, changed a register"},
-        {equal_slot, writes_a_value, "bi_val_equal \\(slot 7\\), declared read-only, changed a pool"},
+        {equal_slot, writes_a_value,
+         "bi_val_equal \\(slot 7\\), declared read-only, changed a pool"},
         {concat_slot, moves_a_link,
          "promise broken: bi_str_concat \\(slot 23\\), declared link-keeping, changed a link"},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         EXPECT_DEATH(
             {
                 reset();

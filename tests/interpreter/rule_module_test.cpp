@@ -14,7 +14,7 @@
 namespace {
 
 class Modules : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         rule_env_reset();
@@ -27,39 +27,37 @@ protected:
 TEST_F(Modules, RuleloadMatchesTheBaseNameWholeAndCaseSensitively)
 {
     const struct {
-        const char* path;
+        const char *path;
         int result;
     } cases[] = {
-        {"C1B01.X", 1},
-        {"C:\\GRAMMAR\\C1B01.X", 1},
+        {"C1B01.X", 1},          {"C:\\GRAMMAR\\C1B01.X", 1},
         {"rules/C1B01.X", -100},  // "/" is no separator
-        {"c1b01.x", -100},
-        {"C1B01", -100},
-        {"C1B01.X ", -100},
-        {"C:\\GRAMMAR\\", -100},
-        {"NOSUCH.X", -100},
-        {"C1B02.X", -100},  // a known name whose module is not compiled in
+        {"c1b01.x", -100},       {"C1B01", -100},
+        {"C1B01.X ", -100},      {"C:\\GRAMMAR\\", -100},
+        {"NOSUCH.X", -100},      {"C1B02.X", -100},  // a known name whose module is not compiled in
     };
-    for (const auto& c : cases) EXPECT_EQ(ruleload(c.path, &module_), c.result) << c.path;
+    for (const auto &c : cases)
+        EXPECT_EQ(ruleload(c.path, &module_), c.result) << c.path;
 }
 
 TEST_F(Modules, LinkingCompletesTheImage)
 {
-    ModuleImage& im = zr_image_else_jump;
+    ModuleImage &im = zr_image_else_jump;
     ASSERT_EQ(ruleload("C1B01.X", &module_), 1);
     EXPECT_EQ(module_.first_child, &im.nodes[im.top_nodes[0]]);
-    for (int i = 0; i < im.top_count; ++i) EXPECT_EQ(im.nodes[im.top_nodes[i]].parent, &module_);
+    for (int i = 0; i < im.top_count; ++i)
+        EXPECT_EQ(im.nodes[im.top_nodes[i]].parent, &module_);
     EXPECT_EQ(im.nodes[im.top_nodes[im.top_count - 1]].next_sibling, nullptr);
     EXPECT_EQ(module_.next_sibling, nullptr);
     EXPECT_EQ(module_.sections, nullptr);
     // Every constant argument holds the handle of its own node.
     for (int i = 0; i < im.const_patch_count; ++i) {
-        const std::uint8_t* p = im.code + im.const_patches[i].b;
+        const std::uint8_t *p = im.code + im.const_patches[i].b;
         std::uint32_t h = (std::uint32_t(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
         EXPECT_EQ(rule_const_node(h), &im.consts[im.const_patches[i].a]);
     }
     // The constant {1} of the target's condition: a bare value list.
-    const FeatureNode& c = im.consts[0];
+    const FeatureNode &c = im.consts[0];
     EXPECT_EQ(c.attr, -1);
     EXPECT_EQ(c.values[0], 1);
     EXPECT_EQ(c.values[1], -1);
@@ -67,7 +65,7 @@ TEST_F(Modules, LinkingCompletesTheImage)
 
 TEST_F(Modules, ModuleHeadFixups)
 {
-    ModuleImage& im = zr_image_mode_push_jump;
+    ModuleImage &im = zr_image_mode_push_jump;
     ASSERT_EQ(link_rule_module(&im, &module_), 1);
     ASSERT_EQ(im.fixup_count, 1);
     EXPECT_EQ(im.controls[im.fixups[0].block].change_jump_start, &module_);
@@ -85,7 +83,7 @@ TEST_F(Modules, ConstantsAndPathsResolveTheirSymbols)
     ASSERT_GE(sym_lookup("r", &r), 0);
     bool seen_field = false, seen_side = false;
     for (int i = 0; i < zr_image_merge_restart.const_count; ++i) {
-        const SymbolId* v = zr_image_merge_restart.consts[i].values;
+        const SymbolId *v = zr_image_merge_restart.consts[i].values;
         seen_field = seen_field || (v[0] == merge_first && v[1] == 2 && v[2] == -1);
         seen_side = seen_side || v[1] == r;
     }
@@ -96,14 +94,14 @@ TEST_F(Modules, ConstantsAndPathsResolveTheirSymbols)
 TEST_F(Modules, JapaneseConstantsAreShiftJis)
 {
     ASSERT_EQ(link_rule_module(&zr_image_japanese_constant, &module_), 1);
-    const FeatureNode& c = zr_image_japanese_constant.consts[0];
+    const FeatureNode &c = zr_image_japanese_constant.consts[0];
     EXPECT_STREQ(sym_name(c.attr), "JSURF");
     EXPECT_STREQ(sym_name(c.values[0]), "名詞");  // this literal is Shift-JIS too
     EXPECT_STREQ(sym_name(c.values[1]), "を");
 }
 
 // Every list of the linked image against its decoded form.
-void expect_decoded(RuleInstr* const* list, const DecodedInstr* d)
+void expect_decoded(RuleInstr *const *list, const DecodedInstr *d)
 {
     ASSERT_NE(d, nullptr);
     for (; *list; ++list, ++d) {
@@ -111,7 +109,7 @@ void expect_decoded(RuleInstr* const* list, const DecodedInstr* d)
         EXPECT_EQ(d->slot, instr_slot(*list));
         EXPECT_EQ(d->count, instr_argc(*list));
         EXPECT_EQ(d->n_in, instr_inputs(*list));
-        const RuleArg* a = instr_args(*list) + 2;
+        const RuleArg *a = instr_args(*list) + 2;
         for (int i = 0; i < d->count; a += rule_arg_size(a), ++i) {
             EXPECT_EQ(d->args[i].raw, a);
             EXPECT_EQ(d->args[i].reg, a[0]);
@@ -126,16 +124,17 @@ void expect_decoded(RuleInstr* const* list, const DecodedInstr* d)
 
 TEST_F(Modules, LinkingDecodesEveryListOnce)
 {
-    ModuleImage& im = zr_image_else_jump;
+    ModuleImage &im = zr_image_else_jump;
     int before = rule_modules.decoded_fill;
     ASSERT_EQ(ruleload("C1B01.X", &module_), 1);
     int fill = rule_modules.decoded_fill;
     for (int k = 0; k < 2; ++k) {
         for (int i = 0; i < im.node_count; ++i) {
-            const RuleNode& n = im.nodes[i];
-            for (const SectionEntry* e = n.sections; e && e->section; ++e)
+            const RuleNode &n = im.nodes[i];
+            for (const SectionEntry *e = n.sections; e && e->section; ++e)
                 expect_decoded(e->section->list, e->section->decoded);
-            for (RuleAction** a = n.actions; a && *a; ++a) expect_decoded((*a)->list, (*a)->decoded);
+            for (RuleAction **a = n.actions; a && *a; ++a)
+                expect_decoded((*a)->list, (*a)->decoded);
         }
         // Linked again, the image keeps its range.
         ASSERT_EQ(ruleload("C1B01.X", &module_), 1);
@@ -149,13 +148,14 @@ TEST_F(Modules, LinkingDecodesEveryListOnce)
 TEST_F(Modules, ListsWithMalformedCodeAreLeftToTheirCalls)
 {
     // C_flag's register 7 made 250: the call reports it and the match fails.
-    ModuleImage& im = zr_image_else_jump;
-    RuleSection* flag = nullptr;
+    ModuleImage &im = zr_image_else_jump;
+    RuleSection *flag = nullptr;
     for (int i = 0; i < im.node_count; ++i)
-        for (const SectionEntry* e = im.nodes[i].sections; e && e->section; ++e)
-            if (std::string(e->section->name) == "C_flag") flag = e->section;
+        for (const SectionEntry *e = im.nodes[i].sections; e && e->section; ++e)
+            if (std::string(e->section->name) == "C_flag")
+                flag = e->section;
     ASSERT_NE(flag, nullptr);
-    RuleInstr* instr = flag->list[0];
+    RuleInstr *instr = flag->list[0];
     ASSERT_EQ(instr[6], 7);
     instr[6] = 250;
     ASSERT_EQ(ruleload("C1B01.X", &module_), 1);
@@ -199,7 +199,7 @@ TEST_F(Modules, ArgumentValues)
     var_registers[5] = {&fs5, -1, -1, 0, 0};
     var_registers[105] = {&fs105, -1, -1, 0, 0};
     const std::uint8_t args[] = {2, 2, 5, 0, 105, 0};
-    builtin_table[1].routine = [](BuiltinArgs*) -> std::int32_t { return 1; };
+    builtin_table[1].routine = [](BuiltinArgs *) -> std::int32_t { return 1; };
     ASSERT_EQ(call_builtin(1, args), 1);
     // A local register with both items -1 passes none; register 5 its structure.
     EXPECT_EQ(builtin_args.value[0], &fs5);
@@ -217,13 +217,12 @@ TEST_F(Modules, ActionResults)
         std::uint8_t instr[6];
         int result;
     } cases[] = {
-        {{2, 0, 1, 1, 0, 0}, 1},
-        {{2, 0, 1, 2, 0, 0}, -1},   // negated: 1 becomes -1
-        {{2, 0, 3, 2, 0, 0}, -1},   // -999 is -1, before and whatever the polarity
-        {{2, 0, 3, 1, 0, 0}, -1},
-        {{2, 0, 4, 2, 0, 0}, -100}, // -100 stays
+        {{2, 0, 1, 1, 0, 0}, 1},  {{2, 0, 1, 2, 0, 0}, -1},  // negated: 1 becomes -1
+        {{2, 0, 3, 2, 0, 0}, -1},  // -999 is -1, before and whatever the polarity
+        {{2, 0, 3, 1, 0, 0}, -1}, {{2, 0, 4, 2, 0, 0}, -100},  // -100 stays
     };
-    for (const auto& c : cases) EXPECT_EQ(rule_exec_action(c.instr), c.result);
+    for (const auto &c : cases)
+        EXPECT_EQ(rule_exec_action(c.instr), c.result);
 }
 
 TEST(IdLists, UnionAndIntersection)

@@ -28,7 +28,7 @@ void rule_env_reset();
 int build_chain_chart(int n);
 
 // The module names of the engine, by their index.
-int module_name_index(const char* name);
+int module_name_index(const char *name);
 
 // Generated images of the test grammars.
 extern ModuleImage zr_image_choice_in_list, zr_image_choice_across_nodes, zr_image_second_section,
@@ -36,7 +36,7 @@ extern ModuleImage zr_image_choice_in_list, zr_image_choice_across_nodes, zr_ima
     zr_image_actions, zr_image_mode_restart, zr_image_mode_resume, zr_image_mode_jump,
     zr_image_mode_push_resume, zr_image_mode_push_jump, zr_image_mode_push_n,
     zr_image_mode_pop_unpushed, zr_image_call_main, zr_image_call_callee, zr_image_endless,
-    zr_image_merge_restart, zr_image_single, zr_image_wide_exhausted,
-    zr_image_japanese_constant, zr_image_guard, zr_image_guard_set, zr_image_exact_tests,
-    zr_image_guard_run, zr_image_guard_mixed, zr_image_unbound_path, zr_image_decided_choice,
-    zr_image_held_test, zr_image_guard_second, zr_image_guard_wide;
+    zr_image_merge_restart, zr_image_single, zr_image_wide_exhausted, zr_image_japanese_constant,
+    zr_image_guard, zr_image_guard_set, zr_image_exact_tests, zr_image_guard_run,
+    zr_image_guard_mixed, zr_image_unbound_path, zr_image_decided_choice, zr_image_held_test,
+    zr_image_guard_second, zr_image_guard_wide;

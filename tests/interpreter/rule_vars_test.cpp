@@ -21,13 +21,13 @@ TEST(RuleVars, PositionRegistersAroundTheCurrentCell)
         {1, -1, -1, 1, 2, 3},
         {5, 3, 4, 5, -1, -1},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         ruleset_driver.current_position = static_cast<std::int16_t>(c.position);
         ASSERT_EQ(load_position_registers(), 1);
         const int regs[] = {30, 20, 0, 10, 40};
         const int want[] = {c.r30, c.r20, c.r0, c.r10, c.r40};
         for (int i = 0; i < 5; ++i) {
-            const VarRegister& r = var_registers[regs[i]];
+            const VarRegister &r = var_registers[regs[i]];
             EXPECT_EQ(r.item_b, want[i]) << c.position << " register " << regs[i];
             EXPECT_EQ(r.item_a, want[i]);
             EXPECT_EQ(var_cell[regs[i]], want[i]);
@@ -57,7 +57,8 @@ TEST(RuleVars, LocalRegistersAreUnboundEachCycle)
 TEST(RuleVars, RuleVarIndex)
 {
     const int cases[][2] = {{95, -1}, {90, -1}, {99, -1}, {89, 89}, {100, 100}, {0, 0}, {101, 101}};
-    for (const auto& c : cases) EXPECT_EQ(rule_var_index(c[0]), c[1]) << c[0];
+    for (const auto &c : cases)
+        EXPECT_EQ(rule_var_index(c[0]), c[1]) << c[0];
 }
 
 TEST(RuleVars, ItemHeadText)

@@ -15,7 +15,7 @@
 namespace {
 
 class Driver : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         rule_env_reset();
@@ -25,7 +25,7 @@ protected:
     }
 
     // Runs one module as rule-set slot 0 from the first cell.
-    int run(ModuleImage* image)
+    int run(ModuleImage *image)
     {
         EXPECT_EQ(link_rule_module(image, &ruleset_driver.slots[0]), 1);
         ruleset_driver.list.offsets[0] = 0;
@@ -36,7 +36,7 @@ protected:
     }
 
     // Writes a rule list into a fresh engine directory.
-    std::string rule_list(const std::string& text)
+    std::string rule_list(const std::string &text)
     {
         // one folder per test: ctest runs the tests as parallel processes
         std::string dir = std::string(ZK_BINARY_DIR) + "/test-ruleset-dir-" +
@@ -48,8 +48,8 @@ protected:
 };
 
 struct ModeCase {
-    const char* name;
-    ModuleImage* image;
+    const char *name;
+    ModuleImage *image;
     std::vector<int> log;
 };
 
@@ -60,10 +60,12 @@ TEST_F(Driver, ChangeJumpModes)
         {"1 resume at the next sibling", &zr_image_mode_resume, {1, 2}},
         {"2 jump to entry from start", &zr_image_mode_jump, {1, 3}},
         {"3 push, resume, pop to the return block's node", &zr_image_mode_push_resume, {1, 2, 3}},
-        {"4 push, jump from the module head, pop to a resume point", &zr_image_mode_push_jump, {1, 2, 3}},
+        {"4 push, jump from the module head, pop to a resume point",
+         &zr_image_mode_push_jump,
+         {1, 2, 3}},
         {"7 acts as 4", &zr_image_mode_push_n, {1, 2, 3}},
     };
-    for (const ModeCase& c : cases) {
+    for (const ModeCase &c : cases) {
         SetUp();
         EXPECT_EQ(run(c.image), 1) << c.name;
         EXPECT_EQ(rule_test.log, c.log) << c.name;
@@ -71,10 +73,7 @@ TEST_F(Driver, ChangeJumpModes)
     }
 }
 
-TEST_F(Driver, PopWithoutPushFails)
-{
-    EXPECT_EQ(run(&zr_image_mode_pop_unpushed), -100);
-}
+TEST_F(Driver, PopWithoutPushFails) { EXPECT_EQ(run(&zr_image_mode_pop_unpushed), -100); }
 
 TEST_F(Driver, CycleCapEndsAnEndlessRuleSet)
 {
@@ -106,9 +105,10 @@ TEST_F(Driver, CallOfAnotherRuleSetReturnsOnItsEndFlag)
 
 TEST_F(Driver, RuleListMarksAndRuns)
 {
-    for (const char* n : {"C1B01.X", "C1B02.X", "C1B03.X"})
+    for (const char *n : {"C1B01.X", "C1B02.X", "C1B03.X"})
         rule_modules.images[module_name_index(n)] = &zr_image_single;
-    ASSERT_EQ(load_rule_list(rule_list("/* three slots */ C1B01.X C1B02.X NE\r\nC1B03.X").c_str()), 1);
+    ASSERT_EQ(load_rule_list(rule_list("/* three slots */ C1B01.X C1B02.X NE\r\nC1B03.X").c_str()),
+              1);
     EXPECT_EQ(ruleset_driver.list.offsets[3], -1);
     EXPECT_EQ(ruleset_driver.list.not_executed[1], -1);
     EXPECT_EQ(run_rule_sets(), 1);
@@ -134,19 +134,21 @@ TEST_F(Driver, RuleListLimitsAndErrors)
 {
     rule_modules.images[module_name_index("C1B01.X")] = &zr_image_single;
     std::string names99, names100;
-    for (int i = 0; i < 99; ++i) names99 += "C1B01.X\n";
+    for (int i = 0; i < 99; ++i)
+        names99 += "C1B01.X\n";
     names100 = names99 + "C1B01.X\n";
     struct Case {
         std::string text;
         int result;
-        const char* box;
+        const char *box;
     } cases[] = {
         {names99, 1, nullptr},
         {names100, -100, "rulenameset open error"},
         {"C1B01.X\nNOSUCH.X\n", -100, "ruleload error (NOSUCH.X)"},
-        {"C1B01.X\nC1B02.X\n", -100, "ruleload error (C1B02.X)"},  // a name without a compiled module
+        {"C1B01.X\nC1B02.X\n", -100,
+         "ruleload error (C1B02.X)"},  // a name without a compiled module
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SetUp();
         rule_modules.images[module_name_index("C1B01.X")] = &zr_image_single;
         rule_modules.images[module_name_index("C1B02.X")] = nullptr;  // as if not compiled in

@@ -9,7 +9,7 @@
 namespace {
 
 class DicDataTest : public testing::Test {
-public:
+  public:
     void SetUp() override { dic_data_reset(); }
     void TearDown() override
     {
@@ -124,12 +124,41 @@ TEST_F(DicDataTest, Edits)
         bool made;  // a new field, right after the list's first node
     };
     const Case cases[] = {
-        {"set on three values", [](DicData *l) { return set_dd_value(l, "V3", 0, "x"); }, 2, "V3", {"x"}, false},
-        {"set on missing", [](DicData *l) { return set_dd_value(l, "NEW", 2, "y"); }, 1, "NEW", {"y"}, true},
-        {"add present", [](DicData *l) { return add_dd_value(l, "V3", 0, "b"); }, 1, "V3", {"a", "b", "c"}, false},
-        {"add absent", [](DicData *l) { return add_dd_value(l, "V3", 0, "d"); }, 1, "V3", {"a", "b", "c", "d"}, false},
-        {"add to missing", [](DicData *l) { return add_dd_value(l, "NEW", 2, "z"); }, 2, "NEW", {"z"}, true},
-        {"subvalue makes all", [](DicData *l) { return add_dd_subvalue(l, "NEST", "SUB", 2, "w"); }, 2, "NEST", {},
+        {"set on three values",
+         [](DicData *l) { return set_dd_value(l, "V3", 0, "x"); },
+         2,
+         "V3",
+         {"x"},
+         false},
+        {"set on missing",
+         [](DicData *l) { return set_dd_value(l, "NEW", 2, "y"); },
+         1,
+         "NEW",
+         {"y"},
+         true},
+        {"add present",
+         [](DicData *l) { return add_dd_value(l, "V3", 0, "b"); },
+         1,
+         "V3",
+         {"a", "b", "c"},
+         false},
+        {"add absent",
+         [](DicData *l) { return add_dd_value(l, "V3", 0, "d"); },
+         1,
+         "V3",
+         {"a", "b", "c", "d"},
+         false},
+        {"add to missing",
+         [](DicData *l) { return add_dd_value(l, "NEW", 2, "z"); },
+         2,
+         "NEW",
+         {"z"},
+         true},
+        {"subvalue makes all",
+         [](DicData *l) { return add_dd_subvalue(l, "NEST", "SUB", 2, "w"); },
+         2,
+         "NEST",
+         {},
          true},
     };
     for (const Case &c : cases) {

@@ -52,7 +52,8 @@ int id(const char *name)
 }
 
 // What a build of the unpacked fields emits: -1 when the build fails.
-int built_unpack(const unsigned char *obj, const char *list, const char *name, unsigned char *out, int cap)
+int built_unpack(const unsigned char *obj, const char *list, const char *name, unsigned char *out,
+                 int cap)
 {
     ObjTree t;
     if (obj_parse(obj, &t) < 0)
@@ -87,7 +88,7 @@ int built_unpack(const unsigned char *obj, const char *list, const char *name, u
 }
 
 class Unpack : public testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         ASSERT_EQ(sym_init_preset(), 1);
@@ -114,9 +115,15 @@ TEST_F(Unpack, StreamedObjectIsTheBuiltOne)
         {"name last", {{a, 0, 1, {3}}, {b, 0, 2, {4, 5, 6}}, {-1, 0, 0, {-2}}}},
         {"name between", {{a, 0, 1, {3}}, {-1, 0, 2, {-2}}, {b, 0, 0, {7}}}},
         {"children and grandchildren",
-         {{a, 1, 4, {1}}, {b, 2, 3, {2}}, {c, 0, 0, {3}}, {d, 0, 0, {}}, {-1, 0, 5, {-2}}, {c, 6, 0, {9}},
+         {{a, 1, 4, {1}},
+          {b, 2, 3, {2}},
+          {c, 0, 0, {3}},
+          {d, 0, 0, {}},
+          {-1, 0, 5, {-2}},
+          {c, 6, 0, {9}},
           {d, 0, 0, {8}}}},
-        {"root chain out of stored order", {{a, 0, 3, {1}}, {b, 0, 0, {2}}, {-1, 0, 1, {-2}}, {c, 0, 2, {}}}},
+        {"root chain out of stored order",
+         {{a, 0, 3, {1}}, {b, 0, 0, {2}}, {-1, 0, 1, {-2}}, {c, 0, 2, {}}}},
         {"child link past the end", {{a, 5, 1, {1}}, {-1, 0, 0, {-2}}}},
         {"root chain loop", {{a, 0, 1, {1}}, {-1, 0, 2, {-2}}, {b, 0, 1, {2}}}},
         {"child loop", {{a, 1, 2, {1}}, {b, 1, 0, {2}}, {-1, 0, 0, {-2}}}},
@@ -139,14 +146,18 @@ TEST_F(Unpack, StreamedObjectIsTheBuiltOne)
             std::vector<unsigned char> obj = raw_object(fields);
             for (int cap : {8192, 40, 2}) {
                 std::vector<unsigned char> want(8192, 0xAA), got(8192, 0xAA);
-                int w = built_unpack(obj.data(), l.s_list ? "SBASE" : "GBASE", l.name, want.data(), cap);
+                int w = built_unpack(obj.data(), l.s_list ? "SBASE" : "GBASE", l.name, want.data(),
+                                     cap);
                 int r = l.s_list ? D_UnpackSBase(obj.data(), got.data(), cap)
                                  : D_UnpackGBase(obj.data(), got.data(), cap);
-                std::string where = std::string(l.what) + ": " + k.what + ", cap " + std::to_string(cap);
+                std::string where =
+                    std::string(l.what) + ": " + k.what + ", cap " + std::to_string(cap);
                 ASSERT_EQ(r, w) << where;
                 if (w == 1) {
-                    EXPECT_EQ(std::vector<unsigned char>(got.begin(), got.begin() + obj_size(got.data())),
-                              std::vector<unsigned char>(want.begin(), want.begin() + obj_size(want.data())))
+                    EXPECT_EQ(
+                        std::vector<unsigned char>(got.begin(), got.begin() + obj_size(got.data())),
+                        std::vector<unsigned char>(want.begin(),
+                                                   want.begin() + obj_size(want.data())))
                         << where;
                 }
             }
@@ -159,7 +170,9 @@ TEST_F(Unpack, ObjectWithoutATemplateIsCopied)
     std::vector<unsigned char> plain = raw_object({{id("JINFL"), 0, 0, {1}}});
     std::vector<unsigned char> out(64, 0);
     EXPECT_EQ(D_UnpackSBase(plain.data(), out.data(), static_cast<int>(out.size())), 0);
-    EXPECT_EQ(std::vector<unsigned char>(out.begin(), out.begin() + static_cast<long>(plain.size())), plain);
+    EXPECT_EQ(
+        std::vector<unsigned char>(out.begin(), out.begin() + static_cast<long>(plain.size())),
+        plain);
     std::vector<unsigned char> unknown = raw_object({{id("SBASE"), 0, 0, {id("JINFL")}}});
     EXPECT_EQ(D_UnpackSBase(unknown.data(), out.data(), static_cast<int>(out.size())), 0);
 }

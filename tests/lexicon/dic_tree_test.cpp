@@ -13,9 +13,15 @@ struct TreeCase {
 
 const TreeCase tree_cases[] = {
     {"Ebook", {{"EORGSPL=book ECAT=N", "JORGSPL=本 CPRTY=1", {"JORGSPL=本 GPRTY=1"}}}},
-    {"Ego", {{"EORGSPL=go ECAT=V", "JORGSPL=行く CPRTY=1", {"JORGSPL=行く GPRTY=1", "JORGSPL=いく GPRTY=2"}},
-             {"EORGSPL=go ECAT=N", "JORGSPL=碁 X{Y=z} CPRTY=2", {"JORGSPL=碁 GPRTY=1"}}}},
-    {"Erun", {{"EORGSPL=run ECAT=V LOCAL=abc/def", "JORGSPL=走る CPRTY=1", {"JORGSPL=走る OTHER=qq GPRTY=1"}}}},
+    {"Ego",
+     {{"EORGSPL=go ECAT=V",
+       "JORGSPL=行く CPRTY=1",
+       {"JORGSPL=行く GPRTY=1", "JORGSPL=いく GPRTY=2"}},
+      {"EORGSPL=go ECAT=N", "JORGSPL=碁 X{Y=z} CPRTY=2", {"JORGSPL=碁 GPRTY=1"}}}},
+    {"Erun",
+     {{"EORGSPL=run ECAT=V LOCAL=abc/def",
+       "JORGSPL=走る CPRTY=1",
+       {"JORGSPL=走る OTHER=qq GPRTY=1"}}}},
 };
 
 TEST_F(DicTree, ReadWriteRoundTripIsByteIdentical)

@@ -5,7 +5,7 @@
 namespace {
 
 class EntryCache : public RecordTest {
-protected:
+  protected:
     // What the block itself holds for entry `entry` of the A-block at
     // address, item by item: "sidx pairs | s object | unpacked | cp: c object ...".
     std::vector<std::string> from_block(DicHandle *d, int32_t address, int entry)
@@ -31,7 +31,8 @@ protected:
             const unsigned char *c;
             int n = sblock_cblocks(a.sblock[sidx], &c);
             for (int k = 0; k < n; ++k, c = cblock_next(c))
-                s += std::string(" | ") + cblock_name(c) + ": " + object_text(cblock_object(c), a.ldm);
+                s += std::string(" | ") + cblock_name(c) + ": " +
+                     object_text(cblock_object(c), a.ldm);
             out.push_back(s);
             p += 3 + p[2];
         }

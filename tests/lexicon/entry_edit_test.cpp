@@ -34,7 +34,8 @@ std::vector<std::string> tree_text(const ep *e)
 {
     std::vector<std::string> out;
     for (const sp *s = e->sps; s; s = s->next) {
-        std::string t = chain_text(s->fields, e->lmap) + " | " + chain_text(s->c->fields, e->lmap) + " |";
+        std::string t =
+            chain_text(s->fields, e->lmap) + " | " + chain_text(s->c->fields, e->lmap) + " |";
         for (const gp *g = s->c->gps; g; g = g->next)
             t += (g == s->c->gps ? " " : "; ") + chain_text(g->fields, s->c->lmap);
         out.push_back(t);
@@ -43,7 +44,7 @@ std::vector<std::string> tree_text(const ep *e)
 }
 
 class EntryEdit : public RecordTest {
-public:
+  public:
     void SetUp() override
     {
         RecordTest::SetUp();
@@ -97,23 +98,30 @@ TEST_F(EntryEdit, ValueAndFieldEdits)
         const char *box;
     };
     const Case cases[] = {
-        {"change to a local text", [](ep *e) { return d_chgval(field(e, 1, "TAGS"), "tb", "new", &e->lmap); }, 1,
+        {"change to a local text",
+         [](ep *e) { return d_chgval(field(e, 1, "TAGS"), "tb", "new", &e->lmap); }, 1,
          "ECAT=N EINFL=N ESUBINFL=SP TAGS=ta/new/tc", ""},
-        {"change a text not held", [](ep *e) { return d_chgval(field(e, 1, "ECAT"), "V", "ADJ", &e->lmap); }, -1,
+        {"change a text not held",
+         [](ep *e) { return d_chgval(field(e, 1, "ECAT"), "V", "ADJ", &e->lmap); }, -1,
          "ECAT=N EINFL=N ESUBINFL=SP TAGS=ta/tb/tc", "d_chgval cannot find V in values\n"},
-        {"change an unknown text", [](ep *e) { return d_chgval(field(e, 1, "ECAT"), "zzz", "N", &e->lmap); }, -1,
+        {"change an unknown text",
+         [](ep *e) { return d_chgval(field(e, 1, "ECAT"), "zzz", "N", &e->lmap); }, -1,
          "ECAT=N EINFL=N ESUBINFL=SP TAGS=ta/tb/tc", "dstrtonum error(zzz) -1\n"},
         {"change no field", [](ep *e) { return d_chgval(nullptr, "a", "b", &e->lmap); }, -1,
          "ECAT=N EINFL=N ESUBINFL=SP TAGS=ta/tb/tc", "d_chgval fnp == NULL"},
-        {"delete the second of three", [](ep *e) { return d_delval(field(e, 1, "TAGS"), "tb", e->lmap); }, 1,
+        {"delete the second of three",
+         [](ep *e) { return d_delval(field(e, 1, "TAGS"), "tb", e->lmap); }, 1,
          "ECAT=N EINFL=N ESUBINFL=SP TAGS=ta/tc", ""},
-        {"delete a text not held", [](ep *e) { return d_delval(field(e, 1, "ECAT"), "V", e->lmap); }, -1,
+        {"delete a text not held",
+         [](ep *e) { return d_delval(field(e, 1, "ECAT"), "V", e->lmap); }, -1,
          "ECAT=N EINFL=N ESUBINFL=SP TAGS=ta/tb/tc", "d_delval cannot find V in values\n"},
         {"add a value", [](ep *e) { return d_addval(field(e, 1, "ECAT"), "ADJ", &e->lmap); }, 1,
          "ECAT=N/ADJ EINFL=N ESUBINFL=SP TAGS=ta/tb/tc", ""},
-        {"add to a field", [](ep *e) { return d_addfieldval(&e->sps->next->fields, &e->lmap, "ECAT", "V"); }, 1,
+        {"add to a field",
+         [](ep *e) { return d_addfieldval(&e->sps->next->fields, &e->lmap, "ECAT", "V"); }, 1,
          "ECAT=N/V EINFL=N ESUBINFL=SP TAGS=ta/tb/tc", ""},
-        {"add a new field", [](ep *e) { return d_addfieldval(&e->sps->next->fields, &e->lmap, "CNT", "C"); }, 1,
+        {"add a new field",
+         [](ep *e) { return d_addfieldval(&e->sps->next->fields, &e->lmap, "CNT", "C"); }, 1,
          "ECAT=N EINFL=N ESUBINFL=SP TAGS=ta/tb/tc CNT=C", ""},
         // a name that is not global is never found, so each call adds a field
         {"add a local field twice",
@@ -166,15 +174,18 @@ TEST_F(EntryEdit, DeletingSensesAndRenderings)
 
 TEST_F(EntryEdit, PrioritiesAndLocalStrings)
 {
-    ASSERT_EQ(write("efly", {{"ECAT=V EINFL=V ESUBINFL=ALL LOCAL=la/lb", "", {"JORGSPL=飛ぶ", "JORGSPL=翔る"}},
-                             {"ECAT=N EINFL=N ESUBINFL=SP LOCAL=lc", "", {"JORGSPL=蝿 X=gone"}}}),
-              1);
+    ASSERT_EQ(
+        write("efly",
+              {{"ECAT=V EINFL=V ESUBINFL=ALL LOCAL=la/lb", "", {"JORGSPL=飛ぶ", "JORGSPL=翔る"}},
+               {"ECAT=N EINFL=N ESUBINFL=SP LOCAL=lc", "", {"JORGSPL=蝿 X=gone"}}}),
+        1);
     ep *e = read_tree("efly");
     // the priorities are appended in list order
     ASSERT_EQ(d_renum_prty(e), 1);
     std::vector<std::string> t = tree_text(e);
     ASSERT_EQ(t.size(), 2u);
-    EXPECT_NE(t[0].find("CPRTY=1 | JORGSPL=飛ぶ GPRTY=1; JORGSPL=翔る GPRTY=2"), std::string::npos) << t[0];
+    EXPECT_NE(t[0].find("CPRTY=1 | JORGSPL=飛ぶ GPRTY=1; JORGSPL=翔る GPRTY=2"), std::string::npos)
+        << t[0];
     EXPECT_NE(t[1].find("CPRTY=2 | JORGSPL=蝿 X=gone GPRTY=1"), std::string::npos) << t[1];
     // strings no value uses any more are collected; the others renumbered
     DicField *local = field(e, 0, "LOCAL");
@@ -184,7 +195,8 @@ TEST_F(EntryEdit, PrioritiesAndLocalStrings)
     EXPECT_EQ(dstrtonum(&n, e->lmap, "la"), -1);
     ASSERT_EQ(dstrtonum(&n, e->lmap, "lb"), 1);
     EXPECT_EQ(local->values->dnum, n);
-    EXPECT_EQ(chain_text(e->sps->fields, e->lmap).find("LOCAL=lb"), chain_text(e->sps->fields, e->lmap).find("LOCAL="));
+    EXPECT_EQ(chain_text(e->sps->fields, e->lmap).find("LOCAL=lb"),
+              chain_text(e->sps->fields, e->lmap).find("LOCAL="));
     int count = 0;
     for (const LmapItem *l = e->lmap; l; l = l->next)
         ++count;
@@ -206,9 +218,11 @@ TEST_F(EntryEdit, CopyIntoAnotherDictionary)
     ASSERT_EQ(create_user_dict(base2.c_str()), 1);
     DicHandle *h2 = D_Open(base2.c_str(), "e", "");
     ASSERT_NE(h2, nullptr);
-    ASSERT_EQ(write("ecopy", {{"ECAT=V EINFL=V ESUBINFL=ALL USS{X=y} ONLYHERE=v1", "CPRTY=1",
-                               {"JORGSPL=写す GPRTY=1 GENCP=drop LOCALG=g1", "JORGSPL=複製 GPRTY=2"}}}),
-              1);
+    ASSERT_EQ(
+        write("ecopy", {{"ECAT=V EINFL=V ESUBINFL=ALL USS{X=y} ONLYHERE=v1",
+                         "CPRTY=1",
+                         {"JORGSPL=写す GPRTY=1 GENCP=drop LOCALG=g1", "JORGSPL=複製 GPRTY=2"}}}),
+        1);
     std::swap(h, h2);
     int r = write("ecopy", {{"ECAT=N EINFL=N ESUBINFL=SP", "CPRTY=1", {"JORGSPL=写し GPRTY=1"}}});
     std::swap(h, h2);
@@ -241,7 +255,9 @@ TEST_F(EntryEdit, CopyIntoAnotherDictionary)
     EXPECT_EQ(one.substr(0, one.find(" | ")), "ECAT=V EINFL=V ESUBINFL=ALL ONLYHERE=v1");
     EXPECT_NE(one.find("| JORGSPL=複製 GPRTY=1"), std::string::npos) << one;
     EXPECT_NE(two.find("| JORGSPL=写し GPRTY=1"), std::string::npos) << two;
-    EXPECT_NE(three.find("| JORGSPL=写す GPRTY=1 LOCALG=g1; JORGSPL=複製 GPRTY=2"), std::string::npos) << three;
+    EXPECT_NE(three.find("| JORGSPL=写す GPRTY=1 LOCALG=g1; JORGSPL=複製 GPRTY=2"),
+              std::string::npos)
+        << three;
     EXPECT_NE(three.find("CNAME=ccopy"), std::string::npos) << three;
     EXPECT_EQ(three.find("GENCP"), std::string::npos);
     EXPECT_EQ(three.find("USS"), std::string::npos);

@@ -57,8 +57,9 @@ TEST_F(EntryTemplates, RepeatedNamesMakeOneFieldAndTheRenderingTakesTheTranslati
 {
     Path *p = path_add(sentinel);
     ASSERT_EQ(apply_entry_template(p, tmpl_verb_transitive, "動かす"), 1);
-    EXPECT_EQ(fields_of(p->fields, bl_s),
-              "EASP=ACT;ECAT=V;EINFL=V;EINT=I;EMAPS=SUB=AIR,DOB=OBJ;ESUBCAT=V;ESUBINFL=ALL;VP=06A;");
+    EXPECT_EQ(
+        fields_of(p->fields, bl_s),
+        "EASP=ACT;ECAT=V;EINFL=V;EINT=I;EMAPS=SUB=AIR,DOB=OBJ;ESUBCAT=V;ESUBINFL=ALL;VP=06A;");
     EXPECT_EQ(fields_of(p->fields, bl_c), "0VKO=2;1VKO=5;AKO=2111;");
     Gpath *g = p->gpaths->next;
     ASSERT_NE(g, p->gpaths);
@@ -70,15 +71,16 @@ TEST_F(EntryTemplates, RepeatedNamesMakeOneFieldAndTheRenderingTakesTheTranslati
     Path *q = path_add(sentinel);
     ASSERT_EQ(apply_entry_template(q, tmpl_adj_doshi, "光る"), 1);
     EXPECT_EQ(fields_of(q->gpaths->next->fields, bl_g),
-              "0JASP=SST;0JMAPS=VT90;JCAT=YOU,YD,TD;JGINFL=DOSHI;JGSUBCAT=TD;NKTYPE=GODAN;TMPDOSHI=TA,TEIRU;");
+              "0JASP=SST;0JMAPS=VT90;JCAT=YOU,YD,TD;JGINFL=DOSHI;JGSUBCAT=TD;NKTYPE=GODAN;TMPDOSHI="
+              "TA,TEIRU;");
 }
 
 TEST_F(EntryTemplates, EveryTemplateStartsWithItsCategoryRow)
 {
-    const EntryTemplate *all[] = {tmpl_noun_countable, tmpl_noun_uncountable, tmpl_verb_intransitive,
-                                  tmpl_verb_transitive, tmpl_adj_keiyoushi,   tmpl_adj_keiyoudoshi,
-                                  tmpl_adj_doshi,       tmpl_adverb,          tmpl_unit_after,
-                                  tmpl_unit_before,     tmpl_unit_spelled};
+    const EntryTemplate *all[] = {
+        tmpl_noun_countable, tmpl_noun_uncountable, tmpl_verb_intransitive, tmpl_verb_transitive,
+        tmpl_adj_keiyoushi,  tmpl_adj_keiyoudoshi,  tmpl_adj_doshi,         tmpl_adverb,
+        tmpl_unit_after,     tmpl_unit_before,      tmpl_unit_spelled};
     for (const EntryTemplate *t : all) {
         EXPECT_STREQ(t[0].name, "ECAT");
         int last = 0;
@@ -134,10 +136,16 @@ TEST(EntryForms, OfferedVerbFormsDoubleAFinalConsonantAfterOneVowel)
         const char *word;
         const char *ing, *ed;
     } cases[] = {
-        {"snib", "snibbing", "snibbed"}, {"wrob", "wrobbing", "wrobbed"}, {"quip", "quipping", "quipped"},
+        {"snib", "snibbing", "snibbed"},
+        {"wrob", "wrobbing", "wrobbed"},
+        {"quip", "quipping", "quipped"},
         {"stop", "stopping", "stopped"},  // listed in the table
-        {"plome", "ploming", "plomed"},   {"blick", "blicking", "blicked"}, {"snow", "snowing", "snowed"},
-        {"fix", "fixing", "fixed"},       {"visit", "visiting", "visited"}, {"rain", "raining", "rained"},
+        {"plome", "ploming", "plomed"},
+        {"blick", "blicking", "blicked"},
+        {"snow", "snowing", "snowed"},
+        {"fix", "fixing", "fixed"},
+        {"visit", "visiting", "visited"},
+        {"rain", "raining", "rained"},
         {"trundify", "trundifying", "trundified"},
     };
     for (const Case &c : cases) {
@@ -151,4 +159,4 @@ TEST(EntryForms, OfferedVerbFormsDoubleAFinalConsonantAfterOneVowel)
     }
 }
 
-} // namespace
+}  // namespace

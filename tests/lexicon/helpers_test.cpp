@@ -28,7 +28,10 @@ TEST(Bytes, BigEndianRoundTrips)
 
 TEST(NumberText, RadixPrefixes)
 {
-    static const struct { const char *text; long value; } rows[] = {
+    static const struct {
+        const char *text;
+        long value;
+    } rows[] = {
         {"X1f", 31}, {"x-10", -16}, {"O17", 15}, {"b101", 5}, {"123abc", 123}, {"-7", -7},
     };
     for (const auto &r : rows)
@@ -47,7 +50,11 @@ TEST(NumberText, RadixPrefixes)
 
 TEST(Text, CutTrailingBlank)
 {
-    static const struct { const char *in; int result; const char *out; } rows[] = {
+    static const struct {
+        const char *in;
+        int result;
+        const char *out;
+    } rows[] = {
         {"abc\x81\x40", 3, "abc"},
         {"abc", 3, "abc"},
         {"abc ", 3, "abc"},
@@ -80,7 +87,10 @@ TEST(Text, NormalizeHalfwidthMapsPositions)
 
 TEST(Text, NormalizeHalfwidthCases)
 {
-    static const struct { const char *in; const char *out; } rows[] = {
+    static const struct {
+        const char *in;
+        const char *out;
+    } rows[] = {
         {"\x82\xA0\x83\x41", "\x82\xA0\x83\x41"},  // hiragana and katakana stay
         {"\x81\x42\x81\x5B", "\xA1\xB0"},          // punctuation to half-width kana
         {"  a", " a"},                             // leading blank kept, second merged

@@ -12,7 +12,7 @@
 namespace {
 
 class PathIO : public RecordTest {
-public:
+  public:
     void SetUp() override
     {
         RecordTest::SetUp();
@@ -68,10 +68,13 @@ TEST_F(PathIO, UnchangedRingWritesTheSameRecord)
     // Fields in the order the writer puts the ring state back: priority, copy
     // mark and CP name last in a c object; priority, text, copy mark last in
     // a g object.
-    ASSERT_EQ(write("ewrite", {{verb, "CPRTY=1", {"NKTYPE=GODAN GPRTY=1 JORGSPL=書く", "GPRTY=2 JORGSPL=記す"}},
-                               {"ECAT=N EINFL=N ESUBINFL=SP LOCAL=abc", "X{Y=zz} CPRTY=2 CBCOPY=T",
-                                {"GPRTY=1 JORGSPL=著作 GBCOPY=T"}}}),
-              1);
+    ASSERT_EQ(
+        write("ewrite",
+              {{verb, "CPRTY=1", {"NKTYPE=GODAN GPRTY=1 JORGSPL=書く", "GPRTY=2 JORGSPL=記す"}},
+               {"ECAT=N EINFL=N ESUBINFL=SP LOCAL=abc",
+                "X{Y=zz} CPRTY=2 CBCOPY=T",
+                {"GPRTY=1 JORGSPL=著作 GBCOPY=T"}}}),
+        1);
     ReadBack before;
     read("ewrite", before);
     ASSERT_EQ(before.result, 1);
@@ -155,7 +158,9 @@ TEST_F(PathIO, RenderingTexts)
     std::string longer(70, 'a');
     std::string wide = std::string(54, 'b') + "漢字";  // a double-byte character across the cut
     std::string g1 = "GPRTY=2 JORGSPL=" + longer, g2 = "GPRTY=3 JORGSPL=" + wide + wide;
-    ASSERT_EQ(write("etexts", {{verb, "CPRTY=1", {"GPRTY=1 JORGSPL=xone==xtwo", g1.c_str(), g2.c_str()}}}), 1);
+    ASSERT_EQ(write("etexts",
+                    {{verb, "CPRTY=1", {"GPRTY=1 JORGSPL=xone==xtwo", g1.c_str(), g2.c_str()}}}),
+              1);
     ASSERT_EQ(read_ring("etexts"), 1);
     std::vector<std::string> t = texts(paths(entries()[0])[0]);
     ASSERT_EQ(t.size(), 3u);
@@ -166,8 +171,11 @@ TEST_F(PathIO, RenderingTexts)
 
 TEST_F(PathIO, FurtherEntriesOrderAndDelete)
 {
-    ASSERT_EQ(write("ebe", {{"ECAT=AUX EINFL=AUX ESUBINFL=BE", "CPRTY=1", {"GPRTY=1 JORGSPL=だ"}}}), 1);
-    ASSERT_EQ(write("ehave", {{"ECAT=AUX EINFL=AUX ESUBINFL=HAVE", "CPRTY=1", {"GPRTY=1 JORGSPL=持つ"}}}), 1);
+    ASSERT_EQ(write("ebe", {{"ECAT=AUX EINFL=AUX ESUBINFL=BE", "CPRTY=1", {"GPRTY=1 JORGSPL=だ"}}}),
+              1);
+    ASSERT_EQ(
+        write("ehave", {{"ECAT=AUX EINFL=AUX ESUBINFL=HAVE", "CPRTY=1", {"GPRTY=1 JORGSPL=持つ"}}}),
+        1);
     ASSERT_EQ(write("e's", {{"ECAT=N", "CPRTY=1", {"GPRTY=1 JORGSPL=の"}}}), 1);
     auto names = [&] {
         std::string out;
@@ -245,9 +253,11 @@ TEST_F(PathIO, CopyIntoAnotherDictionary)
     ASSERT_EQ(create_user_dict(base2.c_str()), 1);
     DicHandle *h2 = D_Open(base2.c_str(), "e", "");
     ASSERT_NE(h2, nullptr);
-    ASSERT_EQ(write("ecopy", {{verb, "CPRTY=1", {"NKTYPE=GODAN GPRTY=1 JORGSPL=写す GBCOPY=T"}},
-                              {"ECAT=N EINFL=N ESUBINFL=SP LOCAL=only", "CPRTY=2", {"GPRTY=1 JORGSPL=複写"}}}),
-              1);
+    ASSERT_EQ(
+        write("ecopy",
+              {{verb, "CPRTY=1", {"NKTYPE=GODAN GPRTY=1 JORGSPL=写す GBCOPY=T"}},
+               {"ECAT=N EINFL=N ESUBINFL=SP LOCAL=only", "CPRTY=2", {"GPRTY=1 JORGSPL=複写"}}}),
+        1);
     ASSERT_EQ(read_ring("ecopy"), 1);
     Entry *target = nullptr;
     int target_found = 0;
@@ -291,7 +301,8 @@ TEST_F(PathIO, BrokenRingsAndFieldsWithoutBodyWriteNothing)
     int counter = 0;
     testing::internal::CaptureStdout();
     EXPECT_EQ(create_object(bare, &counter, obuf_reset(), ldm_reset(), 2, 0), -1);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "create_object : illegal data(body = NULL)\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "create_object : illegal data(body = NULL)\n");
     EXPECT_EQ(path_errno, -4201);
     free_dic_data(bare, 0);
     pathwrit_cleanup();
@@ -320,10 +331,18 @@ TEST_F(PathIO, BadObjectsAreReported)
         const char *message;
     };
     const Case cases[] = {
-        {{0, 9, 0, 5, 1, 0xFF, 0xFF}, -4101, "field_id_to_inf : illegal id = 1\n"},   // sibling past the end
-        {{0, 12, 0, 5, 0, 0x4E, 0x23, 0xFF, 0xFF}, -4103, "get_ldm : Illegal value\n"},  // no third string
-        {{0, 12, 0, 5, 0, 0x1F, 0x00, 0xFF, 0xFF}, -4103, "value_to_elt : illegal value\n"},  // no such symbol
-        {{0, 14, 0, 5, 1, 0xFF, 0xFF, 0, 6, 1, 0xFF, 0xFF}, -4101, "field_id_to_inf : illegal id = 1\n"},  // loop
+        {{0, 9, 0, 5, 1, 0xFF, 0xFF},
+         -4101,
+         "field_id_to_inf : illegal id = 1\n"},  // sibling past the end
+        {{0, 12, 0, 5, 0, 0x4E, 0x23, 0xFF, 0xFF},
+         -4103,
+         "get_ldm : Illegal value\n"},  // no third string
+        {{0, 12, 0, 5, 0, 0x1F, 0x00, 0xFF, 0xFF},
+         -4103,
+         "value_to_elt : illegal value\n"},  // no such symbol
+        {{0, 14, 0, 5, 1, 0xFF, 0xFF, 0, 6, 1, 0xFF, 0xFF},
+         -4101,
+         "field_id_to_inf : illegal id = 1\n"},  // loop
     };
     for (const Case &c : cases) {
         std::vector<unsigned char> obj = c.obj;
@@ -343,9 +362,11 @@ TEST_F(PathIO, BadObjectsAreReported)
 
 TEST_F(PathIO, AllocationFailuresAreReportedNeverCrash)
 {
-    ASSERT_EQ(write("emem", {{verb, "CPRTY=1", {"GPRTY=1 JORGSPL=記憶", "GPRTY=2 JORGSPL=覚え"}},
-                             {"ECAT=N EINFL=N ESUBINFL=SP LOCAL=x", "CPRTY=2", {"GPRTY=1 JORGSPL=メモリ"}}}),
-              1);
+    ASSERT_EQ(
+        write("emem",
+              {{verb, "CPRTY=1", {"GPRTY=1 JORGSPL=記憶", "GPRTY=2 JORGSPL=覚え"}},
+               {"ECAT=N EINFL=N ESUBINFL=SP LOCAL=x", "CPRTY=2", {"GPRTY=1 JORGSPL=メモリ"}}}),
+        1);
     ReadBack before;
     read("emem", before);
     int failures = 0;
@@ -375,7 +396,8 @@ TEST_F(PathIO, AllocationFailuresAreReportedNeverCrash)
 
 TEST_F(PathIO, OwnRecordAloneAndARenderingTakenFromAnotherDictionary)
 {
-    ASSERT_EQ(write("ebe", {{"ECAT=AUX EINFL=AUX ESUBINFL=BE", "CPRTY=1", {"GPRTY=1 JORGSPL=だ"}}}), 1);
+    ASSERT_EQ(write("ebe", {{"ECAT=AUX EINFL=AUX ESUBINFL=BE", "CPRTY=1", {"GPRTY=1 JORGSPL=だ"}}}),
+              1);
     ASSERT_EQ(write("e's", {{"ECAT=N", "CPRTY=1", {"GPRTY=1 JORGSPL=の"}}}), 1);
     ASSERT_EQ(path_kread(h, "e's", &ring, &found), 1);
     EXPECT_EQ(found, 1);

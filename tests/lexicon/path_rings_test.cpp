@@ -11,7 +11,7 @@
 namespace {
 
 class Rings : public testing::Test {
-public:
+  public:
     void SetUp() override
     {
         ASSERT_GE(sym_init_preset(), 0);
@@ -60,15 +60,15 @@ TEST_F(Rings, EntriesPathsAndMoves)
     EXPECT_TRUE(path_test_flag(s, ring_head));
     Path *p1 = labelled(s, "1");
     labelled(s, "2");
-    EXPECT_EQ(order(s), "12");             // path_add on the sentinel appends
-    Path *p0 = labelled(s, "0", 1);        // after the sentinel: first
+    EXPECT_EQ(order(s), "12");       // path_add on the sentinel appends
+    Path *p0 = labelled(s, "0", 1);  // after the sentinel: first
     EXPECT_EQ(order(s), "012");
     EXPECT_EQ(p1->flags, path_new);
     EXPECT_EQ(p1->state, 1u);
-    path_move(0, p1, p0);                  // before the first
+    path_move(0, p1, p0);  // before the first
     EXPECT_EQ(order(s), "102");
-    path_move(0, p1, p0);                  // already there: nothing changes
-    path_move(1, s, p1);                   // a sentinel never moves
+    path_move(0, p1, p0);  // already there: nothing changes
+    path_move(1, s, p1);   // a sentinel never moves
     path_move(1, p1, p1);
     EXPECT_EQ(order(s), "102");
     path_move(1, p1, s->prev);
@@ -111,7 +111,7 @@ TEST_F(Rings, CopiesKeepOrClearTheReadMarks)
         const char *cpname;
     };
     const Case cases[] = {
-        {path_cp_link, ""},               // a CP link read from the dictionary is not copied
+        {path_cp_link, ""},                     // a CP link read from the dictionary is not copied
         {path_cp_link | path_mgmt, "cname01"},  // a management record keeps its CP name
         {0, ""},
     };
@@ -159,7 +159,10 @@ TEST_F(Rings, Labels)
         {"EJ", 2, {{"EINFL", "NOPE"}, {"EWSTREJ", "STRIDM"}}, "＊＊＊(熟)"},
         {"EJ", 2, {}, "＊＊＊"},
         {"JE", 2, {{"JINFL", "TK"}, {"JWSTR", "DCOMB"}}, "形容動詞(熟)"},
-        {"JE", 2, {{"JINFL", "KEIDOUGOBI"}, {"JWSTR", "DCOMB"}}, "形容動詞語尾"},  // no room for the mark
+        {"JE",
+         2,
+         {{"JINFL", "KEIDOUGOBI"}, {"JWSTR", "DCOMB"}},
+         "形容動詞語尾"},  // no room for the mark
         {"EJ", 4, {{"JGINFL", "DOSHI"}, {"JWSTREJ", "EJGSTR"}}, "動詞(熟)"},
         {"JE", 4, {{"EINFL", "N"}, {"ESUBINFL", "UNIT"}}, "単位"},
         {"JE", 4, {{"EINFL", "N"}}, "名詞＊＊"},

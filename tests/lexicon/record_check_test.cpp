@@ -76,14 +76,12 @@ TEST(RecordCheck, CorruptBlocksAreRejectedWithTheirMessages)
         {"descriptor", [](Bytes &b) { b[0] = 'X'; }, -1, "error   block descriptor = X(0x58)"},
         {"edit flags", [](Bytes &b) { b[1] = 0x03; }, 1, "edit informatio = "},
         {"trailer larger",
-         [](Bytes &b) { put_be16(static_cast<int>(b.size()) + 2, b.data() + b.size() - 2); },
-         1,
+         [](Bytes &b) { put_be16(static_cast<int>(b.size()) + 2, b.data() + b.size() - 2); }, 1,
          "A-block size error   first = "},
         {"key letter", [](Bytes &) {}, -1, "error   key descriptor = e(0x65)", 'j'},
-        {"key length", [](Bytes &b) { b[4] = 4; }, -1, "error   key length   key = eab  length = 4  real length = 3"},
-        {"key past the size",
-         [](Bytes &b) { b[4] = 200; },
-         -1,
+        {"key length", [](Bytes &b) { b[4] = 4; }, -1,
+         "error   key length   key = eab  length = 4  real length = 3"},
+        {"key past the size", [](Bytes &b) { b[4] = 200; }, -1,
          "error   key length   key = eab  length = 200  real length = 3\nerror   A-block size = "},
         {"first of two entries too long",
          [](Bytes &b) {
@@ -91,10 +89,7 @@ TEST(RecordCheck, CorruptBlocksAreRejectedWithTheirMessages)
              D_SetAblock(&d, b.data());
              put_be16(9, b.data() + offset_of(b, d.entry[0]));
          },
-         -1,
-         "error   entry[0] end = ",
-         'e',
-         2},
+         -1, "error   entry[0] end = ", 'e', 2},
         {"entry start",
          [](Bytes &b) {
              AblockDesc d;
@@ -102,8 +97,7 @@ TEST(RecordCheck, CorruptBlocksAreRejectedWithTheirMessages)
              int table = offset_of(b, d.entry[0]) - 2 - 1 - 2;
              put_be16(get_len16(b.data() + table + 3) + 1, b.data() + table + 3);
          },
-         -1,
-         "error   entry[-1] end = "},
+         -1, "error   entry[-1] end = "},
         {"s-block start",
          [](Bytes &b) {
              AblockDesc d;
@@ -111,8 +105,7 @@ TEST(RecordCheck, CorruptBlocksAreRejectedWithTheirMessages)
              int sindex = offset_of(b, d.ldm) - 2;
              put_be16(get_len16(b.data() + sindex) + 1, b.data() + sindex);
          },
-         -1,
-         "error   m-block[0] end = "},
+         -1, "error   m-block[0] end = "},
         {"c object",
          [](Bytes &b) {
              AblockDesc d;
@@ -122,8 +115,7 @@ TEST(RecordCheck, CorruptBlocksAreRejectedWithTheirMessages)
              int at = offset_of(b, cblock_object(c));
              put_be16(1, b.data() + at);
          },
-         -1,
-         "error   c-block object format"},
+         -1, "error   c-block object format"},
     };
     for (const Corruption &c : cases) {
         Bytes b = valid_block(0, c.entries);
@@ -180,17 +172,22 @@ TEST(RecordCheck, Objects)
         {"ends one byte short", {0, 8, 0x03, 0xE9, 0, 0xFF, 0xFF, 0}, -1, ""},
         {"child 128", {0, 8, 0x03, 0xE9, 0x80, 0, 0xFF, 0xFF}, -1, ""},
         {"child and sibling",
-         {0, 18, 0x03, 0xE9, 0xFF, 2, 0xFF, 0xFF, 0x03, 0xEA, 0, 0xFF, 0xFF, 0x03, 0xEB, 0, 0xFF, 0xFF},
+         {0, 18, 0x03, 0xE9, 0xFF, 2, 0xFF, 0xFF, 0x03, 0xEA, 0, 0xFF, 0xFF, 0x03, 0xEB, 0, 0xFF,
+          0xFF},
          1,
          ""},
         {"unreachable field", {0, 12, 0x03, 0xE9, 0, 0xFF, 0xFF, 0x03, 0xEA, 0, 0xFF, 0xFF}, 1, ""},
-        {"loop", {0, 13, 0x03, 0xE9, 0xFF, 0, 0xFF, 0xFF, 0x03, 0xEA, 1, 0xFF, 0xFF}, -1, "error   loop fields"},
+        {"loop",
+         {0, 13, 0x03, 0xE9, 0xFF, 0, 0xFF, 0xFF, 0x03, 0xEA, 1, 0xFF, 0xFF},
+         -1,
+         "error   loop fields"},
         {"sibling past the end", {0, 7, 0x03, 0xE9, 5, 0xFF, 0xFF}, -1, ""},
     };
     for (const ObjectCase &c : cases) {
         testing::internal::CaptureStdout();
         EXPECT_EQ(D_CheckObject(c.bytes.data()), c.result) << c.what;
-        EXPECT_NE(testing::internal::GetCapturedStdout().find(c.message), std::string::npos) << c.what;
+        EXPECT_NE(testing::internal::GetCapturedStdout().find(c.message), std::string::npos)
+            << c.what;
     }
     Bytes many(2 + 129 * 5);
     put_be16(static_cast<int>(many.size()), many.data());
@@ -201,14 +198,15 @@ TEST(RecordCheck, Objects)
     }
     testing::internal::CaptureStdout();
     EXPECT_EQ(D_CheckObject(many.data()), -1);
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("error   too many fields"), std::string::npos);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("error   too many fields"),
+              std::string::npos);
 }
 
 TEST(RecordCheck, ObjectOperations)
 {
     // root 1001 (child 1002) -> sibling 1003
-    const unsigned char obj[] = {0, 18, 0x03, 0xE9, 0xFF, 2, 0xFF, 0xFF, 0x03, 0xEA, 0,
-                                 0xFF, 0xFF, 0x03, 0xEB, 0, 0xFF, 0xFF};
+    const unsigned char obj[] = {0,    18, 0x03, 0xE9, 0xFF, 2,    0xFF, 0xFF, 0x03,
+                                 0xEA, 0,  0xFF, 0xFF, 0x03, 0xEB, 0,    0xFF, 0xFF};
     unsigned char out[64];
     ASSERT_EQ(D_GetField(obj, 1003, out, sizeof out), 1);
     EXPECT_EQ(obj_size(out), 7);
@@ -248,7 +246,8 @@ TEST(RecordCheck, ObjectOperations)
     EXPECT_EQ(d_errno, DERR_NO_FIELD);
     EXPECT_EQ(D_DetachField(detached, 1002), -1) << "a child is not on the root chain";
     // normalising orders the root chain and the values
-    const unsigned char unordered[] = {0, 16, 0x03, 0xEB, 1, 0xFF, 0xFF, 0x03, 0xE9, 0, 0, 5, 0, 4, 0xFF, 0xFF};
+    const unsigned char unordered[] = {0,    16, 0x03, 0xEB, 1, 0xFF, 0xFF, 0x03,
+                                       0xE9, 0,  0,    5,    0, 4,    0xFF, 0xFF};
     unsigned char fixed[64];
     ASSERT_EQ(D_NormalizeObject(unordered, fixed, sizeof fixed), 1);
     EXPECT_EQ(get_len16(fixed + 2), 1001u);
@@ -271,7 +270,8 @@ TEST(RecordCheck, DataMapBoundsTheObjectCheck)
     unsetenv("EJLEXENV");
     testing::internal::CaptureStdout();
     EXPECT_EQ(D_LoadDataMap("EJ", nullptr), -1);
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("getenv error  EJLEXENV"), std::string::npos);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("getenv error  EJLEXENV"),
+              std::string::npos);
     setenv("EJLEXENV", "/nonexistent-zk", 1);
     testing::internal::CaptureStdout();
     EXPECT_EQ(D_LoadDataMap("EJ", nullptr), -1);
@@ -285,16 +285,18 @@ TEST(RecordCheck, DataMapBoundsTheObjectCheck)
     SymbolId beta;
     ASSERT_EQ(sym_lookup("BETA", &beta), 0);
     EXPECT_EQ(d_object_bound, beta);
-    const unsigned char ok[] = {0, 9, 0x03, 0xE9, 0, 0x03, 0xEA, 0xFF, 0xFF};   // 1001 {1002}
-    const unsigned char high[] = {0, 7, 0x03, 0xEB, 0, 0xFF, 0xFF};             // 1003
-    const unsigned char value[] = {0, 9, 0x03, 0xE9, 0, 0x03, 0xEB, 0xFF, 0xFF}; // 1001 {1003}
-    const unsigned char local[] = {0, 7, 0x4E, 0x21, 0, 0xFF, 0xFF};            // 20001
+    const unsigned char ok[] = {0, 9, 0x03, 0xE9, 0, 0x03, 0xEA, 0xFF, 0xFF};     // 1001 {1002}
+    const unsigned char high[] = {0, 7, 0x03, 0xEB, 0, 0xFF, 0xFF};               // 1003
+    const unsigned char value[] = {0, 9, 0x03, 0xE9, 0, 0x03, 0xEB, 0xFF, 0xFF};  // 1001 {1003}
+    const unsigned char local[] = {0, 7, 0x4E, 0x21, 0, 0xFF, 0xFF};              // 20001
     EXPECT_EQ(D_CheckObject(ok), 1);
     testing::internal::CaptureStdout();
     EXPECT_EQ(D_CheckObject(high), -1);
     EXPECT_EQ(D_CheckObject(value), -1);
     out = testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find("error   bad object number = 1003(0x043eb) field no. = 0"), std::string::npos) << out;
+    EXPECT_NE(out.find("error   bad object number = 1003(0x043eb) field no. = 0"),
+              std::string::npos)
+        << out;
     EXPECT_NE(out.find("error   bad object number = 1003(0x043eb)\n"), std::string::npos) << out;
     EXPECT_EQ(D_CheckObject(local), 1);
     unsetenv("EJLEXENV");
@@ -304,4 +306,4 @@ TEST(RecordCheck, DataMapBoundsTheObjectCheck)
     rmdir(dir);
 }
 
-} // namespace
+}  // namespace

@@ -15,10 +15,10 @@
 #include "core/bytes.h"
 #include "core/symbols.h"
 #include "lexicon/db/btree.h"
-#include "lexicon/db/dic_journal.h"
 #include "lexicon/db/dic_block.h"
 #include "lexicon/db/dic_errno.h"
 #include "lexicon/db/dic_file.h"
+#include "lexicon/db/dic_journal.h"
 #include "lexicon/dic_fields.h"
 #include "lexicon/dic_object.h"
 #include "lexicon/forms/paradigm.h"
@@ -36,7 +36,7 @@ struct PartSpec {
 };
 
 class LocalMap {
-public:
+  public:
     int dnum(const std::string &s)
     {
         int g = dnum_global(s.c_str());
@@ -141,7 +141,8 @@ inline std::string field_text(const ObjTree &t, int i, const char *const *string
     return s;
 }
 
-inline std::string object_text(const unsigned char *obj, const unsigned char *ldm, int skip_dnum = -2)
+inline std::string object_text(const unsigned char *obj, const unsigned char *ldm,
+                               int skip_dnum = -2)
 {
     const char *strings[ldm_strings_max + 1];
     int n = D_SplitLdm(ldm, strings, ldm_strings_max);
@@ -162,7 +163,7 @@ inline std::string object_text(const unsigned char *obj, const unsigned char *ld
 inline uint32_t fixed_record_clock() { return 1000000000u; }
 
 class RecordTest : public testing::Test {
-public:
+  public:
     void SetUp() override
     {
         ASSERT_GE(sym_init_preset(), 0);
@@ -209,7 +210,8 @@ public:
     }
 
     // Writes a record of the given parts (mode 0, or 1 for a link record).
-    int write(const char *key, const std::vector<PartSpec> &parts, int mode = 0, const char *cp_prefix = nullptr)
+    int write(const char *key, const std::vector<PartSpec> &parts, int mode = 0,
+              const char *cp_prefix = nullptr)
     {
         LocalMap rec;
         std::vector<std::string> ps, gs;
@@ -262,8 +264,8 @@ public:
 
     void read(const char *key, ReadBack &r)
     {
-        r.result = D_ReadKeyAll(h, key, &r.management, &r.items, r.table, r.gindex, r.offsets, r.buf.data(),
-                                read_slots_max, read_buffer_size);
+        r.result = D_ReadKeyAll(h, key, &r.management, &r.items, r.table, r.gindex, r.offsets,
+                                r.buf.data(), read_slots_max, read_buffer_size);
     }
 
     // KeyData of a key, empty when absent.

@@ -1,5 +1,5 @@
-#include "record_fixture.h"
 #include "lexicon/db/dic_errors.h"
+#include "record_fixture.h"
 
 #include <unistd.h>
 
@@ -107,8 +107,9 @@ TEST_F(RecordLocks, CountAndBlockBits)
     unsigned char &count = dic_dt_header(h)[dt_hdr_reclocks];
     struct Case {
         int before, op, result, after, code;
-    } cases[] = {{0, 1, 1, 1, 0},        {254, 1, -1, 254, DERR_TOO_MANY_LOCKED_KEYS}, {0, 255, 1, 255, 0},
-                 {3, 255, -1, 3, DERR_FILE_LOCKED}, {2, -1, 1, 1, 0},         {0, -1, 1, 0, 0},
+    } cases[] = {{0, 1, 1, 1, 0},     {254, 1, -1, 254, DERR_TOO_MANY_LOCKED_KEYS},
+                 {0, 255, 1, 255, 0}, {3, 255, -1, 3, DERR_FILE_LOCKED},
+                 {2, -1, 1, 1, 0},    {0, -1, 1, 0, 0},
                  {7, 0, 1, 0, 0}};
     for (const Case &c : cases) {
         count = static_cast<unsigned char>(c.before);
@@ -150,4 +151,4 @@ TEST_F(RecordLocks, CheckLockProbesWithoutTakingIt)
     ASSERT_EQ(D_ClearLockFlag(h), 1);
 }
 
-} // namespace
+}  // namespace

@@ -1,7 +1,7 @@
 #include <cstdio>
 
-#include "lexicon/derived_keys.h"
 #include "lexicon/db/dic_errors.h"
+#include "lexicon/derived_keys.h"
 #include "lexicon/dict_check.h"
 #include "lexicon/entry_order.h"
 #include "record_fixture.h"
@@ -22,7 +22,8 @@ std::vector<std::string> parts_of(const RecordTest::ReadBack &r, int item)
         const unsigned char *c = part + obj_size(part);
         if (*c == 0xFF)
             c += 1 + std::strlen(reinterpret_cast<const char *>(c + 1)) + 1;
-        std::string s = object_text(part, ldm) + " | " + object_text(c, ldm, dic_field_ids().CNAME) + " |";
+        std::string s =
+            object_text(part, ldm) + " | " + object_text(c, ldm, dic_field_ids().CNAME) + " |";
         const unsigned char *g = r.buf.data() + r.offsets[r.gindex[t.first_slot + i]];
         int gn = static_cast<int>(get_len16(g));
         const unsigned char *p = g + 2;
@@ -48,13 +49,19 @@ TEST_F(Records, WriteReadCompare)
 {
     const RoundTrip cases[] = {
         {"ebook",
-         {{"ECAT=N EINFL=N ESUBINFL=SP ESUBCAT=NCMN CNT=C", "CPRTY=1", {"JCAT=CMN JGINFL=MEISHI JORGSPL=本"}}},
-         {"CNT=C ECAT=N EINFL=N ESUBCAT=NCMN ESUBINFL=SP | CPRTY=1 | JCAT=CMN JGINFL=MEISHI JORGSPL=本"},
+         {{"ECAT=N EINFL=N ESUBINFL=SP ESUBCAT=NCMN CNT=C",
+           "CPRTY=1",
+           {"JCAT=CMN JGINFL=MEISHI JORGSPL=本"}}},
+         {"CNT=C ECAT=N EINFL=N ESUBCAT=NCMN ESUBINFL=SP | CPRTY=1 | JCAT=CMN JGINFL=MEISHI "
+          "JORGSPL=本"},
          1},
         {"ewrite",
-         {{"ECAT=V EINFL=V ESUBINFL=ALL ESUBCAT=V", "CPRTY=1", {"JORGSPL=書く NKTYPE=GODAN", "JORGSPL=記す"}},
+         {{"ECAT=V EINFL=V ESUBINFL=ALL ESUBCAT=V",
+           "CPRTY=1",
+           {"JORGSPL=書く NKTYPE=GODAN", "JORGSPL=記す"}},
           {"ECAT=V EINFL=V ESUBINFL=ALL ESUBCAT=V", "CPRTY=2", {"JORGSPL=著す"}}},
-         {"ECAT=V EINFL=V ESUBCAT=V ESUBINFL=ALL | CPRTY=1 | JORGSPL=書く NKTYPE=GODAN; JORGSPL=記す",
+         {"ECAT=V EINFL=V ESUBCAT=V ESUBINFL=ALL | CPRTY=1 | JORGSPL=書く NKTYPE=GODAN; "
+          "JORGSPL=記す",
           "ECAT=V EINFL=V ESUBCAT=V ESUBINFL=ALL | CPRTY=2 | JORGSPL=著す"},
          1},
         // s objects that differ only in field and value order share an S-block
@@ -62,7 +69,8 @@ TEST_F(Records, WriteReadCompare)
          {{"ECAT=N CNT=C/U EINFL=N", "CPRTY=1", {"JORGSPL=点"}},
           {"EINFL=N ECAT=N CNT=U/C", "CPRTY=2", {"JORGSPL=要点"}},
           {"ECAT=V EINFL=V ESUBINFL=ALL", "CPRTY=3", {"JORGSPL=指す"}}},
-         {"CNT=C/U ECAT=N EINFL=N | CPRTY=1 | JORGSPL=点", "CNT=C/U ECAT=N EINFL=N | CPRTY=2 | JORGSPL=要点",
+         {"CNT=C/U ECAT=N EINFL=N | CPRTY=1 | JORGSPL=点",
+          "CNT=C/U ECAT=N EINFL=N | CPRTY=2 | JORGSPL=要点",
           "ECAT=V EINFL=V ESUBINFL=ALL | CPRTY=3 | JORGSPL=指す"},
          2},
         // local texts, nested fields and a part without renderings
@@ -97,19 +105,22 @@ TEST_F(Records, WriteReadCompare)
 
 TEST_F(Records, RewriteKeepsNamedCPAndDropsOthers)
 {
-    ASSERT_EQ(write("ecat", {{"ECAT=N EINFL=N ESUBINFL=SP", "CPRTY=1", {"JORGSPL=猫"}},
-                             {"ECAT=N EINFL=N ESUBINFL=SP", "CPRTY=2", {"JORGSPL=ネコ"}}},
+    ASSERT_EQ(write("ecat",
+                    {{"ECAT=N EINFL=N ESUBINFL=SP", "CPRTY=1", {"JORGSPL=猫"}},
+                     {"ECAT=N EINFL=N ESUBINFL=SP", "CPRTY=2", {"JORGSPL=ネコ"}}},
                     0, "cat_"),
               1);
     EXPECT_EQ(key_data("ccat_1").size(), 4u);
     EXPECT_EQ(key_data("ccat_2").size(), 4u);
-    ASSERT_EQ(write("ecat", {{"ECAT=N EINFL=N ESUBINFL=SP", "CPRTY=1", {"JORGSPL=ねこ"}}}, 0, "cat_"), 1);
+    ASSERT_EQ(
+        write("ecat", {{"ECAT=N EINFL=N ESUBINFL=SP", "CPRTY=1", {"JORGSPL=ねこ"}}}, 0, "cat_"), 1);
     EXPECT_EQ(key_data("ccat_1").size(), 4u);
     EXPECT_TRUE(key_data("ccat_2").empty());
     ReadBack r;
     read("ecat", r);
     ASSERT_EQ(r.result, 1);
-    EXPECT_EQ(parts_of(r, 0), std::vector<std::string>{"ECAT=N EINFL=N ESUBINFL=SP | CPRTY=1 | JORGSPL=ねこ"});
+    EXPECT_EQ(parts_of(r, 0),
+              std::vector<std::string>{"ECAT=N EINFL=N ESUBINFL=SP | CPRTY=1 | JORGSPL=ねこ"});
     // a fresh name when no CNAME is given
     ASSERT_EQ(write("edog", {{"ECAT=N", "CPRTY=1", {"JORGSPL=犬"}}}), 1);
     EXPECT_EQ(write("edog", {}), -1);
@@ -138,7 +149,8 @@ void expect_reach(RecordTest &t, DicHandle *h, const Reach &c)
     for (int i = 0; i < v.nentries; ++i) {
         int off = v.entry_off[i];
         ASSERT_GT(D_ReadBlock(h, keyentry_address(kd.data(), off), blk, datasz), 0);
-        if (std::strcmp(reinterpret_cast<char *>(blk + 5), c.record) == 0 && keyentry_kind(kd.data(), off) == c.kind) {
+        if (std::strcmp(reinterpret_cast<char *>(blk + 5), c.record) == 0 &&
+            keyentry_kind(kd.data(), off) == c.kind) {
             found = true;
             EXPECT_GT(keyentry_npairs(kd.data(), off), 0) << c.form << " has no pairs";
         }
@@ -149,15 +161,22 @@ void expect_reach(RecordTest &t, DicHandle *h, const Reach &c)
 
 TEST_F(Records, EveryFormReachesItsRecord)
 {
-    ASSERT_EQ(write("ego", {{"ECAT=V EINFL=V ESUBINFL=ALL ESUBCAT=V", "CPRTY=1", {"JORGSPL=行く"}}}), 1);
-    ASSERT_EQ(write("ehappy", {{"ECAT=ADJ EINFL=ADJ ESUBINFL=ALL", "CPRTY=1", {"JORGSPL=幸せ"}}}), 1);
-    ASSERT_EQ(write("edive", {{"ECAT=V EINFL=V ESUBINFL=ALL M:ED=dove/dived", "CPRTY=1", {"JORGSPL=潜る"}}}), 1);
-    ASSERT_EQ(write("ecolor", {{"ECAT=N EINFL=N ESUBINFL=SP EIHYO{EORGSPL=colour}", "CPRTY=1", {"JORGSPL=色"}}}), 1);
+    ASSERT_EQ(
+        write("ego", {{"ECAT=V EINFL=V ESUBINFL=ALL ESUBCAT=V", "CPRTY=1", {"JORGSPL=行く"}}}), 1);
+    ASSERT_EQ(write("ehappy", {{"ECAT=ADJ EINFL=ADJ ESUBINFL=ALL", "CPRTY=1", {"JORGSPL=幸せ"}}}),
+              1);
+    ASSERT_EQ(write("edive",
+                    {{"ECAT=V EINFL=V ESUBINFL=ALL M:ED=dove/dived", "CPRTY=1", {"JORGSPL=潜る"}}}),
+              1);
+    ASSERT_EQ(
+        write("ecolor",
+              {{"ECAT=N EINFL=N ESUBINFL=SP EIHYO{EORGSPL=colour}", "CPRTY=1", {"JORGSPL=色"}}}),
+        1);
     const Reach cases[] = {
-        {"ego", "ego", 0},         {"egoes", "ego", 1},          {"ewent", "ego", 1},
-        {"egone", "ego", 1},       {"egoing", "ego", 1},         {"ehappy", "ehappy", 0},
-        {"ehappier", "ehappy", 1}, {"ehappiest", "ehappy", 1},   {"edove", "edive", 1},
-        {"edived", "edive", 1},    {"edives", "edive", 1},       {"ecolours", "ecolor", 1},
+        {"ego", "ego", 0},         {"egoes", "ego", 1},        {"ewent", "ego", 1},
+        {"egone", "ego", 1},       {"egoing", "ego", 1},       {"ehappy", "ehappy", 0},
+        {"ehappier", "ehappy", 1}, {"ehappiest", "ehappy", 1}, {"edove", "edive", 1},
+        {"edived", "edive", 1},    {"edives", "edive", 1},     {"ecolours", "ecolor", 1},
         {"ecolour", "ecolor", 1},  {"ecolors", "ecolor", 1},
     };
     for (const Reach &c : cases)
@@ -179,7 +198,8 @@ TEST_F(Records, EveryFormReachesItsRecord)
 TEST_F(Records, JapaneseFormsReachTheirRecord)
 {
     make_japanese();
-    ASSERT_EQ(write("j書く", {{"JCAT=YOU JINFL=DOSHI JSUBINFL=GODAN", "CPRTY=1", {"EORGSPL=write"}}}), 1);
+    ASSERT_EQ(
+        write("j書く", {{"JCAT=YOU JINFL=DOSHI JSUBINFL=GODAN", "CPRTY=1", {"EORGSPL=write"}}}), 1);
     const Reach cases[] = {
         {"j書く", "j書く", 0}, {"j書か", "j書く", 1}, {"j書こ", "j書く", 1},
         {"j書き", "j書く", 1}, {"j書い", "j書く", 1}, {"j書け", "j書く", 1},
@@ -197,14 +217,16 @@ TEST_F(Records, DeleteHandsTheSharedCPOver)
     const char *noun = "ECAT=N EINFL=N ESUBINFL=SP";
     ASSERT_EQ(write("eshared", {{noun, "CPRTY=1", {"JORGSPL=共有"}, "cmgmt"}}, 1), 1) << d_errno;
     ASSERT_EQ(write("ea", {{noun, "CPRTY=5", {}, "cmgmt"}}), 1) << d_errno;
-    ASSERT_EQ(write("eb", {{"ECAT=ADJ EINFL=ADJ ESUBINFL=ALL", "CPRTY=6", {}, "cmgmt"}}), 1) << d_errno;
+    ASSERT_EQ(write("eb", {{"ECAT=ADJ EINFL=ADJ ESUBINFL=ALL", "CPRTY=6", {}, "cmgmt"}}), 1)
+        << d_errno;
     ReadBack r;
     read("eshared", r);
     ASSERT_EQ(r.result, 1);
     EXPECT_EQ(r.management, 1);
     read("ea", r);
     ASSERT_EQ(r.result, 1);
-    EXPECT_EQ(parts_of(r, 0), std::vector<std::string>{"ECAT=N EINFL=N ESUBINFL=SP | CPRTY=5 | JORGSPL=共有"});
+    EXPECT_EQ(parts_of(r, 0),
+              std::vector<std::string>{"ECAT=N EINFL=N ESUBINFL=SP | CPRTY=5 | JORGSPL=共有"});
     unsigned char *g = alloc_datasz();
     ASSERT_GT(D_ReadGblock(h, "cmgmt", g, datasz), 0);
     GblockDesc gd;
@@ -255,7 +277,8 @@ TEST_F(Records, DeleteLeavesOtherEntriesInOrder)
 {
     // "'s" is a form of be and of have and a record of its own
     ASSERT_EQ(write("ebe", {{"ECAT=AUX EINFL=AUX ESUBINFL=BE", "CPRTY=1", {"JORGSPL=だ"}}}), 1);
-    ASSERT_EQ(write("ehave", {{"ECAT=AUX EINFL=AUX ESUBINFL=HAVE", "CPRTY=1", {"JORGSPL=持つ"}}}), 1);
+    ASSERT_EQ(write("ehave", {{"ECAT=AUX EINFL=AUX ESUBINFL=HAVE", "CPRTY=1", {"JORGSPL=持つ"}}}),
+              1);
     ASSERT_EQ(write("e's", {{"ECAT=N SB{OCN=11=1}", "CPRTY=1", {"JORGSPL=の"}}}), 1);
     std::vector<unsigned char> kd = key_data("e's");
     KeyView v;
@@ -303,7 +326,8 @@ TEST_F(Records, EntryOrderChecks)
     // swap the order of the two records that reach "'s"
     const char names[] = "\0ehave\0ebe";
     PrtyItem items[3] = {{0, 0, 0, 0}, {0, 1, 1, 0}, {0, 2, 7, 0}};
-    ASSERT_EQ(D_WritePrty(h, "e's", 0, 3, items, reinterpret_cast<const unsigned char *>(names)), 1) << d_errno;
+    ASSERT_EQ(D_WritePrty(h, "e's", 0, 3, items, reinterpret_cast<const unsigned char *>(names)), 1)
+        << d_errno;
     ReadBack r;
     read("e's", r);
     ASSERT_EQ(r.result, 1);
@@ -370,7 +394,7 @@ TEST_F(Records, KeyDataEdits)
     EXPECT_TRUE(key_data("ex").empty());
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -404,8 +428,12 @@ TEST_F(Records, KeysFollowARecordMovedByItsPriorityArea)
     for (int pad = 0; pad < 12; ++pad) {
         std::string stem = "ebetroth" + std::string(static_cast<size_t>(pad), 'x');
         std::string gloss = "JORGSPL=" + std::string(static_cast<size_t>(10 + 9 * pad), 'a');
-        ASSERT_EQ(write(stem.c_str(), {{"ECAT=V EINFL=V ESUBINFL=ALL", "CPRTY=1", {"JORGSPL=b"}}}), 1) << pad;
-        ASSERT_EQ(write((stem + "ed").c_str(), {{"ECAT=N EINFL=N ESUBINFL=SP", "CPRTY=1", {gloss.c_str()}}}), 1)
+        ASSERT_EQ(write(stem.c_str(), {{"ECAT=V EINFL=V ESUBINFL=ALL", "CPRTY=1", {"JORGSPL=b"}}}),
+                  1)
+            << pad;
+        ASSERT_EQ(write((stem + "ed").c_str(),
+                        {{"ECAT=N EINFL=N ESUBINFL=SP", "CPRTY=1", {gloss.c_str()}}}),
+                  1)
             << pad;
     }
     char why[256] = "";
@@ -424,11 +452,14 @@ TEST_F(Records, CheckFindsRecordsOfOtherKeysAndForeignTails)
     long keys = 0, blocks = 0;
     ASSERT_EQ(D_CheckDictionary(h, &keys, &blocks, why, sizeof why), 1) << why;
     std::vector<std::string> cps;
-    D_BtForEach(h, [](const char *key, const unsigned char *, int, void *ctx) {
-        if (key[0] == 'c')
-            static_cast<std::vector<std::string> *>(ctx)->push_back(key);
-        return 0;
-    }, &cps);
+    D_BtForEach(
+        h,
+        [](const char *key, const unsigned char *, int, void *ctx) {
+            if (key[0] == 'c')
+                static_cast<std::vector<std::string> *>(ctx)->push_back(key);
+            return 0;
+        },
+        &cps);
     ASSERT_GE(cps.size(), 2u);
     struct Case {
         std::string key, from;
@@ -454,7 +485,8 @@ TEST_F(Records, CheckFindsRecordsOfOtherKeysAndForeignTails)
     std::fclose(f);
     EXPECT_EQ(D_CheckDictionary(h, &keys, &blocks, why, sizeof why), -1);
     EXPECT_EQ(d_errno, -3024);
-    EXPECT_NE(std::string(why).find("data file longer than its header says"), std::string::npos) << why;
+    EXPECT_NE(std::string(why).find("data file longer than its header says"), std::string::npos)
+        << why;
     // A writer refuses it.
     ASSERT_EQ(D_Close(h), 1);
     h = D_Open(base.c_str(), "t", "");
@@ -463,4 +495,4 @@ TEST_F(Records, CheckFindsRecordsOfOtherKeysAndForeignTails)
     EXPECT_NE(std::string(dic_damage_text()).find("data file longer"), std::string::npos);
 }
 
-} // namespace
+}  // namespace

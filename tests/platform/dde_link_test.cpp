@@ -63,8 +63,8 @@ void serve(int ms)
 unsigned long inst = 0;
 std::string last_poke;
 std::atomic<int> pokes_busy{0};
-std::string advise_pending; // posted by the loop once the poke is answered
-int hold_notice = 0;        // the loop keeps the notice back meanwhile
+std::string advise_pending;  // posted by the loop once the poke is answered
+int hold_notice = 0;         // the loop keeps the notice back meanwhile
 
 std::string text_of(HSZ h)
 {
@@ -78,7 +78,8 @@ HDDEDATA callback(unsigned type, unsigned format, HCONV conv, HSZ hsz1, HSZ hsz2
 {
     switch (type) {
     case XTYP_CONNECT:
-        return text_of(hsz1) == "Translate" && text_of(hsz2) == "Zembrik/EJ" ? (HDDEDATA)1 : nullptr;
+        return text_of(hsz1) == "Translate" && text_of(hsz2) == "Zembrik/EJ" ? (HDDEDATA)1
+                                                                             : nullptr;
     case XTYP_ADVSTART:
         return (HDDEDATA)1;
     case XTYP_POKE: {
@@ -131,7 +132,8 @@ class DdeLinkTest : public ::testing::Test {
         ASSERT_EQ(std::system(cmd.c_str()), 0);
     }
     // Runs f on a thread while the server serves; f's result.
-    template <class F> int with_client(F f)
+    template <class F>
+    int with_client(F f)
     {
         std::atomic<int> done{0};
         int result = 0;
@@ -288,8 +290,8 @@ TEST_F(DdeLinkTest, IdleConversationsAreClosedAndNeverLockOthersOut)
     std::thread t([&] {
         DdeClient c;
         dde_client_set_timeout(c, 10000);
-        if (dde_client_connect(c, "Zembrik/EJ", "Translate") == 1 && dde_client_advise_start(c, "y") == 1 &&
-            dde_client_poke(c, "y", "long run") == 0x8000) {
+        if (dde_client_connect(c, "Zembrik/EJ", "Translate") == 1 &&
+            dde_client_advise_start(c, "y") == 1 && dde_client_poke(c, "y", "long run") == 0x8000) {
             taken = 1;
             if (dde_client_wait_notice(c) == 1)
                 dde_client_request(c, "y", answer);
@@ -318,7 +320,7 @@ TEST_F(DdeLinkTest, OversizedFrameIsSkippedAndHalfFramesDoNotHurt)
     big[0] = 0;
     big[1] = 0x10;
     big[2] = 0x01;
-    big[3] = 0x06; // length dde_frame_limit + 6
+    big[3] = 0x06;  // length dde_frame_limit + 6
     std::atomic<int> sent{0};
     std::thread t([&] {
         dde_send_all(fd, big.data(), big.size());
@@ -380,7 +382,7 @@ TEST_F(DdeLinkTest, SecondServerRefusedStaleSocketReplaced)
     HSZ service = dde_create_string_handle(inst, "Zembrik/EJ");
     EXPECT_EQ(dde_name_service(inst, service, DNS_REGISTER), nullptr);
     EXPECT_NE(std::string(dde_last_error(inst)).find("already running"), std::string::npos);
-    close(other); // its socket file stays: stale
+    close(other);  // its socket file stays: stale
     EXPECT_NE(dde_name_service(inst, service, DNS_REGISTER), nullptr) << dde_last_error(inst);
     dde_free_string_handle(inst, service);
 }
@@ -413,12 +415,14 @@ TEST(DdeLink, PeerCheckAndPrivateFallbackFolder)
         chmod(folder.c_str(), 0700);
         ASSERT_EQ(chown(folder.c_str(), 65534, 65534), 0);
         EXPECT_EQ(dde_socket_path("Zembrik/EJ", path, sizeof path, &why), -1);
-        EXPECT_NE(why.find(folder + " belongs to another user (uid 65534)"), std::string::npos) << why;
-        EXPECT_NE(why.find("set XDG_RUNTIME_DIR to a folder of your own"), std::string::npos) << why;
+        EXPECT_NE(why.find(folder + " belongs to another user (uid 65534)"), std::string::npos)
+            << why;
+        EXPECT_NE(why.find("set XDG_RUNTIME_DIR to a folder of your own"), std::string::npos)
+            << why;
     }
     unsetenv("TMPDIR");
     std::string cmd = "rm -rf '" + tmp + "'";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
 }
 
-} // namespace
+}  // namespace

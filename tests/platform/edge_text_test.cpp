@@ -8,10 +8,7 @@
 namespace {
 
 // u8 literals stay UTF-8; narrow literals are Shift-JIS at run time.
-std::string u8s(const char8_t *s)
-{
-    return reinterpret_cast<const char *>(s);
-}
+std::string u8s(const char8_t *s) { return reinterpret_cast<const char *>(s); }
 
 TEST(EdgeText, ClosestFormsAndPlaceholders)
 {
@@ -31,7 +28,8 @@ TEST(EdgeText, ClosestFormsAndPlaceholders)
         {u8"I like😀😀it", "I like ZqXaa it", 1},
         {u8"I paid ¥1000 and $5.", "I paid ZqXaa and ZqXab.", 2},
         {u8"Visit https://example.com/x?y=1.", "Visit ZqXaa.", 1},
-        {u8"Mail (bob@example.com) or see /etc/hosts, ./run.sh and C:\\dir", "Mail (ZqXaa) or see ZqXab, ZqXac and ZqXad", 4},
+        {u8"Mail (bob@example.com) or see /etc/hosts, ./run.sh and C:\\dir",
+         "Mail (ZqXaa) or see ZqXab, ZqXac and ZqXad", 4},
         {u8"Open report.txt, www.example.org and snake_case", "Open ZqXaa, ZqXab and ZqXac", 3},
         {u8"U.S. e.g. 3.14 don't well-known and/or", "U.S. e.g. 3.14 don't well-known and/or", 0},
         {u8"ZqXaa and 😀", "ZqXaa and ZqJaa", 1},
@@ -69,7 +67,10 @@ TEST(SjisClosest, DecodesOnlyWellFormedUtf8)
         const char *bytes;
         int length;
     } cases[] = {
-        {"A", 1}, {"\xC3\xA9", 2}, {"\xE2\x80\x9C", 3}, {"\xF0\x9F\x98\x80", 4},
+        {"A", 1},
+        {"\xC3\xA9", 2},
+        {"\xE2\x80\x9C", 3},
+        {"\xF0\x9F\x98\x80", 4},
         {"\xC0\xAF", 0},          // over-long
         {"\xED\xA0\x80", 0},      // surrogate
         {"\xE2\x80", 0},          // cut
@@ -113,8 +114,8 @@ TEST(EdgeText, ByteOrderMarksDecideTheEncoding)
         {"\xEF\xBB\xBFmarked", 1, "marked"},
         {std::string("\xFF\xFEH\0i\0\x3D\xD8\x00\xDE", 10), 1, u8s(u8"Hi😀")},
         {std::string("\xFE\xFF\0H\0i", 6), 1, "Hi"},
-        {std::string("\xFF\xFEH\0i", 5), -1, "UTF-16LE"},               // cut in a unit
-        {std::string("\xFF\xFE\x3D\xD8H\0", 6), -1, "UTF-16LE"},        // lone surrogate
+        {std::string("\xFF\xFEH\0i", 5), -1, "UTF-16LE"},         // cut in a unit
+        {std::string("\xFF\xFE\x3D\xD8H\0", 6), -1, "UTF-16LE"},  // lone surrogate
     };
     for (const Case &c : cases) {
         std::string utf8, why;
@@ -162,4 +163,4 @@ TEST(EdgeText, WhatFindsNoRoomIsToldByLine)
     EXPECT_NE(text.problems[0].what.find(emoji), std::string::npos) << text.problems[0].what;
 }
 
-} // namespace
+}  // namespace

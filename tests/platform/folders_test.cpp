@@ -49,7 +49,7 @@ TEST(Folders, ConfigDirFollowsXdgThenHome)
 {
     EnvGuard xdg("XDG_CONFIG_HOME"), home("HOME");
     struct Case {
-        const char *xdg, *home, *want; // want none: -1
+        const char *xdg, *home, *want;  // want none: -1
     } cases[] = {
         {"/x/cfg", "/home/u", "/x/cfg/zembrik"},
         {nullptr, "/home/u", "/home/u/.config/zembrik"},
@@ -116,7 +116,7 @@ TEST(Folders, ConfigDirEnsureMakesTheFolder)
     ASSERT_EQ(stat(buf, &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
     EXPECT_EQ(st.st_mode & 0777, 0700u);
-    EXPECT_EQ(config_dir_ensure(buf, sizeof buf), 1); // already there
+    EXPECT_EQ(config_dir_ensure(buf, sizeof buf), 1);  // already there
     std::string cmd = "rm -rf '" + base + "'";
     EXPECT_EQ(std::system(cmd.c_str()), 0);
 }
@@ -127,7 +127,10 @@ TEST(Folders, TempDirFollowsTmpdir)
     struct Case {
         const char *tmpdir, *want;
     } cases[] = {
-        {nullptr, "/tmp/"}, {"/var/t", "/var/t/"}, {"/var/t/", "/var/t/"}, {"rel", "/tmp/"},
+        {nullptr, "/tmp/"},
+        {"/var/t", "/var/t/"},
+        {"/var/t/", "/var/t/"},
+        {"rel", "/tmp/"},
     };
     for (const Case &c : cases) {
         tmp.set(c.tmpdir);
@@ -252,4 +255,4 @@ TEST(Folders, SweepRemovesOnlyTheOwnFilesOfDeadProcesses)
     EXPECT_EQ(std::system(cmd.c_str()), 0);
 }
 
-} // namespace
+}  // namespace

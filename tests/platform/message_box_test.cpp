@@ -29,7 +29,7 @@ TEST_F(MessageBoxTest, WarnBoxIsRecordedWithItsCaption)
 TEST_F(MessageBoxTest, AnswersComeFromTheQueueThenTheDefault)
 {
     struct Case {
-        int queued; // 0: none queued
+        int queued;  // 0: none queued
         int kind;
         int answer;
     } cases[] = {
@@ -65,7 +65,7 @@ TEST_F(MessageBoxTest, RecorderKeepsTheLatestAndCutsLongTexts)
         longtext += "訳";
     warn_box(longtext.c_str());
     std::string kept = box_last()->text;
-    EXPECT_EQ(kept.size(), (size_t)box_text_capacity - 1); // 1 + 2k bytes
+    EXPECT_EQ(kept.size(), (size_t)box_text_capacity - 1);  // 1 + 2k bytes
     EXPECT_EQ(longtext.compare(0, kept.size(), kept), 0);
 }
 
@@ -91,4 +91,4 @@ TEST_F(MessageBoxTest, NoTextIsAnEmptyBox)
     EXPECT_STREQ(box_last()->text, "");
 }
 
-} // namespace
+}  // namespace

@@ -9,10 +9,7 @@ namespace {
 std::vector<int> seen;
 std::vector<int> hook_calls;
 
-void record(const QueuedMessage *m)
-{
-    seen.push_back(m->code * 100 + (int)m->a);
-}
+void record(const QueuedMessage *m) { seen.push_back(m->code * 100 + (int)m->a); }
 
 class MessageQueueTest : public ::testing::Test {
   protected:
@@ -34,7 +31,7 @@ TEST_F(MessageQueueTest, PumpDispatchesAtMostNInOrder)
     EXPECT_EQ(seen, (std::vector<int>{message_user * 100 + 1, message_user * 100 + 2}));
     pump_pending(5);
     EXPECT_EQ(seen.size(), 3u);
-    pump_pending(1); // nothing waits
+    pump_pending(1);  // nothing waits
     EXPECT_EQ(pump_call_count(), 3);
     QueuedMessage m;
     EXPECT_EQ(take_message(&m), 0);
@@ -46,14 +43,14 @@ TEST_F(MessageQueueTest, QuitTakenByThePumpStillEndsTheLoop)
     post_message(message_quit, 7, 0);
     post_message(message_user, 2, 0);
     pump_pending(5);
-    EXPECT_EQ(seen, (std::vector<int>{message_user * 100 + 1})); // stops at the quit
+    EXPECT_EQ(seen, (std::vector<int>{message_user * 100 + 1}));  // stops at the quit
     QueuedMessage m;
     ASSERT_EQ(take_message(&m), 1);
-    EXPECT_EQ(m.code, message_user); // posted before the loop saw the quit
+    EXPECT_EQ(m.code, message_user);  // posted before the loop saw the quit
     ASSERT_EQ(take_message(&m), 1);
     EXPECT_EQ(m.code, message_quit);
     EXPECT_EQ(m.a, 7);
-    ASSERT_EQ(take_message(&m), 1); // stays pending
+    ASSERT_EQ(take_message(&m), 1);  // stays pending
     EXPECT_EQ(m.code, message_quit);
 }
 
@@ -64,7 +61,7 @@ TEST_F(MessageQueueTest, PumpStopsOnceAQuitIsPosted)
     pump_pending(1);
     EXPECT_TRUE(seen.empty());
     QueuedMessage m;
-    ASSERT_EQ(take_message(&m), 1); // the loop still gets what waited
+    ASSERT_EQ(take_message(&m), 1);  // the loop still gets what waited
     EXPECT_EQ(m.code, message_close);
     ASSERT_EQ(take_message(&m), 1);
     EXPECT_EQ(m.code, message_quit);
@@ -109,4 +106,4 @@ TEST_F(MessageQueueTest, FullQueueRefuses)
     EXPECT_EQ(seen.back(), message_user * 100 + message_queue_capacity - 1);
 }
 
-} // namespace
+}  // namespace

@@ -7,10 +7,7 @@
 
 namespace {
 
-std::string u8s(const char8_t *s)
-{
-    return std::string(reinterpret_cast<const char *>(s));
-}
+std::string u8s(const char8_t *s) { return std::string(reinterpret_cast<const char *>(s)); }
 
 // Both streams are caught in the order written; Shift-JIS lines come back
 // in UTF-8 and UTF-8 lines as they were.
@@ -18,7 +15,7 @@ TEST(OutputCapture, CatchesBothStreamsInUtf8)
 {
     ASSERT_EQ(output_capture_begin(), 1);
     EXPECT_EQ(output_capture_begin(), -1);  // one capture at a time
-    std::printf("基本辞書 -> x\n");          // the execution character set: Shift-JIS
+    std::printf("基本辞書 -> x\n");         // the execution character set: Shift-JIS
     std::fflush(stdout);
     std::fputs(reinterpret_cast<const char *>(u8"[status 1] 翻訳中\n"), stderr);
     std::string text = output_capture_end();
@@ -26,4 +23,4 @@ TEST(OutputCapture, CatchesBothStreamsInUtf8)
     EXPECT_EQ(output_capture_end(), "");
 }
 
-} // namespace
+}  // namespace

@@ -26,10 +26,7 @@ class ProfileTest : public ::testing::Test {
         std::string cmd = "rm -rf '" + dir_ + "'";
         std::system(cmd.c_str());
     }
-    void put(const std::string &text)
-    {
-        std::ofstream(file_, std::ios::binary) << text;
-    }
+    void put(const std::string &text) { std::ofstream(file_, std::ios::binary) << text; }
     std::string contents()
     {
         std::ifstream in(file_, std::ios::binary);
@@ -55,23 +52,22 @@ class ProfileTest : public ::testing::Test {
     std::string dir_, file_;
 };
 
-const char sample[] =
-    "orphan=before any section\r\n"
-    "[ZEMBRIK/EJ]\r\n"
-    "; a comment=not a key\r\n"
-    "KEJ = C:/zembrik/ej  \r\n"
-    "dic1=first\r\n"
-    "DIC1=second\r\n"
-    "EMPTY=\r\n"
-    "no equals sign\r\n"
-    "  [ PosSize ]  \r\n"
-    "Server=1,1,640,90\r\n"
-    "[辞書]\r\n"
-    "名前=値\r\n"
-    "[zembrik/ej]\r\n"
-    "LATE=in a second block of the same name\r\n"
-    "[Last]\r\n"
-    "tail=no line break";
+const char sample[] = "orphan=before any section\r\n"
+                      "[ZEMBRIK/EJ]\r\n"
+                      "; a comment=not a key\r\n"
+                      "KEJ = C:/zembrik/ej  \r\n"
+                      "dic1=first\r\n"
+                      "DIC1=second\r\n"
+                      "EMPTY=\r\n"
+                      "no equals sign\r\n"
+                      "  [ PosSize ]  \r\n"
+                      "Server=1,1,640,90\r\n"
+                      "[辞書]\r\n"
+                      "名前=値\r\n"
+                      "[zembrik/ej]\r\n"
+                      "LATE=in a second block of the same name\r\n"
+                      "[Last]\r\n"
+                      "tail=no line break";
 
 TEST_F(ProfileTest, ReadsValuesByCaseInsensitiveNames)
 {
@@ -81,7 +77,7 @@ TEST_F(ProfileTest, ReadsValuesByCaseInsensitiveNames)
     } cases[] = {
         {"ZEMBRIK/EJ", "KEJ", "C:/zembrik/ej"},
         {"zembrik/ej", "kej", "C:/zembrik/ej"},
-        {"ZEMBRIK/EJ", "DIC1", "first"}, // the first of two wins
+        {"ZEMBRIK/EJ", "DIC1", "first"},  // the first of two wins
         {"ZEMBRIK/EJ", "EMPTY", ""},
         {"ZEMBRIK/EJ", "; a comment", "DEFAULT"},
         {"ZEMBRIK/EJ", "no equals sign", "DEFAULT"},
@@ -113,9 +109,9 @@ TEST_F(ProfileTest, MissingFileAndCutValues)
     EXPECT_EQ(profile_get_string("S", "k", "", buf, sizeof buf, file_.c_str()), 6);
     EXPECT_STREQ(buf, "abc");
     EXPECT_EQ(profile_get_string("S", "j", "", buf, sizeof buf, file_.c_str()), 5);
-    EXPECT_STREQ(buf, "a翻"); // 1 + 2 bytes fit
+    EXPECT_STREQ(buf, "a翻");  // 1 + 2 bytes fit
     EXPECT_EQ(profile_get_string("S", "j", "", buf, 3, file_.c_str()), 5);
-    EXPECT_STREQ(buf, "a"); // half a character is never kept
+    EXPECT_STREQ(buf, "a");  // half a character is never kept
 }
 
 TEST_F(ProfileTest, ReadsNumbers)
@@ -124,8 +120,14 @@ TEST_F(ProfileTest, ReadsNumbers)
     struct Case {
         const char *key;
         int want;
-    } cases[] = {{"a", 42}, {"b", -17}, {"c", 5}, {"d", 8}, {"e", 8},
-                 {"f", 2147483647}, {"g", -2147483647 - 1}, {"missing", 8}};
+    } cases[] = {{"a", 42},
+                 {"b", -17},
+                 {"c", 5},
+                 {"d", 8},
+                 {"e", 8},
+                 {"f", 2147483647},
+                 {"g", -2147483647 - 1},
+                 {"missing", 8}};
     for (const Case &c : cases)
         EXPECT_EQ(profile_get_int("N", c.key, 8, file_.c_str()), c.want) << c.key;
 }
@@ -133,7 +135,7 @@ TEST_F(ProfileTest, ReadsNumbers)
 TEST_F(ProfileTest, WritesKeepOtherLinesAndTheLineBreakStyle)
 {
     struct Case {
-        const char *before, *section, *key, *value, *after; // value none: delete
+        const char *before, *section, *key, *value, *after;  // value none: delete
     } cases[] = {
         {"", "ZEMBRIK/EJ", "DIC1", "u1", "[ZEMBRIK/EJ]\nDIC1=u1\n"},
         {"[A]\r\nx=1\r\n", "a", "X", "2", "[A]\r\nX=2\r\n"},
@@ -162,8 +164,8 @@ TEST_F(ProfileTest, RefusesNamesAndValuesThatWouldBreakTheFile)
     struct Case {
         const char *section, *key, *value;
     } cases[] = {
-        {"A", "x", "two\nlines"}, {"A", "x", "cr\r"},   {"A", "k=v", "1"}, {"A", "[k", "1"},
-        {"A", "", "1"},           {"A]", "x", "1"},     {"A\nB", "x", "1"}, {"", "x", "1"},
+        {"A", "x", "two\nlines"}, {"A", "x", "cr\r"},  {"A", "k=v", "1"},  {"A", "[k", "1"},
+        {"A", "", "1"},           {"A]", "x", "1"},    {"A\nB", "x", "1"}, {"", "x", "1"},
         {nullptr, "x", "1"},      {"A", nullptr, "1"},
     };
     for (const Case &c : cases)
@@ -184,7 +186,7 @@ TEST_F(ProfileTest, ReplacingKeepsTheFileMode)
     std::remove(file_.c_str());
     ASSERT_EQ(profile_write_string("A", "x", "3", file_.c_str()), 1);
     ASSERT_EQ(stat(file_.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0600u); // a new settings file is private
+    EXPECT_EQ(st.st_mode & 0777, 0600u);  // a new settings file is private
 }
 
 // A settings file reached through symbolic links (one relative, one
@@ -226,4 +228,4 @@ TEST_F(ProfileTest, BareNamesLiveInTheConfigFolder)
     EXPECT_STREQ(buf, "/opt/ej");
 }
 
-} // namespace
+}  // namespace

@@ -7,10 +7,7 @@
 
 namespace {
 
-std::string u8s(const char8_t *s)
-{
-    return std::string(reinterpret_cast<const char *>(s));
-}
+std::string u8s(const char8_t *s) { return std::string(reinterpret_cast<const char *>(s)); }
 
 // Narrow literals are Shift-JIS at run time; u8 literals stay UTF-8.
 struct Pair {
@@ -22,9 +19,9 @@ const Pair pairs[] = {
     {"", u8""},
     {"plain ASCII", u8"plain ASCII"},
     {"翻訳が終了しました。", u8"翻訳が終了しました。"},
-    {"ソ表", u8"ソ表"},             // trail byte 0x5C
-    {"ｶﾀｶﾅ", u8"ｶﾀｶﾅ"},             // single-byte katakana
-    {"①～", u8"①～"},              // code page 932 additions
+    {"ソ表", u8"ソ表"},  // trail byte 0x5C
+    {"ｶﾀｶﾅ", u8"ｶﾀｶﾅ"},  // single-byte katakana
+    {"①～", u8"①～"},    // code page 932 additions
 };
 
 TEST(TextConvert, RoundTrips)
@@ -41,17 +38,17 @@ TEST(TextConvert, RoundTrips)
 TEST(TextConvert, BadInputFailsStrictAndIsMarkedLossy)
 {
     std::string out = "stale";
-    EXPECT_EQ(sjis_to_utf8("ab\x81", out), -1); // lead byte cut at the end
+    EXPECT_EQ(sjis_to_utf8("ab\x81", out), -1);  // lead byte cut at the end
     EXPECT_EQ(out, "");
-    EXPECT_EQ(utf8_to_sjis("\xC3\x28", out), -1); // not UTF-8
-    EXPECT_EQ(utf8_to_sjis("\xF0\x9F\x98\x80", out), -1); // no Shift-JIS form
+    EXPECT_EQ(utf8_to_sjis("\xC3\x28", out), -1);          // not UTF-8
+    EXPECT_EQ(utf8_to_sjis("\xF0\x9F\x98\x80", out), -1);  // no Shift-JIS form
     EXPECT_EQ(sjis_to_utf8_lossy("ab\x81"), "ab?");
     EXPECT_EQ(sjis_to_utf8_lossy("x\xA0y"), "x?y");
 }
 
 TEST(TextConvert, FitNeverSplitsADoubleByteCharacter)
 {
-    const char *s = "a翻訳"; // 1 + 2 + 2 bytes
+    const char *s = "a翻訳";  // 1 + 2 + 2 bytes
     struct Case {
         size_t cap, fit;
     } cases[] = {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 3}, {5, 3}, {6, 5}, {99, 5}};
@@ -59,4 +56,4 @@ TEST(TextConvert, FitNeverSplitsADoubleByteCharacter)
         EXPECT_EQ(sjis_fit(s, std::strlen(s), c.cap), c.fit) << "cap " << c.cap;
 }
 
-} // namespace
+}  // namespace

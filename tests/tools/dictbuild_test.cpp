@@ -23,7 +23,7 @@ const std::string fixtures = std::string(ZK_FIXTURES_DIR) + "/dictbuild";
 const std::string codes = std::string(ZK_SOURCE_DIR) + "/data/conncodes/conncodes.txt";
 
 class DictBuild : public testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         char tmpl[] = "/tmp/zk-dictbuild-XXXXXX";
@@ -74,7 +74,8 @@ TEST_F(DictBuild, BuiltDictionariesOpenAsBasicAndManagement)
     D_InitFields();
     for (const Case &c : cases) {
         std::string err;
-        ASSERT_EQ(run("--out " + dir + "/" + c.base + " " + fixtures + "/" + c.source, err), 0) << err;
+        ASSERT_EQ(run("--out " + dir + "/" + c.base + " " + fixtures + "/" + c.source, err), 0)
+            << err;
         DicHandle *h = D_Open((dir + "/" + c.base).c_str(), "r", "EJ");
         ASSERT_NE(h, nullptr) << c.base << " d_errno " << d_errno;
         EXPECT_EQ(h->kind[0], c.kind);
@@ -102,15 +103,21 @@ TEST_F(DictBuild, BuiltDictionariesOpenAsBasicAndManagement)
 TEST_F(DictBuild, RebuildIsByteIdentical)
 {
     std::string err;
-    ASSERT_EQ(run("--kind 1 --out " + dir + "/A " + fixtures + "/basic.src " + fixtures + "/mgmt.src", err), 0)
+    ASSERT_EQ(
+        run("--kind 1 --out " + dir + "/A " + fixtures + "/basic.src " + fixtures + "/mgmt.src",
+            err),
+        0)
         << err;
     std::filesystem::create_directory(dir + "/again");
-    ASSERT_EQ(run("--kind 1 --out " + dir + "/again/A " + fixtures + "/basic.src " + fixtures + "/mgmt.src", err),
+    ASSERT_EQ(run("--kind 1 --out " + dir + "/again/A " + fixtures + "/basic.src " + fixtures +
+                      "/mgmt.src",
+                  err),
               0)
         << err;
     // "-" reads a source from standard input: the same dictionary again.
     std::filesystem::create_directory(dir + "/stdin");
-    ASSERT_EQ(run("--kind 1 --out " + dir + "/stdin/A " + fixtures + "/basic.src - <" + fixtures + "/mgmt.src",
+    ASSERT_EQ(run("--kind 1 --out " + dir + "/stdin/A " + fixtures + "/basic.src - <" + fixtures +
+                      "/mgmt.src",
                   err),
               0)
         << err;
@@ -118,10 +125,12 @@ TEST_F(DictBuild, RebuildIsByteIdentical)
         std::vector<char> a = bytes(dir + "/A" + ext), b = bytes(dir + "/again/A" + ext);
         ASSERT_FALSE(a.empty());
         EXPECT_TRUE(a == b) << ext << " differs";
-        EXPECT_TRUE(a == bytes(dir + "/stdin/A" + ext)) << ext << " differs when read from standard input";
+        EXPECT_TRUE(a == bytes(dir + "/stdin/A" + ext))
+            << ext << " differs when read from standard input";
     }
     for (const auto &e : std::filesystem::directory_iterator(dir + "/again"))
-        EXPECT_TRUE(e.path().extension() == ".bt" || e.path().extension() == ".dt") << "left behind: " << e.path();
+        EXPECT_TRUE(e.path().extension() == ".bt" || e.path().extension() == ".dt")
+            << "left behind: " << e.path();
 }
 
 TEST_F(DictBuild, BadLinesAreReportedAndNothingIsLeft)
@@ -135,7 +144,8 @@ TEST_F(DictBuild, BadLinesAreReportedAndNothingIsLeft)
         {"entry x\n  s +NOPE\n", "bad.src:2: unknown template \"+NOPE\""},
         {"entry x\n  s ECAT=N\n", "bad.src:1: entry has no cp line"},
         {"entry x\n  s ECAT=N\n  cp a\nentry x\n", "bad.src:4: headword \"x\" already given at"},
-        {"entry x\n  s ECAT=N\n  cp a\nentry y\n  s ECAT=N\n  cp a\n", "bad.src:6: CP name \"a\" already used"},
+        {"entry x\n  s ECAT=N\n  cp a\nentry y\n  s ECAT=N\n  cp a\n",
+         "bad.src:6: CP name \"a\" already used"},
         {"entry x\n  s SB{ OCN=NOPE=N }\n", "bad.src:2: unknown right connection code \"NOPE\""},
         {"entry x\n  s ECAT=\"N\n", "bad.src:2: unterminated quoted value"},
         {"entry x\n  s ECAT=N\n  cp a b-c\n", "bad.src:3:"},
@@ -164,4 +174,4 @@ TEST_F(DictBuild, BadLinesAreReportedAndNothingIsLeft)
     EXPECT_TRUE(bytes(dir + "/OUT.dt") == before);
 }
 
-} // namespace
+}  // namespace

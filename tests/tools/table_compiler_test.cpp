@@ -22,20 +22,21 @@ const std::string registry = std::string(ZK_SOURCE_DIR) + "/data/conncodes/connc
 
 struct ToolRun {
     int status;
-    std::string output;   // the compiled file, empty when none was left
+    std::string output;  // the compiled file, empty when none was left
     std::string errors;
 };
 
 ToolRun compile(const std::string &kind, const std::string &source, const char *table = nullptr)
 {
-    std::string dir = (std::filesystem::temp_directory_path() /
-                       ("zk_tables_" + std::to_string(getpid()))).string();
+    std::string dir =
+        (std::filesystem::temp_directory_path() / ("zk_tables_" + std::to_string(getpid())))
+            .string();
     std::filesystem::create_directories(dir);
     std::string src = dir + "/table.txt", out = dir + "/OUT.F", err = dir + "/err.txt";
     std::ofstream(src) << source;
     std::remove(out.c_str());
-    std::string cmd = tool + " " + kind + " " + src + " " + out + " --conncodes " + registry +
-                      " 2>" + err;
+    std::string cmd =
+        tool + " " + kind + " " + src + " " + out + " --conncodes " + registry + " 2>" + err;
     ToolRun r;
     r.status = std::system(cmd.c_str());
     std::ifstream o(out, std::ios::binary), e(err);
@@ -53,7 +54,7 @@ ToolRun compile(const std::string &kind, const std::string &source, const char *
 struct ErrorCase {
     const char *kind;
     const char *source;
-    const char *message;   // expected after "table.txt:"
+    const char *message;  // expected after "table.txt:"
 };
 
 const ErrorCase error_cases[] = {
@@ -64,13 +65,17 @@ const ErrorCase error_cases[] = {
     {"cmat", "0 128 1\n", "table.txt:1: expected"},
     {"revdata", "ed\n", "table.txt:1: ending \"ed\" before the first section"},
     {"revdata", "[_verbz]\n", "table.txt:1: unknown section \"[_verbz]\""},
-    {"revdata", "[_verb]\nabcdefghij\n", "table.txt:2: an ending is one word of at most 9 characters"},
+    {"revdata", "[_verb]\nabcdefghij\n",
+     "table.txt:2: an ending is one word of at most 9 characters"},
     {"dtable", "columns ECAT : ECTCAT\nrow NOPE : 1\n", "table.txt:2: unknown symbol \"NOPE\""},
     {"dtable", "columns ECAT : ECTCAT\nrow N|(V : 1\n", "table.txt:2: missing \")\""},
-    {"dtable", "columns ECAT : ECTCAT\nrow !(N|V) : 1\n", "table.txt:2: \"!\" applies to a symbol only"},
+    {"dtable", "columns ECAT : ECTCAT\nrow !(N|V) : 1\n",
+     "table.txt:2: \"!\" applies to a symbol only"},
     {"dtable", "columns ECAT : ECTCAT\nrow N V : 1\n", "table.txt:2: a row holds 1 tested cells"},
-    {"dtable", "columns ECAT : ECTCAT\nrow \" : 1\n", "table.txt:2: '\"' in the first row repeats nothing"},
-    {"dtable", "columns ECAT ECTCAT\n", "table.txt:1: expected \"columns <tested...> : <results...>\""},
+    {"dtable", "columns ECAT : ECTCAT\nrow \" : 1\n",
+     "table.txt:2: '\"' in the first row repeats nothing"},
+    {"dtable", "columns ECAT ECTCAT\n",
+     "table.txt:1: expected \"columns <tested...> : <results...>\""},
     {"dtable", "row N : 1\n", "table.txt:1: \"row\" before \"columns\""},
 };
 
@@ -129,8 +134,9 @@ TEST(TableCompiler, CategoryMatrixDefaultsAndRanges)
 
 TEST(TableCompiler, DecisionTableParsesAndMatches)
 {
-    std::string path = (std::filesystem::temp_directory_path() /
-                        ("zk_dtable_" + std::to_string(getpid()) + ".F")).string();
+    std::string path =
+        (std::filesystem::temp_directory_path() / ("zk_dtable_" + std::to_string(getpid()) + ".F"))
+            .string();
     ToolRun r = compile("dtable",
                         "columns ECAT NUMBER : ECTCAT NPOS\n"
                         "row N&!PL|V  *  : 10,11 -\n"
@@ -157,16 +163,14 @@ TEST(TableCompiler, DecisionTableParsesAndMatches)
     };
     struct Case {
         std::vector<const char *> ecat;
-        const char *number;   // none: absent
-        int row;              // -1: no row
+        const char *number;  // none: absent
+        int row;             // -1: no row
         SymbolId first;
     };
     const Case cases[] = {
-        {{"N"}, nullptr, 0, 10},
-        {{"N", "PL"}, nullptr, -1, 0},   // row 0 fails, so the repeat of row 1 fails too
-        {{"V"}, "PL", 0, 10},
-        {{"ADJ"}, "SIN", 2, 30},
-        {{"ADV"}, nullptr, -1, 0},
+        {{"N"}, nullptr, 0, 10}, {{"N", "PL"}, nullptr, -1, 0},  // row 0 fails, so the repeat of
+                                                                 // row 1 fails too
+        {{"V"}, "PL", 0, 10},    {{"ADJ"}, "SIN", 2, 30},       {{"ADV"}, nullptr, -1, 0},
     };
     for (const Case &c : cases) {
         FeatureStruct *fs = fs_new();

@@ -2,8 +2,8 @@
 // output line, exit statuses as its usage tells, standard error silent on
 // success.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <poll.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -52,16 +52,10 @@ CliRun run(const Scratch &s, const std::string &args, const std::string &input)
     return {WIFEXITED(st) ? WEXITSTATUS(st) : -1, read_all(out), read_all(err)};
 }
 
-long lines(const std::string &s)
-{
-    return std::count(s.begin(), s.end(), '\n');
-}
+long lines(const std::string &s) { return std::count(s.begin(), s.end(), '\n'); }
 
 // u8 literals stay UTF-8 whatever the execution character set.
-std::string u8s(const char8_t *s)
-{
-    return reinterpret_cast<const char *>(s);
-}
+std::string u8s(const char8_t *s) { return reinterpret_cast<const char *>(s); }
 
 TEST(TranslateCli, UsageHelpAndFailedStarts)
 {
@@ -80,8 +74,10 @@ TEST(TranslateCli, UsageHelpAndFailedStarts)
         {"--you maybe x", 2, "", "--you: unknown value 'maybe'"},
         {"--colour x", 2, "", "unknown option --colour"},
         {"--items=yes x", 2, "", "--items takes no value"},
-        {"--engine-dir /nonexistent/engine x", 2, "", "engine directory /nonexistent/engine (--engine-dir)"},
-        {"--dic1 /nonexistent/zz x", 2, "", "user dictionary /nonexistent/zz (--dic1): cannot open: "},
+        {"--engine-dir /nonexistent/engine x", 2, "",
+         "engine directory /nonexistent/engine (--engine-dir)"},
+        {"--dic1 /nonexistent/zz x", 2, "",
+         "user dictionary /nonexistent/zz (--dic1): cannot open: "},
     };
     for (const Case &c : cases) {
         CliRun r = run(s, c.args, "");
@@ -118,8 +114,8 @@ TEST(TranslateCli, EveryLineIsAnsweredByOneLine)
     struct Case {
         const char *what;
         std::string input;
-        int status;        // 0: nothing may appear on standard error
-        std::string has;   // in the answer ("" none)
+        int status;       // 0: nothing may appear on standard error
+        std::string has;  // in the answer ("" none)
     } cases[] = {
         {"plain", "This is a pen.\n", 0, ""},
         {"blank lines", "\n   \n\t\n", 0, ""},
@@ -186,7 +182,8 @@ TEST(TranslateCli, ALineOfSentencesIsCutIntoThem)
 TEST(TranslateCli, HeldTokensStandInsideTheAnswer)
 {
     Scratch s;
-    CliRun r = run(s, "", "Visit https://example.com/a now.\nSend report.txt to bob@example.com.\n");
+    CliRun r =
+        run(s, "", "Visit https://example.com/a now.\nSend report.txt to bob@example.com.\n");
     std::istringstream out(r.out);
     std::string line;
     for (const char *token : {"https://example.com/a", "report.txt"}) {
@@ -296,14 +293,16 @@ TEST(TranslateCli, RealLinesComeBackAsManyLines)
 {
     Scratch s;
     std::string input;
-    for (const char *set : {"/work/shared/eval/dev-simple.tsv", "/work/shared/eval/dev-general.tsv"}) {
+    for (const char *set :
+         {"/work/shared/eval/dev-simple.tsv", "/work/shared/eval/dev-general.tsv"}) {
         std::ifstream f(set);
         int n = 0;
         for (std::string l; std::getline(f, l); ++n)
             if (n % 40 == 0)
                 input += l.substr(0, l.find('\t')) + "\n";
     }
-    for (const char *edge : {"", " ", "?", "...", "\"", "'", "- -", "1/2", "$", "@", "http://", "a\tb"})
+    for (const char *edge :
+         {"", " ", "?", "...", "\"", "'", "- -", "1/2", "$", "@", "http://", "a\tb"})
         input += std::string(edge) + "\n";
     CliRun r = run(s, "", input);
     EXPECT_EQ(lines(r.out), lines(input));
@@ -315,7 +314,8 @@ TEST(TranslateCli, RealLinesComeBackAsManyLines)
 TEST(TranslateCli, TextKeepsItsLayout)
 {
     Scratch s;
-    std::string text = "The Title\n\n  I read a book. She is happy.\nHe went to school.\n\n\n    The dog runs.\n";
+    std::string text =
+        "The Title\n\n  I read a book. She is happy.\nHe went to school.\n\n\n    The dog runs.\n";
     CliRun r = run(s, "--text", text);
     EXPECT_EQ(r.status, 0) << r.err;
     std::vector<std::string> got;
@@ -336,7 +336,8 @@ TEST(TranslateCli, TextKeepsItsLayout)
     EXPECT_EQ(lines(r.out), 1);
     EXPECT_NE(r.err.find("missing.txt"), std::string::npos) << r.err;
 
-    std::string joined = "The committee discussed the proposal for a long time\nand finally agreed to send it back.\n";
+    std::string joined = "The committee discussed the proposal for a long time\nand finally agreed "
+                         "to send it back.\n";
     r = run(s, "--text", joined);
     EXPECT_EQ(lines(r.out), 1) << r.out;
 }
@@ -355,4 +356,4 @@ TEST(TranslateCli, DashAmongTheFilesIsStandardInput)
     EXPECT_EQ(run(s, "--text -", "I like cats.\n").out, input.out);
 }
 
-} // namespace
+}  // namespace

@@ -19,7 +19,8 @@ namespace {
 // Runs the tool; its standard output and exit status.
 std::string run_dict_tool(const std::string &args, int *status)
 {
-    std::string cmd = std::string(ZK_BINARY_DIR) + "/tools/zembrik-dict/zembrik-dict " + args + " 2>&1";
+    std::string cmd =
+        std::string(ZK_BINARY_DIR) + "/tools/zembrik-dict/zembrik-dict " + args + " 2>&1";
     FILE *p = popen(cmd.c_str(), "r");
     std::string out;
     char buf[256];
@@ -43,7 +44,8 @@ TEST(ZembrikDict, CreateListLookupCheck)
     run_dict_tool("create " + base, &status);
     EXPECT_EQ(status, 1);
 
-    // A headword (Shift-JIS; UTF-8 on the command line) whose one entry points at an A-block, and a CP.
+    // A headword (Shift-JIS; UTF-8 on the command line) whose one entry points at an A-block, and a
+    // CP.
     DicHandle *h = D_Open(base.c_str(), "t", "");
     ASSERT_NE(h, nullptr);
     // A priority-only A-block of the key, padded to 40 bytes by its area.
@@ -63,7 +65,8 @@ TEST(ZembrikDict, CreateListLookupCheck)
     gd.name = "cCP1";
     gd.name_len = 4;
     std::string g(64, '\0');
-    g.resize(static_cast<size_t>(D_MakeGdata(&gd, reinterpret_cast<unsigned char *>(g.data()), 64)));
+    g.resize(
+        static_cast<size_t>(D_MakeGdata(&gd, reinterpret_cast<unsigned char *>(g.data()), 64)));
     long at = D_AppendBlock(h, a.data(), static_cast<int>(a.size()));
     ASSERT_GT(at, 0);
     unsigned char kd[] = {0, 1, 0x01, 0, 0, 0, 0, 0, 0};  // no pairs, one own entry numbered 1
@@ -131,9 +134,11 @@ TEST(ZembrikDict, AddAndLookUpWords)
         std::string shows;
     } cases[] = {
         {"zorblet " + U(u8"ゾル"), "zorblets", "zorblet (noun): " + U(u8"ゾル")},
-        {"--pos=verb frobnicate " + U(u8"混ぜる"), "frobnicated", "frobnicate (verb): " + U(u8"混ぜる")},
+        {"--pos=verb frobnicate " + U(u8"混ぜる"), "frobnicated",
+         "frobnicate (verb): " + U(u8"混ぜる")},
         {"--pos=verb snib " + U(u8"閉める"), "snibbed", "snib (verb): " + U(u8"閉める")},
-        {"\"snow globe\" " + U(u8"球") + " --pos noun", "\"snow globe\"", "snow globe (noun): " + U(u8"球")},
+        {"\"snow globe\" " + U(u8"球") + " --pos noun", "\"snow globe\"",
+         "snow globe (noun): " + U(u8"球")},
     };
     for (const Case &c : cases) {
         std::string out = run_dict_tool("add " + base + " " + c.args, &status);
@@ -173,14 +178,18 @@ TEST(ZembrikDict, AddAndLookUpWords)
         {"--version", 0, "zembrik-dict (Zembrik/EJ"},
         // The editor's refusals and why.
         {"add --pos=verb " + base + " read " + U(u8"読め"), 1,
-         "\"read\" was not added: " + U(u8"「読め」は動詞の終止形（語の最後がウ段、かつ文語体でない）ではありません。")},
+         "\"read\" was not added: " +
+             U(u8"「読め」は動詞の終止形（語の最後がウ段、かつ文語体でない）ではありません。")},
         {"add --pos=adj --class=i " + base + " calm " + U(u8"静かだ"), 1,
          U(u8"「静かだ」は形容詞の終止形（語の最後が「い」）ではありません。")},
         {"add --pos=verb " + base + " walk " + U(u8"歩"), 1, U(u8"訳語のつづりが変です。")},
         {"add --pos=verb " + base + " walk walk", 1, U(u8"訳語は２バイト文字で入力してください。")},
-        {"add --pos=verb --class=yodan " + base + " walk " + U(u8"歩く"), 1, "--class=yodan is no verb class"},
-        {"add --pos=verb --forms=a,b " + base + " walk " + U(u8"歩く"), 1, "--forms takes the four forms"},
-        {"add --class=godan " + base + " walk " + U(u8"歩く"), 1, "--class goes with a verb or an adjective"},
+        {"add --pos=verb --class=yodan " + base + " walk " + U(u8"歩く"), 1,
+         "--class=yodan is no verb class"},
+        {"add --pos=verb --forms=a,b " + base + " walk " + U(u8"歩く"), 1,
+         "--forms takes the four forms"},
+        {"add --class=godan " + base + " walk " + U(u8"歩く"), 1,
+         "--class goes with a verb or an adjective"},
         // Errors name the path and the system's reason.
         {"add " + s.dir + "/none/user walk " + U(u8"歩く"), 1,
          s.dir + "/none/user: cannot create the dictionary: No such file or directory"},
@@ -220,8 +229,9 @@ TEST(ZembrikDict, AddWritesIntoUserDictionariesOnly)
 // The translator's answer to one sentence with user dictionary 1.
 std::string translate(const std::string &dic1, const std::string &sentence)
 {
-    std::string cmd = std::string(ZK_BINARY_DIR) + "/tools/zembrik-translate/zembrik-translate --dic1 '" + dic1 +
-                      "' '" + sentence + "' 2>/dev/null";
+    std::string cmd = std::string(ZK_BINARY_DIR) +
+                      "/tools/zembrik-translate/zembrik-translate --dic1 '" + dic1 + "' '" +
+                      sentence + "' 2>/dev/null";
     FILE *p = popen(cmd.c_str(), "r");
     std::string out;
     char buf[256];
@@ -252,7 +262,8 @@ TEST(ZembrikDict, AddedWordsInflectInTranslations)
           {"He does not blick it.", U(u8"彼はそれを食べない。")},
           {"He is blicking it.", U(u8"彼はそれを食べている。")}}},
         {"--pos=verb wrob " + U(u8"着る"),  // ichidan by its one-kanji stem; doubling
-         {{"He wrobbed it.", U(u8"彼はそれを着た。")}, {"He is wrobbing it.", U(u8"彼はそれを着ている。")}}},
+         {{"He wrobbed it.", U(u8"彼はそれを着た。")},
+          {"He is wrobbing it.", U(u8"彼はそれを着ている。")}}},
         {"--pos=verb plome " + U(u8"勉強する"),  // suru; -e
          {{"He plomed.", U(u8"彼は勉強した。")},
           {"He does not plome.", U(u8"彼は勉強しない。")},
@@ -262,7 +273,8 @@ TEST(ZembrikDict, AddedWordsInflectInTranslations)
           {"He did not trundify.", U(u8"彼は来なかった。")},
           {"He is trundifying.", U(u8"彼は来ている。")}}},
         {"--pos=verb --class=godan glimp " + U(u8"はいる"),
-         {{"She glimped.", U(u8"彼女ははいった。")}, {"She is glimping.", U(u8"彼女ははいっている。")}}},
+         {{"She glimped.", U(u8"彼女ははいった。")},
+          {"She is glimping.", U(u8"彼女ははいっている。")}}},
         {"--pos=verb --forms=gribs,gribbing,grab,grabben grib " + U(u8"書く"),  // an irregular past
          {{"He grab it.", U(u8"彼はそれを書いた。")},
           {"He does not grib it.", U(u8"彼はそれを書かない。")},
@@ -330,7 +342,8 @@ TEST(ZembrikDict, AStaleLockIsClearedAndWritingGoesOn)
         // The lock file and flags of a dead writer whose token is a live
         // process's (this one's).
         int32_t live = static_cast<int32_t>(getpid() % 64000);
-        std::ofstream(base + ".lk", std::ios::binary).write(reinterpret_cast<const char *>(&live), 4);
+        std::ofstream(base + ".lk", std::ios::binary)
+            .write(reinterpret_cast<const char *>(&live), 4);
         for (const char *ext : {".bt", ".dt"}) {
             std::fstream f(base + ext, std::ios::binary | std::ios::in | std::ios::out);
             f.seekp(44);

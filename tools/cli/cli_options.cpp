@@ -7,10 +7,7 @@
 
 namespace {
 
-const CliOption *option_at(const CliUsage &usage, int i)
-{
-    return usage.options.begin() + i;
-}
+const CliOption *option_at(const CliUsage &usage, int i) { return usage.options.begin() + i; }
 
 int find_long(const CliUsage &usage, const char *name, size_t len)
 {
@@ -110,7 +107,7 @@ void print_block(const char *text)
     }
 }
 
-} // namespace
+}  // namespace
 
 std::string cli_option_name(const CliUsage &usage, int option)
 {
@@ -241,7 +238,8 @@ int cli_parse_operands(const CliUsage &usage, int argc, char **argv, CliArgs &ar
     return -1;
 }
 
-int cli_choice(const CliUsage &usage, const CliGiven &given, std::initializer_list<const char *> names)
+int cli_choice(const CliUsage &usage, const CliGiven &given,
+               std::initializer_list<const char *> names)
 {
     int i = 0;
     std::string list;
@@ -252,8 +250,8 @@ int cli_choice(const CliUsage &usage, const CliGiven &given, std::initializer_li
         list += n;
         ++i;
     }
-    cli_usage_error(usage, cli_option_name(usage, given.option) + ": unknown value '" + given.value +
-                              "' (" + list + ")");
+    cli_usage_error(usage, cli_option_name(usage, given.option) + ": unknown value '" +
+                               given.value + "' (" + list + ")");
     return -1;
 }
 

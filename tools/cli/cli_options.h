@@ -12,8 +12,8 @@
 // One option of a tool.  value is the value's name in the usage ("DIR",
 // "dearu|desumasu"), or none for a flag.
 struct CliOption {
-    const char *name;       // without the leading "--"
-    char letter;            // one-letter form, 0 for none
+    const char *name;  // without the leading "--"
+    char letter;       // one-letter form, 0 for none
     const char *value;
     const char *help;
 };
@@ -22,10 +22,10 @@ struct CliOption {
 // closing notes (operands, commands, exit statuses), each as given.
 struct CliUsage {
     const char *program;
-    const char *synopsis;   // one line, or several separated by '\n'
+    const char *synopsis;  // one line, or several separated by '\n'
     const char *summary;
     std::initializer_list<CliOption> options;
-    const char *notes;      // or none
+    const char *notes;  // or none
 };
 
 // One option as given: its index in the usage and its value (none for a flag).
@@ -35,8 +35,8 @@ struct CliGiven {
 };
 
 struct CliArgs {
-    std::vector<CliGiven> given;        // in command-line order
-    std::vector<const char *> operands; // in command-line order
+    std::vector<CliGiven> given;         // in command-line order
+    std::vector<const char *> operands;  // in command-line order
 };
 
 // Exit statuses shared by the tools.
@@ -63,7 +63,8 @@ std::string cli_option_name(const CliUsage &usage, int option);
 
 // The index of value among names; otherwise a usage error naming the option
 // and the values it takes has been reported and the result is -1.
-int cli_choice(const CliUsage &usage, const CliGiven &given, std::initializer_list<const char *> names);
+int cli_choice(const CliUsage &usage, const CliGiven &given,
+               std::initializer_list<const char *> names);
 
 // Prints the usage on standard output (what --help shows).
 void cli_print_usage(const CliUsage &usage);

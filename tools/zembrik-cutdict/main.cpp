@@ -61,7 +61,8 @@ bool abbreviation_form(const std::string &w)
 // (Jan of January, kg of kilogram, Sgt of sergeant; not aunt of auntie).
 bool shortens(const std::string &shortw, const std::string &full)
 {
-    if (shortw.size() < 2 || shortw.size() > 4 || full.size() < 2 * shortw.size() || lower(shortw[0]) != lower(full[0]))
+    if (shortw.size() < 2 || shortw.size() > 4 || full.size() < 2 * shortw.size() ||
+        lower(shortw[0]) != lower(full[0]))
         return false;
     for (char c : shortw)
         if (!is_letter(c))
@@ -82,7 +83,8 @@ std::vector<std::string> synset_words(const std::string &line)
     std::istringstream in(line);
     std::string offset, lexfile, type, count_hex;
     std::vector<std::string> words;
-    if (!(in >> offset >> lexfile >> type >> count_hex) || offset.empty() || offset[0] < '0' || offset[0] > '9')
+    if (!(in >> offset >> lexfile >> type >> count_hex) || offset.empty() || offset[0] < '0' ||
+        offset[0] > '9')
         return words;
     long n = std::strtol(count_hex.c_str(), nullptr, 16);
     for (long i = 0; i < n; ++i) {
@@ -218,7 +220,8 @@ bool given_names(const std::string &path, std::map<std::string, std::string> &ou
         std::string rest = line.substr(blank + 2);
         if (head.empty() || !utf8_all_katakana(head) || !codec_fits_sjis(head))
             continue;
-        if (rest.compare(0, 4, "(m) ") != 0 && rest.compare(0, 4, "(f) ") != 0 && rest.compare(0, 4, "(g) ") != 0)
+        if (rest.compare(0, 4, "(m) ") != 0 && rest.compare(0, 4, "(f) ") != 0 &&
+            rest.compare(0, 4, "(g) ") != 0)
             continue;
         std::istringstream glosses(rest.substr(4));
         bool first = true;
@@ -274,23 +277,28 @@ int main(int argc, char **argv)
     std::map<std::string, std::string> names;
     std::string err;
     if (!wordnet_abbreviations(paths[OPT_WORDNET], abbrevs, err) ||
-        !edict_abbreviations(paths[OPT_EDICT], abbrevs, err) || !given_names(paths[OPT_NAMES], names, err)) {
+        !edict_abbreviations(paths[OPT_EDICT], abbrevs, err) ||
+        !given_names(paths[OPT_NAMES], names, err)) {
         cli_error(usage, err);
         return 1;
     }
-    std::string jek = "# The cutter's abbreviations, written by zembrik-cutdict.\n%kind 1\n%revision 3\n\n";
+    std::string jek =
+        "# The cutter's abbreviations, written by zembrik-cutdict.\n%kind 1\n%revision 3\n\n";
     int n = 0;
     for (const std::string &a : abbrevs)
         jek += "entry " + a + "\n  s +NU\n  cp cutk_" + std::to_string(++n) + "\n\n";
-    std::string jei = "# The cutter's given names, written by zembrik-cutdict.\n%kind 1\n%revision 3\n\n";
+    std::string jei =
+        "# The cutter's given names, written by zembrik-cutdict.\n%kind 1\n%revision 3\n\n";
     n = 0;
     for (const auto &[name, kana] : names)
-        jei += "entry " + name + "\n  s +NP\n  cp cuti_" + std::to_string(++n) + " AKO=111\n  g +CMN JORGSPL=" + kana +
-               "\n\n";
-    if (!write_file(paths[OPT_ABBREVS_OUT], jek, err) || !write_file(paths[OPT_NAMES_OUT], jei, err)) {
+        jei += "entry " + name + "\n  s +NP\n  cp cuti_" + std::to_string(++n) +
+               " AKO=111\n  g +CMN JORGSPL=" + kana + "\n\n";
+    if (!write_file(paths[OPT_ABBREVS_OUT], jek, err) ||
+        !write_file(paths[OPT_NAMES_OUT], jei, err)) {
         cli_error(usage, err);
         return 1;
     }
-    std::fprintf(stderr, "zembrik-cutdict: %zu abbreviations, %zu given names\n", abbrevs.size(), names.size());
+    std::fprintf(stderr, "zembrik-cutdict: %zu abbreviations, %zu given names\n", abbrevs.size(),
+                 names.size());
     return 0;
 }

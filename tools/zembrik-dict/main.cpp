@@ -17,20 +17,20 @@
 #include <string>
 #include <vector>
 
-#include "core/symbols.h"
 #include "core/bytes.h"
+#include "core/symbols.h"
 #include "lexicon/db/btree.h"
 #include "lexicon/db/dic_block.h"
 #include "lexicon/db/dic_errno.h"
 #include "lexicon/db/dic_file.h"
 #include "lexicon/dic_fields.h"
+#include "lexicon/dic_tree.h"
 #include "lexicon/dict_check.h"
 #include "lexicon/entry_templates.h"
-#include "lexicon/path_read.h"
-#include "lexicon/path_write.h"
-#include "lexicon/dic_tree.h"
 #include "lexicon/forms/paradigm.h"
 #include "lexicon/forms/subinfl.h"
+#include "lexicon/path_read.h"
+#include "lexicon/path_write.h"
 #include "platform/text_convert.h"
 #include "tools/cli/cli_dic.h"
 #include "tools/cli/cli_options.h"
@@ -41,18 +41,22 @@ enum OptionIndex { OPT_RAW, OPT_POS, OPT_REPAIR, OPT_CLASS, OPT_FORMS };
 
 const CliUsage usage = {
     "zembrik-dict",
-    "create BASE\nkeys BASE\nlookup [--raw] BASE WORD\nadd [--pos=noun|verb|adj|adv] [--class=CLASS] [--forms=FORM,...] BASE ENGLISH JAPANESE\ncheck [--repair] BASE",
+    "create BASE\nkeys BASE\nlookup [--raw] BASE WORD\nadd [--pos=noun|verb|adj|adv] "
+    "[--class=CLASS] [--forms=FORM,...] BASE ENGLISH JAPANESE\ncheck [--repair] BASE",
     "Creates, lists, looks up, adds to and checks a dictionary (BASE.bt and BASE.dt).\n"
     "Words and keys are UTF-8.",
     {
-        {"raw", 0, nullptr, "lookup: WORD is a whole key, kind letter first (\"eapple\", \"cCP001\"); dump its data"},
+        {"raw", 0, nullptr,
+         "lookup: WORD is a whole key, kind letter first (\"eapple\", \"cCP001\"); dump its data"},
         {"pos", 0, "noun|verb|adj|adv", "add: the part of speech of the new word (default noun)"},
         {"repair", 0, nullptr, "check: first undo what a writer that died left half done"},
-        {"class", 0, "CLASS", "add: the conjugation class of the Japanese verb or adjective (godan, ichidan, suru, "
-                              "zuru, kuru, sahen1, sahen2; i, na, no); guessed from its ending when not given"},
-        {"forms", 0, "FORM,...", "add: the English forms instead of the generated ones: a noun's plural; a verb's "
-                                 "third person, -ing, past and past participle; an adjective's or adverb's "
-                                 "comparative and superlative"},
+        {"class", 0, "CLASS",
+         "add: the conjugation class of the Japanese verb or adjective (godan, ichidan, suru, "
+         "zuru, kuru, sahen1, sahen2; i, na, no); guessed from its ending when not given"},
+        {"forms", 0, "FORM,...",
+         "add: the English forms instead of the generated ones: a noun's plural; a verb's "
+         "third person, -ing, past and past participle; an adjective's or adverb's "
+         "comparative and superlative"},
     },
     // UTF-8 whatever the execution character set: the usage is printed as it is.
     reinterpret_cast<const char *>(
@@ -71,15 +75,9 @@ const CliUsage usage = {
 std::string utf8(const char *sjis) { return sjis_to_utf8_lossy(sjis); }
 
 // The reason of the last database failure as words.
-std::string failure()
-{
-    return cli_dic_reason(d_errno);
-}
+std::string failure() { return cli_dic_reason(d_errno); }
 
-void fail(const std::string &text)
-{
-    cli_error(usage, text);
-}
+void fail(const std::string &text) { cli_error(usage, text); }
 
 DicHandle *open_read(const char *base)
 {
@@ -112,7 +110,8 @@ struct KeyEntryView {
 
 // Splits a headword's KeyData into its pairs and entries; false when its
 // lengths do not add up.
-bool parse_keydata(const unsigned char *d, int len, std::vector<uint32_t> &pairs, std::vector<KeyEntryView> &entries)
+bool parse_keydata(const unsigned char *d, int len, std::vector<uint32_t> &pairs,
+                   std::vector<KeyEntryView> &entries)
 {
     int at = 0;
     if (len < 2)
@@ -148,7 +147,8 @@ bool parse_keydata(const unsigned char *d, int len, std::vector<uint32_t> &pairs
 }
 
 // Reads the block at addr and checks its letter; the size or -1 with why.
-int read_block_as(DicHandle *h, uint32_t addr, char letter, std::vector<unsigned char> &buf, std::string &why)
+int read_block_as(DicHandle *h, uint32_t addr, char letter, std::vector<unsigned char> &buf,
+                  std::string &why)
 {
     buf.resize(datasz);
     int n = D_ReadBlock(h, addr, buf.data(), datasz);
@@ -236,7 +236,8 @@ int cmd_dump(const char *base, const char *key_utf8)
         for (size_t i = 0; i < pairs.size(); i++)
             std::printf("  pair %zu: %u=%u\n", i, pairs[i] & 0xFFFF, pairs[i] >> 16);
         for (const auto &e : entries) {
-            std::printf("  entry: kind %d, number %d, A-block at %u, entry %d, pairs", e.kind, e.number, e.addr, e.entry);
+            std::printf("  entry: kind %d, number %d, A-block at %u, entry %d, pairs", e.kind,
+                        e.number, e.addr, e.entry);
             for (int p : e.pairs)
                 std::printf(" %d", p);
             std::printf("\n");
@@ -263,8 +264,8 @@ int cmd_check(const char *base)
         std::printf("%s: damaged: %s (%s)\n", base, why, failure().c_str());
         status = 1;
     } else {
-        std::printf("%ld keys, %ld blocks, language %s, kind %s, revision %d\n", keys, blocks, h->lang, h->kind,
-                    h->revision);
+        std::printf("%ld keys, %ld blocks, language %s, kind %s, revision %d\n", keys, blocks,
+                    h->lang, h->kind, h->revision);
     }
     D_Close(h);
     return status;
@@ -303,9 +304,12 @@ std::string field_texts(const DicField *f, const LmapItem *lmap, const char *sep
 std::string part_of_speech(const std::string &ecat)
 {
     static const char *const names[][2] = {
-        {"N", "noun"}, {"V", "verb"}, {"ADJ", "adjective"}, {"ADV", "adverb"}, {"PREP", "preposition"},
-        {"PRON", "pronoun"}, {"DET", "determiner"}, {"CONJ", "conjunction"}, {"AUX", "auxiliary"},
-        {"INTJ", "interjection"}, {"UNIT", "unit"}, {"NUM", "number"},
+        {"N", "noun"},           {"V", "verb"},
+        {"ADJ", "adjective"},    {"ADV", "adverb"},
+        {"PREP", "preposition"}, {"PRON", "pronoun"},
+        {"DET", "determiner"},   {"CONJ", "conjunction"},
+        {"AUX", "auxiliary"},    {"INTJ", "interjection"},
+        {"UNIT", "unit"},        {"NUM", "number"},
     };
     for (const auto &n : names)
         if (ecat == n[0])
@@ -355,7 +359,8 @@ int cmd_lookup(const char *base, const char *word_utf8)
     }
     for (const ep *e = list; e; e = e->next) {
         for (const sp *s = e->sps; s; s = s->next) {
-            std::string pos = part_of_speech(field_texts(find_dicfield(s->fields, "ECAT"), e->lmap, "/"));
+            std::string pos =
+                part_of_speech(field_texts(find_dicfield(s->fields, "ECAT"), e->lmap, "/"));
             std::string renderings;
             for (const cp *c = s->c; c; c = nullptr)
                 for (const gp *g = c->gps; g; g = g->next) {
@@ -378,12 +383,13 @@ struct ClassName {
     const char *cls;
 };
 const ClassName verb_classes[] = {
-    {"godan", "GODAN"},   {"ichidan", "ICHIDAN"}, {"suru", "SAHEN"},    {"sahen", "SAHEN"},
-    {"zuru", "ZAHEN"},    {"zahen", "ZAHEN"},     {"kuru", "KAHEN"},    {"kahen", "KAHEN"},
+    {"godan", "GODAN"},   {"ichidan", "ICHIDAN"}, {"suru", "SAHEN"}, {"sahen", "SAHEN"},
+    {"zuru", "ZAHEN"},    {"zahen", "ZAHEN"},     {"kuru", "KAHEN"}, {"kahen", "KAHEN"},
     {"sahen1", "SAHEN1"}, {"sahen2", "SAHEN2"},
 };
 const char class_choices[] =
-    "godan, ichidan, suru (sahen), zuru (zahen), kuru (kahen), sahen1 or sahen2 for a verb; for an\n"
+    "godan, ichidan, suru (sahen), zuru (zahen), kuru (kahen), sahen1 or sahen2 for a verb; for "
+    "an\n"
     "adjective also i (keiyoushi), na or no (keiyoudoshi, attributive in na or in no)";
 
 const char *verb_class_of(const std::string &name)
@@ -397,10 +403,10 @@ const char *verb_class_of(const std::string &name)
 // What the user gave for the new word.
 struct AddRequest {
     const char *base;
-    std::string english, japanese;  // UTF-8 as given
-    int pos;                        // 0 noun, 1 verb, 2 adjective, 3 adverb
-    std::string cls;                // --class, "" when not given
-    std::vector<std::string> forms; // --forms, empty when not given
+    std::string english, japanese;   // UTF-8 as given
+    int pos;                         // 0 noun, 1 verb, 2 adjective, 3 adverb
+    std::string cls;                 // --class, "" when not given
+    std::vector<std::string> forms;  // --forms, empty when not given
     bool forms_given;
 };
 
@@ -435,7 +441,8 @@ bool take_forms(const AddRequest &r, size_t count, const char *what, char (*out)
     for (size_t i = 0; i < count; ++i) {
         std::string sjis;
         if (utf8_to_sjis(r.forms[i], sjis) < 0 || sjis.empty() || sjis.size() > entry_form_limit)
-            return refuse(r, "the form \"" + r.forms[i] + "\" is empty, too long or not text with a Shift-JIS form");
+            return refuse(r, "the form \"" + r.forms[i] +
+                                 "\" is empty, too long or not text with a Shift-JIS form");
         std::snprintf(out[i], entry_form_size, "%s", sjis.c_str());
         normalize_yakugo(out[i]);
     }
@@ -474,14 +481,17 @@ bool verb_class(const AddRequest &r, NewSense &n)
                 name = c.name;
                 break;
             }
-        std::fprintf(stderr, "zembrik-dict: %s is taken as %s (negative %s%s; --class gives another class)\n",
-                     r.japanese.c_str(), name, utf8(negative).c_str(), utf8("ない").c_str());
+        std::fprintf(
+            stderr,
+            "zembrik-dict: %s is taken as %s (negative %s%s; --class gives another class)\n",
+            r.japanese.c_str(), name, utf8(negative).c_str(), utf8("ない").c_str());
         print_advice();
         return true;
     }
     const char *given = verb_class_of(r.cls);
     if (!given)
-        return refuse(r, "--class=" + r.cls + " is no verb class; the classes are " + class_choices);
+        return refuse(r,
+                      "--class=" + r.cls + " is no verb class; the classes are " + class_choices);
     std::snprintf(n.cls, sizeof n.cls, "%s", given);
     return true;
 }
@@ -492,7 +502,8 @@ bool choose_verb(const AddRequest &r, NewSense &n)
         return false;
     entry_verb_forms(n.headword, n.defaults);
     if (r.forms_given)
-        return take_forms(r, verb_form_count, "the four forms third person, -ing, past, past participle", n.forms);
+        return take_forms(r, verb_form_count,
+                          "the four forms third person, -ing, past, past participle", n.forms);
     entry_suggest_verb_forms(n.headword, n.defaults, n.forms);
     return true;
 }
@@ -538,7 +549,8 @@ bool choose_adjective(const AddRequest &r, NewSense &n)
     } else if (verb_class_of(r.cls)) {
         std::snprintf(n.jpos, sizeof n.jpos, "DOSHI");
     } else {
-        return refuse(r, "--class=" + r.cls + " is no adjective class; the classes are " + class_choices);
+        return refuse(r, "--class=" + r.cls + " is no adjective class; the classes are " +
+                             class_choices);
     }
     if (std::strcmp(n.jpos, "DOSHI") == 0) {
         if (!verb_class(r, n))
@@ -548,7 +560,9 @@ bool choose_adjective(const AddRequest &r, NewSense &n)
         if (!conj_class_rules(n.yakugo, unused, n.jpos, &why))
             return refuse(r, conj_refusal_text(why));
         std::snprintf(n.cls, sizeof n.cls, "%s",
-                      std::strcmp(n.jpos, "KEIYOUDOSHI") ? "" : r.cls == "no" ? "KEIDO2" : "KEIDO1");
+                      std::strcmp(n.jpos, "KEIYOUDOSHI") ? ""
+                      : r.cls == "no"                    ? "KEIDO2"
+                                                         : "KEIDO1");
     }
     return choose_comparison(r, n, "ADJ");
 }
@@ -612,13 +626,15 @@ bool take_texts(const AddRequest &r, NewSense &n)
     if (utf8_to_sjis(r.english, sjis) < 0 || *skip_blanks(sjis.c_str()) == 0)
         return refuse(r, "the English word is empty or not UTF-8 text with a Shift-JIS form");
     if (sjis.size() > entry_headword_limit)
-        return refuse(r, "the English word is longer than " + std::to_string(entry_headword_limit) + " bytes");
+        return refuse(r, "the English word is longer than " + std::to_string(entry_headword_limit) +
+                             " bytes");
     std::snprintf(n.headword, sizeof n.headword, "%s", skip_blanks(sjis.c_str()));
     normalize_headword(n.headword);
     if (utf8_to_sjis(r.japanese, sjis) < 0 || *skip_blanks(sjis.c_str()) == 0)
         return refuse(r, "the Japanese word is empty or not UTF-8 text with a Shift-JIS form");
     if (sjis.size() > entry_yakugo_limit)
-        return refuse(r, "the Japanese word is longer than " + std::to_string(entry_yakugo_limit) + " bytes");
+        return refuse(r, "the Japanese word is longer than " + std::to_string(entry_yakugo_limit) +
+                             " bytes");
     std::snprintf(n.yakugo, sizeof n.yakugo, "%s", sjis.c_str());
     normalize_yakugo(n.yakugo);
     return true;
@@ -642,7 +658,8 @@ int cmd_add(const AddRequest &r)
             int sys = errno;
             fail(std::string(r.base) + ": cannot create the dictionary: " +
                  (made == dic_create_exists ? std::string("one of its files exists")
-                                            : sys ? std::strerror(sys) : failure()));
+                  : sys                     ? std::strerror(sys)
+                                            : failure()));
             return 1;
         }
     }
@@ -652,7 +669,8 @@ int cmd_add(const AddRequest &r)
         errno = 0;
         DicHandle *probe = D_Open(r.base, mode, "EJ");
         if (!probe) {
-            fail(std::string(r.base) + ": cannot open " + (mode[0] == 'r' ? "" : "for writing") + ": " + failure());
+            fail(std::string(r.base) + ": cannot open " + (mode[0] == 'r' ? "" : "for writing") +
+                 ": " + failure());
             return 1;
         }
         if (probe->kind[0] != 'P' || probe->revision >= 102) {
@@ -695,15 +713,16 @@ int cmd_add(const AddRequest &r)
     // undoes what a failed one began): the status says which.  Closing
     // after a committed write cannot take the word out again.
     if (D_Close(h) != 1 && ok)
-        std::fprintf(stderr, "zembrik-dict: %s: \"%s\" was added; closing the dictionary then failed: %s\n",
+        std::fprintf(stderr,
+                     "zembrik-dict: %s: \"%s\" was added; closing the dictionary then failed: %s\n",
                      r.base, r.english.c_str(), failure().c_str());
     if (!ok) {
         fail(std::string(r.base) + ": \"" + r.english + "\" was not added: " + why);
         return 1;
     }
     if (senses > 1)
-        std::fprintf(stderr, "zembrik-dict: %s: \"%s\" now has %d senses\n", r.base, utf8(n.headword).c_str(),
-                     senses);
+        std::fprintf(stderr, "zembrik-dict: %s: \"%s\" now has %d senses\n", r.base,
+                     utf8(n.headword).c_str(), senses);
     return 0;
 }
 
@@ -752,7 +771,8 @@ int main(int argc, char **argv)
             std::string v = g.value;
             for (size_t at = 0;;) {
                 size_t comma = v.find(',', at);
-                add.forms.push_back(v.substr(at, comma == std::string::npos ? std::string::npos : comma - at));
+                add.forms.push_back(
+                    v.substr(at, comma == std::string::npos ? std::string::npos : comma - at));
                 if (comma == std::string::npos)
                     break;
                 at = comma + 1;
@@ -775,8 +795,11 @@ int main(int argc, char **argv)
         size_t operands;
         const char *form;
     } commands[] = {
-        {"create", 2, "create BASE"}, {"keys", 2, "keys BASE"},     {"lookup", 3, "lookup BASE WORD"},
-        {"check", 2, "check BASE"},   {"add", 4, "add BASE ENGLISH JAPANESE"},
+        {"create", 2, "create BASE"},
+        {"keys", 2, "keys BASE"},
+        {"lookup", 3, "lookup BASE WORD"},
+        {"check", 2, "check BASE"},
+        {"add", 4, "add BASE ENGLISH JAPANESE"},
     };
     const Command *c = nullptr;
     for (const Command &k : commands)

@@ -37,8 +37,8 @@ bool set_once(std::string &value, std::string &from, const std::string &v, const
     if (from == "command line")
         return true;
     if (!from.empty() && value != v) {
-        std::fprintf(stderr, "%s: %s %s differs from %s given at %s\n", where.c_str(), what, v.c_str(),
-                     value.c_str(), from.c_str());
+        std::fprintf(stderr, "%s: %s %s differs from %s given at %s\n", where.c_str(), what,
+                     v.c_str(), value.c_str(), from.c_str());
         return false;
     }
     value = v;
@@ -109,12 +109,13 @@ bool object_bytes(const std::vector<SrcField> &fields, Ldm &ldm, std::string &ou
     return true;
 }
 
-} // namespace
+}  // namespace
 
 bool source_set_kind(SourceSettings &s, const std::string &value, const std::string &where)
 {
     if (value.size() != 1 || std::strchr("12PS", value[0]) == nullptr) {
-        std::fprintf(stderr, "%s: kind must be 1, 2, P or S, not \"%s\"\n", where.c_str(), value.c_str());
+        std::fprintf(stderr, "%s: kind must be 1, 2, P or S, not \"%s\"\n", where.c_str(),
+                     value.c_str());
         return false;
     }
     std::string k(1, s.kind);
@@ -131,8 +132,8 @@ bool source_set_revision(SourceSettings &s, const std::string &value, const std:
     char *end = nullptr;
     long r = std::strtol(value.c_str(), &end, 10);
     if (value.empty() || *end != '\0' || r < 0 || r > 255) {
-        std::fprintf(stderr, "%s: revision must be a number from 0 to 255, not \"%s\"\n", where.c_str(),
-                     value.c_str());
+        std::fprintf(stderr, "%s: revision must be a number from 0 to 255, not \"%s\"\n",
+                     where.c_str(), value.c_str());
         return false;
     }
     std::string v = std::to_string(s.revision);
@@ -147,7 +148,8 @@ bool source_set_revision(SourceSettings &s, const std::string &value, const std:
 bool source_set_language(SourceSettings &s, const std::string &value, const std::string &where)
 {
     if (value != "EJ" && value != "JE") {
-        std::fprintf(stderr, "%s: language must be EJ or JE, not \"%s\"\n", where.c_str(), value.c_str());
+        std::fprintf(stderr, "%s: language must be EJ or JE, not \"%s\"\n", where.c_str(),
+                     value.c_str());
         return false;
     }
     if (!set_once(s.language, s.language_from, value, where, "language"))
@@ -163,7 +165,8 @@ bool SourceReader::error(const std::string &file, int line, const std::string &w
     return false;
 }
 
-bool SourceReader::convert(const std::string &utf8, std::string &sjis, const std::string &file, int line)
+bool SourceReader::convert(const std::string &utf8, std::string &sjis, const std::string &file,
+                           int line)
 {
     if (utf8_to_sjis(utf8, sjis) < 0)
         return error(file, line, "\"" + utf8 + "\" has characters that Shift-JIS lacks");
@@ -186,7 +189,8 @@ bool SourceReader::load_codes(const std::string &path)
             continue;
         char side = 0, name[64];
         int number = 0;
-        if (std::sscanf(line.c_str(), "%c %d %63s", &side, &number, name) != 3 || (side != 'L' && side != 'R'))
+        if (std::sscanf(line.c_str(), "%c %d %63s", &side, &number, name) != 3 ||
+            (side != 'L' && side != 'R'))
             return error(path, no, "expected \"L|R number NAME\"");
         (side == 'L' ? left_ : right_)[name] = number;
     }
@@ -210,7 +214,8 @@ bool SourceReader::resolve_pair(std::string &value, const std::string &file, int
             auto it = maps[i]->find(s);
             if (it == maps[i]->end())
                 return error(file, line,
-                             std::string("unknown ") + (i == 0 ? "right" : "left") + " connection code \"" + s + "\"");
+                             std::string("unknown ") + (i == 0 ? "right" : "left") +
+                                 " connection code \"" + s + "\"");
             num[i] = it->second;
         }
         if (num[i] < 0 || num[i] > 255)
@@ -220,8 +225,8 @@ bool SourceReader::resolve_pair(std::string &value, const std::string &file, int
     return true;
 }
 
-bool SourceReader::parse_value(const std::string &text, size_t &pos, std::string &out, const std::string &file,
-                               int line)
+bool SourceReader::parse_value(const std::string &text, size_t &pos, std::string &out,
+                               const std::string &file, int line)
 {
     out.clear();
     if (pos < text.size() && text[pos] == '"') {
@@ -236,15 +241,16 @@ bool SourceReader::parse_value(const std::string &text, size_t &pos, std::string
         ++pos;
         return true;
     }
-    while (pos < text.size() && !is_blank(text[pos]) && text[pos] != '/' && text[pos] != '{' && text[pos] != '}')
+    while (pos < text.size() && !is_blank(text[pos]) && text[pos] != '/' && text[pos] != '{' &&
+           text[pos] != '}')
         out += text[pos++];
     if (out.empty())
         return error(file, line, "missing value");
     return true;
 }
 
-bool SourceReader::parse_fields(const std::string &text, size_t &pos, std::vector<SrcField> &out, bool g_side,
-                                const std::string &file, int line, int depth)
+bool SourceReader::parse_fields(const std::string &text, size_t &pos, std::vector<SrcField> &out,
+                                bool g_side, const std::string &file, int line, int depth)
 {
     if (depth > nesting_max)
         return error(file, line, "fields nested too deeply");
@@ -258,27 +264,31 @@ bool SourceReader::parse_fields(const std::string &text, size_t &pos, std::vecto
             while (pos < text.size() && !is_blank(text[pos]) && text[pos] != '}')
                 ++pos;
             std::string name = text.substr(start, pos - start);
-            const char *fields = depth == 0 ? base_template_text(g_side ? "GBASE" : "SBASE", name.c_str()) : nullptr;
+            const char *fields =
+                depth == 0 ? base_template_text(g_side ? "GBASE" : "SBASE", name.c_str()) : nullptr;
             if (!fields)
                 return error(file, line, "unknown template \"+" + name + "\"");
             std::string t = fields;
             for (size_t p = 0; p < t.size();) {
                 size_t semi = t.find(';', p);
-                std::string one = t.substr(p, semi == std::string::npos ? std::string::npos : semi - p);
+                std::string one =
+                    t.substr(p, semi == std::string::npos ? std::string::npos : semi - p);
                 size_t eq = one.find('=');
                 SrcField f;
                 f.attr = one.substr(0, eq);
                 std::string vals = one.substr(eq + 1);
                 for (size_t q = 0; q <= vals.size();) {
                     size_t slash = vals.find('/', q);
-                    f.values.push_back(vals.substr(q, slash == std::string::npos ? std::string::npos : slash - q));
+                    f.values.push_back(
+                        vals.substr(q, slash == std::string::npos ? std::string::npos : slash - q));
                     if (slash == std::string::npos)
                         break;
                     q = slash + 1;
                 }
                 if (dnum_global(f.attr.c_str()) < 0)
-                    return error(file, line, "template \"+" + name + "\" names \"" + f.attr +
-                                                 "\", which the symbol table lacks");
+                    return error(file, line,
+                                 "template \"+" + name + "\" names \"" + f.attr +
+                                     "\", which the symbol table lacks");
                 out.push_back(f);
                 if (semi == std::string::npos)
                     break;
@@ -288,11 +298,13 @@ bool SourceReader::parse_fields(const std::string &text, size_t &pos, std::vecto
         }
         SrcField f;
         size_t start = pos;
-        while (pos < text.size() && !is_blank(text[pos]) && text[pos] != '=' && text[pos] != '{' && text[pos] != '}')
+        while (pos < text.size() && !is_blank(text[pos]) && text[pos] != '=' && text[pos] != '{' &&
+               text[pos] != '}')
             ++pos;
         std::string attr = text.substr(start, pos - start);
         if (attr.empty())
-            return error(file, line, std::string("expected an attribute at \"") + text.substr(pos) + "\"");
+            return error(file, line,
+                         std::string("expected an attribute at \"") + text.substr(pos) + "\"");
         if (!convert(attr, f.attr, file, line))
             return false;
         if (dnum_global(f.attr.c_str()) < 0)
@@ -349,7 +361,8 @@ bool SourceReader::read_file(const std::string &path, SourceSettings &settings)
     return read_stream(file, path, settings);
 }
 
-bool SourceReader::read_text(const std::string &text, const std::string &name, SourceSettings &settings)
+bool SourceReader::read_text(const std::string &text, const std::string &name,
+                             SourceSettings &settings)
 {
     std::istringstream in(text);
     return read_stream(in, name, settings);
@@ -394,7 +407,8 @@ bool SourceReader::read_stream(std::istream &in, const std::string &path, Source
             if (!convert(rest, e.head, path, no))
                 return false;
             if (e.head.size() > static_cast<size_t>(headword_max))
-                return error(path, no, "headword longer than " + std::to_string(headword_max) + " bytes");
+                return error(path, no,
+                             "headword longer than " + std::to_string(headword_max) + " bytes");
             auto it = heads_.find(e.head);
             if (it != heads_.end())
                 return error(path, no, "headword \"" + rest + "\" already given at " + it->second);
@@ -416,9 +430,11 @@ bool SourceReader::read_stream(std::istream &in, const std::string &path, Source
             size_t nsp = rest.find_first_of(" \t");
             std::string name = rest.substr(0, nsp);
             if (name.empty() || name.size() > static_cast<size_t>(cp_name_max) ||
-                name.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_") !=
+                name.find_first_not_of(
+                    "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_") !=
                     std::string::npos)
-                return error(path, no, "CP name \"" + name + "\" must be 1 to 59 letters, digits or \"_\"");
+                return error(path, no,
+                             "CP name \"" + name + "\" must be 1 to 59 letters, digits or \"_\"");
             auto it = cps_.find(name);
             if (it != cps_.end())
                 return error(path, no, "CP name \"" + name + "\" already used at " + it->second);
@@ -455,7 +471,8 @@ bool SourceReader::write_entry(DicHandle *h, const SrcEntry &e)
     for (const SrcPart &p : e.parts) {
         std::string s, c;
         int cname = ldm.number("c" + p.cp);
-        if (!object_bytes(e.s[static_cast<size_t>(p.s_index)], ldm, s) || !object_bytes(p.c, ldm, c, cname))
+        if (!object_bytes(e.s[static_cast<size_t>(p.s_index)], ldm, s) ||
+            !object_bytes(p.c, ldm, c, cname))
             return error(e.file, p.line, "the fields do not fit one object");
         parts.push_back(s + c);
         Ldm gl;
@@ -475,7 +492,8 @@ bool SourceReader::write_entry(DicHandle *h, const SrcEntry &e)
     }
     std::string data = ldm.bytes();
     if (data.size() >= static_cast<size_t>(write_ldm_max))
-        return error(e.file, e.line, "the entry's texts pass " + std::to_string(write_ldm_max) + " bytes");
+        return error(e.file, e.line,
+                     "the entry's texts pass " + std::to_string(write_ldm_max) + " bytes");
     int np = static_cast<int>(parts.size());
     std::vector<int32_t> offsets(static_cast<size_t>(2 * np));
     std::vector<int16_t> gindex(static_cast<size_t>(2 * np));
@@ -493,8 +511,9 @@ bool SourceReader::write_entry(DicHandle *h, const SrcEntry &e)
     if (D_WriteKey(h, key.c_str(), 0, np, gindex.data(), offsets.data(),
                    reinterpret_cast<const unsigned char *>(data.data())) < 0) {
         const char *why = d_errtext(d_errno);
-        return error(e.file, e.line, "the entry cannot be written: d_errno " + std::to_string(d_errno) +
-                                         (why ? std::string(" ") + why : std::string()));
+        return error(e.file, e.line,
+                     "the entry cannot be written: d_errno " + std::to_string(d_errno) +
+                         (why ? std::string(" ") + why : std::string()));
     }
     return true;
 }

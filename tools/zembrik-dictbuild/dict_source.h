@@ -31,7 +31,7 @@ struct SrcField {
 struct SrcPart {
     std::string cp;  // Shift-JIS, without the 'c'
     int line;
-    int s_index;     // which s line of the entry
+    int s_index;  // which s line of the entry
     std::vector<SrcField> c;
     std::vector<std::vector<SrcField>> g;
 };
@@ -45,7 +45,7 @@ struct SrcEntry {
 };
 
 class SourceReader {
-public:
+  public:
     // The connection-code registry, for names in OCN pairs.
     bool load_codes(const std::string &path);
     // Reads one source; false after reporting the first error.
@@ -58,12 +58,13 @@ public:
 
     const std::vector<SrcEntry> &entries() const { return entries_; }
 
-private:
+  private:
     bool read_stream(std::istream &in, const std::string &path, SourceSettings &settings);
     bool error(const std::string &file, int line, const std::string &what);
     bool parse_fields(const std::string &text, size_t &pos, std::vector<SrcField> &out, bool g_side,
                       const std::string &file, int line, int depth);
-    bool parse_value(const std::string &text, size_t &pos, std::string &out, const std::string &file, int line);
+    bool parse_value(const std::string &text, size_t &pos, std::string &out,
+                     const std::string &file, int line);
     bool convert(const std::string &utf8, std::string &sjis, const std::string &file, int line);
     bool resolve_pair(std::string &value, const std::string &file, int line);
     bool check_entry(const std::string &file);

@@ -71,16 +71,27 @@ int parse_args(int argc, char **argv, Options &o, int &status)
         return r;
     for (const CliGiven &g : args.given) {
         switch (g.option) {
-        case OPT_OUT: o.out = g.value; break;
-        case OPT_KIND: o.kind = g.value; break;
-        case OPT_REVISION: o.revision = g.value; break;
-        case OPT_LANGUAGE: o.language = g.value; break;
-        case OPT_CODES: o.codes = g.value; break;
+        case OPT_OUT:
+            o.out = g.value;
+            break;
+        case OPT_KIND:
+            o.kind = g.value;
+            break;
+        case OPT_REVISION:
+            o.revision = g.value;
+            break;
+        case OPT_LANGUAGE:
+            o.language = g.value;
+            break;
+        case OPT_CODES:
+            o.codes = g.value;
+            break;
         case OPT_DATE: {
             char *end = nullptr;
             unsigned long d = std::strtoul(g.value, &end, 10);
             if (*g.value == 0 || *end != 0) {
-                cli_usage_error(usage, std::string("--date: '") + g.value + "' is not a number of seconds");
+                cli_usage_error(usage, std::string("--date: '") + g.value +
+                                           "' is not a number of seconds");
                 return -1;
             }
             o.date = static_cast<uint32_t>(d);
@@ -119,16 +130,18 @@ bool check_built(const std::string &base, const std::string &out)
 {
     DicHandle *h = D_Open(base.c_str(), "r", "");
     if (!h) {
-        std::fprintf(stderr, "zembrik-dictbuild: %s: the new dictionary does not open (d_errno %d)\n", out.c_str(),
-                     d_errno);
+        std::fprintf(stderr,
+                     "zembrik-dictbuild: %s: the new dictionary does not open (d_errno %d)\n",
+                     out.c_str(), d_errno);
         return false;
     }
     char why[512] = "";
     long keys = 0, blocks = 0;
     bool ok = D_CheckDictionary(h, &keys, &blocks, why, sizeof why) > 0;
     if (!ok)
-        std::fprintf(stderr, "zembrik-dictbuild: %s: the new dictionary is damaged: %s (d_errno %d)\n", out.c_str(),
-                     why, d_errno);
+        std::fprintf(stderr,
+                     "zembrik-dictbuild: %s: the new dictionary is damaged: %s (d_errno %d)\n",
+                     out.c_str(), why, d_errno);
     D_Close(h);
     return ok;
 }
@@ -180,7 +193,8 @@ int build(const Options &o)
     remove_base(tmp);
     DicHandle *h = create(tmp, settings);
     if (!h) {
-        std::fprintf(stderr, "zembrik-dictbuild: %s/%s: cannot create the dictionary (d_errno %d)\n",
+        std::fprintf(stderr,
+                     "zembrik-dictbuild: %s/%s: cannot create the dictionary (d_errno %d)\n",
                      dir.c_str(), tmp.c_str(), d_errno);
         remove_base(tmp);
         return 1;
@@ -196,7 +210,8 @@ int build(const Options &o)
     if (ok)
         remove_base(tmp);  // the build's journal and lock files
     if (!ok) {
-        std::fprintf(stderr, "zembrik-dictbuild: %s: the dictionary was not written\n", o.out.c_str());
+        std::fprintf(stderr, "zembrik-dictbuild: %s: the dictionary was not written\n",
+                     o.out.c_str());
         remove_base(tmp);
         if (chdir(cwd) != 0)
             return 1;
@@ -205,7 +220,7 @@ int build(const Options &o)
     return chdir(cwd) == 0 ? 0 : 1;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {

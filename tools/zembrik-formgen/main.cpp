@@ -60,10 +60,11 @@ struct Registry {
     std::map<std::string, int> left, right;
 };
 
-int code_of(const std::map<std::string, int> &side, const std::string &name, const std::string &file,
-            int line)
+int code_of(const std::map<std::string, int> &side, const std::string &name,
+            const std::string &file, int line)
 {
-    if (!name.empty() && std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    if (!name.empty() &&
+        std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; })) {
         int n = std::atoi(name.c_str());
         if (n < 0 || n > 255)
             fail_at(file, line, "connection code " + name + " out of range");
@@ -92,8 +93,8 @@ std::vector<std::string> split(const std::string &s, char sep)
 }
 
 // "R=L,R=L" -> 32-bit values, high half the left code, low half the right.
-std::vector<uint32_t> parse_pairs(const Registry &reg, const std::string &text, const std::string &file,
-                                  int line)
+std::vector<uint32_t> parse_pairs(const Registry &reg, const std::string &text,
+                                  const std::string &file, int line)
 {
     std::vector<uint32_t> out;
     if (text == "-" || text.empty())
@@ -160,13 +161,13 @@ struct FormDef {
 
 struct ClassDef {
     std::string pos, classes;
-    std::vector<FormDef> forms;      // first n - 2
-    std::vector<std::string> values; // last 2 names
+    std::vector<FormDef> forms;       // first n - 2
+    std::vector<std::string> values;  // last 2 names
     int index = 0;
 };
 
 struct Compiled {
-    std::vector<std::string> bytes; // byte blobs, emitted as arrays
+    std::vector<std::string> bytes;  // byte blobs, emitted as arrays
     std::string cpp;
 };
 
@@ -231,7 +232,7 @@ void put_pairs(std::string &b, const std::vector<uint32_t> &pairs)
 }
 
 class Compiler {
-public:
+  public:
     Compiler(const Registry &reg, bool japanese) : reg_(reg), japanese_(japanese) {}
 
     std::string sjis(const std::string &t, const std::string &file, int line)
@@ -288,8 +289,9 @@ public:
     }
 
     // Splits "TEXT... | V1 V2" into texts and values.
-    void texts_and_values(const std::string &file, int no, const std::vector<std::string> &t, size_t from,
-                          size_t forms, std::vector<std::string> &texts, std::vector<std::string> &values)
+    void texts_and_values(const std::string &file, int no, const std::vector<std::string> &t,
+                          size_t from, size_t forms, std::vector<std::string> &texts,
+                          std::vector<std::string> &values)
     {
         size_t bar = from;
         while (bar < t.size() && t[bar] != "|")
@@ -299,8 +301,9 @@ public:
         texts.assign(t.begin() + static_cast<long>(from), t.begin() + static_cast<long>(bar));
         values.assign(t.begin() + static_cast<long>(bar) + 1, t.end());
         if (texts.size() != forms)
-            fail_at(file, no, "expected " + std::to_string(forms) + " forms, found " +
-                                  std::to_string(texts.size()));
+            fail_at(file, no,
+                    "expected " + std::to_string(forms) + " forms, found " +
+                        std::to_string(texts.size()));
     }
 
     std::string form_list(const ClassDef &c)
@@ -426,8 +429,8 @@ public:
         std::string s;
         for (const std::string &id : order_) {
             const ClassDef &c = classes_[id];
-            s += "static const unsigned char " + prefix + "_forms" + std::to_string(c.index) + "[] = " +
-                 blob_literal(form_list(c)) + ";\n";
+            s += "static const unsigned char " + prefix + "_forms" + std::to_string(c.index) +
+                 "[] = " + blob_literal(form_list(c)) + ";\n";
         }
         if (!table)
             return s;
@@ -445,20 +448,21 @@ public:
     std::string emit_table(const std::string &prefix, const std::string &table)
     {
         std::stable_sort(entries_.begin(), entries_.end(), [](const Entry &a, const Entry &b) {
-            return std::memcmp(a.word.c_str(), b.word.c_str(), std::min(a.word.size(), b.word.size()) + 1) < 0;
+            return std::memcmp(a.word.c_str(), b.word.c_str(),
+                               std::min(a.word.size(), b.word.size()) + 1) < 0;
         });
         std::string s = emit_classes(prefix);
         for (size_t i = 0; i < entries_.size(); ++i)
-            s += "static const unsigned char " + prefix + "_w" + std::to_string(i) + "[] = " +
-                 blob_literal(entries_[i].data) + ";\n";
+            s += "static const unsigned char " + prefix + "_w" + std::to_string(i) +
+                 "[] = " + blob_literal(entries_[i].data) + ";\n";
         s += "static const unsigned char " + prefix + "_wend[] = {0xF0, 0};\n";
         s += "static const SubinflEntry " + prefix + "_entries[] = {\n";
         for (size_t i = 0; i < entries_.size(); ++i)
             s += "    {" + prefix + "_w" + std::to_string(i) + ", &" + prefix + "_classes[" +
                  std::to_string(classes_[entries_[i].cls].index) + "]},\n";
         s += "    {" + prefix + "_wend, &" + prefix + "_classes[0]},\n};\n";
-        s += "const SubinflTable " + table + " = {" + std::to_string(entries_.size() + 1) + ", " + prefix +
-             "_entries};\n\n";
+        s += "const SubinflTable " + table + " = {" + std::to_string(entries_.size() + 1) + ", " +
+             prefix + "_entries};\n\n";
         return s;
     }
 
@@ -466,12 +470,13 @@ public:
     {
         std::string s = emit_classes(prefix, false);
         for (size_t i = 0; i < rules_.size(); ++i)
-            s += "static const unsigned char " + prefix + "_e" + std::to_string(i) + "[] = " +
-                 blob_literal(rules_[i].endings) + ";\n";
+            s += "static const unsigned char " + prefix + "_e" + std::to_string(i) +
+                 "[] = " + blob_literal(rules_[i].endings) + ";\n";
         s += "static const SuffixRule " + prefix + "_rules[] = {\n";
         for (size_t i = 0; i < rules_.size(); ++i)
-            s += "    {" + prefix + "_e" + std::to_string(i) + ", reinterpret_cast<const unsigned char *>(" +
-                 c_string(rules_[i].condition) + ")},\n";
+            s += "    {" + prefix + "_e" + std::to_string(i) +
+                 ", reinterpret_cast<const unsigned char *>(" + c_string(rules_[i].condition) +
+                 ")},\n";
         if (rules_.empty())
             s += "    {nullptr, nullptr},\n";
         s += "};\nstatic const ParadigmRow " + prefix + "_rows[] = {\n";
@@ -481,12 +486,12 @@ public:
                  std::to_string(r.end) + "},\n";
         if (rows_.empty())
             s += "    {\"\", \"\", nullptr, 0, 0},\n";
-        s += "};\nconst ParadigmTable " + table + " = {" + std::to_string(rows_.size()) + ", " + prefix +
-             "_rows, " + std::to_string(rules_.size()) + ", " + prefix + "_rules};\n\n";
+        s += "};\nconst ParadigmTable " + table + " = {" + std::to_string(rows_.size()) + ", " +
+             prefix + "_rows, " + std::to_string(rules_.size()) + ", " + prefix + "_rules};\n\n";
         return s;
     }
 
-private:
+  private:
     struct Entry {
         std::string word, data, cls;
     };
@@ -507,7 +512,7 @@ private:
     std::vector<Rule> rules_;
 };
 
-} // namespace
+}  // namespace
 
 const CliUsage usage = {
     "zembrik-formgen",

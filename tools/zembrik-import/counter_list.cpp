@@ -15,67 +15,74 @@ constexpr int kLexTime = 28;
 
 }  // namespace
 
-int counters_read(const std::string &path, CounterList &out, std::string &err) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    err = path + ": cannot open";
-    return -1;
-  }
-  std::string line;
-  int line_no = 0;
-  while (std::getline(in, line)) {
-    line_no++;
-    std::string_view t = trim_blanks(line);
-    if (t.empty() || t[0] == '#') continue;
-    std::string where = path + ":" + std::to_string(line_no) + ": ";
-    size_t colon = t.find(':');
-    if (colon == std::string_view::npos) {
-      err = where + "expected \"<counter> [measure] : <nouns>\"";
-      return -1;
-    }
-    std::istringstream head{std::string(t.substr(0, colon))};
-    NounCounter c;
-    head >> c.counter;
-    std::string mark;
-    while (head >> mark) {
-      if (mark != "measure") {
-        err = where + "unknown mark \"" + mark + "\"";
+int counters_read(const std::string &path, CounterList &out, std::string &err)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        err = path + ": cannot open";
         return -1;
-      }
-      c.measure = true;
     }
-    if (c.counter.empty() || !utf8_is_japanese(c.counter)) {
-      err = where + "the counter must be a Japanese word";
-      return -1;
+    std::string line;
+    int line_no = 0;
+    while (std::getline(in, line)) {
+        line_no++;
+        std::string_view t = trim_blanks(line);
+        if (t.empty() || t[0] == '#')
+            continue;
+        std::string where = path + ":" + std::to_string(line_no) + ": ";
+        size_t colon = t.find(':');
+        if (colon == std::string_view::npos) {
+            err = where + "expected \"<counter> [measure] : <nouns>\"";
+            return -1;
+        }
+        std::istringstream head{std::string(t.substr(0, colon))};
+        NounCounter c;
+        head >> c.counter;
+        std::string mark;
+        while (head >> mark) {
+            if (mark != "measure") {
+                err = where + "unknown mark \"" + mark + "\"";
+                return -1;
+            }
+            c.measure = true;
+        }
+        if (c.counter.empty() || !utf8_is_japanese(c.counter)) {
+            err = where + "the counter must be a Japanese word";
+            return -1;
+        }
+        std::istringstream nouns{std::string(t.substr(colon + 1))};
+        std::string noun;
+        while (nouns >> noun)
+            if (!out.emplace(noun, c).second) {
+                err = where + "noun \"" + noun + "\" given twice";
+                return -1;
+            }
     }
-    std::istringstream nouns{std::string(t.substr(colon + 1))};
-    std::string noun;
-    while (nouns >> noun)
-      if (!out.emplace(noun, c).second) {
-        err = where + "noun \"" + noun + "\" given twice";
-        return -1;
-      }
-  }
-  return 1;
+    return 1;
 }
 
-std::string counters_listed_fields(const CounterList &list, const std::string &headword) {
-  auto it = list.find(headword);
-  if (it == list.end()) return "";
-  return " JCTR=" + it->second.counter + (it->second.measure ? " JCTRN=T" : "");
+std::string counters_listed_fields(const CounterList &list, const std::string &headword)
+{
+    auto it = list.find(headword);
+    if (it == list.end())
+        return "";
+    return " JCTR=" + it->second.counter + (it->second.measure ? " JCTRN=T" : "");
 }
 
-std::string counters_noun_fields(const CounterList &list, const std::string &headword,
-                                 int lexfile) {
-  const char *ako = lexfile == kLexPerson     ? "HUM"
-                    : lexfile == kLexAnimal   ? "ANIM"
-                    : lexfile == kLexTime     ? "TIME"
-                    : lexfile == kLexLocation ? "PLACE"
-                                              : "132";
-  std::string fields = std::string("AKO=") + ako;
-  std::string listed = counters_listed_fields(list, headword);
-  if (!listed.empty()) return fields + listed;
-  if (lexfile == kLexPerson) return fields + " JCTR=" + std::string(u8v(u8"人"));
-  if (lexfile == kLexAnimal) return fields + " JCTR=" + std::string(u8v(u8"匹"));
-  return fields;
+std::string counters_noun_fields(const CounterList &list, const std::string &headword, int lexfile)
+{
+    const char *ako = lexfile == kLexPerson     ? "HUM"
+                      : lexfile == kLexAnimal   ? "ANIM"
+                      : lexfile == kLexTime     ? "TIME"
+                      : lexfile == kLexLocation ? "PLACE"
+                                                : "132";
+    std::string fields = std::string("AKO=") + ako;
+    std::string listed = counters_listed_fields(list, headword);
+    if (!listed.empty())
+        return fields + listed;
+    if (lexfile == kLexPerson)
+        return fields + " JCTR=" + std::string(u8v(u8"人"));
+    if (lexfile == kLexAnimal)
+        return fields + " JCTR=" + std::string(u8v(u8"匹"));
+    return fields;
 }

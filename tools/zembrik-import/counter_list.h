@@ -7,8 +7,8 @@
 #include <string>
 
 struct NounCounter {
-  std::string counter;  // 冊, 台, 人 ...
-  bool measure = false;
+    std::string counter;  // 冊, 台, 人 ...
+    bool measure = false;
 };
 
 using CounterList = std::map<std::string, NounCounter>;
@@ -21,8 +21,7 @@ int counters_read(const std::string &path, CounterList &out, std::string &err);
 // The c-object fields of a noun: its class AKO from WordNet's lexicographer
 // file (people HUM, animals ANIM, time TIME, places PLACE, others 132) and
 // its counter (from the list, else 人 for people and 匹 for animals).
-std::string counters_noun_fields(const CounterList &list, const std::string &headword,
-                                 int lexfile);
+std::string counters_noun_fields(const CounterList &list, const std::string &headword, int lexfile);
 
 // The counter fields alone (" JCTR=冊", with " JCTRN=T" for a measure), or
 // "" for a headword the list does not name.

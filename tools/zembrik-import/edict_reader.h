@@ -9,23 +9,23 @@
 #include <vector>
 
 struct EdictGloss {
-  std::string core;   // without parenthesised notes, blanks trimmed
-  bool has_note;      // a parenthesised note was removed
-  bool tail_note;     // every note follows the gloss's words ("washing machine (laundry)")
+    std::string core;  // without parenthesised notes, blanks trimmed
+    bool has_note;     // a parenthesised note was removed
+    bool tail_note;    // every note follows the gloss's words ("washing machine (laundry)")
 };
 
 struct EdictSense {
-  std::vector<std::string> pos;   // part-of-speech tags: "n", "vs", "v5k", "adj-i" ...
-  std::vector<std::string> misc;  // usage and field tags: "uk", "arch", "comp" ...
-  std::vector<EdictGloss> glosses;
+    std::vector<std::string> pos;   // part-of-speech tags: "n", "vs", "v5k", "adj-i" ...
+    std::vector<std::string> misc;  // usage and field tags: "uk", "arch", "comp" ...
+    std::vector<EdictGloss> glosses;
 };
 
 struct EdictEntry {
-  std::string headword;                 // kanji form, or the kana when there is none
-  std::string reading;                  // kana reading; empty for kana-only lines
-  bool common = false;                  // marked (P)
-  std::vector<std::string> kanji_info;  // "iK", "oK", "ateji" ... of the headword form
-  std::vector<EdictSense> senses;
+    std::string headword;                 // kanji form, or the kana when there is none
+    std::string reading;                  // kana reading; empty for kana-only lines
+    bool common = false;                  // marked (P)
+    std::vector<std::string> kanji_info;  // "iK", "oK", "ateji" ... of the headword form
+    std::vector<EdictSense> senses;
 };
 
 // Parses one line (UTF-8).  1: `out` filled; 0: not an entry (the file's

@@ -11,14 +11,14 @@
 #include <vector>
 
 struct FreedictSense {
-  std::vector<std::string> translations;  // Japanese, in the order given
-  std::string gloss;                      // the English explanation, may be empty
+    std::vector<std::string> translations;  // Japanese, in the order given
+    std::string gloss;                      // the English explanation, may be empty
 };
 
 struct FreedictEntry {
-  std::string headword;
-  std::string pos;  // the tag between < >: "n", "v", "adj", "adv", "pn" ...
-  std::vector<FreedictSense> senses;
+    std::string headword;
+    std::string pos;  // the tag between < >: "n", "v", "adj", "adv", "pn" ...
+    std::vector<FreedictSense> senses;
 };
 
 // Decodes a dictd base-64 number; -1 for a character outside the alphabet.

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <fstream>
-#include <sstream>
 #include <map>
+#include <sstream>
 #include <unordered_map>
 
 #include "tools/zembrik-import/text_codec.h"
@@ -51,94 +51,118 @@ constexpr int kPrepGloss = -40;
 constexpr int kDerivedAdverb = 25;
 
 const char *const kDropTags[] = {"arch", "obs", "obsc", "rare", "X", "vulg", "m-sl"};
-const char *const kColloquialTags[] = {"sl",  "derog", "col", "joc", "fam", "male", "fem",
-                                       "ksb", "kyb",   "osb", "ktb", "kyu", "nab",  "rkb",
+const char *const kColloquialTags[] = {"sl",  "derog", "col",  "joc", "fam",  "male",  "fem",
+                                       "ksb", "kyb",   "osb",  "ktb", "kyu",  "nab",   "rkb",
                                        "thb", "tsb",   "tsug", "chn", "hist", "on-mim"};
-const char *const kRegisterTags[] = {"hon", "hum", "pol", "abbr", "id", "proverb", "yoji",
-                                     "poet", "quote", "sens"};
+const char *const kRegisterTags[] = {"hon",     "hum",  "pol",  "abbr",  "id",
+                                     "proverb", "yoji", "poet", "quote", "sens"};
 const char *const kNameTags[] = {"person", "place", "company", "given"};
 
-template <size_t N> bool in_list(const std::string &tag, const char *const (&list)[N]) {
-  for (const char *l : list)
-    if (tag == l) return true;
-  return false;
+template <size_t N>
+bool in_list(const std::string &tag, const char *const (&list)[N])
+{
+    for (const char *l : list)
+        if (tag == l)
+            return true;
+    return false;
 }
 
-template <size_t N> bool any_in(const std::vector<std::string> &tags, const char *const (&list)[N]) {
-  for (const std::string &t : tags)
-    if (in_list(t, list)) return true;
-  return false;
+template <size_t N>
+bool any_in(const std::vector<std::string> &tags, const char *const (&list)[N])
+{
+    for (const std::string &t : tags)
+        if (in_list(t, list))
+            return true;
+    return false;
 }
 
-bool has(const std::vector<std::string> &tags, const char *tag) {
-  return std::find(tags.begin(), tags.end(), tag) != tags.end();
+bool has(const std::vector<std::string> &tags, const char *tag)
+{
+    return std::find(tags.begin(), tags.end(), tag) != tags.end();
 }
 
 // A rendering before merging: the English key it serves and its form.
 struct Candidate {
-  JForm form;
-  int score;
-  bool common;
-  bool guessed;
+    JForm form;
+    int score;
+    bool common;
+    bool guessed;
 };
 
 using CandidateIndex = std::unordered_map<std::string, std::vector<Candidate>>;
 
 // The written form to use: the kana reading when the sense is usually
 // written in kana or the kanji form is irregular or outdated.
-const std::string &written_form(const EdictEntry &e, const EdictSense &s) {
-  if (e.reading.empty()) return e.headword;
-  if (has(s.misc, "uk") || has(e.kanji_info, "iK") || has(e.kanji_info, "oK") ||
-      has(e.kanji_info, "ok"))
-    return e.reading;
-  return e.headword;
+const std::string &written_form(const EdictEntry &e, const EdictSense &s)
+{
+    if (e.reading.empty())
+        return e.headword;
+    if (has(s.misc, "uk") || has(e.kanji_info, "iK") || has(e.kanji_info, "oK") ||
+        has(e.kanji_info, "ok"))
+        return e.reading;
+    return e.headword;
 }
 
-int sense_score(const EdictEntry &e, const EdictSense &s, size_t sense_index) {
-  int score = kEdictBase;
-  if (sense_index == 0) score += kFirstSense;
-  if (sense_index == 1) score += kSecondSense;
-  if (any_in(s.misc, kColloquialTags)) score += kColloquial;
-  if (any_in(s.misc, kRegisterTags)) score += kRegister;
-  for (const std::string &t : s.misc)
-    if (edict_is_misc_tag(t) && !in_list(t, kColloquialTags) && !in_list(t, kRegisterTags) &&
-        !in_list(t, kDropTags) && !in_list(t, kNameTags) && t != "uk")
-      score += kField;  // a field of knowledge: a technical rendering
-  if (has(s.pos, "exp")) score += kExpression;
-  if (has(e.kanji_info, "iK") || has(e.kanji_info, "ik") || has(e.kanji_info, "io"))
-    score += kKanjiIrregular;
-  return score;
+int sense_score(const EdictEntry &e, const EdictSense &s, size_t sense_index)
+{
+    int score = kEdictBase;
+    if (sense_index == 0)
+        score += kFirstSense;
+    if (sense_index == 1)
+        score += kSecondSense;
+    if (any_in(s.misc, kColloquialTags))
+        score += kColloquial;
+    if (any_in(s.misc, kRegisterTags))
+        score += kRegister;
+    for (const std::string &t : s.misc)
+        if (edict_is_misc_tag(t) && !in_list(t, kColloquialTags) && !in_list(t, kRegisterTags) &&
+            !in_list(t, kDropTags) && !in_list(t, kNameTags) && t != "uk")
+            score += kField;  // a field of knowledge: a technical rendering
+    if (has(s.pos, "exp"))
+        score += kExpression;
+    if (has(e.kanji_info, "iK") || has(e.kanji_info, "ik") || has(e.kanji_info, "io"))
+        score += kKanjiIrregular;
+    return score;
 }
 
 // The kana spelling of a rendering made from edict's `word`: its reading
 // with the same ending (勉強する -> べんきょうする).
-std::string kana_of(const EdictEntry &e, const std::string &word, const std::string &text) {
-  if (e.reading.empty() || word == e.reading || text.compare(0, word.size(), word) != 0) return "";
-  return e.reading + text.substr(word.size());
+std::string kana_of(const EdictEntry &e, const std::string &word, const std::string &text)
+{
+    if (e.reading.empty() || word == e.reading || text.compare(0, word.size(), word) != 0)
+        return "";
+    return e.reading + text.substr(word.size());
 }
 
 void add_candidate(CandidateIndex &index, const std::string &key, JForm form, int score,
-                   bool common) {
-  // Renderings are words in kana and kanji (no full-width letters or signs).
-  if (!utf8_is_japanese(form.text) || !codec_fits_sjis(form.text)) return;
-  if (utf8_all_katakana(form.text)) score += kKatakanaOnly;
-  index[key].push_back(Candidate{form, score, common, false});
+                   bool common)
+{
+    // Renderings are words in kana and kanji (no full-width letters or signs).
+    if (!utf8_is_japanese(form.text) || !codec_fits_sjis(form.text))
+        return;
+    if (utf8_all_katakana(form.text))
+        score += kKatakanaOnly;
+    index[key].push_back(Candidate{form, score, common, false});
 }
 
 // JMdict's frequency marks of an edict form, as a small bonus that decides
 // between renderings that score alike otherwise.
-int priority_bonus(const PriorityIndex *priority, const EdictEntry &e) {
-  if (!priority) return 0;
-  return jmdict_priority(*priority, e.headword, e.reading) / 2;
+int priority_bonus(const PriorityIndex *priority, const EdictEntry &e)
+{
+    if (!priority)
+        return 0;
+    return jmdict_priority(*priority, e.headword, e.reading) / 2;
 }
 
 // The verb of a verb gloss key that is a verb and the preposition of its
 // object ("deprive^of", "acquaint^with"); "" for any other key.
-std::string verb_of_prep_gloss(const std::string &key) {
-  static const char *const kObjectPreps[] = {"of", "with", "from", "for", "against", "at"};
-  size_t cut = key.find('^');
-  if (cut == std::string::npos || key.find('^', cut + 1) != std::string::npos) return "";
-  return in_list(key.substr(cut + 1), kObjectPreps) ? key.substr(0, cut) : "";
+std::string verb_of_prep_gloss(const std::string &key)
+{
+    static const char *const kObjectPreps[] = {"of", "with", "from", "for", "against", "at"};
+    size_t cut = key.find('^');
+    if (cut == std::string::npos || key.find('^', cut + 1) != std::string::npos)
+        return "";
+    return in_list(key.substr(cut + 1), kObjectPreps) ? key.substr(0, cut) : "";
 }
 
 // Glosses of a common edict entry that are exactly a phrase become phrase
@@ -146,413 +170,482 @@ std::string verb_of_prep_gloss(const std::string &key) {
 constexpr size_t kPhraseGlosses = 3;
 
 void index_edict(const std::vector<EdictEntry> &edict, const PriorityIndex *priority,
-                 CandidateIndex (&index)[EPOS_COUNT], std::map<std::string, int> &phrases) {
-  for (const EdictEntry &e : edict) {
-    int marks = priority_bonus(priority, e);
-    for (size_t si = 0; si < e.senses.size(); si++) {
-      const EdictSense &s = e.senses[si];
-      if (any_in(s.misc, kDropTags) || any_in(s.misc, kNameTags)) continue;
-      const std::string &word = written_form(e, s);
-      int base = sense_score(e, s, si) + marks;
-      for (size_t gi = 0; gi < s.glosses.size(); gi++) {
-        const EdictGloss &g = s.glosses[gi];
-        bool verb_gloss = false;
-        std::string key = import_gloss_key(g.core, verb_gloss);
-        // A verb with the preposition of its object ("to deprive (someone)
-        // of") also renders the verb alone, below the glosses of the verb
-        // itself.
-        std::string verb = verb_gloss ? verb_of_prep_gloss(key) : std::string();
-        if (!verb.empty())
-          for (JForm f : jclass_from_tags(s.pos, word, EPOS_VERB)) {
-            f.kana = kana_of(e, word, f.text);
-            add_candidate(index[EPOS_VERB], verb, f, base + kPrepGloss, e.common);
-          }
-        // A phrase is rendered only by a gloss that is exactly that phrase,
-        // or that phrase with a note after it ("washing machine (laundry)").
-        if (key.empty() || (g.has_note && !g.tail_note && key.find('^') != std::string::npos)) continue;
-        int score = base + (g.has_note ? kNotedGloss : kExactGloss);
-        if (gi == 0) score += kFirstGloss;
-        if (gi == 1) score += kSecondGloss;
-        if (gi >= 2) score += std::max(kLateGlossFloor, kLateGlossStep * static_cast<int>(gi - 1));
-        if (e.common) score += gi < 2 ? kCommonBonus : kCommonLateGloss;
-        if (s.glosses.size() == 1) score += kOnlyGloss;
-        bool phrase_head = (e.common || marks > 0) && !g.has_note && gi < kPhraseGlosses &&
-                           key.find('^') != std::string::npos;
-        auto add = [&](EPos p, const std::vector<std::string> &tags, int sc) {
-          for (JForm f : jclass_from_tags(tags, word, p)) {
-            f.kana = kana_of(e, word, f.text);
-            bool no_form = p == EPOS_ADJ && utf8_last(f.text) == u8v(u8"の");
-            add_candidate(index[p], key, f, sc + (no_form ? kNounWithNo : 0), e.common);
-            if (phrase_head && import_phrase_of_words(key, '^', p) == key)
-              phrases[key] |= 1 << p;
-          }
-        };
-        if (verb_gloss) {
-          add(EPOS_VERB, s.pos, score);
-          continue;
+                 CandidateIndex (&index)[EPOS_COUNT], std::map<std::string, int> &phrases)
+{
+    for (const EdictEntry &e : edict) {
+        int marks = priority_bonus(priority, e);
+        for (size_t si = 0; si < e.senses.size(); si++) {
+            const EdictSense &s = e.senses[si];
+            if (any_in(s.misc, kDropTags) || any_in(s.misc, kNameTags))
+                continue;
+            const std::string &word = written_form(e, s);
+            int base = sense_score(e, s, si) + marks;
+            for (size_t gi = 0; gi < s.glosses.size(); gi++) {
+                const EdictGloss &g = s.glosses[gi];
+                bool verb_gloss = false;
+                std::string key = import_gloss_key(g.core, verb_gloss);
+                // A verb with the preposition of its object ("to deprive (someone)
+                // of") also renders the verb alone, below the glosses of the verb
+                // itself.
+                std::string verb = verb_gloss ? verb_of_prep_gloss(key) : std::string();
+                if (!verb.empty())
+                    for (JForm f : jclass_from_tags(s.pos, word, EPOS_VERB)) {
+                        f.kana = kana_of(e, word, f.text);
+                        add_candidate(index[EPOS_VERB], verb, f, base + kPrepGloss, e.common);
+                    }
+                // A phrase is rendered only by a gloss that is exactly that phrase,
+                // or that phrase with a note after it ("washing machine (laundry)").
+                if (key.empty() ||
+                    (g.has_note && !g.tail_note && key.find('^') != std::string::npos))
+                    continue;
+                int score = base + (g.has_note ? kNotedGloss : kExactGloss);
+                if (gi == 0)
+                    score += kFirstGloss;
+                if (gi == 1)
+                    score += kSecondGloss;
+                if (gi >= 2)
+                    score += std::max(kLateGlossFloor, kLateGlossStep * static_cast<int>(gi - 1));
+                if (e.common)
+                    score += gi < 2 ? kCommonBonus : kCommonLateGloss;
+                if (s.glosses.size() == 1)
+                    score += kOnlyGloss;
+                bool phrase_head = (e.common || marks > 0) && !g.has_note && gi < kPhraseGlosses &&
+                                   key.find('^') != std::string::npos;
+                auto add = [&](EPos p, const std::vector<std::string> &tags, int sc) {
+                    for (JForm f : jclass_from_tags(tags, word, p)) {
+                        f.kana = kana_of(e, word, f.text);
+                        bool no_form = p == EPOS_ADJ && utf8_last(f.text) == u8v(u8"の");
+                        add_candidate(index[p], key, f, sc + (no_form ? kNounWithNo : 0), e.common);
+                        if (phrase_head && import_phrase_of_words(key, '^', p) == key)
+                            phrases[key] |= 1 << p;
+                    }
+                };
+                if (verb_gloss) {
+                    add(EPOS_VERB, s.pos, score);
+                    continue;
+                }
+                for (int p : {EPOS_NOUN, EPOS_ADJ, EPOS_ADV})
+                    add(static_cast<EPos>(p), s.pos, score);
+                // A noun that takes する renders the English verb of the same
+                // spelling, by the first gloss of its sense only (勉強 "study" is
+                // to study; a later gloss is a noun's meaning: 返事 "answer, reply").
+                phrase_head = false;
+                if (gi == 0 && has(s.pos, "vs"))
+                    add(EPOS_VERB, {"vs"}, score + kDerivedVerb);
+            }
         }
-        for (int p : {EPOS_NOUN, EPOS_ADJ, EPOS_ADV}) add(static_cast<EPos>(p), s.pos, score);
-        // A noun that takes する renders the English verb of the same
-        // spelling, by the first gloss of its sense only (勉強 "study" is
-        // to study; a later gloss is a noun's meaning: 返事 "answer, reply").
-        phrase_head = false;
-        if (gi == 0 && has(s.pos, "vs")) add(EPOS_VERB, {"vs"}, score + kDerivedVerb);
-      }
     }
-  }
 }
 
 // Edict entries by written form and by reading, for classing freedict's
 // translations.
 using FormIndex = std::unordered_map<std::string, std::vector<const EdictEntry *>>;
 
-FormIndex index_forms(const std::vector<EdictEntry> &edict) {
-  FormIndex forms;
-  for (const EdictEntry &e : edict) {
-    forms[e.headword].push_back(&e);
-    if (!e.reading.empty()) forms[e.reading].push_back(&e);
-  }
-  return forms;
+FormIndex index_forms(const std::vector<EdictEntry> &edict)
+{
+    FormIndex forms;
+    for (const EdictEntry &e : edict) {
+        forms[e.headword].push_back(&e);
+        if (!e.reading.empty())
+            forms[e.reading].push_back(&e);
+    }
+    return forms;
 }
 
 // The class of a freedict translation: from edict when it knows the word
 // (common entries first), else from the ending.
 bool class_translation(const FormIndex &forms, const PriorityIndex *priority,
                        const std::string &text, EPos pos, JForm &out, bool &guessed, bool &common,
-                       int &marks) {
-  guessed = false;
-  common = false;
-  marks = 0;
-  auto it = forms.find(text);
-  if (it != forms.end()) {
-    for (int pass = 0; pass < 2; pass++)
-      for (const EdictEntry *e : it->second) {
-        if ((pass == 0) != e->common) continue;
-        for (const EdictSense &s : e->senses) {
-          if (any_in(s.misc, kDropTags)) continue;
-          std::vector<JForm> f = jclass_from_tags(s.pos, text, pos);
-          if (f.empty() && pos == EPOS_VERB && has(s.pos, "vs"))
-            f = jclass_from_tags({"vs"}, text, pos);
-          if (!f.empty()) {
-            out = f[0];
-            common = e->common;
-            marks = priority_bonus(priority, *e);
-            return true;
-          }
-        }
-      }
-    // Known to edict, but not as a word of this part of speech.
-    if (pos != EPOS_NOUN) return false;
-  }
-  out = jclass_guess(text, pos);
-  guessed = true;
-  return out.cls != JCLASS_NONE;
+                       int &marks)
+{
+    guessed = false;
+    common = false;
+    marks = 0;
+    auto it = forms.find(text);
+    if (it != forms.end()) {
+        for (int pass = 0; pass < 2; pass++)
+            for (const EdictEntry *e : it->second) {
+                if ((pass == 0) != e->common)
+                    continue;
+                for (const EdictSense &s : e->senses) {
+                    if (any_in(s.misc, kDropTags))
+                        continue;
+                    std::vector<JForm> f = jclass_from_tags(s.pos, text, pos);
+                    if (f.empty() && pos == EPOS_VERB && has(s.pos, "vs"))
+                        f = jclass_from_tags({"vs"}, text, pos);
+                    if (!f.empty()) {
+                        out = f[0];
+                        common = e->common;
+                        marks = priority_bonus(priority, *e);
+                        return true;
+                    }
+                }
+            }
+        // Known to edict, but not as a word of this part of speech.
+        if (pos != EPOS_NOUN)
+            return false;
+    }
+    out = jclass_guess(text, pos);
+    guessed = true;
+    return out.cls != JCLASS_NONE;
 }
 
-EPos freedict_pos(const std::string &tag, bool &ok) {
-  ok = true;
-  if (tag == "n") return EPOS_NOUN;
-  if (tag == "v") return EPOS_VERB;
-  if (tag == "adj") return EPOS_ADJ;
-  if (tag == "adv") return EPOS_ADV;
-  ok = false;
-  return EPOS_NOUN;
+EPos freedict_pos(const std::string &tag, bool &ok)
+{
+    ok = true;
+    if (tag == "n")
+        return EPOS_NOUN;
+    if (tag == "v")
+        return EPOS_VERB;
+    if (tag == "adj")
+        return EPOS_ADJ;
+    if (tag == "adv")
+        return EPOS_ADV;
+    ok = false;
+    return EPOS_NOUN;
 }
 
 void index_freedict(const std::vector<FreedictEntry> &freedict, const FormIndex &forms,
-                    const PriorityIndex *priority, CandidateIndex (&index)[EPOS_COUNT], std::map<std::string, int> &heads) {
-  for (const FreedictEntry &e : freedict) {
-    bool ok = false;
-    EPos pos = freedict_pos(e.pos, ok);
-    if (!ok) continue;
-    // A headword of several words is a phrase entry of its own (no longer,
-    // right away), kept out where the grammar reads its words.
-    std::string head = import_is_headword(e.headword) ? e.headword
-                                                      : import_phrase_of_words(e.headword, ' ', pos);
-    if (head.empty()) continue;
-    bool added = false;
-    for (size_t si = 0; si < e.senses.size(); si++) {
-      const std::vector<std::string> &items = e.senses[si].translations;
-      for (size_t ti = 0; ti < items.size(); ti++) {
-        JForm form;
-        bool guessed = false, common = false;
-        int marks = 0;
-        if (!class_translation(forms, priority, items[ti], pos, form, guessed, common, marks))
-          continue;
-        int score = kFreedictBase + kFreedictBonus + marks;
-        if (ti == 0) score += kFreedictFirst;
-        if (si == 0) score += kFreedictFirstSense;
-        if (guessed) score += kGuessedClass;
-        if (utf8_all_katakana(form.text)) score += kKatakanaOnly;
-        Candidate c{form, score, common, guessed};
-        if (!codec_fits_sjis(form.text)) continue;
-        index[pos][head].push_back(c);
-        added = true;
-      }
+                    const PriorityIndex *priority, CandidateIndex (&index)[EPOS_COUNT],
+                    std::map<std::string, int> &heads)
+{
+    for (const FreedictEntry &e : freedict) {
+        bool ok = false;
+        EPos pos = freedict_pos(e.pos, ok);
+        if (!ok)
+            continue;
+        // A headword of several words is a phrase entry of its own (no longer,
+        // right away), kept out where the grammar reads its words.
+        std::string head = import_is_headword(e.headword)
+                               ? e.headword
+                               : import_phrase_of_words(e.headword, ' ', pos);
+        if (head.empty())
+            continue;
+        bool added = false;
+        for (size_t si = 0; si < e.senses.size(); si++) {
+            const std::vector<std::string> &items = e.senses[si].translations;
+            for (size_t ti = 0; ti < items.size(); ti++) {
+                JForm form;
+                bool guessed = false, common = false;
+                int marks = 0;
+                if (!class_translation(forms, priority, items[ti], pos, form, guessed, common,
+                                       marks))
+                    continue;
+                int score = kFreedictBase + kFreedictBonus + marks;
+                if (ti == 0)
+                    score += kFreedictFirst;
+                if (si == 0)
+                    score += kFreedictFirstSense;
+                if (guessed)
+                    score += kGuessedClass;
+                if (utf8_all_katakana(form.text))
+                    score += kKatakanaOnly;
+                Candidate c{form, score, common, guessed};
+                if (!codec_fits_sjis(form.text))
+                    continue;
+                index[pos][head].push_back(c);
+                added = true;
+            }
+        }
+        if (added)
+            heads[head] |= 1 << pos;
     }
-    if (added) heads[head] |= 1 << pos;
-  }
 }
 
 // Merges the candidates of one headword and part of speech: one rendering
 // per text, the best edict score plus the freedict bonus when both sources
 // name it.
 std::vector<Rendering> merge_candidates(const std::vector<Candidate> *edict,
-                                        const std::vector<Candidate> *freedict) {
-  struct Merged {
-    Rendering r;
-    int edict_best = -1;
-    int freedict_best = -1;
-  };
-  std::map<std::string, Merged> by_text;
-  for (const std::vector<Candidate> *list : {edict, freedict}) {
-    if (!list) continue;
-    bool is_edict = list == edict;
-    for (const Candidate &c : *list) {
-      Merged &m = by_text[c.form.text];
-      Rendering &r = m.r;
-      // The best-scored source of a text decides its class (来る is くる,
-      // a KAHEN verb, before the rarer きたる).
-      int &best = is_edict ? m.edict_best : m.freedict_best;
-      bool first = !r.from_edict && !r.from_freedict;
-      if (first || (is_edict && c.score > best) || (!r.from_edict && c.score > best)) {
-        bool t = r.form.transitive, i = r.form.intransitive;
-        r.form = c.form;
-        r.form.transitive = r.form.transitive || (!first && t);
-        r.form.intransitive = r.form.intransitive || (!first && i);
-        r.guessed = c.guessed;
-      }
-      r.common = r.common || c.common;
-      if (is_edict) {
-        r.from_edict = true;
-        r.form.transitive = r.form.transitive || c.form.transitive;
-        r.form.intransitive = r.form.intransitive || c.form.intransitive;
-        m.edict_best = std::max(m.edict_best, c.score);
-      } else {
-        r.from_freedict = true;
-        m.freedict_best = std::max(m.freedict_best, c.score);
-      }
+                                        const std::vector<Candidate> *freedict)
+{
+    struct Merged {
+        Rendering r;
+        int edict_best = -1;
+        int freedict_best = -1;
+    };
+    std::map<std::string, Merged> by_text;
+    for (const std::vector<Candidate> *list : {edict, freedict}) {
+        if (!list)
+            continue;
+        bool is_edict = list == edict;
+        for (const Candidate &c : *list) {
+            Merged &m = by_text[c.form.text];
+            Rendering &r = m.r;
+            // The best-scored source of a text decides its class (来る is くる,
+            // a KAHEN verb, before the rarer きたる).
+            int &best = is_edict ? m.edict_best : m.freedict_best;
+            bool first = !r.from_edict && !r.from_freedict;
+            if (first || (is_edict && c.score > best) || (!r.from_edict && c.score > best)) {
+                bool t = r.form.transitive, i = r.form.intransitive;
+                r.form = c.form;
+                r.form.transitive = r.form.transitive || (!first && t);
+                r.form.intransitive = r.form.intransitive || (!first && i);
+                r.guessed = c.guessed;
+            }
+            r.common = r.common || c.common;
+            if (is_edict) {
+                r.from_edict = true;
+                r.form.transitive = r.form.transitive || c.form.transitive;
+                r.form.intransitive = r.form.intransitive || c.form.intransitive;
+                m.edict_best = std::max(m.edict_best, c.score);
+            } else {
+                r.from_freedict = true;
+                m.freedict_best = std::max(m.freedict_best, c.score);
+            }
+        }
     }
-  }
-  std::vector<Rendering> out;
-  for (auto &[text, m] : by_text) {
-    if (m.edict_best >= 0)
-      m.r.score = m.edict_best + (m.freedict_best >= 0 ? m.freedict_best - kFreedictBase : 0);
-    else
-      m.r.score = m.freedict_best;
-    out.push_back(m.r);
-  }
-  std::stable_sort(out.begin(), out.end(), [](const Rendering &a, const Rendering &b) {
-    return a.score > b.score;
-  });
-  // A kana spelling of a better rendering adds nothing (食べる, たべる).
-  std::vector<Rendering> kept;
-  for (const Rendering &r : out) {
-    bool spelling = std::any_of(kept.begin(), kept.end(), [&](const Rendering &k) {
-      return !k.form.kana.empty() && k.form.kana == r.form.text;
-    });
-    if (!spelling) kept.push_back(r);
-  }
-  return kept;
+    std::vector<Rendering> out;
+    for (auto &[text, m] : by_text) {
+        if (m.edict_best >= 0)
+            m.r.score = m.edict_best + (m.freedict_best >= 0 ? m.freedict_best - kFreedictBase : 0);
+        else
+            m.r.score = m.freedict_best;
+        out.push_back(m.r);
+    }
+    std::stable_sort(out.begin(), out.end(),
+                     [](const Rendering &a, const Rendering &b) { return a.score > b.score; });
+    // A kana spelling of a better rendering adds nothing (食べる, たべる).
+    std::vector<Rendering> kept;
+    for (const Rendering &r : out) {
+        bool spelling = std::any_of(kept.begin(), kept.end(), [&](const Rendering &k) {
+            return !k.form.kana.empty() && k.form.kana == r.form.text;
+        });
+        if (!spelling)
+            kept.push_back(r);
+    }
+    return kept;
 }
 
 // The adjective a regular -ly adverb is made from: quickly -> quick,
 // happily -> happy, gently -> gentle, basically -> basic.
-std::vector<std::string> adverb_stems(const std::string &adv) {
-  std::vector<std::string> stems;
-  if (adv.size() < 5 || adv.compare(adv.size() - 2, 2, "ly") != 0) return stems;
-  stems.push_back(adv.substr(0, adv.size() - 2));
-  if (adv.compare(adv.size() - 3, 3, "ily") == 0) stems.push_back(adv.substr(0, adv.size() - 3) + "y");
-  stems.push_back(adv.substr(0, adv.size() - 1) + "e");
-  if (adv.compare(adv.size() - 4, 4, "ally") == 0) stems.push_back(adv.substr(0, adv.size() - 4));
-  return stems;
+std::vector<std::string> adverb_stems(const std::string &adv)
+{
+    std::vector<std::string> stems;
+    if (adv.size() < 5 || adv.compare(adv.size() - 2, 2, "ly") != 0)
+        return stems;
+    stems.push_back(adv.substr(0, adv.size() - 2));
+    if (adv.compare(adv.size() - 3, 3, "ily") == 0)
+        stems.push_back(adv.substr(0, adv.size() - 3) + "y");
+    stems.push_back(adv.substr(0, adv.size() - 1) + "e");
+    if (adv.compare(adv.size() - 4, 4, "ally") == 0)
+        stems.push_back(adv.substr(0, adv.size() - 4));
+    return stems;
 }
 
 // The adverbial form of an adjective rendering: 速い -> 速く, 静かだ -> 静かに.
-bool adverbial_form(const JForm &adj, JForm &out) {
-  out = JForm{};
-  out.cls = JCLASS_FUKUSHI;
-  std::string_view stem = utf8_drop_last(adj.text);
-  if (adj.cls == JCLASS_KEIYOUSHI)
-    out.text = std::string(stem) + std::string(u8v(u8"く"));
-  else if (adj.cls == JCLASS_KEIYOUDOSHI)
-    out.text = std::string(stem) + std::string(u8v(u8"に"));
-  else
-    return false;
-  return true;
+bool adverbial_form(const JForm &adj, JForm &out)
+{
+    out = JForm{};
+    out.cls = JCLASS_FUKUSHI;
+    std::string_view stem = utf8_drop_last(adj.text);
+    if (adj.cls == JCLASS_KEIYOUSHI)
+        out.text = std::string(stem) + std::string(u8v(u8"く"));
+    else if (adj.cls == JCLASS_KEIYOUDOSHI)
+        out.text = std::string(stem) + std::string(u8v(u8"に"));
+    else
+        return false;
+    return true;
 }
 
 // Gives every -ly adverb the adverbial forms of its adjective's best
 // renderings, as edict candidates of the adverb.
-void derive_adverbs(const std::map<std::string, int> &heads, CandidateIndex (&from_edict)[EPOS_COUNT],
-                    const CandidateIndex (&from_freedict)[EPOS_COUNT]) {
-  constexpr int kTaken = 3;
-  for (const auto &[head, mask] : heads) {
-    if (!(mask & (1 << EPOS_ADV))) continue;
-    for (const std::string &stem : adverb_stems(head)) {
-      auto e = from_edict[EPOS_ADJ].find(stem);
-      auto f = from_freedict[EPOS_ADJ].find(stem);
-      if (e == from_edict[EPOS_ADJ].end() && f == from_freedict[EPOS_ADJ].end()) continue;
-      std::vector<Rendering> adj =
-          merge_candidates(e == from_edict[EPOS_ADJ].end() ? nullptr : &e->second,
-                           f == from_freedict[EPOS_ADJ].end() ? nullptr : &f->second);
-      for (size_t k = 0; k < adj.size() && k < kTaken; k++) {
-        JForm adv;
-        if (adverbial_form(adj[k].form, adv))
-          from_edict[EPOS_ADV][head].push_back(
-              Candidate{adv, adj[k].score + kDerivedAdverb, adj[k].common, false});
-      }
-      break;
+void derive_adverbs(const std::map<std::string, int> &heads,
+                    CandidateIndex (&from_edict)[EPOS_COUNT],
+                    const CandidateIndex (&from_freedict)[EPOS_COUNT])
+{
+    constexpr int kTaken = 3;
+    for (const auto &[head, mask] : heads) {
+        if (!(mask & (1 << EPOS_ADV)))
+            continue;
+        for (const std::string &stem : adverb_stems(head)) {
+            auto e = from_edict[EPOS_ADJ].find(stem);
+            auto f = from_freedict[EPOS_ADJ].find(stem);
+            if (e == from_edict[EPOS_ADJ].end() && f == from_freedict[EPOS_ADJ].end())
+                continue;
+            std::vector<Rendering> adj =
+                merge_candidates(e == from_edict[EPOS_ADJ].end() ? nullptr : &e->second,
+                                 f == from_freedict[EPOS_ADJ].end() ? nullptr : &f->second);
+            for (size_t k = 0; k < adj.size() && k < kTaken; k++) {
+                JForm adv;
+                if (adverbial_form(adj[k].form, adv))
+                    from_edict[EPOS_ADV][head].push_back(
+                        Candidate{adv, adj[k].score + kDerivedAdverb, adj[k].common, false});
+            }
+            break;
+        }
     }
-  }
 }
 
-int syllables(const std::string &w) {
-  int n = 0;
-  bool prev_vowel = false;
-  for (char c : w) {
-    bool v = c == 'a' || c == 'e' || c == 'i' || c == 'o' || c == 'u' || c == 'y';
-    if (v && !prev_vowel) n++;
-    prev_vowel = v;
-  }
-  if (w.size() > 2 && w.back() == 'e' && w[w.size() - 2] != 'l' && n > 1) n--;
-  return n;
+int syllables(const std::string &w)
+{
+    int n = 0;
+    bool prev_vowel = false;
+    for (char c : w) {
+        bool v = c == 'a' || c == 'e' || c == 'i' || c == 'o' || c == 'u' || c == 'y';
+        if (v && !prev_vowel)
+            n++;
+        prev_vowel = v;
+    }
+    if (w.size() > 2 && w.back() == 'e' && w[w.size() - 2] != 'l' && n > 1)
+        n--;
+    return n;
 }
 
-bool ends_with(const std::string &s, const char *tail) {
-  std::string t(tail);
-  return s.size() >= t.size() && s.compare(s.size() - t.size(), t.size(), t) == 0;
+bool ends_with(const std::string &s, const char *tail)
+{
+    std::string t(tail);
+    return s.size() >= t.size() && s.compare(s.size() - t.size(), t.size(), t) == 0;
 }
 
 // A phrase's forms are those of its words, which the dictionary builder
 // makes (gave^up, traffic^lights): it has no exceptions of its own.
-const std::vector<std::string> *exc_of(const WordnetData *wn, WnPos pos, const std::string &w) {
-  if (!wn || w.find('^') != std::string::npos) return nullptr;
-  auto it = wn->exc[pos].find(w);
-  return it == wn->exc[pos].end() ? nullptr : &it->second;
+const std::vector<std::string> *exc_of(const WordnetData *wn, WnPos pos, const std::string &w)
+{
+    if (!wn || w.find('^') != std::string::npos)
+        return nullptr;
+    auto it = wn->exc[pos].find(w);
+    return it == wn->exc[pos].end() ? nullptr : &it->second;
 }
 
 // WordNet writes the words of a phrase joined by "_".
-const WnWord *wn_word(const WordnetData *wn, WnPos pos, const std::string &w) {
-  if (!wn) return nullptr;
-  std::string lemma = w;
-  std::replace(lemma.begin(), lemma.end(), '^', '_');
-  auto it = wn->words[pos].find(lemma);
-  return it == wn->words[pos].end() ? nullptr : &it->second;
+const WnWord *wn_word(const WordnetData *wn, WnPos pos, const std::string &w)
+{
+    if (!wn)
+        return nullptr;
+    std::string lemma = w;
+    std::replace(lemma.begin(), lemma.end(), '^', '_');
+    auto it = wn->words[pos].find(lemma);
+    return it == wn->words[pos].end() ? nullptr : &it->second;
 }
 
 // The past of the regular paradigm (without doubling: stopped is an
 // exception of WordNet's).
-std::string regular_past(const std::string &w) {
-  if (ends_with(w, "e")) return w + "d";
-  if (w.size() > 1 && ends_with(w, "y") && std::string("aeiou").find(w[w.size() - 2]) == std::string::npos)
-    return w.substr(0, w.size() - 1) + "ied";
-  return w + "ed";
+std::string regular_past(const std::string &w)
+{
+    if (ends_with(w, "e"))
+        return w + "d";
+    if (w.size() > 1 && ends_with(w, "y") &&
+        std::string("aeiou").find(w[w.size() - 2]) == std::string::npos)
+        return w.substr(0, w.size() - 1) + "ied";
+    return w + "ed";
 }
 
 // English inflection fields of a sense.
-void english_fields(const WordnetData *wn, const std::string &head, ImportSense &s) {
-  switch (s.pos) {
+void english_fields(const WordnetData *wn, const std::string &head, ImportSense &s)
+{
+    switch (s.pos) {
     case EPOS_NOUN: {
-      const WnWord *w = wn_word(wn, WN_NOUN, head);
-      // A compound WordNet lacks is classed by its last word, its head
-      // (older brother: brother, a person).
-      if (!w && head.find('^') != std::string::npos) w = wn_word(wn, WN_NOUN, head.substr(head.rfind('^') + 1));
-      int lex = w ? w->lexfile : -1;
-      s.lexfile = lex;
-      if (w) s.oclass = w->oclass;
-      if (lex == 27) {  // noun.substance
-        s.esubinfl = "S";
-        s.cnt = "U";
-      } else {
-        s.esubinfl = "SP";
-        // act, attribute, cognition, feeling, food, phenomenon, possession,
-        // process, state: counted and uncounted alike
-        bool both = lex == 4 || lex == 7 || lex == 9 || lex == 12 || lex == 13 || lex == 19 ||
-                    lex == 21 || lex == 22 || lex == 26;
-        s.cnt = both ? "C/U" : "C";
-        if (const std::vector<std::string> *x = exc_of(wn, WN_NOUN, head))
-          s.forms.emplace_back("M:PL", x->front());
-      }
-      break;
+        const WnWord *w = wn_word(wn, WN_NOUN, head);
+        // A compound WordNet lacks is classed by its last word, its head
+        // (older brother: brother, a person).
+        if (!w && head.find('^') != std::string::npos)
+            w = wn_word(wn, WN_NOUN, head.substr(head.rfind('^') + 1));
+        int lex = w ? w->lexfile : -1;
+        s.lexfile = lex;
+        if (w)
+            s.oclass = w->oclass;
+        if (lex == 27) {  // noun.substance
+            s.esubinfl = "S";
+            s.cnt = "U";
+        } else {
+            s.esubinfl = "SP";
+            // act, attribute, cognition, feeling, food, phenomenon, possession,
+            // process, state: counted and uncounted alike
+            bool both = lex == 4 || lex == 7 || lex == 9 || lex == 12 || lex == 13 || lex == 19 ||
+                        lex == 21 || lex == 22 || lex == 26;
+            s.cnt = both ? "C/U" : "C";
+            if (const std::vector<std::string> *x = exc_of(wn, WN_NOUN, head))
+                s.forms.emplace_back("M:PL", x->front());
+        }
+        break;
     }
     case EPOS_VERB:
-      s.esubinfl = "ALL";
-      if (const std::vector<std::string> *x = exc_of(wn, WN_VERB, head)) {
-        s.forms = import_verb_forms(head, *x);
-        // One exception made from the base for past and participle alike
-        // (spilt, burnt, shown, pled) is a variant: the regular -ed form
-        // stands beside it (spilled, pleaded), unless that spelling is a
-        // noun, verb or adverb of its own (an adjective of that spelling is
-        // the participle itself: dreamed, shaved).
-        std::string regular = regular_past(head);
-        bool other_word = false;
-        for (int p : {WN_NOUN, WN_VERB, WN_ADV}) other_word = other_word || wn->words[p].count(regular);
-        std::string *ed = nullptr, *en = nullptr;
-        for (auto &[code, text] : s.forms) {
-          if (code == "M:ED") ed = &text;
-          if (code == "M:EN") en = &text;
+        s.esubinfl = "ALL";
+        if (const std::vector<std::string> *x = exc_of(wn, WN_VERB, head)) {
+            s.forms = import_verb_forms(head, *x);
+            // One exception made from the base for past and participle alike
+            // (spilt, burnt, shown, pled) is a variant: the regular -ed form
+            // stands beside it (spilled, pleaded), unless that spelling is a
+            // noun, verb or adverb of its own (an adjective of that spelling is
+            // the participle itself: dreamed, shaved).
+            std::string regular = regular_past(head);
+            bool other_word = false;
+            for (int p : {WN_NOUN, WN_VERB, WN_ADV})
+                other_word = other_word || wn->words[p].count(regular);
+            std::string *ed = nullptr, *en = nullptr;
+            for (auto &[code, text] : s.forms) {
+                if (code == "M:ED")
+                    ed = &text;
+                if (code == "M:EN")
+                    en = &text;
+            }
+            bool from_base =
+                ed && (ed->compare(0, head.size(), head) == 0 ||
+                       ed->compare(0, head.size() - 1, head, 0, head.size() - 1) == 0 ||
+                       (head.size() >= 4 && ed->compare(0, 3, head, 0, 3) == 0));
+            if (ed && en && *ed == *en && from_base && *ed != regular && !other_word) {
+                *ed += "/" + regular;
+                *en += "/" + regular;
+            }
         }
-        bool from_base = ed && (ed->compare(0, head.size(), head) == 0 ||
-                                ed->compare(0, head.size() - 1, head, 0, head.size() - 1) == 0 ||
-                                (head.size() >= 4 && ed->compare(0, 3, head, 0, 3) == 0));
-        if (ed && en && *ed == *en && from_base && *ed != regular && !other_word) {
-          *ed += "/" + regular;
-          *en += "/" + regular;
-        }
-      }
-      break;
+        break;
     case EPOS_ADJ: {
-      const std::vector<std::string> *x = exc_of(wn, WN_ADJ, head);
-      if (x) s.forms = import_degree_forms(*x);
-      int n = syllables(head);
-      bool short_word = n == 1 || (n == 2 && ends_with(head, "y"));
-      s.esubinfl = !s.forms.empty() || short_word ? "ALL" : "MORE";
-      break;
+        const std::vector<std::string> *x = exc_of(wn, WN_ADJ, head);
+        if (x)
+            s.forms = import_degree_forms(*x);
+        int n = syllables(head);
+        bool short_word = n == 1 || (n == 2 && ends_with(head, "y"));
+        s.esubinfl = !s.forms.empty() || short_word ? "ALL" : "MORE";
+        break;
     }
     case EPOS_ADV: {
-      const std::vector<std::string> *x = exc_of(wn, WN_ADV, head);
-      if (x) s.forms = import_degree_forms(*x);
-      if (!s.forms.empty() || (syllables(head) == 1 && wn_word(wn, WN_ADJ, head)))
-        s.esubinfl = "ALL";
-      else if (ends_with(head, "ly"))
-        s.esubinfl = "MORE";
-      else
-        s.esubinfl = "SURF";
-      break;
+        const std::vector<std::string> *x = exc_of(wn, WN_ADV, head);
+        if (x)
+            s.forms = import_degree_forms(*x);
+        if (!s.forms.empty() || (syllables(head) == 1 && wn_word(wn, WN_ADJ, head)))
+            s.esubinfl = "ALL";
+        else if (ends_with(head, "ly"))
+            s.esubinfl = "MORE";
+        else
+            s.esubinfl = "SURF";
+        break;
     }
     default:
-      break;
-  }
+        break;
+    }
 }
 
 // Splits a verb's renderings into the transitive and the intransitive sense
 // by the renderings' vt/vi marks; unmarked ones follow the English verb.
 void verb_senses(const WordnetData *wn, const std::string &head, std::vector<Rendering> all,
-                 std::vector<ImportSense> &out) {
-  const WnWord *w = wn_word(wn, WN_VERB, head);
-  bool lean_transitive = !w || w->transitive_frames >= w->intransitive_frames;
-  ImportSense t, i;
-  t.pos = i.pos = EPOS_VERB;
-  t.transitive = true;
-  for (const Rendering &r : all) {
-    bool tr = r.form.transitive && !r.form.intransitive   ? true
-              : r.form.intransitive && !r.form.transitive ? false
-                                                          : lean_transitive;
-    ImportSense &s = tr ? t : i;
-    if (static_cast<int>(s.renderings.size()) < kMaxRenderings) s.renderings.push_back(r);
-  }
-  for (ImportSense *s : {&t, &i}) {
-    if (s->renderings.empty()) continue;
-    english_fields(wn, head, *s);
-    out.push_back(std::move(*s));
-  }
+                 std::vector<ImportSense> &out)
+{
+    const WnWord *w = wn_word(wn, WN_VERB, head);
+    bool lean_transitive = !w || w->transitive_frames >= w->intransitive_frames;
+    ImportSense t, i;
+    t.pos = i.pos = EPOS_VERB;
+    t.transitive = true;
+    for (const Rendering &r : all) {
+        bool tr = r.form.transitive && !r.form.intransitive   ? true
+                  : r.form.intransitive && !r.form.transitive ? false
+                                                              : lean_transitive;
+        ImportSense &s = tr ? t : i;
+        if (static_cast<int>(s.renderings.size()) < kMaxRenderings)
+            s.renderings.push_back(r);
+    }
+    for (ImportSense *s : {&t, &i}) {
+        if (s->renderings.empty())
+            continue;
+        english_fields(wn, head, *s);
+        out.push_back(std::move(*s));
+    }
 }
 
-int sense_rank(const WordnetData *wn, const std::string &head, const ImportSense &s) {
-  static const WnPos wn_pos[EPOS_COUNT] = {WN_NOUN, WN_VERB, WN_ADJ, WN_ADV};
-  const WnWord *w = wn_word(wn, wn_pos[s.pos], head);
-  return w ? w->tag_count : 0;
+int sense_rank(const WordnetData *wn, const std::string &head, const ImportSense &s)
+{
+    static const WnPos wn_pos[EPOS_COUNT] = {WN_NOUN, WN_VERB, WN_ADJ, WN_ADV};
+    const WnWord *w = wn_word(wn, wn_pos[s.pos], head);
+    return w ? w->tag_count : 0;
 }
 
 // The class of a hand-chosen adjective said by a verb: one in ている or
@@ -560,55 +653,59 @@ int sense_rank(const WordnetData *wn, const std::string &head, const ImportSense
 // phrase of a five-row verb whose past takes た (役に立つ: 役に立った, 気に入る:
 // 気に入った; 免疫がある: 免疫がない).  The rows whose past takes だ (ぐ ぬ
 // ぶ む) have no adjective forms in the grammar.
-bool choice_adjective(const std::string &text, JForm &out) {
-  out = JForm{};
-  out.text = text;
-  std::string_view t(text);
-  if (utf8_count(text) >= 4 && (t.ends_with(u8v(u8"ている")) || t.ends_with(u8v(u8"でいる")))) {
-    out.cls = JCLASS_ICHIDAN;
+bool choice_adjective(const std::string &text, JForm &out)
+{
+    out = JForm{};
+    out.text = text;
+    std::string_view t(text);
+    if (utf8_count(text) >= 4 && (t.ends_with(u8v(u8"ている")) || t.ends_with(u8v(u8"でいる")))) {
+        out.cls = JCLASS_ICHIDAN;
+        return true;
+    }
+    if (utf8_count(text) < 3)
+        return false;
+    JForm verb = jclass_guess(text, EPOS_VERB);
+    static const GodanRow kTaRows[] = {GROW_KA, GROW_SA, GROW_TA, GROW_RA, GROW_WA};
+    bool godan_ta = verb.cls == JCLASS_GODAN && std::find(std::begin(kTaRows), std::end(kTaRows),
+                                                          verb.row) != std::end(kTaRows);
+    if (!godan_ta && verb.cls != JCLASS_ICHIDAN)
+        return false;
+    out = verb;
     return true;
-  }
-  if (utf8_count(text) < 3) return false;
-  JForm verb = jclass_guess(text, EPOS_VERB);
-  static const GodanRow kTaRows[] = {GROW_KA, GROW_SA, GROW_TA, GROW_RA, GROW_WA};
-  bool godan_ta = verb.cls == JCLASS_GODAN &&
-                  std::find(std::begin(kTaRows), std::end(kTaRows), verb.row) != std::end(kTaRows);
-  if (!godan_ta && verb.cls != JCLASS_ICHIDAN) return false;
-  out = verb;
-  return true;
 }
 
 // Puts the hand-checked rendering first: the candidate of that text, or a
 // new one classed through edict (or by its ending).
 void put_choice_first(std::vector<Rendering> &all, const std::string &text, const FormIndex &forms,
-                      const PriorityIndex *priority, EPos pos) {
-  int top = all.empty() ? 0 : all.front().score;
-  auto it = std::find_if(all.begin(), all.end(),
-                         [&](const Rendering &r) { return r.form.text == text; });
-  Rendering r;
-  if (it != all.end()) {
-    r = *it;
-    all.erase(it);
-  } else {
-    bool guessed = false, common = false;
-    int marks = 0;
-    // An adverb chosen by hand is one, whatever edict calls the word
-    // (ところで is a conjunction there); an adjective chosen by hand may be
-    // a verb in ている (生きている), which the grammar conjugates as a verb.
-    if (!class_translation(forms, priority, text, pos, r.form, guessed, common, marks)) {
-      if (pos == EPOS_ADV)
-        r.form = jclass_guess(text, pos);
-      else if (pos == EPOS_ADJ && !choice_adjective(text, r.form))
-        return;
-      else if (pos != EPOS_ADJ)
-        return;
-      guessed = true;
+                      const PriorityIndex *priority, EPos pos)
+{
+    int top = all.empty() ? 0 : all.front().score;
+    auto it = std::find_if(all.begin(), all.end(),
+                           [&](const Rendering &r) { return r.form.text == text; });
+    Rendering r;
+    if (it != all.end()) {
+        r = *it;
+        all.erase(it);
+    } else {
+        bool guessed = false, common = false;
+        int marks = 0;
+        // An adverb chosen by hand is one, whatever edict calls the word
+        // (ところで is a conjunction there); an adjective chosen by hand may be
+        // a verb in ている (生きている), which the grammar conjugates as a verb.
+        if (!class_translation(forms, priority, text, pos, r.form, guessed, common, marks)) {
+            if (pos == EPOS_ADV)
+                r.form = jclass_guess(text, pos);
+            else if (pos == EPOS_ADJ && !choice_adjective(text, r.form))
+                return;
+            else if (pos != EPOS_ADJ)
+                return;
+            guessed = true;
+        }
+        r.common = common;
+        r.guessed = guessed;
     }
-    r.common = common;
-    r.guessed = guessed;
-  }
-  r.score = top + 1;
-  all.insert(all.begin(), r);
+    r.score = top + 1;
+    all.insert(all.begin(), r);
 }
 
 // The imported senses of a hand-written headword stand beside the parts of
@@ -618,58 +715,75 @@ void put_choice_first(std::vector<Rendering> &all, const std::string &text, cons
 // as the analysis would otherwise take it now and then.  A part of speech
 // in `chosen_mask` (one choices.txt names) stays.
 void drop_rare_senses(const WordnetData *wn, const std::string &head, int chosen_mask,
-                      std::vector<ImportSense> &senses) {
-  constexpr int kRareShare = 24;
-  int top = 0;
-  for (int p = 0; p < WN_POS_COUNT; p++)
-    if (const WnWord *w = wn_word(wn, static_cast<WnPos>(p), head)) top = std::max(top, w->tag_count);
-  if (top == 0) return;
-  std::erase_if(senses, [&](const ImportSense &s) {
-    return !(chosen_mask & (1 << s.pos)) && sense_rank(wn, head, s) * kRareShare < top;
-  });
+                      std::vector<ImportSense> &senses)
+{
+    constexpr int kRareShare = 24;
+    int top = 0;
+    for (int p = 0; p < WN_POS_COUNT; p++)
+        if (const WnWord *w = wn_word(wn, static_cast<WnPos>(p), head))
+            top = std::max(top, w->tag_count);
+    if (top == 0)
+        return;
+    std::erase_if(senses, [&](const ImportSense &s) {
+        return !(chosen_mask & (1 << s.pos)) && sense_rank(wn, head, s) * kRareShare < top;
+    });
 }
 
 // A noun that takes の rendering an adjective (木製の).
-bool is_no_form(const Rendering &r) {
-  return r.form.cls == JCLASS_KEIYOUDOSHI && utf8_last(r.form.text) == u8v(u8"の");
+bool is_no_form(const Rendering &r)
+{
+    return r.form.cls == JCLASS_KEIYOUDOSHI && utf8_last(r.form.text) == u8v(u8"の");
 }
 
 // 1 when `w` is an inflected form of a WordNet verb: an exception form
 // (drunk) or a regular -ed or -ing form (used, tried, living, stopped).
-bool is_verb_form(const WordnetData &wn, const std::string &w) {
-  for (const auto &[base, forms] : wn.exc[WN_VERB])
-    if (std::find(forms.begin(), forms.end(), w) != forms.end()) return true;
-  std::vector<std::string> bases;
-  auto stems = [&](size_t cut) {
-    std::string stem = w.substr(0, w.size() - cut);
-    bases.push_back(stem);
-    bases.push_back(stem + "e");
-    if (stem.size() > 2 && stem.back() == stem[stem.size() - 2]) bases.push_back(stem.substr(0, stem.size() - 1));
-    if (!stem.empty() && stem.back() == 'i') bases.push_back(stem.substr(0, stem.size() - 1) + "y");
-  };
-  if (w.size() > 3 && ends_with(w, "ed")) stems(2);
-  if (w.size() > 5 && ends_with(w, "ing")) stems(3);
-  for (const std::string &b : bases)
-    if (wn.words[WN_VERB].count(b)) return true;
-  return false;
+bool is_verb_form(const WordnetData &wn, const std::string &w)
+{
+    for (const auto &[base, forms] : wn.exc[WN_VERB])
+        if (std::find(forms.begin(), forms.end(), w) != forms.end())
+            return true;
+    std::vector<std::string> bases;
+    auto stems = [&](size_t cut) {
+        std::string stem = w.substr(0, w.size() - cut);
+        bases.push_back(stem);
+        bases.push_back(stem + "e");
+        if (stem.size() > 2 && stem.back() == stem[stem.size() - 2])
+            bases.push_back(stem.substr(0, stem.size() - 1));
+        if (!stem.empty() && stem.back() == 'i')
+            bases.push_back(stem.substr(0, stem.size() - 1) + "y");
+    };
+    if (w.size() > 3 && ends_with(w, "ed"))
+        stems(2);
+    if (w.size() > 5 && ends_with(w, "ing"))
+        stems(3);
+    for (const std::string &b : bases)
+        if (wn.words[WN_VERB].count(b))
+            return true;
+    return false;
 }
 
 // 1 when `w` is a form of another word (crying, opened, maria: mares) or
 // its plural or -s form is a headword of its own (physic: physics,
 // outskirt: outskirts): a synonym's sense would stand against that word's.
-bool other_form(const WordnetData *wn, const std::map<std::string, int> &heads, const std::string &w) {
-  if (!wn) return false;
-  if (is_verb_form(*wn, w) || heads.count(w + "s") || heads.count(w + "es")) return true;
-  for (const auto &[base, forms] : wn->exc[WN_NOUN])
-    if (std::find(forms.begin(), forms.end(), w) != forms.end()) return true;
-  return false;
+bool other_form(const WordnetData *wn, const std::map<std::string, int> &heads,
+                const std::string &w)
+{
+    if (!wn)
+        return false;
+    if (is_verb_form(*wn, w) || heads.count(w + "s") || heads.count(w + "es"))
+        return true;
+    for (const auto &[base, forms] : wn->exc[WN_NOUN])
+        if (std::find(forms.begin(), forms.end(), w) != forms.end())
+            return true;
+    return false;
 }
 
 // WordNet's sense tag count of `head` in part of speech `pos`.
-int pos_tags(const WordnetData *wn, const std::string &head, int pos) {
-  static const WnPos wn_pos[EPOS_COUNT] = {WN_NOUN, WN_VERB, WN_ADJ, WN_ADV};
-  const WnWord *w = wn_word(wn, wn_pos[pos], head);
-  return w ? w->tag_count : 0;
+int pos_tags(const WordnetData *wn, const std::string &head, int pos)
+{
+    static const WnPos wn_pos[EPOS_COUNT] = {WN_NOUN, WN_VERB, WN_ADJ, WN_ADV};
+    const WnWord *w = wn_word(wn, wn_pos[pos], head);
+    return w ? w->tag_count : 0;
 }
 
 // The renderings of a word no lexicon renders in part of speech `pos`: those
@@ -683,402 +797,478 @@ constexpr size_t kSynonymMinLetters = 4;
 
 std::vector<Rendering> synonym_renderings(const WordnetData *wn, const std::string &head, EPos pos,
                                           const CandidateIndex (&from_edict)[EPOS_COUNT],
-                                          const CandidateIndex (&from_freedict)[EPOS_COUNT]) {
-  static const WnPos wn_pos[EPOS_COUNT] = {WN_NOUN, WN_VERB, WN_ADJ, WN_ADV};
-  std::vector<Rendering> out;
-  const WnWord *w = wn_word(wn, wn_pos[pos], head);
-  if (!w) return out;
-  for (const std::string &key : w->synonyms) {
-    if (!import_is_headword(key)) continue;
-    auto e = from_edict[pos].find(key);
-    auto f = from_freedict[pos].find(key);
-    if (e == from_edict[pos].end() && f == from_freedict[pos].end()) continue;
-    out = merge_candidates(e == from_edict[pos].end() ? nullptr : &e->second,
-                           f == from_freedict[pos].end() ? nullptr : &f->second);
-    if (out.size() > kSynonymRenderings) out.resize(kSynonymRenderings);
-    for (Rendering &r : out) r.score += kSynonym;
+                                          const CandidateIndex (&from_freedict)[EPOS_COUNT])
+{
+    static const WnPos wn_pos[EPOS_COUNT] = {WN_NOUN, WN_VERB, WN_ADJ, WN_ADV};
+    std::vector<Rendering> out;
+    const WnWord *w = wn_word(wn, wn_pos[pos], head);
+    if (!w)
+        return out;
+    for (const std::string &key : w->synonyms) {
+        if (!import_is_headword(key))
+            continue;
+        auto e = from_edict[pos].find(key);
+        auto f = from_freedict[pos].find(key);
+        if (e == from_edict[pos].end() && f == from_freedict[pos].end())
+            continue;
+        out = merge_candidates(e == from_edict[pos].end() ? nullptr : &e->second,
+                               f == from_freedict[pos].end() ? nullptr : &f->second);
+        if (out.size() > kSynonymRenderings)
+            out.resize(kSynonymRenderings);
+        for (Rendering &r : out)
+            r.score += kSynonym;
+        return out;
+    }
     return out;
-  }
-  return out;
 }
 
 }  // namespace
 
 bool import_keeps_no_adjective(const WordnetData *wn, const std::set<std::string> *hand_written,
-                               const std::string &head) {
-  if (!wn || (hand_written && hand_written->count(head))) return false;
-  const WnWord *adj = wn_word(wn, WN_ADJ, head);
-  if (!adj || adj->tag_count == 0 || is_verb_form(*wn, head)) return false;
-  int other = 0;
-  for (int p : {WN_NOUN, WN_VERB, WN_ADV})
-    if (const WnWord *w = wn_word(wn, static_cast<WnPos>(p), head)) other = std::max(other, w->tag_count);
-  return 2 * adj->tag_count >= other;
+                               const std::string &head)
+{
+    if (!wn || (hand_written && hand_written->count(head)))
+        return false;
+    const WnWord *adj = wn_word(wn, WN_ADJ, head);
+    if (!adj || adj->tag_count == 0 || is_verb_form(*wn, head))
+        return false;
+    int other = 0;
+    for (int p : {WN_NOUN, WN_VERB, WN_ADV})
+        if (const WnWord *w = wn_word(wn, static_cast<WnPos>(p), head))
+            other = std::max(other, w->tag_count);
+    return 2 * adj->tag_count >= other;
 }
 
-int import_read_choices(const std::string &path, std::vector<Choice> &out, std::string &err) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    err = path + ": cannot open";
-    return -1;
-  }
-  std::string line;
-  int line_no = 0;
-  while (std::getline(in, line)) {
-    line_no++;
-    std::string_view t = trim_blanks(line);
-    if (t.empty() || t[0] == '#') continue;
-    std::istringstream fields{std::string(t)};
-    Choice c;
-    std::string pos, extra;
-    fields >> c.headword >> pos >> c.japanese;
-    static const std::map<std::string, EPos> kPos = {
-        {"n", EPOS_NOUN}, {"v", EPOS_VERB}, {"a", EPOS_ADJ}, {"r", EPOS_ADV}};
-    auto p = kPos.find(pos);
-    if (c.japanese.empty() || (fields >> extra) || p == kPos.end() ||
-        !(import_is_headword(c.headword) || import_is_phrase(c.headword)) ||
-        !(utf8_is_japanese(c.japanese) || c.japanese == kChoiceNone)) {
-      err = path + ":" + std::to_string(line_no) +
-            ": expected \"<headword> <n|v|a|r> <japanese|->\"";
-      return -1;
+int import_read_choices(const std::string &path, std::vector<Choice> &out, std::string &err)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        err = path + ": cannot open";
+        return -1;
     }
-    c.pos = p->second;
-    out.push_back(c);
-  }
-  return 1;
+    std::string line;
+    int line_no = 0;
+    while (std::getline(in, line)) {
+        line_no++;
+        std::string_view t = trim_blanks(line);
+        if (t.empty() || t[0] == '#')
+            continue;
+        std::istringstream fields{std::string(t)};
+        Choice c;
+        std::string pos, extra;
+        fields >> c.headword >> pos >> c.japanese;
+        static const std::map<std::string, EPos> kPos = {
+            {"n", EPOS_NOUN}, {"v", EPOS_VERB}, {"a", EPOS_ADJ}, {"r", EPOS_ADV}};
+        auto p = kPos.find(pos);
+        if (c.japanese.empty() || (fields >> extra) || p == kPos.end() ||
+            !(import_is_headword(c.headword) || import_is_phrase(c.headword)) ||
+            !(utf8_is_japanese(c.japanese) || c.japanese == kChoiceNone)) {
+            err = path + ":" + std::to_string(line_no) +
+                  ": expected \"<headword> <n|v|a|r> <japanese|->\"";
+            return -1;
+        }
+        c.pos = p->second;
+        out.push_back(c);
+    }
+    return 1;
 }
 
-bool import_is_headword(const std::string &word) {
-  if (word.empty() || word.size() > kMaxHeadword) return false;
-  if (word[0] < 'a' || word[0] > 'z') return false;
-  for (char c : word)
-    if (!((c >= 'a' && c <= 'z') || c == '-' || c == '\'')) return false;
-  return word.back() != '-';
+bool import_is_headword(const std::string &word)
+{
+    if (word.empty() || word.size() > kMaxHeadword)
+        return false;
+    if (word[0] < 'a' || word[0] > 'z')
+        return false;
+    for (char c : word)
+        if (!((c >= 'a' && c <= 'z') || c == '-' || c == '\''))
+            return false;
+    return word.back() != '-';
 }
 
-bool import_is_phrase(const std::string &phrase) {
-  if (phrase.size() > kMaxHeadword) return false;
-  int words = 0;
-  size_t at = 0;
-  for (;;) {
-    size_t end = phrase.find('^', at);
-    std::string word = phrase.substr(at, end == std::string::npos ? std::string::npos : end - at);
-    if (!import_is_headword(word)) return false;
-    words++;
-    if (end == std::string::npos) break;
-    at = end + 1;
-  }
-  return words >= 2 && words <= kMaxPhraseWords;
+bool import_is_phrase(const std::string &phrase)
+{
+    if (phrase.size() > kMaxHeadword)
+        return false;
+    int words = 0;
+    size_t at = 0;
+    for (;;) {
+        size_t end = phrase.find('^', at);
+        std::string word =
+            phrase.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        if (!import_is_headword(word))
+            return false;
+        words++;
+        if (end == std::string::npos)
+            break;
+        at = end + 1;
+    }
+    return words >= 2 && words <= kMaxPhraseWords;
 }
 
-std::string import_gloss_key(const std::string &core, bool &verb_gloss) {
-  verb_gloss = core.compare(0, 3, "to ") == 0;
-  std::string key = verb_gloss ? core.substr(3) : core;
-  if (import_is_headword(key)) return key;
-  std::replace(key.begin(), key.end(), ' ', '^');
-  return import_is_phrase(key) ? key : std::string();
+std::string import_gloss_key(const std::string &core, bool &verb_gloss)
+{
+    verb_gloss = core.compare(0, 3, "to ") == 0;
+    std::string key = verb_gloss ? core.substr(3) : core;
+    if (import_is_headword(key))
+        return key;
+    std::replace(key.begin(), key.end(), ' ', '^');
+    return import_is_phrase(key) ? key : std::string();
 }
 
-std::string import_phrase_of_lemma(const std::string &lemma) {
-  return import_phrase_of_words(lemma, '_', EPOS_NOUN);
+std::string import_phrase_of_lemma(const std::string &lemma)
+{
+    return import_phrase_of_words(lemma, '_', EPOS_NOUN);
 }
 
-std::string import_phrase_of_words(const std::string &words, char sep, EPos pos) {
-  if (words.find(sep) == std::string::npos) return "";
-  std::string phrase = words;
-  std::replace(phrase.begin(), phrase.end(), sep, '^');
-  if (!import_is_phrase(phrase)) return "";
-  std::string first = phrase.substr(0, phrase.find('^'));
-  std::string last = phrase.substr(phrase.rfind('^') + 1);
-  // Phrases whose words the grammar reads as constructions of its own:
-  // auxiliaries and their kin (have to, used to, be able), articles and
-  // quantifiers (a lot, no one, each other), and a closing preposition,
-  // whose object the case frames and the free-case table place (talk about
-  // it: について, live in Tokyo: に, fall off the bed: から); the phrasal
-  // verbs of in, on and off that are common are hand-written (get on).
-  static const char *const kGrammarFirst[] = {
-      "a", "an", "the", "be", "have", "has", "had", "do", "does", "did", "used", "going",
-      "ought", "let", "no", "each", "every", "all", "any", "some", "one", "this", "that"};
-  static const char *const kGrammarLast[] = {
-      "to", "of", "about", "at", "for", "with", "from", "into", "onto", "by", "as", "like",
-      "through", "across", "against", "toward", "towards", "upon", "without", "within",
-      "after", "before", "during", "since", "until", "among", "between", "beyond", "than",
-      "in", "on", "off", "over", "around", "along", "past", "under"};
-  // Phrases that open a clause or an infinitive (in order to, in case it
-  // rains) belong to the clause rules.
-  static const char *const kGrammarPhrases[] = {"in^order", "in^case"};
-  // An adverb of no or any and its word is one word (no longer もう, any
-  // more これ以上): no noun phrase follows for the grammar to read.  All,
-  // every and some before a time noun are the grammar's (all day 一日中).
-  static const char *const kAdverbFirst[] = {"no", "any"};
-  bool adverb_of_quantifier = pos == EPOS_ADV && in_list(first, kAdverbFirst);
-  if ((in_list(first, kGrammarFirst) && !adverb_of_quantifier) || in_list(last, kGrammarLast) ||
-      in_list(phrase, kGrammarPhrases))
-    return "";
-  return phrase;
+std::string import_phrase_of_words(const std::string &words, char sep, EPos pos)
+{
+    if (words.find(sep) == std::string::npos)
+        return "";
+    std::string phrase = words;
+    std::replace(phrase.begin(), phrase.end(), sep, '^');
+    if (!import_is_phrase(phrase))
+        return "";
+    std::string first = phrase.substr(0, phrase.find('^'));
+    std::string last = phrase.substr(phrase.rfind('^') + 1);
+    // Phrases whose words the grammar reads as constructions of its own:
+    // auxiliaries and their kin (have to, used to, be able), articles and
+    // quantifiers (a lot, no one, each other), and a closing preposition,
+    // whose object the case frames and the free-case table place (talk about
+    // it: について, live in Tokyo: に, fall off the bed: から); the phrasal
+    // verbs of in, on and off that are common are hand-written (get on).
+    static const char *const kGrammarFirst[] = {"a",     "an",   "the",  "be",   "have",  "has",
+                                                "had",   "do",   "does", "did",  "used",  "going",
+                                                "ought", "let",  "no",   "each", "every", "all",
+                                                "any",   "some", "one",  "this", "that"};
+    static const char *const kGrammarLast[] = {
+        "to",      "of",     "about",   "at",     "for",     "with",   "from",    "into",
+        "onto",    "by",     "as",      "like",   "through", "across", "against", "toward",
+        "towards", "upon",   "without", "within", "after",   "before", "during",  "since",
+        "until",   "among",  "between", "beyond", "than",    "in",     "on",      "off",
+        "over",    "around", "along",   "past",   "under"};
+    // Phrases that open a clause or an infinitive (in order to, in case it
+    // rains) belong to the clause rules.
+    static const char *const kGrammarPhrases[] = {"in^order", "in^case"};
+    // An adverb of no or any and its word is one word (no longer もう, any
+    // more これ以上): no noun phrase follows for the grammar to read.  All,
+    // every and some before a time noun are the grammar's (all day 一日中).
+    static const char *const kAdverbFirst[] = {"no", "any"};
+    bool adverb_of_quantifier = pos == EPOS_ADV && in_list(first, kAdverbFirst);
+    if ((in_list(first, kGrammarFirst) && !adverb_of_quantifier) || in_list(last, kGrammarLast) ||
+        in_list(phrase, kGrammarPhrases))
+        return "";
+    return phrase;
 }
 
 bool import_keeps_phrase(const std::string &phrase, EPos pos, const std::set<std::string> *closed,
-                         const WordnetData *wn) {
-  if (pos == EPOS_VERB) return false;
-  std::vector<std::string> words;
-  for (size_t at = 0;;) {
-    size_t end = phrase.find('^', at);
-    words.push_back(phrase.substr(at, end == std::string::npos ? std::string::npos : end - at));
-    if (end == std::string::npos) break;
-    at = end + 1;
-  }
-  if (words.size() < 2) return false;
-  static const char *const kDegree[] = {"very", "too", "so", "more", "most", "less", "least",
-                                        "quite", "rather", "much", "how", "as", "just", "not",
-                                        "last", "next"};
-  static const char *const kOpeningPreps[] = {"in", "on", "at", "by", "for", "from", "with",
-                                              "without", "under", "after", "before", "over"};
-  static const char *const kOpeningQuantifiers[] = {"no", "any"};
-  auto is_closed = [&](const std::string &w) { return closed && closed->count(w); };
-  if (in_list(words.front(), kDegree) || is_closed(words.back())) return false;
-  // A verb's -ing or -ed form first is a verb with its object or particle
-  // as often (reading books, fluttering down, taking care).
-  if (wn && (ends_with(words.front(), "ing") || ends_with(words.front(), "ed")) &&
-      is_verb_form(*wn, words.front()))
-    return false;
-  if (pos == EPOS_NOUN) return std::none_of(words.begin(), words.end(), is_closed);
-  if (!is_closed(words.front())) return true;
-  // A preposition before a time noun is the grammar's (at night 夜に, in
-  // the morning).
-  const WnWord *last = wn_word(wn, WN_NOUN, words.back());
-  if (last && last->lexfile == 28) return false;  // noun.time
-  return in_list(words.front(), kOpeningPreps) ||
-         (pos == EPOS_ADV && in_list(words.front(), kOpeningQuantifiers));
+                         const WordnetData *wn)
+{
+    if (pos == EPOS_VERB)
+        return false;
+    std::vector<std::string> words;
+    for (size_t at = 0;;) {
+        size_t end = phrase.find('^', at);
+        words.push_back(phrase.substr(at, end == std::string::npos ? std::string::npos : end - at));
+        if (end == std::string::npos)
+            break;
+        at = end + 1;
+    }
+    if (words.size() < 2)
+        return false;
+    static const char *const kDegree[] = {"very",  "too",   "so",     "more", "most", "less",
+                                          "least", "quite", "rather", "much", "how",  "as",
+                                          "just",  "not",   "last",   "next"};
+    static const char *const kOpeningPreps[] = {"in",    "on",    "at",     "by",
+                                                "for",   "from",  "with",   "without",
+                                                "under", "after", "before", "over"};
+    static const char *const kOpeningQuantifiers[] = {"no", "any"};
+    auto is_closed = [&](const std::string &w) { return closed && closed->count(w); };
+    if (in_list(words.front(), kDegree) || is_closed(words.back()))
+        return false;
+    // A verb's -ing or -ed form first is a verb with its object or particle
+    // as often (reading books, fluttering down, taking care).
+    if (wn && (ends_with(words.front(), "ing") || ends_with(words.front(), "ed")) &&
+        is_verb_form(*wn, words.front()))
+        return false;
+    if (pos == EPOS_NOUN)
+        return std::none_of(words.begin(), words.end(), is_closed);
+    if (!is_closed(words.front()))
+        return true;
+    // A preposition before a time noun is the grammar's (at night 夜に, in
+    // the morning).
+    const WnWord *last = wn_word(wn, WN_NOUN, words.back());
+    if (last && last->lexfile == 28)
+        return false;  // noun.time
+    return in_list(words.front(), kOpeningPreps) ||
+           (pos == EPOS_ADV && in_list(words.front(), kOpeningQuantifiers));
 }
 
-std::vector<std::pair<std::string, std::string>> import_verb_forms(
-    const std::string &base, const std::vector<std::string> &inflected) {
-  std::vector<std::pair<std::string, std::string>> forms;
-  std::string third, ing;
-  std::vector<std::string> past;
-  for (const std::string &f : inflected) {
-    if (ends_with(f, "ing")) {
-      if (ing.empty()) ing = f;
-    } else if (ends_with(f, "s") && !ends_with(f, "ss") && f.size() <= base.size() + 2 &&
-               f.compare(0, 1, base, 0, 1) == 0) {
-      if (third.empty()) third = f;
-    } else {
-      past.push_back(f);
+std::vector<std::pair<std::string, std::string>>
+import_verb_forms(const std::string &base, const std::vector<std::string> &inflected)
+{
+    std::vector<std::pair<std::string, std::string>> forms;
+    std::string third, ing;
+    std::vector<std::string> past;
+    for (const std::string &f : inflected) {
+        if (ends_with(f, "ing")) {
+            if (ing.empty())
+                ing = f;
+        } else if (ends_with(f, "s") && !ends_with(f, "ss") && f.size() <= base.size() + 2 &&
+                   f.compare(0, 1, base, 0, 1) == 0) {
+            if (third.empty())
+                third = f;
+        } else {
+            past.push_back(f);
+        }
     }
-  }
-  // Of two past forms the participle is the one in -n/-en, or with u for
-  // the base's i (begun, sung).
-  auto participle_score = [&](const std::string &f) {
-    int s = 0;
-    if (ends_with(f, "n") || ends_with(f, "ne")) s += 2;
-    if (ends_with(f, "en")) s += 1;
-    if (f.find('u') != std::string::npos && base.find('i') != std::string::npos &&
-        base.find('u') == std::string::npos)
-      s += 2;
-    return s;
-  };
-  std::string ed, en;
-  if (past.size() == 1) {
-    ed = en = past[0];
-    // run, come and their compounds change the vowel of the past only.
-    if (ends_with(base, "run") || ends_with(base, "come")) en = base;
-  } else if (past.size() >= 2) {
-    size_t best = 0;
-    for (size_t k = 1; k < past.size(); k++)
-      if (participle_score(past[k]) > participle_score(past[best])) best = k;
-    en = past[best];
-    ed = past[best == 0 ? 1 : 0];
-  }
-  if (!third.empty()) forms.emplace_back("M:S", third);
-  if (!ed.empty()) forms.emplace_back("M:ED", ed);
-  if (!en.empty()) forms.emplace_back("M:EN", en);
-  if (!ing.empty()) forms.emplace_back("M:ING", ing);
-  return forms;
+    // Of two past forms the participle is the one in -n/-en, or with u for
+    // the base's i (begun, sung).
+    auto participle_score = [&](const std::string &f) {
+        int s = 0;
+        if (ends_with(f, "n") || ends_with(f, "ne"))
+            s += 2;
+        if (ends_with(f, "en"))
+            s += 1;
+        if (f.find('u') != std::string::npos && base.find('i') != std::string::npos &&
+            base.find('u') == std::string::npos)
+            s += 2;
+        return s;
+    };
+    std::string ed, en;
+    if (past.size() == 1) {
+        ed = en = past[0];
+        // run, come and their compounds change the vowel of the past only.
+        if (ends_with(base, "run") || ends_with(base, "come"))
+            en = base;
+    } else if (past.size() >= 2) {
+        size_t best = 0;
+        for (size_t k = 1; k < past.size(); k++)
+            if (participle_score(past[k]) > participle_score(past[best]))
+                best = k;
+        en = past[best];
+        ed = past[best == 0 ? 1 : 0];
+    }
+    if (!third.empty())
+        forms.emplace_back("M:S", third);
+    if (!ed.empty())
+        forms.emplace_back("M:ED", ed);
+    if (!en.empty())
+        forms.emplace_back("M:EN", en);
+    if (!ing.empty())
+        forms.emplace_back("M:ING", ing);
+    return forms;
 }
 
-std::vector<std::pair<std::string, std::string>> import_degree_forms(
-    const std::vector<std::string> &inflected) {
-  std::string com, sup;
-  for (const std::string &f : inflected) {
-    if (ends_with(f, "est") || ends_with(f, "most")) {
-      if (sup.empty()) sup = f;
-    } else if (com.empty()) {
-      com = f;
+std::vector<std::pair<std::string, std::string>>
+import_degree_forms(const std::vector<std::string> &inflected)
+{
+    std::string com, sup;
+    for (const std::string &f : inflected) {
+        if (ends_with(f, "est") || ends_with(f, "most")) {
+            if (sup.empty())
+                sup = f;
+        } else if (com.empty()) {
+            com = f;
+        }
     }
-  }
-  std::vector<std::pair<std::string, std::string>> forms;
-  if (!com.empty()) forms.emplace_back("M:COM", com);
-  if (!sup.empty()) forms.emplace_back("M:SUP", sup);
-  return forms;
+    std::vector<std::pair<std::string, std::string>> forms;
+    if (!com.empty())
+        forms.emplace_back("M:COM", com);
+    if (!sup.empty())
+        forms.emplace_back("M:SUP", sup);
+    return forms;
 }
 
 namespace {
 
 // Proper nouns for the WordNet names the name list writes in katakana; the
 // entries stay sorted by headword (bytewise: capitals first).
-void add_names(const NameList &names, const std::vector<std::pair<std::string, const WnWord *>> &wn_names,
+void add_names(const NameList &names,
+               const std::vector<std::pair<std::string, const WnWord *>> &wn_names,
                const std::map<std::string, int> &heads, const std::set<std::string> *hand_written,
-               std::vector<ImportEntry> &out) {
-  size_t before = out.size();
-  for (const auto &[lemma, w] : wn_names) {
-    std::string name = lemma;
-    name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
-    auto other = heads.find(lemma);
-    if ((other != heads.end() && other->second != 0) ||
-        (hand_written && (hand_written->count(name) || hand_written->count(lemma))))
-      continue;
-    std::string kana = names_katakana(names, name);
-    if (kana.empty() || !codec_fits_sjis(kana)) continue;
-    ImportSense s;
-    s.pos = EPOS_NOUN;
-    s.proper = true;
-    s.lexfile = w->lexfile;
-    Rendering r;
-    r.form.text = kana;
-    r.form.cls = JCLASS_MEISHI;
-    s.renderings.push_back(std::move(r));
-    ImportEntry e;
-    e.headword = name;
-    e.senses.push_back(std::move(s));
-    out.push_back(std::move(e));
-  }
-  if (out.size() == before) return;
-  std::stable_sort(out.begin(), out.end(),
-                   [](const ImportEntry &a, const ImportEntry &b) { return a.headword < b.headword; });
+               std::vector<ImportEntry> &out)
+{
+    size_t before = out.size();
+    for (const auto &[lemma, w] : wn_names) {
+        std::string name = lemma;
+        name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+        auto other = heads.find(lemma);
+        if ((other != heads.end() && other->second != 0) ||
+            (hand_written && (hand_written->count(name) || hand_written->count(lemma))))
+            continue;
+        std::string kana = names_katakana(names, name);
+        if (kana.empty() || !codec_fits_sjis(kana))
+            continue;
+        ImportSense s;
+        s.pos = EPOS_NOUN;
+        s.proper = true;
+        s.lexfile = w->lexfile;
+        Rendering r;
+        r.form.text = kana;
+        r.form.cls = JCLASS_MEISHI;
+        s.renderings.push_back(std::move(r));
+        ImportEntry e;
+        e.headword = name;
+        e.senses.push_back(std::move(s));
+        out.push_back(std::move(e));
+    }
+    if (out.size() == before)
+        return;
+    std::stable_sort(out.begin(), out.end(), [](const ImportEntry &a, const ImportEntry &b) {
+        return a.headword < b.headword;
+    });
 }
 
 }  // namespace
 
-void import_build(const ImportSources &src, std::vector<ImportEntry> &out) {
-  static const std::vector<EdictEntry> no_edict;
-  static const std::vector<FreedictEntry> no_freedict;
-  const std::vector<EdictEntry> &edict = src.edict ? *src.edict : no_edict;
-  const std::vector<FreedictEntry> &freedict = src.freedict ? *src.freedict : no_freedict;
-  const WordnetData *wn = src.wordnet;
+void import_build(const ImportSources &src, std::vector<ImportEntry> &out)
+{
+    static const std::vector<EdictEntry> no_edict;
+    static const std::vector<FreedictEntry> no_freedict;
+    const std::vector<EdictEntry> &edict = src.edict ? *src.edict : no_edict;
+    const std::vector<FreedictEntry> &freedict = src.freedict ? *src.freedict : no_freedict;
+    const WordnetData *wn = src.wordnet;
 
-  CandidateIndex from_edict[EPOS_COUNT];
-  CandidateIndex from_freedict[EPOS_COUNT];
-  std::map<std::string, int> edict_phrases;
-  index_edict(edict, src.priority, from_edict, edict_phrases);
-  FormIndex forms = index_forms(edict);
-  // Headwords and the parts of speech each may take: WordNet's common words
-  // and freedict's entries.
-  // WordNet decides the parts of speech of the words it knows; freedict adds
-  // the words it does not know.
-  std::map<std::string, int> heads, freedict_heads;
-  std::vector<std::pair<std::string, const WnWord *>> wn_names;
-  index_freedict(freedict, forms, src.priority, from_freedict, freedict_heads);
-  if (wn) {
-    static const EPos epos[WN_POS_COUNT] = {EPOS_NOUN, EPOS_VERB, EPOS_ADJ, EPOS_ADV};
-    for (int p = 0; p < WN_POS_COUNT; p++)
-      for (const auto &[lemma, w] : wn->words[p]) {
-        if (import_is_headword(lemma)) heads[lemma] |= wordnet_is_name(w) ? 0 : 1 << epos[p];
-        if (p == WN_NOUN && wordnet_is_name(w) && import_is_headword(lemma))
-          wn_names.emplace_back(lemma, &w);
-        // A phrase becomes an entry where edict has it as a gloss.
-        std::string phrase = import_phrase_of_words(lemma, '_', epos[p]);
-        if (!phrase.empty() && !wordnet_is_name(w)) heads[phrase] |= 1 << epos[p];
-      }
-  }
-  // The phrases of edict's glosses and freedict's headwords that are kept.
-  auto kept_phrase_mask = [&](const std::string &head, int mask) {
-    if (head.find('^') == std::string::npos) return mask;
-    int kept = 0;
-    for (int p = 0; p < EPOS_COUNT; p++)
-      if ((mask & (1 << p)) && import_keeps_phrase(head, static_cast<EPos>(p), src.closed, wn)) kept |= 1 << p;
-    return kept;
-  };
-  for (const std::map<std::string, int> *more : {&freedict_heads, &edict_phrases})
-    for (const auto &[head, mask] : *more) {
-      int kept = kept_phrase_mask(head, mask);
-      // An edict noun gloss of an adjective and its noun is what the words
-      // say (new book: not 新書); one of two nouns is a compound of its own.
-      if (more == &edict_phrases && wn && wn->words[WN_ADJ].count(head.substr(0, head.find('^'))))
-        kept &= ~(1 << EPOS_NOUN);
-      if (!kept || heads.count(head)) continue;
-      heads[head] = kept;
+    CandidateIndex from_edict[EPOS_COUNT];
+    CandidateIndex from_freedict[EPOS_COUNT];
+    std::map<std::string, int> edict_phrases;
+    index_edict(edict, src.priority, from_edict, edict_phrases);
+    FormIndex forms = index_forms(edict);
+    // Headwords and the parts of speech each may take: WordNet's common words
+    // and freedict's entries.
+    // WordNet decides the parts of speech of the words it knows; freedict adds
+    // the words it does not know.
+    std::map<std::string, int> heads, freedict_heads;
+    std::vector<std::pair<std::string, const WnWord *>> wn_names;
+    index_freedict(freedict, forms, src.priority, from_freedict, freedict_heads);
+    if (wn) {
+        static const EPos epos[WN_POS_COUNT] = {EPOS_NOUN, EPOS_VERB, EPOS_ADJ, EPOS_ADV};
+        for (int p = 0; p < WN_POS_COUNT; p++)
+            for (const auto &[lemma, w] : wn->words[p]) {
+                if (import_is_headword(lemma))
+                    heads[lemma] |= wordnet_is_name(w) ? 0 : 1 << epos[p];
+                if (p == WN_NOUN && wordnet_is_name(w) && import_is_headword(lemma))
+                    wn_names.emplace_back(lemma, &w);
+                // A phrase becomes an entry where edict has it as a gloss.
+                std::string phrase = import_phrase_of_words(lemma, '_', epos[p]);
+                if (!phrase.empty() && !wordnet_is_name(w))
+                    heads[phrase] |= 1 << epos[p];
+            }
     }
-  derive_adverbs(heads, from_edict, from_freedict);
+    // The phrases of edict's glosses and freedict's headwords that are kept.
+    auto kept_phrase_mask = [&](const std::string &head, int mask) {
+        if (head.find('^') == std::string::npos)
+            return mask;
+        int kept = 0;
+        for (int p = 0; p < EPOS_COUNT; p++)
+            if ((mask & (1 << p)) &&
+                import_keeps_phrase(head, static_cast<EPos>(p), src.closed, wn))
+                kept |= 1 << p;
+        return kept;
+    };
+    for (const std::map<std::string, int> *more : {&freedict_heads, &edict_phrases})
+        for (const auto &[head, mask] : *more) {
+            int kept = kept_phrase_mask(head, mask);
+            // An edict noun gloss of an adjective and its noun is what the words
+            // say (new book: not 新書); one of two nouns is a compound of its own.
+            if (more == &edict_phrases && wn &&
+                wn->words[WN_ADJ].count(head.substr(0, head.find('^'))))
+                kept &= ~(1 << EPOS_NOUN);
+            if (!kept || heads.count(head))
+                continue;
+            heads[head] = kept;
+        }
+    derive_adverbs(heads, from_edict, from_freedict);
 
-  std::map<std::string, std::string> choice_index;
-  if (src.choices)
-    for (const Choice &c : *src.choices) {
-      choice_index[c.headword + "\t" + std::to_string(c.pos)] = c.japanese;
-      if (c.japanese != kChoiceNone) heads[c.headword] |= 1 << c.pos;
+    std::map<std::string, std::string> choice_index;
+    if (src.choices)
+        for (const Choice &c : *src.choices) {
+            choice_index[c.headword + "\t" + std::to_string(c.pos)] = c.japanese;
+            if (c.japanese != kChoiceNone)
+                heads[c.headword] |= 1 << c.pos;
+        }
+    out.clear();
+    for (const auto &[head, mask] : heads) {
+        ImportEntry entry;
+        entry.headword = head;
+        // The commonest part of speech that the lexicons render: a part of
+        // speech they do not render takes a synonym's renderings only where
+        // WordNet tags it more often (mail as a verb), or where none is rendered.
+        // Nor does a short word (don, isn: pieces of other tokens) or a name's
+        // spelling (Don) take one.
+        const WnWord *as_noun = wn_word(wn, WN_NOUN, head);
+        bool name_too = as_noun && wordnet_is_name(*as_noun);
+        int own_mask = 0, own_top = 0;
+        for (int p = 0; p < EPOS_COUNT; p++)
+            if (from_edict[p].count(head) || from_freedict[p].count(head)) {
+                own_mask |= 1 << p;
+                own_top = std::max(own_top, pos_tags(wn, head, p));
+            }
+        for (int p = 0; p < EPOS_COUNT; p++) {
+            if (!(mask & (1 << p)))
+                continue;
+            auto e = from_edict[p].find(head);
+            auto f = from_freedict[p].find(head);
+            // A phrase that edict renders is edict's: its glosses are exact, while
+            // freedict's phrase headwords would only reorder spellings.
+            if (e != from_edict[p].end() && head.find('^') != std::string::npos)
+                f = from_freedict[p].end();
+            std::vector<Rendering> all =
+                merge_candidates(e == from_edict[p].end() ? nullptr : &e->second,
+                                 f == from_freedict[p].end() ? nullptr : &f->second);
+            auto chosen = choice_index.find(head + "\t" + std::to_string(p));
+            if (chosen != choice_index.end() && chosen->second == kChoiceNone)
+                continue;
+            if (all.empty() && chosen == choice_index.end() && import_is_headword(head) &&
+                head.size() >= kSynonymMinLetters &&
+                (own_mask == 0 || pos_tags(wn, head, p) > own_top) && !name_too &&
+                !other_form(wn, heads, head) &&
+                !(src.hand_written && src.hand_written->count(head)))
+                all = synonym_renderings(wn, head, static_cast<EPos>(p), from_edict, from_freedict);
+            if (chosen != choice_index.end())
+                put_choice_first(all, chosen->second, forms, src.priority, static_cast<EPos>(p));
+            else if (p == EPOS_ADJ && std::all_of(all.begin(), all.end(), is_no_form) &&
+                     !import_keeps_no_adjective(wn, src.hand_written, head))
+                continue;
+            if (all.empty())
+                continue;
+            // A compound of loanwords that only freedict gives says no more than
+            // its words do (computer game コンピューターゲーム).
+            if (p == EPOS_NOUN && head.find('^') != std::string::npos && !all.front().from_edict &&
+                utf8_all_katakana(all.front().form.text))
+                continue;
+            if (p == EPOS_VERB) {
+                verb_senses(wn, head, std::move(all), entry.senses);
+                continue;
+            }
+            ImportSense s;
+            s.pos = static_cast<EPos>(p);
+            s.participle = p == EPOS_ADJ && jclass_fits(all.front().form.cls, EPOS_VERB) && wn &&
+                           is_verb_form(*wn, head);
+            if (static_cast<int>(all.size()) > kMaxRenderings)
+                all.resize(kMaxRenderings);
+            s.renderings = std::move(all);
+            english_fields(wn, head, s);
+            entry.senses.push_back(std::move(s));
+        }
+        if (src.hand_written && src.hand_written->count(head)) {
+            int chosen_mask = 0;
+            for (int p = 0; p < EPOS_COUNT; p++)
+                if (choice_index.count(head + "\t" + std::to_string(p)))
+                    chosen_mask |= 1 << p;
+            drop_rare_senses(wn, head, chosen_mask, entry.senses);
+        }
+        if (entry.senses.empty())
+            continue;
+        std::stable_sort(entry.senses.begin(), entry.senses.end(),
+                         [&](const ImportSense &a, const ImportSense &b) {
+                             int ra = sense_rank(wn, head, a), rb = sense_rank(wn, head, b);
+                             if (ra != rb)
+                                 return ra > rb;
+                             return a.renderings.front().score > b.renderings.front().score;
+                         });
+        out.push_back(std::move(entry));
     }
-  out.clear();
-  for (const auto &[head, mask] : heads) {
-    ImportEntry entry;
-    entry.headword = head;
-    // The commonest part of speech that the lexicons render: a part of
-    // speech they do not render takes a synonym's renderings only where
-    // WordNet tags it more often (mail as a verb), or where none is rendered.
-    // Nor does a short word (don, isn: pieces of other tokens) or a name's
-    // spelling (Don) take one.
-    const WnWord *as_noun = wn_word(wn, WN_NOUN, head);
-    bool name_too = as_noun && wordnet_is_name(*as_noun);
-    int own_mask = 0, own_top = 0;
-    for (int p = 0; p < EPOS_COUNT; p++)
-      if (from_edict[p].count(head) || from_freedict[p].count(head)) {
-        own_mask |= 1 << p;
-        own_top = std::max(own_top, pos_tags(wn, head, p));
-      }
-    for (int p = 0; p < EPOS_COUNT; p++) {
-      if (!(mask & (1 << p))) continue;
-      auto e = from_edict[p].find(head);
-      auto f = from_freedict[p].find(head);
-      // A phrase that edict renders is edict's: its glosses are exact, while
-      // freedict's phrase headwords would only reorder spellings.
-      if (e != from_edict[p].end() && head.find('^') != std::string::npos) f = from_freedict[p].end();
-      std::vector<Rendering> all =
-          merge_candidates(e == from_edict[p].end() ? nullptr : &e->second,
-                           f == from_freedict[p].end() ? nullptr : &f->second);
-      auto chosen = choice_index.find(head + "\t" + std::to_string(p));
-      if (chosen != choice_index.end() && chosen->second == kChoiceNone) continue;
-      if (all.empty() && chosen == choice_index.end() && import_is_headword(head) &&
-          head.size() >= kSynonymMinLetters &&
-          (own_mask == 0 || pos_tags(wn, head, p) > own_top) && !name_too &&
-          !other_form(wn, heads, head) &&
-          !(src.hand_written && src.hand_written->count(head)))
-        all = synonym_renderings(wn, head, static_cast<EPos>(p), from_edict, from_freedict);
-      if (chosen != choice_index.end())
-        put_choice_first(all, chosen->second, forms, src.priority, static_cast<EPos>(p));
-      else if (p == EPOS_ADJ && std::all_of(all.begin(), all.end(), is_no_form) &&
-               !import_keeps_no_adjective(wn, src.hand_written, head))
-        continue;
-      if (all.empty()) continue;
-      // A compound of loanwords that only freedict gives says no more than
-      // its words do (computer game コンピューターゲーム).
-      if (p == EPOS_NOUN && head.find('^') != std::string::npos && !all.front().from_edict &&
-          utf8_all_katakana(all.front().form.text))
-        continue;
-      if (p == EPOS_VERB) {
-        verb_senses(wn, head, std::move(all), entry.senses);
-        continue;
-      }
-      ImportSense s;
-      s.pos = static_cast<EPos>(p);
-      s.participle = p == EPOS_ADJ && jclass_fits(all.front().form.cls, EPOS_VERB) && wn &&
-                     is_verb_form(*wn, head);
-      if (static_cast<int>(all.size()) > kMaxRenderings) all.resize(kMaxRenderings);
-      s.renderings = std::move(all);
-      english_fields(wn, head, s);
-      entry.senses.push_back(std::move(s));
-    }
-    if (src.hand_written && src.hand_written->count(head)) {
-      int chosen_mask = 0;
-      for (int p = 0; p < EPOS_COUNT; p++)
-        if (choice_index.count(head + "\t" + std::to_string(p))) chosen_mask |= 1 << p;
-      drop_rare_senses(wn, head, chosen_mask, entry.senses);
-    }
-    if (entry.senses.empty()) continue;
-    std::stable_sort(entry.senses.begin(), entry.senses.end(),
-                     [&](const ImportSense &a, const ImportSense &b) {
-                       int ra = sense_rank(wn, head, a), rb = sense_rank(wn, head, b);
-                       if (ra != rb) return ra > rb;
-                       return a.renderings.front().score > b.renderings.front().score;
-                     });
-    out.push_back(std::move(entry));
-  }
-  if (src.names) add_names(*src.names, wn_names, heads, src.hand_written, out);
+    if (src.names)
+        add_names(*src.names, wn_names, heads, src.hand_written, out);
 }

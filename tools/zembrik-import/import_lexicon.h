@@ -25,40 +25,40 @@ constexpr size_t kMaxHeadword = 24;
 constexpr int kMaxPhraseWords = 4;
 
 struct Rendering {
-  JForm form;
-  int score = 0;
-  bool common = false;        // edict (P)
-  bool from_edict = false;
-  bool from_freedict = false;
-  bool guessed = false;       // class worked out from the ending only
+    JForm form;
+    int score = 0;
+    bool common = false;  // edict (P)
+    bool from_edict = false;
+    bool from_freedict = false;
+    bool guessed = false;  // class worked out from the ending only
 };
 
 // One sense of a headword: one part of its record.
 struct ImportSense {
-  EPos pos = EPOS_NOUN;
-  bool transitive = false;       // verbs
-  std::string esubinfl;          // "SP", "S", "ALL", "MORE", "SURF"
-  std::string cnt;               // nouns: "C", "U" or "C/U"
-  int lexfile = -1;              // nouns: WordNet's lexicographer file, -1 unknown
-  std::string oclass;            // nouns: the object class (noun-classes.txt), or empty
-  bool proper = false;           // nouns: a name (Hawaii ハワイ)
-  bool participle = false;       // adjectives: a participle said by a verb in ている
-                                 // (crowded 混んでいる), read as the adjective after be
-  std::vector<std::pair<std::string, std::string>> forms;  // irregular forms: "M:PL" "children"
-  std::vector<Rendering> renderings;                       // best first
+    EPos pos = EPOS_NOUN;
+    bool transitive = false;  // verbs
+    std::string esubinfl;     // "SP", "S", "ALL", "MORE", "SURF"
+    std::string cnt;          // nouns: "C", "U" or "C/U"
+    int lexfile = -1;         // nouns: WordNet's lexicographer file, -1 unknown
+    std::string oclass;       // nouns: the object class (noun-classes.txt), or empty
+    bool proper = false;      // nouns: a name (Hawaii ハワイ)
+    bool participle = false;  // adjectives: a participle said by a verb in ている
+                              // (crowded 混んでいる), read as the adjective after be
+    std::vector<std::pair<std::string, std::string>> forms;  // irregular forms: "M:PL" "children"
+    std::vector<Rendering> renderings;                       // best first
 };
 
 struct ImportEntry {
-  std::string headword;
-  std::vector<ImportSense> senses;  // in priority order
+    std::string headword;
+    std::vector<ImportSense> senses;  // in priority order
 };
 
 // Hand-checked first renderings (data/basicdict/choices.txt): the everyday
 // Japanese word of a common headword in one part of speech.
 struct Choice {
-  std::string headword;
-  EPos pos;
-  std::string japanese;
+    std::string headword;
+    EPos pos;
+    std::string japanese;
 };
 
 // The rendering of a choice that leaves the headword's part of speech out
@@ -70,19 +70,19 @@ inline constexpr const char *kChoiceNone = "-";
 int import_read_choices(const std::string &path, std::vector<Choice> &out, std::string &err);
 
 struct ImportSources {
-  const std::vector<EdictEntry> *edict = nullptr;
-  const std::vector<FreedictEntry> *freedict = nullptr;
-  const WordnetData *wordnet = nullptr;
-  const PriorityIndex *priority = nullptr;  // JMdict's frequency marks
-  const std::vector<Choice> *choices = nullptr;
-  // Headwords of the hand-written sources (core and closed-class files).
-  const std::set<std::string> *hand_written = nullptr;
-  // Names in katakana: a WordNet name of one word that no hand-written file
-  // has, and that is no other headword, becomes a proper noun.
-  const NameList *names = nullptr;
-  // Headwords of the closed-class source (determiners, pronouns,
-  // prepositions, conjunctions, auxiliaries), which the grammar reads.
-  const std::set<std::string> *closed = nullptr;
+    const std::vector<EdictEntry> *edict = nullptr;
+    const std::vector<FreedictEntry> *freedict = nullptr;
+    const WordnetData *wordnet = nullptr;
+    const PriorityIndex *priority = nullptr;  // JMdict's frequency marks
+    const std::vector<Choice> *choices = nullptr;
+    // Headwords of the hand-written sources (core and closed-class files).
+    const std::set<std::string> *hand_written = nullptr;
+    // Names in katakana: a WordNet name of one word that no hand-written file
+    // has, and that is no other headword, becomes a proper noun.
+    const NameList *names = nullptr;
+    // Headwords of the closed-class source (determiners, pronouns,
+    // prepositions, conjunctions, auxiliaries), which the grammar reads.
+    const std::set<std::string> *closed = nullptr;
 };
 
 // Builds the entries, sorted by headword (bytewise).  Any source may be empty.
@@ -123,8 +123,8 @@ bool import_keeps_phrase(const std::string &phrase, EPos pos, const std::set<std
 bool import_keeps_no_adjective(const WordnetData *wn, const std::set<std::string> *hand_written,
                                const std::string &head);
 // Irregular verb forms from WordNet's exceptions: M:S, M:ED, M:EN, M:ING.
-std::vector<std::pair<std::string, std::string>> import_verb_forms(
-    const std::string &base, const std::vector<std::string> &inflected);
+std::vector<std::pair<std::string, std::string>>
+import_verb_forms(const std::string &base, const std::vector<std::string> &inflected);
 // Comparative and superlative from the exceptions: M:COM, M:SUP.
-std::vector<std::pair<std::string, std::string>> import_degree_forms(
-    const std::vector<std::string> &inflected);
+std::vector<std::pair<std::string, std::string>>
+import_degree_forms(const std::vector<std::string> &inflected);

@@ -10,38 +10,46 @@
 enum EPos { EPOS_NOUN = 0, EPOS_VERB = 1, EPOS_ADJ = 2, EPOS_ADV = 3, EPOS_COUNT = 4 };
 
 enum JClass {
-  JCLASS_NONE = 0,
-  JCLASS_MEISHI,       // noun
-  JCLASS_GODAN,        // five-row verb, row by its last kana
-  JCLASS_ICHIDAN,      // one-row verb
-  JCLASS_SAHEN,        // noun + する, and する itself
-  JCLASS_SAHEN1,       // one kanji + する (愛する type)
-  JCLASS_ZAHEN,        // ずる verbs
-  JCLASS_KAHEN,        // 来る and its compounds
-  JCLASS_KEIYOUSHI,    // い adjective
-  JCLASS_KEIYOUDOSHI,  // な adjective, written with だ
-  JCLASS_FUKUSHI       // adverb
+    JCLASS_NONE = 0,
+    JCLASS_MEISHI,       // noun
+    JCLASS_GODAN,        // five-row verb, row by its last kana
+    JCLASS_ICHIDAN,      // one-row verb
+    JCLASS_SAHEN,        // noun + する, and する itself
+    JCLASS_SAHEN1,       // one kanji + する (愛する type)
+    JCLASS_ZAHEN,        // ずる verbs
+    JCLASS_KAHEN,        // 来る and its compounds
+    JCLASS_KEIYOUSHI,    // い adjective
+    JCLASS_KEIYOUDOSHI,  // な adjective, written with だ
+    JCLASS_FUKUSHI       // adverb
 };
 
 // Rows of the five-row verbs; the irregular members keep their own row so
 // that the conjugation tables can tell them apart.
 enum GodanRow {
-  GROW_NONE = 0, GROW_KA, GROW_GA, GROW_SA, GROW_TA, GROW_NA, GROW_BA, GROW_MA, GROW_RA,
-  GROW_WA,      // ends in う
-  GROW_KA_IKU,  // 行く: 行って
-  GROW_RA_ARU,  // ある: negative ない
-  GROW_RA_HON,  // なさる, くださる: imperative in い
-  GROW_WA_TOU   // 問う: 問うて
+    GROW_NONE = 0,
+    GROW_KA,
+    GROW_GA,
+    GROW_SA,
+    GROW_TA,
+    GROW_NA,
+    GROW_BA,
+    GROW_MA,
+    GROW_RA,
+    GROW_WA,      // ends in う
+    GROW_KA_IKU,  // 行く: 行って
+    GROW_RA_ARU,  // ある: negative ない
+    GROW_RA_HON,  // なさる, くださる: imperative in い
+    GROW_WA_TOU   // 問う: 問うて
 };
 
 // One Japanese rendering with its class.
 struct JForm {
-  std::string text;  // the dictionary form as written in the rendering (UTF-8)
-  JClass cls = JCLASS_NONE;
-  GodanRow row = GROW_NONE;
-  bool transitive = false;    // edict vt
-  bool intransitive = false;  // edict vi
-  std::string kana;           // the same rendering spelt in kana, when known
+    std::string text;  // the dictionary form as written in the rendering (UTF-8)
+    JClass cls = JCLASS_NONE;
+    GodanRow row = GROW_NONE;
+    bool transitive = false;    // edict vt
+    bool intransitive = false;  // edict vi
+    std::string kana;           // the same rendering spelt in kana, when known
 };
 
 // The renderings that a sense with the part-of-speech tags `tags` of the

@@ -12,8 +12,8 @@
 #include <unordered_map>
 
 struct PriorityIndex {
-  // "written\treading" and "reading\t" (kana-only words) -> score.
-  std::unordered_map<std::string, int> by_pair;
+    // "written\treading" and "reading\t" (kana-only words) -> score.
+    std::unordered_map<std::string, int> by_pair;
 };
 
 // The score of the marks of one form: 0 for none, up to 24.

@@ -10,15 +10,15 @@
 #include <vector>
 
 struct NameCandidate {
-  std::string katakana;
-  int gloss = 0;            // place of the English name among the line's glosses
-  bool classified = false;  // the line names its kind (place, surname ...), not (u)
+    std::string katakana;
+    int gloss = 0;            // place of the English name among the line's glosses
+    bool classified = false;  // the line names its kind (place, surname ...), not (u)
 };
 
 struct NameList {
-  // English name (one capitalised word) -> candidates in file order.
-  std::map<std::string, std::vector<NameCandidate>> names;
-  std::vector<std::string> heads;  // every katakana headword read, sorted
+    // English name (one capitalised word) -> candidates in file order.
+    std::map<std::string, std::vector<NameCandidate>> names;
+    std::vector<std::string> heads;  // every katakana headword read, sorted
 };
 
 // Adds the candidates of one UTF-8 line: a headword written in katakana only

@@ -4,230 +4,256 @@
 
 namespace {
 
-std::string trim(const std::string &s) {
-  size_t b = s.find_first_not_of(" \t\r");
-  if (b == std::string::npos) return "";
-  size_t e = s.find_last_not_of(" \t\r");
-  return s.substr(b, e - b + 1);
+std::string trim(const std::string &s)
+{
+    size_t b = s.find_first_not_of(" \t\r");
+    if (b == std::string::npos)
+        return "";
+    size_t e = s.find_last_not_of(" \t\r");
+    return s.substr(b, e - b + 1);
 }
 
 // A value as the source format writes it: quoted when it holds a blank,
 // "/", braces or a quote.
-std::string value(const std::string &v) {
-  if (!v.empty() && v.find_first_of(" /{}\"\\") == std::string::npos) return v;
-  std::string q = "\"";
-  for (char c : v) {
-    if (c == '"' || c == '\\') q += '\\';
-    q += c;
-  }
-  return q + "\"";
+std::string value(const std::string &v)
+{
+    if (!v.empty() && v.find_first_of(" /{}\"\\") == std::string::npos)
+        return v;
+    std::string q = "\"";
+    for (char c : v) {
+        if (c == '"' || c == '\\')
+            q += '\\';
+        q += c;
+    }
+    return q + "\"";
 }
 
 // Form fields; the spellings of one form are its values (M:ED=spilt/spilled).
-std::string form_fields(const std::vector<std::pair<std::string, std::string>> &forms) {
-  std::string f;
-  for (const auto &[code, text] : forms) {
-    f += " " + code + "=";
-    size_t start = 0;
-    while (true) {
-      size_t slash = text.find('/', start);
-      f += value(text.substr(start, slash == std::string::npos ? slash : slash - start));
-      if (slash == std::string::npos) break;
-      f += "/";
-      start = slash + 1;
+std::string form_fields(const std::vector<std::pair<std::string, std::string>> &forms)
+{
+    std::string f;
+    for (const auto &[code, text] : forms) {
+        f += " " + code + "=";
+        size_t start = 0;
+        while (true) {
+            size_t slash = text.find('/', start);
+            f += value(text.substr(start, slash == std::string::npos ? slash : slash - start));
+            if (slash == std::string::npos)
+                break;
+            f += "/";
+            start = slash + 1;
+        }
     }
-  }
-  return f;
+    return f;
 }
 
 void write_forms(std::ostream &out, const ImportSense &s) { out << form_fields(s.forms); }
 
 // The s line: the templates of the basic word classes with the valency
 // fields of our grammar's entry templates.
-void write_s(std::ostream &out, const ImportSense &s) {
-  out << "  s ";
-  switch (s.pos) {
+void write_s(std::ostream &out, const ImportSense &s)
+{
+    out << "  s ";
+    switch (s.pos) {
     case EPOS_NOUN:
-      out << (s.proper ? "+NP" : s.cnt == "U" ? "+NU" : s.cnt == "C/U" ? "+NCU" : "+NC");
-      break;
-    case EPOS_VERB:
-      if (s.transitive)
-        out << "+VIA VP=06A EMAPS=SUB=AIR/DOB=OBJ";
-      else
-        out << "+V VP=02A EMAPS=SUB=OBJ EINT=N EASP=ACT";
-      break;
-    case EPOS_ADJ:
-      out << (s.esubinfl == "ALL" ? "+AA" : "+AM") << " VP=26* EMAPS=SUB=OBJ";
-      break;
-    case EPOS_ADV:
-      if (s.esubinfl == "MORE")
-        out << "+AVM";
-      else if (s.esubinfl == "SURF")
-        out << "+AVS";
-      else
-        out << "ECAT=ADV EINFL=ADV ESUBINFL=ALL ESUBCAT=ADV AF=ALL ADVTYPE=AADJ";
-      break;
-    default:
-      break;
-  }
-  write_forms(out, s);
-  out << "\n";
-}
-
-std::string c_fields(const ImportSense &s, const std::string &headword,
-                     const CounterList &counters) {
-  switch (s.pos) {
-    case EPOS_NOUN:
-      return counters_noun_fields(counters, headword, s.lexfile) +
-             (s.oclass.empty() ? "" : " OCLASS=" + s.oclass);
-    case EPOS_VERB: return "AKO=2111 0VKO=2 1VKO=5";
-    case EPOS_ADJ: return s.participle ? "AKO=2361 0VKO=3 2VKO=2 PARTADJ=T" : "AKO=2361 0VKO=3 2VKO=2";
-    case EPOS_ADV: return "ADV=MANN";
-    default: return "";
-  }
-}
-
-void write_g(std::ostream &out, const ImportSense &s, const Rendering &r) {
-  out << "  g ";
-  switch (r.form.cls) {
-    case JCLASS_MEISHI:
-      out << "+CMN";
-      break;
-    case JCLASS_FUKUSHI:
-      out << "+FUK";
-      break;
-    case JCLASS_KEIYOUSHI:
-      out << "+KY JGSUBCAT=NULL 0JMAPS=AT90";
-      break;
-    case JCLASS_KEIYOUDOSHI:
-      out << "+KDY NKTYPE=KEIDO1 JGSUBCAT=SK 0JMAPS=AT90";
-      break;
-    default:  // verbs
-      if (s.pos == EPOS_ADJ) {  // an adjective said by a verb in ている
-        out << "+VT NKTYPE=" << jclass_nktype(r.form.cls);
+        out << (s.proper ? "+NP" : s.cnt == "U" ? "+NU" : s.cnt == "C/U" ? "+NCU" : "+NC");
         break;
-      }
-      out << "+VT NKTYPE=" << jclass_nktype(r.form.cls) << " JGSUBCAT=TD 0JMAPS="
-          << (s.transitive ? "VT50" : "VT90") << " 0JASP=PRG";
-      break;
-  }
-  out << " JORGSPL=" << value(r.form.text) << "\n";
+    case EPOS_VERB:
+        if (s.transitive)
+            out << "+VIA VP=06A EMAPS=SUB=AIR/DOB=OBJ";
+        else
+            out << "+V VP=02A EMAPS=SUB=OBJ EINT=N EASP=ACT";
+        break;
+    case EPOS_ADJ:
+        out << (s.esubinfl == "ALL" ? "+AA" : "+AM") << " VP=26* EMAPS=SUB=OBJ";
+        break;
+    case EPOS_ADV:
+        if (s.esubinfl == "MORE")
+            out << "+AVM";
+        else if (s.esubinfl == "SURF")
+            out << "+AVS";
+        else
+            out << "ECAT=ADV EINFL=ADV ESUBINFL=ALL ESUBCAT=ADV AF=ALL ADVTYPE=AADJ";
+        break;
+    default:
+        break;
+    }
+    write_forms(out, s);
+    out << "\n";
 }
 
-bool has_any(const std::string &t, std::initializer_list<const char *> marks) {
-  for (const char *m : marks)
-    if (t.find(m) != std::string::npos) return true;
-  return false;
+std::string c_fields(const ImportSense &s, const std::string &headword, const CounterList &counters)
+{
+    switch (s.pos) {
+    case EPOS_NOUN:
+        return counters_noun_fields(counters, headword, s.lexfile) +
+               (s.oclass.empty() ? "" : " OCLASS=" + s.oclass);
+    case EPOS_VERB:
+        return "AKO=2111 0VKO=2 1VKO=5";
+    case EPOS_ADJ:
+        return s.participle ? "AKO=2361 0VKO=3 2VKO=2 PARTADJ=T" : "AKO=2361 0VKO=3 2VKO=2";
+    case EPOS_ADV:
+        return "ADV=MANN";
+    default:
+        return "";
+    }
+}
+
+void write_g(std::ostream &out, const ImportSense &s, const Rendering &r)
+{
+    out << "  g ";
+    switch (r.form.cls) {
+    case JCLASS_MEISHI:
+        out << "+CMN";
+        break;
+    case JCLASS_FUKUSHI:
+        out << "+FUK";
+        break;
+    case JCLASS_KEIYOUSHI:
+        out << "+KY JGSUBCAT=NULL 0JMAPS=AT90";
+        break;
+    case JCLASS_KEIYOUDOSHI:
+        out << "+KDY NKTYPE=KEIDO1 JGSUBCAT=SK 0JMAPS=AT90";
+        break;
+    default:                      // verbs
+        if (s.pos == EPOS_ADJ) {  // an adjective said by a verb in ている
+            out << "+VT NKTYPE=" << jclass_nktype(r.form.cls);
+            break;
+        }
+        out << "+VT NKTYPE=" << jclass_nktype(r.form.cls)
+            << " JGSUBCAT=TD 0JMAPS=" << (s.transitive ? "VT50" : "VT90") << " 0JASP=PRG";
+        break;
+    }
+    out << " JORGSPL=" << value(r.form.text) << "\n";
+}
+
+bool has_any(const std::string &t, std::initializer_list<const char *> marks)
+{
+    for (const char *m : marks)
+        if (t.find(m) != std::string::npos)
+            return true;
+    return false;
 }
 
 // A hand-written entry; its noun parts take the counter of the list.
-void write_core(std::ostream &out, const CoreEntry &c, const CounterList &counters) {
-  out << "entry " << c.headword << "\n";
-  std::string listed = counters_listed_fields(counters, c.headword);
-  bool noun = false;
-  for (const std::string &l : c.lines) {
-    std::string t = trim(l) + " ";
-    std::string extra;
-    if (t.compare(0, 2, "s ") == 0)
-      noun = has_any(t, {"+NC ", "+NU ", "+NCU ", "+NP ", "ECAT=N "});
-    else if (!listed.empty() && noun && t.compare(0, 3, "cp ") == 0 &&
-               t.find(" JCTR=") == std::string::npos) {
-      extra = listed;
+void write_core(std::ostream &out, const CoreEntry &c, const CounterList &counters)
+{
+    out << "entry " << c.headword << "\n";
+    std::string listed = counters_listed_fields(counters, c.headword);
+    bool noun = false;
+    for (const std::string &l : c.lines) {
+        std::string t = trim(l) + " ";
+        std::string extra;
+        if (t.compare(0, 2, "s ") == 0)
+            noun = has_any(t, {"+NC ", "+NU ", "+NCU ", "+NP ", "ECAT=N "});
+        else if (!listed.empty() && noun && t.compare(0, 3, "cp ") == 0 &&
+                 t.find(" JCTR=") == std::string::npos) {
+            extra = listed;
+        }
+        out << l << extra << "\n";
     }
-    out << l << extra << "\n";
-  }
 }
 
 }  // namespace
 
-int source_read_core(const std::string &path, CoreSource &core, std::string &err) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    err = path + ": cannot open";
-    return -1;
-  }
-  std::map<std::string, int> first_line;
-  std::string line;
-  int line_no = 0;
-  CoreEntry *current = nullptr;
-  while (std::getline(in, line)) {
-    line_no++;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    std::string t = trim(line);
-    if (t.compare(0, 6, "entry ") == 0 || t == "entry") {
-      std::string head = trim(t.substr(5));
-      if (core.entries.count(head)) {
-        err = path + ":" + std::to_string(line_no) + ": headword \"" + head +
-              "\" given twice (first at line " + std::to_string(first_line[head]) + ")";
+int source_read_core(const std::string &path, CoreSource &core, std::string &err)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        err = path + ": cannot open";
         return -1;
-      }
-      first_line[head] = line_no;
-      current = &core.entries[head];
-      current->headword = head;
-    } else if (!current) {
-      if (!t.empty() && t[0] == '%') core.directives.push_back(t);
-    } else {
-      current->lines.push_back(line);
-      if (t.compare(0, 3, "cp ") == 0) current->parts++;
     }
-  }
-  return 1;
+    std::map<std::string, int> first_line;
+    std::string line;
+    int line_no = 0;
+    CoreEntry *current = nullptr;
+    while (std::getline(in, line)) {
+        line_no++;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        std::string t = trim(line);
+        if (t.compare(0, 6, "entry ") == 0 || t == "entry") {
+            std::string head = trim(t.substr(5));
+            if (core.entries.count(head)) {
+                err = path + ":" + std::to_string(line_no) + ": headword \"" + head +
+                      "\" given twice (first at line " + std::to_string(first_line[head]) + ")";
+                return -1;
+            }
+            first_line[head] = line_no;
+            current = &core.entries[head];
+            current->headword = head;
+        } else if (!current) {
+            if (!t.empty() && t[0] == '%')
+                core.directives.push_back(t);
+        } else {
+            current->lines.push_back(line);
+            if (t.compare(0, 3, "cp ") == 0)
+                current->parts++;
+        }
+    }
+    return 1;
 }
 
-std::string source_cp_name(const std::string &headword, int n) {
-  // Imported CP names start with "x" and spell "-" as "_h", "'" as "_q"
-  // and the "^" of a phrase as "__", so they cannot meet each other or a
-  // hand-written name.
-  std::string name = "x_";
-  for (char c : headword) {
-    if (c == '-')
-      name += "_h";
-    else if (c == '\'')
-      name += "_q";
-    else if (c == '^')
-      name += "__";
-    else
-      name += c;
-  }
-  return name + "_" + std::to_string(n);
+std::string source_cp_name(const std::string &headword, int n)
+{
+    // Imported CP names start with "x" and spell "-" as "_h", "'" as "_q"
+    // and the "^" of a phrase as "__", so they cannot meet each other or a
+    // hand-written name.
+    std::string name = "x_";
+    for (char c : headword) {
+        if (c == '-')
+            name += "_h";
+        else if (c == '\'')
+            name += "_q";
+        else if (c == '^')
+            name += "__";
+        else
+            name += c;
+    }
+    return name + "_" + std::to_string(n);
 }
-
 
 void source_write_sense(std::ostream &out, const std::string &headword, const ImportSense &s,
-                        int prty, const CounterList &counters) {
-  write_s(out, s);
-  out << "  cp " << source_cp_name(headword, prty) << " CPRTY=" << prty << " "
-      << c_fields(s, headword, counters) << "\n";
-  for (const Rendering &r : s.renderings) write_g(out, s, r);
+                        int prty, const CounterList &counters)
+{
+    write_s(out, s);
+    out << "  cp " << source_cp_name(headword, prty) << " CPRTY=" << prty << " "
+        << c_fields(s, headword, counters) << "\n";
+    for (const Rendering &r : s.renderings)
+        write_g(out, s, r);
 }
 
 void source_write(std::ostream &out, const std::vector<ImportEntry> &entries,
-                  const CoreSource &core) {
-  out << "# Basic dictionary: generated by zembrik-import from the installed edict,\n"
-         "# freedict eng-jpn and WordNet packages; do not edit.\n";
-  bool has_kind = false, has_revision = false;
-  for (const std::string &d : core.directives) {
-    out << d << "\n";
-    has_kind = has_kind || d.compare(0, 5, "%kind") == 0;
-    has_revision = has_revision || d.compare(0, 9, "%revision") == 0;
-  }
-  if (!has_kind) out << "%kind 1\n";
-  if (!has_revision) out << "%revision 3\n";
-
-  auto core_it = core.entries.begin();
-  for (const ImportEntry &e : entries) {
-    while (core_it != core.entries.end() && core_it->first < e.headword)
-      write_core(out, core_it++->second, core.counters);
-    int prty = 1;
-    if (core_it != core.entries.end() && core_it->first == e.headword) {
-      write_core(out, core_it->second, core.counters);
-      prty = core_it->second.parts + 1;
-      ++core_it;
-    } else {
-      out << "entry " << e.headword << "\n";
+                  const CoreSource &core)
+{
+    out << "# Basic dictionary: generated by zembrik-import from the installed edict,\n"
+           "# freedict eng-jpn and WordNet packages; do not edit.\n";
+    bool has_kind = false, has_revision = false;
+    for (const std::string &d : core.directives) {
+        out << d << "\n";
+        has_kind = has_kind || d.compare(0, 5, "%kind") == 0;
+        has_revision = has_revision || d.compare(0, 9, "%revision") == 0;
     }
-    for (const ImportSense &s : e.senses)
-      source_write_sense(out, e.headword, s, prty++, core.counters);
-  }
-  while (core_it != core.entries.end()) write_core(out, core_it++->second, core.counters);
+    if (!has_kind)
+        out << "%kind 1\n";
+    if (!has_revision)
+        out << "%revision 3\n";
+
+    auto core_it = core.entries.begin();
+    for (const ImportEntry &e : entries) {
+        while (core_it != core.entries.end() && core_it->first < e.headword)
+            write_core(out, core_it++->second, core.counters);
+        int prty = 1;
+        if (core_it != core.entries.end() && core_it->first == e.headword) {
+            write_core(out, core_it->second, core.counters);
+            prty = core_it->second.parts + 1;
+            ++core_it;
+        } else {
+            out << "entry " << e.headword << "\n";
+        }
+        for (const ImportSense &s : e.senses)
+            source_write_sense(out, e.headword, s, prty++, core.counters);
+    }
+    while (core_it != core.entries.end())
+        write_core(out, core_it++->second, core.counters);
 }

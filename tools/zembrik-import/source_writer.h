@@ -13,15 +13,15 @@
 
 // A hand-written entry: its headword and its lines after the entry line.
 struct CoreEntry {
-  std::string headword;
-  std::vector<std::string> lines;
-  int parts = 0;  // its cp lines, so that imported priorities follow on
+    std::string headword;
+    std::vector<std::string> lines;
+    int parts = 0;  // its cp lines, so that imported priorities follow on
 };
 
 struct CoreSource {
-  std::vector<std::string> directives;      // "%kind 1" ...
-  std::map<std::string, CoreEntry> entries;  // by headword
-  CounterList counters;                      // noun counters, for both kinds of entry
+    std::vector<std::string> directives;       // "%kind 1" ...
+    std::map<std::string, CoreEntry> entries;  // by headword
+    CounterList counters;                      // noun counters, for both kinds of entry
 };
 
 // Reads one hand-written source file into `core` (several files add up).

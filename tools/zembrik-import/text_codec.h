@@ -42,6 +42,7 @@ int read_whole_file(const std::string &path, std::string &data, std::string &err
 std::string_view trim_blanks(std::string_view s);
 
 // Returns the UTF-8 literal as plain chars (literals are written u8"...").
-inline std::string_view u8v(const char8_t *s) {
-  return std::string_view(reinterpret_cast<const char *>(s));
+inline std::string_view u8v(const char8_t *s)
+{
+    return std::string_view(reinterpret_cast<const char *>(s));
 }

@@ -13,24 +13,24 @@
 enum WnPos { WN_NOUN = 0, WN_VERB = 1, WN_ADJ = 2, WN_ADV = 3, WN_POS_COUNT = 4 };
 
 struct WnWord {
-  int senses = 0;            // synsets of the lemma in this part of speech
-  int tag_count = 0;         // sum of its sense tag counts (cntlist.rev)
-  int lexfile = -1;          // lexicographer file of its first synset
-  bool proper = false;       // written with a capital in its first synset
-  int capital_synsets = 0;   // synsets read that write it with a capital
-  int lower_synsets = 0;     // and in lower case
-  int transitive_frames = 0; // verbs: frames with an object, over the first synsets
-  int intransitive_frames = 0;
-  std::string oclass;        // nouns: the object class of the first synset, or empty
-  // The other lemmas of its first synset, in lower case and file order
-  // (skid: slip, slue, slew, slide), for a word that no lexicon renders.
-  std::vector<std::string> synonyms;
+    int senses = 0;             // synsets of the lemma in this part of speech
+    int tag_count = 0;          // sum of its sense tag counts (cntlist.rev)
+    int lexfile = -1;           // lexicographer file of its first synset
+    bool proper = false;        // written with a capital in its first synset
+    int capital_synsets = 0;    // synsets read that write it with a capital
+    int lower_synsets = 0;      // and in lower case
+    int transitive_frames = 0;  // verbs: frames with an object, over the first synsets
+    int intransitive_frames = 0;
+    std::string oclass;  // nouns: the object class of the first synset, or empty
+    // The other lemmas of its first synset, in lower case and file order
+    // (skid: slip, slue, slew, slide), for a word that no lexicon renders.
+    std::vector<std::string> synonyms;
 };
 
 struct WordnetData {
-  std::unordered_map<std::string, WnWord> words[WN_POS_COUNT];
-  // Irregular forms by base: exc[pos][base] = inflected forms in file order.
-  std::map<std::string, std::vector<std::string>> exc[WN_POS_COUNT];
+    std::unordered_map<std::string, WnWord> words[WN_POS_COUNT];
+    // Irregular forms by base: exc[pos][base] = inflected forms in file order.
+    std::map<std::string, std::vector<std::string>> exc[WN_POS_COUNT];
 };
 
 // Parses one index line into lemma and word; 1, 0 for a licence line, -1 bad.
@@ -40,8 +40,7 @@ int wordnet_parse_index_line(std::string_view line, std::string &lemma, WnWord &
 
 // Parses one synset line of data.<pos>: lexicographer file, whether `lemma`
 // is written with a capital there, and for verbs the frame counts.
-int wordnet_parse_data_line(std::string_view line, std::string_view lemma, WnPos pos,
-                            WnWord &word);
+int wordnet_parse_data_line(std::string_view line, std::string_view lemma, WnPos pos, WnWord &word);
 
 // 1 for a lemma that is a name: written with a capital in its first synset,
 // unless most of the synsets read write it in lower case and the sense counts
@@ -62,9 +61,9 @@ int wordnet_read(const std::string &dir, WordnetData &out, std::string &err);
 // is one of them or lies below one by its hypernyms) or by lexicographer
 // files (noun.food: a noun whose first synset is in it).
 struct NounClass {
-  std::string name;
-  std::vector<std::string> words;
-  std::vector<int> lexfiles;
+    std::string name;
+    std::vector<std::string> words;
+    std::vector<int> lexfiles;
 };
 
 // Reads a class list: lines "CLASS: word noun.FILE ...", # comments.  1, or

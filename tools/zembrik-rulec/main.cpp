@@ -28,13 +28,14 @@
 #include "rule_source.h"
 #include "tools/cli/cli_options.h"
 
-bool is_module_name(const std::string& name);
+bool is_module_name(const std::string &name);
 
 enum OptionIndex { OPT_GRAMMAR, OPT_TABLE, OPT_CHECK, OPT_SLOTS, OPT_OUTPUT };
 
 static const CliUsage usage = {
     "zembrik-rulec",
-    "[--grammar] --output=OUT.cpp SOURCE\n--table --output=OUT.cpp STEM...\n--check [--grammar] SOURCE...\n"
+    "[--grammar] --output=OUT.cpp SOURCE\n--table --output=OUT.cpp STEM...\n--check [--grammar] "
+    "SOURCE...\n"
     "--slots [--output=PAGE.md]",
     "The rule compiler: compiles one rule module (a NAME.zr file or a folder NAME of\n"
     "*.zr files) into C++ holding its module image, writes the table of the\n"
@@ -50,7 +51,7 @@ static const CliUsage usage = {
     nullptr,
 };
 
-static bool read_file(const std::string& path, std::string* text)
+static bool read_file(const std::string &path, std::string *text)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
@@ -63,7 +64,7 @@ static bool read_file(const std::string& path, std::string* text)
     return true;
 }
 
-static bool write_file(const std::string& path, const std::string& text)
+static bool write_file(const std::string &path, const std::string &text)
 {
     // Write beside the target and rename, so a failed run leaves no half file.
     std::string tmp = path + ".tmp";
@@ -83,11 +84,12 @@ static bool write_file(const std::string& path, const std::string& text)
 
 static std::string without_slash(std::string path)
 {
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
     return path;
 }
 
-static std::string file_stem(const std::string& source)
+static std::string file_stem(const std::string &source)
 {
     std::string path = without_slash(source);
     size_t slash = path.find_last_of('/');
@@ -96,32 +98,34 @@ static std::string file_stem(const std::string& source)
     return dot != std::string::npos && dot + 3 == base.size() ? base.substr(0, dot) : base;
 }
 
-static bool is_folder(const std::string& path)
+static bool is_folder(const std::string &path)
 {
     struct stat st;
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 // The sources of a module: the file itself, or a folder's *.zr files by name.
-static bool read_sources(const std::string& source, std::vector<SrcFile>* files)
+static bool read_sources(const std::string &source, std::vector<SrcFile> *files)
 {
     if (!is_folder(source)) {
         SrcFile f;
         f.path = source;
-        if (!read_file(source, &f.text)) return false;
+        if (!read_file(source, &f.text))
+            return false;
         files->push_back(f);
         return true;
     }
     std::string folder = without_slash(source);
-    DIR* d = opendir(folder.c_str());
+    DIR *d = opendir(folder.c_str());
     if (d == nullptr) {
         std::fprintf(stderr, "%s: cannot open: %s\n", folder.c_str(), std::strerror(errno));
         return false;
     }
     std::vector<std::string> names;
-    while (struct dirent* e = readdir(d)) {
+    while (struct dirent *e = readdir(d)) {
         std::string n = e->d_name;
-        if (n.size() > 3 && n.compare(n.size() - 3, 3, ".zr") == 0) names.push_back(n);
+        if (n.size() > 3 && n.compare(n.size() - 3, 3, ".zr") == 0)
+            names.push_back(n);
     }
     closedir(d);
     std::sort(names.begin(), names.end());
@@ -129,21 +133,24 @@ static bool read_sources(const std::string& source, std::vector<SrcFile>* files)
         std::fprintf(stderr, "%s: the folder holds no .zr file\n", folder.c_str());
         return false;
     }
-    for (const std::string& n : names) {
+    for (const std::string &n : names) {
         SrcFile f;
         f.path = folder + "/" + n;
         f.folder = folder;
-        if (!read_file(f.path, &f.text)) return false;
+        if (!read_file(f.path, &f.text))
+            return false;
         files->push_back(f);
     }
     return true;
 }
 
-static bool compile(const std::string& source, bool grammar, SrcModule* m)
+static bool compile(const std::string &source, bool grammar, SrcModule *m)
 {
     std::vector<SrcFile> files;
-    if (!read_sources(source, &files)) return false;
-    if (!parse_rule_source(files, m)) return false;
+    if (!read_sources(source, &files))
+        return false;
+    if (!parse_rule_source(files, m))
+        return false;
     if (grammar) {
         if (!is_module_name(m->name)) {
             std::fprintf(stderr, "%s:%d: '%s' is not one of the engine's module names\n",
@@ -152,9 +159,9 @@ static bool compile(const std::string& source, bool grammar, SrcModule* m)
         }
         if (m->name != file_stem(source) + ".X") {
             std::string stem = m->name.substr(0, m->name.size() - 2);
-            std::fprintf(stderr, "%s:%d: module '%s' must be in a file named %s.zr or a folder %s\n",
-                         m->name_file.c_str(), m->name_line, m->name.c_str(), stem.c_str(),
-                         stem.c_str());
+            std::fprintf(
+                stderr, "%s:%d: module '%s' must be in a file named %s.zr or a folder %s\n",
+                m->name_file.c_str(), m->name_line, m->name.c_str(), stem.c_str(), stem.c_str());
             return false;
         }
     }
@@ -174,18 +181,20 @@ static std::string slots_page()
         "unit list.  An exact screen is the test's whole result (see define_screen).\n\n"
         "| Slot | Routine | Promises | Exact screen |\n"
         "|---:|---|---|---|\n";
-    static const char* const screens[] = {"", "all", "any", "set", "unset"};
-    for (const BuiltinSlotRow& r : builtin_slot_row::rows) {
+    static const char *const screens[] = {"", "all", "any", "set", "unset"};
+    for (const BuiltinSlotRow &r : builtin_slot_row::rows) {
         std::string promises;
-        if (r.promise & builtin_slot_row::READS) promises = "reads";
-        if (r.promise & builtin_slot_row::LINKS) promises += promises.empty() ? "keeps links" : ", keeps links";
+        if (r.promise & builtin_slot_row::READS)
+            promises = "reads";
+        if (r.promise & builtin_slot_row::LINKS)
+            promises += promises.empty() ? "keeps links" : ", keeps links";
         page += "| " + std::to_string(r.slot) + " | `" + r.routine + "` | " + promises + " | " +
                 (r.screen < 5 ? screens[r.screen] : "?") + " |\n";
     }
     return page;
 }
 
-int main(int argc, char** argv)
+int main(int argc, char **argv)
 {
     CliArgs args;
     int r = cli_parse(usage, argc, argv, args);
@@ -193,26 +202,34 @@ int main(int argc, char** argv)
         return r == 0 ? CLI_EXIT_OK : CLI_EXIT_USAGE;
     bool grammar = false, table = false, check = false, slots = false;
     std::string out;
-    for (const CliGiven& g : args.given) {
-        if (g.option == OPT_GRAMMAR) grammar = true;
-        else if (g.option == OPT_TABLE) table = true;
-        else if (g.option == OPT_CHECK) check = true;
-        else if (g.option == OPT_SLOTS) slots = true;
-        else out = g.value;
+    for (const CliGiven &g : args.given) {
+        if (g.option == OPT_GRAMMAR)
+            grammar = true;
+        else if (g.option == OPT_TABLE)
+            table = true;
+        else if (g.option == OPT_CHECK)
+            check = true;
+        else if (g.option == OPT_SLOTS)
+            slots = true;
+        else
+            out = g.value;
     }
     std::vector<std::string> inputs(args.operands.begin(), args.operands.end());
     if (slots) {
-        if (!inputs.empty()) return cli_usage_error(usage, "--slots takes no SOURCE");
-        if (out.empty()) return std::fputs(slots_page().c_str(), stdout) >= 0 ? 0 : 1;
+        if (!inputs.empty())
+            return cli_usage_error(usage, "--slots takes no SOURCE");
+        if (out.empty())
+            return std::fputs(slots_page().c_str(), stdout) >= 0 ? 0 : 1;
         return write_file(out, slots_page()) ? 0 : 1;
     }
     if (table) {
-        if (out.empty()) return cli_usage_error(usage, "--table needs --output");
+        if (out.empty())
+            return cli_usage_error(usage, "--table needs --output");
         return write_file(out, write_image_table(inputs)) ? 0 : 1;
     }
     if (check) {
         bool ok = !inputs.empty();
-        for (const std::string& in : inputs) {
+        for (const std::string &in : inputs) {
             SrcModule m;
             ok = compile(in, grammar, &m) && ok;
         }
@@ -221,6 +238,7 @@ int main(int argc, char** argv)
     if (out.empty() || inputs.size() != 1)
         return cli_usage_error(usage, "one SOURCE and --output are needed");
     SrcModule m;
-    if (!compile(inputs[0], grammar, &m)) return 1;
+    if (!compile(inputs[0], grammar, &m))
+        return 1;
     return write_file(out, write_rule_image(m, image_symbol(file_stem(inputs[0])))) ? 0 : 1;
 }

@@ -7,13 +7,13 @@
 
 struct SrcArg {
     bool constant = false;
-    int reg = 0;                     // variable register
-    std::string reg_name;            // its declared name, until resolved
+    int reg = 0;           // variable register
+    std::string reg_name;  // its declared name, until resolved
     int reg_line = 0;
-    std::vector<std::string> path;   // attribute path of a variable
-    bool bare = false;               // constant without attribute
-    std::string attr;                // constant attribute
-    std::vector<std::string> values; // constant values
+    std::vector<std::string> path;    // attribute path of a variable
+    bool bare = false;                // constant without attribute
+    std::string attr;                 // constant attribute
+    std::vector<std::string> values;  // constant values
 };
 
 struct SrcInstr {
@@ -91,11 +91,11 @@ struct SrcFile {
 
 // Parses one module from its source files; false after printing
 // "file:line: message" lines to stderr for every error found.
-bool parse_rule_source(const std::vector<SrcFile>& files, SrcModule* out);
+bool parse_rule_source(const std::vector<SrcFile> &files, SrcModule *out);
 
 // Writes the module as generated C++ defining `ModuleImage <symbol>`.
-std::string write_rule_image(const SrcModule& m, const std::string& symbol);
+std::string write_rule_image(const SrcModule &m, const std::string &symbol);
 // Writes the table of the compiled-in images, by the 76 module names.
-std::string write_image_table(const std::vector<std::string>& stems);
+std::string write_image_table(const std::vector<std::string> &stems);
 // The C++ identifier of an image from its file stem.
-std::string image_symbol(const std::string& stem);
+std::string image_symbol(const std::string &stem);

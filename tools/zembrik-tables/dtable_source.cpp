@@ -177,8 +177,10 @@ void parse_columns(DtableBuild &b, const std::vector<std::string> &w)
     }
     int k = static_cast<int>(b.attrs.size());
     if (b.tested < 0 || b.tested >= k || k > DT_MAX_COLUMNS) {
-        source_error(b.src, "expected \"columns <tested...> : <results...>\" with 1 to %d columns "
-                            "and at least one result column", DT_MAX_COLUMNS);
+        source_error(b.src,
+                     "expected \"columns <tested...> : <results...>\" with 1 to %d columns "
+                     "and at least one result column",
+                     DT_MAX_COLUMNS);
         b.tested = b.tested < 0 ? 0 : b.tested;
     }
 }
@@ -240,7 +242,6 @@ int write_dtable(const TableJob &job, const DtableBuild &b)
         std::fprintf(stderr, "%s: write failed\n", job.output.c_str());
     return ok ? 1 : -1;
 }
-
 
 }  // namespace
 

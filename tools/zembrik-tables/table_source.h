@@ -39,8 +39,8 @@ int conncode_find(const ConnCodes &codes, char side, const std::string &word);
 struct TableJob {
     std::string source;
     std::string output;
-    std::string conncodes;   // --conncodes
-    std::string symbols;     // --symbols: symbol map; empty = preset table
+    std::string conncodes;  // --conncodes
+    std::string symbols;    // --symbols: symbol map; empty = preset table
 };
 
 // Writes the text of `out` to the output path (created afresh); 1 or -1.

@@ -48,7 +48,8 @@ int compile_emat(const TableJob &job)
                 lefts.push_back(l);
         }
         for (int l : lefts)
-            rows[r][(l - 1) / 8] = static_cast<uint8_t>(rows[r][(l - 1) / 8] | (0x80 >> ((l - 1) % 8)));
+            rows[r][(l - 1) / 8] =
+                static_cast<uint8_t>(rows[r][(l - 1) / 8] | (0x80 >> ((l - 1) % 8)));
     }
     source_close(&src);
     if (src.errors)
@@ -100,7 +101,9 @@ int compile_cmat(const TableJob &job)
         return -1;
     std::vector<std::string> m(CAT_COUNT, std::string(CAT_COUNT, '0'));
     std::vector<std::string> w;
-    auto digit_ok = [](const std::string &d) { return d.size() == 1 && d[0] >= '0' && d[0] <= '9'; };
+    auto digit_ok = [](const std::string &d) {
+        return d.size() == 1 && d[0] >= '0' && d[0] <= '9';
+    };
     while (source_next(&src, &w, nullptr)) {
         if (w.size() == 2 && w[0] == "default" && digit_ok(w[1])) {
             for (auto &row : m)

@@ -39,7 +39,7 @@ struct VtblRow {
 
 struct VtblBuild {
     TableSource *src;
-    std::vector<int16_t> ids{-1};   // offset 0 is "no list"
+    std::vector<int16_t> ids{-1};  // offset 0 is "no list"
     std::string names{std::string(1, '\0')};
     std::map<std::string, int32_t> name_at;
 };
@@ -92,7 +92,8 @@ bool value_of(VtblBuild &b, const std::string &text, int32_t *out)
         size_t pos = 0;
         while (pos <= body.size() && !body.empty()) {
             size_t comma = body.find(',', pos);
-            std::string item = body.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
+            std::string item =
+                body.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
             if (open == '[') {
                 cells.push_back(static_cast<int16_t>(name_offset(b, item)));
             } else {
@@ -146,9 +147,11 @@ bool fields(VtblBuild &b, const std::vector<std::string> &w, size_t from, const 
     return ok;
 }
 
-const char *const row_fields[] = {"flags", "key", "category", "voice", "tense", "pattern", "names", "dirob", nullptr};
-const char *const slot_fields[] = {"flags", "pos", "pspl", "parg", "ako", "trans", "grmcase", "case",
-                                   "dspl", "aspl", "ajf", "waspl", "wajf", "af", "spl", "number", nullptr};
+const char *const row_fields[] = {"flags",   "key",   "category", "voice", "tense",
+                                  "pattern", "names", "dirob",    nullptr};
+const char *const slot_fields[] = {"flags",   "pos",  "pspl", "parg",   "ako",  "trans",
+                                   "grmcase", "case", "dspl", "aspl",   "ajf",  "waspl",
+                                   "wajf",    "af",   "spl",  "number", nullptr};
 
 int32_t get(const std::map<std::string, int32_t> &f, const char *name, int32_t dflt = 0)
 {
@@ -188,7 +191,8 @@ int compile_vtbl(const TableJob &job)
             s.present = true;
             fields(b, w, 2, slot_fields, &s.f);
         } else {
-            source_error(&src, "expected \"slots <n>\" first, then \"row ...\" and \"slot <i> ...\" lines");
+            source_error(
+                &src, "expected \"slots <n>\" first, then \"row ...\" and \"slot <i> ...\" lines");
         }
     }
     source_close(&src);
@@ -236,7 +240,7 @@ int compile_vtbl(const TableJob &job)
             b32(get(s.f, "ako"));
             b32(get(s.f, "trans"));
             b32(get(s.f, "grmcase"));
-            b16(get(s.f, "case", -1));   // no marker unless given
+            b16(get(s.f, "case", -1));  // no marker unless given
             for (const char *n : {"dspl", "aspl", "ajf", "waspl", "wajf", "af", "spl", "number"})
                 b32(get(s.f, n));
         }
@@ -263,9 +267,10 @@ int compile_pset(const TableJob &job)
     while (source_next(&src, &w, nullptr)) {
         std::string rec;
         for (const std::string &word : w) {
-            if (word.size() > static_cast<size_t>(PSET_WORD_CHARS) || word.find('%') != std::string::npos)
-                source_error(&src, "\"%s\": a word holds at most %d characters and no \"%%\"", word.c_str(),
-                             PSET_WORD_CHARS);
+            if (word.size() > static_cast<size_t>(PSET_WORD_CHARS) ||
+                word.find('%') != std::string::npos)
+                source_error(&src, "\"%s\": a word holds at most %d characters and no \"%%\"",
+                             word.c_str(), PSET_WORD_CHARS);
             rec += (rec.empty() ? "" : " ") + word;
         }
         if (rec.size() > static_cast<size_t>(PSET_RECORD_CHARS))

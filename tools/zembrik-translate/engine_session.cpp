@@ -110,9 +110,11 @@ int check_user_dics(const SessionSettings &s)
         const char *d = s.dics[n];
         if (d == nullptr || *d == 0)
             continue;
-        std::string what = "user dictionary " + std::string(d) + " (--dic" + std::to_string(n + 1) + ")";
+        std::string what =
+            "user dictionary " + std::string(d) + " (--dic" + std::to_string(n + 1) + ")";
         if (std::strlen(d) >= DIC_PATH_SIZE) {
-            fail(what + ": the path is longer than " + std::to_string(DIC_PATH_SIZE - 1) + " bytes");
+            fail(what + ": the path is longer than " + std::to_string(DIC_PATH_SIZE - 1) +
+                 " bytes");
             return -1;
         }
         DicHandle *h = D_Open(d, "r", "EJ");
@@ -131,8 +133,13 @@ int send_settings(const SessionSettings &s)
 {
     unsigned char rec[SETTINGS_BUFFER_SIZE];
     tagrecord_init(rec);
-    unsigned char ctl[9] = {0, 0, 0, TRCTL_KEEP_HINTS, 0,
-                            static_cast<unsigned char>(s.style), 0,
+    unsigned char ctl[9] = {0,
+                            0,
+                            0,
+                            TRCTL_KEEP_HINTS,
+                            0,
+                            static_cast<unsigned char>(s.style),
+                            0,
                             static_cast<unsigned char>(s.you_off),
                             static_cast<unsigned char>(s.imperative)};
     std::string dic(2, '\0');
@@ -152,7 +159,6 @@ int send_settings(const SessionSettings &s)
         return -1;
     return parse_request_only(rec);
 }
-
 
 // A cursor over the entries of one result item.
 struct ItemReader {
@@ -204,15 +210,15 @@ std::vector<SourceSpan> read_source_words(const unsigned char *item, int len)
         w.offset = static_cast<int>(r.word());
         w.length = r.byte();
         r.skip(1);
-        r.skip(r.byte());   // parts of speech
-        r.skip(2);          // verb form, use
-        r.text();           // base form
-        r.text();           // second text
+        r.skip(r.byte());  // parts of speech
+        r.skip(2);         // verb form, use
+        r.text();          // base form
+        r.text();          // second text
         int lists = static_cast<int>(r.word());
         for (int i = 0; i < lists && r.ok; ++i)
             if (!r.text().empty())
                 r.skip(4 * r.byte());
-        r.skip(8);          // dictionary information
+        r.skip(8);  // dictionary information
         if (r.ok)
             words.push_back(w);
     }
@@ -226,12 +232,9 @@ std::string slice(const std::string &s, int offset, int length)
     return s.substr(static_cast<size_t>(offset), static_cast<size_t>(length));
 }
 
-} // namespace
+}  // namespace
 
-int session_sentence_limit()
-{
-    return SOURCE_TEXT_SIZE / 2;
-}
+int session_sentence_limit() { return SOURCE_TEXT_SIZE / 2; }
 
 int session_start(const SessionSettings &s, const char *program)
 {
@@ -240,12 +243,14 @@ int session_start(const SessionSettings &s, const char *program)
     struct stat st;
     if (stat(s.engine_dir, &st) != 0 || !S_ISDIR(st.st_mode)) {
         fail("engine directory " + std::string(s.engine_dir) + " (--engine-dir): " +
-             (errno != 0 && stat(s.engine_dir, &st) != 0 ? std::strerror(errno) : "not a directory"));
+             (errno != 0 && stat(s.engine_dir, &st) != 0 ? std::strerror(errno)
+                                                         : "not a directory"));
         return -1;
     }
     if (std::strlen(s.engine_dir) >= ENGINE_DIR_SIZE) {
-        fail("engine directory " + std::string(s.engine_dir) + " (--engine-dir): the path is longer than " +
-             std::to_string(ENGINE_DIR_SIZE - 1) + " bytes");
+        fail("engine directory " + std::string(s.engine_dir) +
+             " (--engine-dir): the path is longer than " + std::to_string(ENGINE_DIR_SIZE - 1) +
+             " bytes");
         return -1;
     }
     if (check_user_dics(s) != 1)
@@ -258,9 +263,9 @@ int session_start(const SessionSettings &s, const char *program)
     catch_errors(true);
     if (engine_start_in(s.engine_dir) != 1) {
         EngineErrorWords e = engine_error_words();
-        fail("cannot start the engine in " + std::string(s.engine_dir) + " (--engine-dir): " + engine_failed_step() +
-             " did not load (error words " + std::to_string(e.first) + ", " + std::to_string(e.second) +
-             "); the engine reported:");
+        fail("cannot start the engine in " + std::string(s.engine_dir) +
+             " (--engine-dir): " + engine_failed_step() + " did not load (error words " +
+             std::to_string(e.first) + ", " + std::to_string(e.second) + "); the engine reported:");
         drain_reports(true);
         return -1;
     }
@@ -293,7 +298,8 @@ void session_translate(const std::string &sjis, SentenceAnswer &a)
     tagrecord_init(rec);
     const unsigned char status[6] = {0, 0, 0, 0, 0, 0};
     tagrecord_append(rec, REQUEST_SIZE, TAG_STATUS, status, sizeof status);
-    tagrecord_append(rec, REQUEST_SIZE, TAG_GENBUN, reinterpret_cast<const unsigned char *>(sjis.c_str()),
+    tagrecord_append(rec, REQUEST_SIZE, TAG_GENBUN,
+                     reinterpret_cast<const unsigned char *>(sjis.c_str()),
                      static_cast<int>(sjis.size()) + 1);
     translate_request(rec, REQUEST_SIZE);
     int len = 0;
@@ -320,7 +326,8 @@ std::string session_refusal(const SentenceAnswer &a)
 }
 
 void session_print_items(std::FILE *out, const std::string &source, const SentenceAnswer &a,
-                         std::string (*utf8)(const std::string &sjis, const void *ctx), const void *ctx)
+                         std::string (*utf8)(const std::string &sjis, const void *ctx),
+                         const void *ctx)
 {
     const unsigned char *rec = a.record.data();
     std::fprintf(out, "  flags 0x%02x\n", a.flags);
@@ -328,7 +335,8 @@ void session_print_items(std::FILE *out, const std::string &source, const Senten
     const unsigned char *g = tagrecord_find(rec, TAG_GKEITAI, &glen);
     const unsigned char *y = tagrecord_find(rec, TAG_YKEITAI, &ylen);
     const unsigned char *t = tagrecord_find(rec, TAG_YAKUBUN, &tlen);
-    std::fprintf(out, "  source words: %d bytes, Japanese words: %d bytes\n", g ? glen - 3 : 0, y ? ylen - 3 : 0);
+    std::fprintf(out, "  source words: %d bytes, Japanese words: %d bytes\n", g ? glen - 3 : 0,
+                 y ? ylen - 3 : 0);
     if (g == nullptr || y == nullptr || t == nullptr)
         return;
     std::vector<SourceSpan> words = read_source_words(g, glen);

@@ -9,11 +9,11 @@
 
 struct SessionSettings {
     const char *engine_dir;
-    int style;          // 0 plain (dearu), 1 polite (desumasu)
-    int imperative;     // 0 nasai, 1 koto, 2 suru
-    int you_off;        // 1: "you" is not rendered
+    int style;       // 0 plain (dearu), 1 polite (desumasu)
+    int imperative;  // 0 nasai, 1 koto, 2 suru
+    int you_off;     // 1: "you" is not rendered
     const char *dics[3];
-    bool verbose;       // the engine's reports go to standard error
+    bool verbose;  // the engine's reports go to standard error
 };
 
 // The answer to one sentence (Shift-JIS): the Japanese when translated, the
@@ -47,8 +47,10 @@ void session_translate(const std::string &sjis, SentenceAnswer &answer);
 // Prints the result items of an answer readably: the flags, the sizes of the
 // word items and which source word became which Japanese word; utf8 turns
 // the sentence's Shift-JIS words into the text shown.
-void session_print_items(std::FILE *out, const std::string &sjis_source, const SentenceAnswer &answer,
-                         std::string (*utf8)(const std::string &sjis, const void *ctx), const void *ctx);
+void session_print_items(std::FILE *out, const std::string &sjis_source,
+                         const SentenceAnswer &answer,
+                         std::string (*utf8)(const std::string &sjis, const void *ctx),
+                         const void *ctx);
 
 // Stops the engine.
 void session_stop();

@@ -128,8 +128,10 @@ int parse_options(int argc, char **argv, Options &o, int &status)
         // The engine directory of the data folder the program sits under.
         static char found[folder_path_capacity];
         if (data_dir(found, sizeof found - 8) != 1) {
-            cli_usage_error(usage, "no engine directory beside the program (PREFIX/share/zembrik/engine "
-                                   "for PREFIX/bin/" + std::string(program) + "); give --engine-dir DIR");
+            cli_usage_error(usage,
+                            "no engine directory beside the program (PREFIX/share/zembrik/engine "
+                            "for PREFIX/bin/" +
+                                std::string(program) + "); give --engine-dir DIR");
             return -1;
         }
         std::strcat(found, "/engine");
@@ -142,7 +144,7 @@ int parse_options(int argc, char **argv, Options &o, int &status)
 struct Translator {
     const Options &o;
     std::FILE *out;
-    const char *unit;   // "line" or "sentence", for the messages
+    const char *unit;  // "line" or "sentence", for the messages
     long number = 0;
     bool trouble = false;
 };
@@ -212,11 +214,13 @@ void translate_line(Translator &t, const std::string &input)
         std::string piece = trimmed(pieces[i]);
         if (piece.empty())
             continue;
-        const char *fallback = t.o.empty_failures ? "an empty answer is given" : "the English text is answered";
+        const char *fallback =
+            t.o.empty_failures ? "an empty answer is given" : "the English text is answered";
         std::string english = pieces.size() == 1 ? line.utf8 : edge_text_out_part(piece, line);
         if (static_cast<int>(piece.size()) > limit) {
-            report(t, "a sentence of " + std::to_string(piece.size()) + " bytes is longer than the " +
-                          std::to_string(limit) + " the engine takes; " + fallback + ": " + english);
+            report(t, "a sentence of " + std::to_string(piece.size()) +
+                          " bytes is longer than the " + std::to_string(limit) +
+                          " the engine takes; " + fallback + ": " + english);
             if (!t.o.empty_failures)
                 answer += piece;
             continue;
@@ -262,7 +266,8 @@ int run_utf16_lines(Translator &t, std::FILE *in, std::string bytes)
     std::string utf8, why;
     if (edge_decode(bytes, utf8, why) != 1) {
         t.trouble = true;
-        std::fprintf(stderr, "%s: standard input: %s; nothing is translated\n", program, why.c_str());
+        std::fprintf(stderr, "%s: standard input: %s; nothing is translated\n", program,
+                     why.c_str());
         return -1;
     }
     for (size_t at = 0; at < utf8.size();) {
@@ -288,7 +293,8 @@ void run_lines(Translator &t, std::FILE *in)
     ssize_t n;
     while ((n = getline(&buf, &cap, in)) >= 0) {
         std::string line(buf, static_cast<size_t>(n));
-        if (t.number == 0 && (line.compare(0, 2, "\xFF\xFE") == 0 || line.compare(0, 2, "\xFE\xFF") == 0)) {
+        if (t.number == 0 &&
+            (line.compare(0, 2, "\xFF\xFE") == 0 || line.compare(0, 2, "\xFE\xFF") == 0)) {
             run_utf16_lines(t, in, line);
             break;
         }
@@ -307,7 +313,7 @@ void run_lines(Translator &t, std::FILE *in)
     }
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {
@@ -331,7 +337,10 @@ int main(int argc, char **argv)
     sentcut_set_default_dir(o.session.engine_dir);
     Translator t{o, out, "line"};
     if (o.text) {
-        TextRun run{program, out, o.empty_failures, {o.session.dics[0], o.session.dics[1], o.session.dics[2]}};
+        TextRun run{program,
+                    out,
+                    o.empty_failures,
+                    {o.session.dics[0], o.session.dics[1], o.session.dics[2]}};
         if (translate_texts(o.sentences, run) < 0 || run.trouble)
             t.trouble = true;
     } else if (!o.sentences.empty())

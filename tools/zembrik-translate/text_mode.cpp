@@ -45,15 +45,17 @@ void report(TextRun &run, const char *name, const std::string &text)
 
 // The answer of one piece in the engine's text (its English when it fails
 // and failures are answered so); messages show the piece in UTF-8.
-std::string translate_piece(TextRun &run, const char *name, int number, const std::string &sjis, const EdgeLine &text)
+std::string translate_piece(TextRun &run, const char *name, int number, const std::string &sjis,
+                            const EdgeLine &text)
 {
-    const char *fallback = run.empty_failures ? "an empty answer is given" : "the English text is answered";
+    const char *fallback =
+        run.empty_failures ? "an empty answer is given" : "the English text is answered";
     int limit = session_sentence_limit();
     if (static_cast<int>(sjis.size()) > limit) {
         report(run, name,
                "sentence " + std::to_string(number) + " of " + std::to_string(sjis.size()) +
-                   " bytes is longer than the " + std::to_string(limit) + " the engine takes; " + fallback + ": " +
-                   edge_text_out_part(sjis, text));
+                   " bytes is longer than the " + std::to_string(limit) + " the engine takes; " +
+                   fallback + ": " + edge_text_out_part(sjis, text));
         return run.empty_failures ? "" : sjis;
     }
     SentenceAnswer a;
@@ -61,8 +63,8 @@ std::string translate_piece(TextRun &run, const char *name, int number, const st
     if (a.translated)
         return a.japanese;
     report(run, name,
-           "sentence " + std::to_string(number) + " not translated (" + session_refusal(a) + "); " + fallback +
-               ": " + edge_text_out_part(sjis, text));
+           "sentence " + std::to_string(number) + " not translated (" + session_refusal(a) + "); " +
+               fallback + ": " + edge_text_out_part(sjis, text));
     return run.empty_failures ? "" : sjis;
 }
 
@@ -106,8 +108,8 @@ int translate_text(std::FILE *in, const char *name, TextRun &run)
             join_piece_answer(answer, previous, true);
             continue;
         }
-        answer += std::string(static_cast<size_t>(breaks), '\n') + std::string(static_cast<size_t>(blanks), ' ') +
-                  previous;
+        answer += std::string(static_cast<size_t>(breaks), '\n') +
+                  std::string(static_cast<size_t>(blanks), ' ') + previous;
     }
     std::string shown = edge_text_out(answer, text) + "\n";
     std::fputs(shown.c_str(), run.out);
@@ -120,12 +122,13 @@ int translate_text(std::FILE *in, const char *name, TextRun &run)
 void join_piece_answer(std::string &answer, const std::string &piece_answer, bool continues)
 {
     if (continues && !answer.empty())
-        answer.resize(static_cast<size_t>(sentcut_join_continued(answer.data(), static_cast<int>(answer.size()))));
+        answer.resize(static_cast<size_t>(
+            sentcut_join_continued(answer.data(), static_cast<int>(answer.size()))));
     answer += piece_answer;
 }
 
-bool cut_line_sentences(const std::string &sjis, const char *const dics[3], std::vector<std::string> &pieces,
-                        std::vector<bool> *continues)
+bool cut_line_sentences(const std::string &sjis, const char *const dics[3],
+                        std::vector<std::string> &pieces, std::vector<bool> *continues)
 {
     std::string text = sjis + "\n";
     cut_pieces.clear();

@@ -80,8 +80,13 @@ TEST_F(Blocks, WritesAreRefusedWhereTheyWouldDamage)
     long a = D_AppendBlock(h, good.data(), 100);
     auto torn = block('A', 100);
     put_u16be(99, torn.data() + 98);
-    static const struct { uint32_t addr; int code; } rows[] = {
-        {32896 + 1, -3035}, {64, -3035}, {1u << 30, -3035},
+    static const struct {
+        uint32_t addr;
+        int code;
+    } rows[] = {
+        {32896 + 1, -3035},
+        {64, -3035},
+        {1u << 30, -3035},
     };
     for (const auto &r : rows) {
         EXPECT_EQ(D_WriteBlockInPlace(h, r.addr, good.data(), 100), -1) << r.addr;
@@ -175,7 +180,10 @@ TEST_F(Blocks, FixedDictionaryReadsSeeWrites)
         for (int i = 0; i < 12; i++) {
             int size = 300 + 37 * i;
             ASSERT_EQ(D_ReadBlock(r, static_cast<uint32_t>(at[i]), buf.data(), 1024), size) << i;
-            EXPECT_EQ(std::memcmp(buf.data(), block('A', size, static_cast<unsigned char>(i)).data(), size), 0) << i;
+            EXPECT_EQ(std::memcmp(buf.data(),
+                                  block('A', size, static_cast<unsigned char>(i)).data(), size),
+                      0)
+                << i;
         }
     EXPECT_EQ(D_ReadBlock(r, static_cast<uint32_t>(at[11]) + 1024, buf.data(), 1024), -1);
 
@@ -196,7 +204,8 @@ TEST_F(Blocks, FixedDictionaryReadsSeeWrites)
 TEST_F(Blocks, FixedDictionaryReadsPastTheCacheRoom)
 {
     constexpr int count = 40, size = 30000;
-    static_assert(2L * count * size > long{dic_cache_lines} * dic_cache_line, "more than the cache holds");
+    static_assert(2L * count * size > long{dic_cache_lines} * dic_cache_line,
+                  "more than the cache holds");
     const std::string bases[2] = {base + "a", base + "b"};
     std::vector<long> at[2];
     for (int d = 0; d < 2; d++) {
@@ -218,8 +227,10 @@ TEST_F(Blocks, FixedDictionaryReadsPastTheCacheRoom)
         for (int i = 0; i < count; i++)
             for (int d = 0; d < 2; d++) {
                 int k = pass == 0 ? i : count - 1 - i;
-                ASSERT_EQ(D_ReadBlock(r[d], static_cast<uint32_t>(at[d][k]), buf.data(), size), size);
-                EXPECT_EQ(buf, block('A', size, static_cast<unsigned char>(2 * k + d))) << pass << " " << d << " " << k;
+                ASSERT_EQ(D_ReadBlock(r[d], static_cast<uint32_t>(at[d][k]), buf.data(), size),
+                          size);
+                EXPECT_EQ(buf, block('A', size, static_cast<unsigned char>(2 * k + d)))
+                    << pass << " " << d << " " << k;
             }
     EXPECT_EQ(D_Close(r[0]), 1);
     EXPECT_EQ(D_Close(r[1]), 1);
@@ -275,7 +286,8 @@ TEST_F(Blocks, FixedDictionaryOpenedAgainReadsItsFilesAfresh)
     }
     ASSERT_EQ(D_Close(r), 1);
     for (const char *ext : {".bt", ".dt"})
-        std::filesystem::copy_file(fixed[1] + ext, fixed[0] + ext, std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::copy_file(fixed[1] + ext, fixed[0] + ext,
+                                   std::filesystem::copy_options::overwrite_existing);
     r = D_Open(fixed[0].c_str(), "r", "EJ");
     expect(r, 1);
     EXPECT_EQ(r->slot, slot);

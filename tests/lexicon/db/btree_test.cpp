@@ -1,10 +1,10 @@
-#include <fcntl.h>
-#include <sys/file.h>
 #include <algorithm>
 #include <cstring>
+#include <fcntl.h>
 #include <map>
 #include <random>
 #include <string>
+#include <sys/file.h>
 #include <vector>
 
 #include "core/bytes.h"
@@ -93,7 +93,8 @@ TEST_F(Btree, MatchesAMapOracle)
             }
             case 1: {
                 std::string d = make_data(rng, k);
-                ASSERT_EQ(D_BtReplace(h, k.c_str(), d.data(), static_cast<int>(d.size())), 1) << d_errno;
+                ASSERT_EQ(D_BtReplace(h, k.c_str(), d.data(), static_cast<int>(d.size())), 1)
+                    << d_errno;
                 oracle[k] = d;
                 break;
             }
@@ -114,7 +115,8 @@ TEST_F(Btree, MatchesAMapOracle)
         ASSERT_NE(h, nullptr) << d_errno;
         ASSERT_EQ(contents(h), oracle) << "round " << round;
         for (const auto &[k, d] : oracle) {
-            ASSERT_EQ(D_SearchKey(reader, k.c_str(), buf, sizeof buf), static_cast<int>(d.size())) << k;
+            ASSERT_EQ(D_SearchKey(reader, k.c_str(), buf, sizeof buf), static_cast<int>(d.size()))
+                << k;
             ASSERT_EQ(std::memcmp(buf, d.data(), d.size()), 0);
         }
     }
@@ -167,7 +169,8 @@ TEST_F(Btree, LongestPrefixMatchesBruteForce)
         for (int i = 0; i < 3000; i++) {
             std::string t = text_of(static_cast<int>(rng() % 10));
             std::vector<size_t> bounds;  // character boundaries of t
-            for (size_t p = 1; p <= t.size(); p += is_sjis_lead(static_cast<unsigned char>(t[p])) ? 2 : 1)
+            for (size_t p = 1; p <= t.size();
+                 p += is_sjis_lead(static_cast<unsigned char>(t[p])) ? 2 : 1)
                 bounds.push_back(p);
             // Every key, and the keys of at least `least` bytes.
             int least = 2 + static_cast<int>(rng() % 6);
@@ -178,8 +181,9 @@ TEST_F(Btree, LongestPrefixMatchesBruteForce)
                         best = t.substr(0, b);
                 char buf[64];
                 int matched = -1;
-                int r = from == 2 ? D_SearchLongest(h, t.c_str(), &matched, buf, sizeof buf)
-                                  : D_SearchLongestFrom(h, t.c_str(), from, &matched, buf, sizeof buf);
+                int r = from == 2
+                            ? D_SearchLongest(h, t.c_str(), &matched, buf, sizeof buf)
+                            : D_SearchLongestFrom(h, t.c_str(), from, &matched, buf, sizeof buf);
                 if (best.empty()) {
                     ASSERT_EQ(r, -1) << t << " from " << from;
                     ASSERT_EQ(d_errno, -3018);
@@ -231,14 +235,16 @@ TEST_F(Btree, RepeatedLongestMatchOfAFixedDictionary)
             for (const Row &row : rows) {
                 char buf[16] = "";
                 int matched = 0;
-                ASSERT_EQ(D_SearchLongest(r, row.text, &matched, buf, sizeof buf), row.result) << row.text;
+                ASSERT_EQ(D_SearchLongest(r, row.text, &matched, buf, sizeof buf), row.result)
+                    << row.text;
                 if (row.result < 0) {
                     EXPECT_EQ(d_errno, -3018) << row.text;
                     continue;
                 }
                 EXPECT_EQ(matched, row.matched) << row.text;
                 EXPECT_EQ(std::string(buf, static_cast<size_t>(row.result)), row.data) << row.text;
-                EXPECT_EQ(D_SearchLongest(r, row.text, &matched, buf, row.result - 1), -1) << row.text;
+                EXPECT_EQ(D_SearchLongest(r, row.text, &matched, buf, row.result - 1), -1)
+                    << row.text;
                 EXPECT_EQ(d_errno, -3015);
             }
         ASSERT_EQ(D_Close(r), 1);
@@ -267,7 +273,10 @@ TEST_F(Btree, LongestPrefixExamples)
     ASSERT_NE(h, nullptr);
     for (const char *k : {"ea", "eab", "eabcd"})
         ASSERT_EQ(D_BtInsert(h, k, k, static_cast<int>(std::strlen(k))), 1);
-    static const struct { const char *text; int result, matched; } rows[] = {
+    static const struct {
+        const char *text;
+        int result, matched;
+    } rows[] = {
         {"eabcx", 3, 3}, {"eaz", 2, 2}, {"eabcd", 5, 5}, {"ez", -1, 0}, {"ea", 2, 2},
     };
     for (const auto &r : rows) {
@@ -296,8 +305,15 @@ TEST_F(Btree, KeyRulesAndPseudoKeys)
     EXPECT_EQ(D_SearchKey(nullptr, "c\t0", buf, sizeof buf), -1);
     EXPECT_EQ(d_errno, -3013);
     EXPECT_EQ(D_SearchKey(h, "c\t-5", buf, sizeof buf), 0);
-    static const struct { const char *key; int len; int code; } bad[] = {
-        {"cname", 5, -3021}, {"", 1, -3019}, {"\xFF\xFF", 0, -3019}, {"\xFF\xFF\x01", 1, -3019},
+    static const struct {
+        const char *key;
+        int len;
+        int code;
+    } bad[] = {
+        {"cname", 5, -3021},
+        {"", 1, -3019},
+        {"\xFF\xFF", 0, -3019},
+        {"\xFF\xFF\x01", 1, -3019},
     };
     for (const auto &b : bad) {
         EXPECT_EQ(D_BtInsert(h, b.key, "12345", b.len), -1) << b.key;
@@ -364,7 +380,8 @@ TEST_F(Btree, SplitsAndFreesPages)
     ASSERT_EQ(D_Close(h), 1);
     auto bt = read_file(".bt");
     ASSERT_EQ(bt.size(), 4u * 2048);
-    const unsigned char *left = bt.data() + 4096, *right = bt.data() + 6144, *root = bt.data() + 2048;
+    const unsigned char *left = bt.data() + 4096, *right = bt.data() + 6144,
+                        *root = bt.data() + 2048;
     EXPECT_EQ(get_u16be(left + 8), 26);
     EXPECT_EQ(get_u16be(right + 8), 25);  // 24 entries and the new key
     EXPECT_EQ(get_u16be(root + 8), 2);
@@ -458,7 +475,8 @@ TEST_F(Btree, ReaderFindsEveryKeyBetweenAnyTwoWrites)
     std::shuffle(keys.begin(), keys.end(), rng);
     dic_set_write_hook(check_reader);
     for (const auto &k : keys) {
-        ASSERT_EQ(D_BtInsert(h, k.c_str(), "data", 4), 1) << d_errno << " after " << watch.committed.size();
+        ASSERT_EQ(D_BtInsert(h, k.c_str(), "data", 4), 1)
+            << d_errno << " after " << watch.committed.size();
         watch.committed.push_back(k);
     }
     EXPECT_GE(level_of_root(h), 3);

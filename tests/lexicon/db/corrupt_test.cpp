@@ -21,7 +21,7 @@ struct Damage {
 };
 
 class Corruption : public DicTest {
-protected:
+  protected:
     // A dictionary of three levels' worth of keys and one block.
     void build()
     {
@@ -86,44 +86,106 @@ TEST_F(Corruption, EachDamageGivesItsCode)
 {
     build();
     const Damage rows[] = {
-        {"index header cut", [](Bytes &bt, Bytes &, uint32_t, uint32_t) { bt.resize(100); }, at_open, -3004},
-        {"data header cut", [](Bytes &, Bytes &dt, uint32_t, uint32_t) { dt.resize(50); }, at_open, -3009},
+        {"index header cut", [](Bytes &bt, Bytes &, uint32_t, uint32_t) { bt.resize(100); },
+         at_open, -3004},
+        {"data header cut", [](Bytes &, Bytes &dt, uint32_t, uint32_t) { dt.resize(50); }, at_open,
+         -3009},
         {"root 0", [](Bytes &bt, Bytes &, uint32_t, uint32_t) { set32(bt, 4, 0); }, at_open, -3025},
-        {"index end before root", [](Bytes &bt, Bytes &, uint32_t, uint32_t) { set32(bt, 0, 1024); }, at_open, -3025},
-        {"data start 0", [](Bytes &, Bytes &dt, uint32_t, uint32_t) { set32(dt, 4, 0); }, at_open, -3026},
-        {"index copy differs", [](Bytes &bt, Bytes &, uint32_t, uint32_t) { bt[53 + 9] ^= 1; }, at_open, -3025},
-        {"data copy differs", [](Bytes &, Bytes &dt, uint32_t, uint32_t) { dt[57 + 9] ^= 1; }, at_open, -3026},
-        {"revision of one file", [](Bytes &bt, Bytes &, uint32_t, uint32_t) { set32(bt, 40, 3); }, at_open, -3026},
-        {"other language", [](Bytes &, Bytes &dt, uint32_t, uint32_t) { dt[53] = 'J'; dt[54] = 'E'; }, at_open, -3041},
-        {"root not on a page", [](Bytes &bt, Bytes &dt, uint32_t, uint32_t) {
-             set32(bt, 4, 2049); set32(dt, 57 + 4, 2049); }, at_check, -3003},
-        {"root beyond the file", [](Bytes &bt, Bytes &dt, uint32_t, uint32_t) {
-             set32(bt, 4, 1u << 24); set32(bt, 0, 1u << 25); set32(dt, 57, 1u << 25); set32(dt, 57 + 4, 1u << 24); },
+        {"index end before root",
+         [](Bytes &bt, Bytes &, uint32_t, uint32_t) { set32(bt, 0, 1024); }, at_open, -3025},
+        {"data start 0", [](Bytes &, Bytes &dt, uint32_t, uint32_t) { set32(dt, 4, 0); }, at_open,
+         -3026},
+        {"index copy differs", [](Bytes &bt, Bytes &, uint32_t, uint32_t) { bt[53 + 9] ^= 1; },
+         at_open, -3025},
+        {"data copy differs", [](Bytes &, Bytes &dt, uint32_t, uint32_t) { dt[57 + 9] ^= 1; },
+         at_open, -3026},
+        {"revision of one file", [](Bytes &bt, Bytes &, uint32_t, uint32_t) { set32(bt, 40, 3); },
+         at_open, -3026},
+        {"other language",
+         [](Bytes &, Bytes &dt, uint32_t, uint32_t) {
+             dt[53] = 'J';
+             dt[54] = 'E';
+         },
+         at_open, -3041},
+        {"root not on a page",
+         [](Bytes &bt, Bytes &dt, uint32_t, uint32_t) {
+             set32(bt, 4, 2049);
+             set32(dt, 57 + 4, 2049);
+         },
+         at_check, -3003},
+        {"root beyond the file",
+         [](Bytes &bt, Bytes &dt, uint32_t, uint32_t) {
+             set32(bt, 4, 1u << 24);
+             set32(bt, 0, 1u << 25);
+             set32(dt, 57, 1u << 25);
+             set32(dt, 57 + 4, 1u << 24);
+         },
          at_check, -3004},
-        {"index cut after the root", [](Bytes &bt, Bytes &, uint32_t root, uint32_t) {
-             if (bt.size() > root + 2048) bt.resize(root + 2048); else bt.resize(4096); }, at_check, -3004},
-        {"leaf without keys", [](Bytes &bt, Bytes &, uint32_t, uint32_t leaf) { set16(bt, leaf + 8, 0); }, at_check, -3019},
-        {"leaf with 51 keys", [](Bytes &bt, Bytes &, uint32_t, uint32_t leaf) { set16(bt, leaf + 8, 51); }, at_check, -3019},
-        {"leaf bytes used past the page", [](Bytes &bt, Bytes &, uint32_t, uint32_t leaf) { set16(bt, leaf + 4, 3000); }, at_check, -3019},
-        {"entry offset past the used bytes", [](Bytes &bt, Bytes &, uint32_t, uint32_t leaf) { set16(bt, leaf + 10, 2040); }, at_check, -3019},
-        {"entry length past the used bytes", [](Bytes &bt, Bytes &, uint32_t, uint32_t leaf) {
-             set16(bt, leaf + get_u16be(bt.data() + leaf + 10), 2000); }, at_check, -3019},
-        {"key length byte too large", [](Bytes &bt, Bytes &, uint32_t, uint32_t leaf) {
-             bt[leaf + get_u16be(bt.data() + leaf + 10) + 2] = 7; }, at_check, -3019},
-        {"internal key without its NUL", [](Bytes &bt, Bytes &, uint32_t root, uint32_t) {
-             bt[root + get_u16be(bt.data() + root + 4) - 1] = 'x'; }, at_check, -3019},
-        {"leaf of a wrong level", [](Bytes &bt, Bytes &, uint32_t, uint32_t leaf) { set16(bt, leaf + 6, 1); }, at_check, -3022},
-        {"negative level", [](Bytes &bt, Bytes &, uint32_t root, uint32_t) { set16(bt, root + 6, -1); }, at_check, -3022},
-        {"leaf marked freed", [](Bytes &bt, Bytes &, uint32_t, uint32_t leaf) { bt[leaf] |= 0xC0; }, at_check, -3022},
-        {"root pointing at itself", [](Bytes &bt, Bytes &, uint32_t root, uint32_t) {
-             set32(bt, root + get_u16be(bt.data() + root + 10), root); }, at_check, -3022},
-        {"keys out of order", [](Bytes &bt, Bytes &, uint32_t, uint32_t leaf) {
-             size_t a = leaf + get_u16be(bt.data() + leaf + 10), b = leaf + get_u16be(bt.data() + leaf + 12);
-             std::swap(bt[a + 4], bt[b + 4]); }, at_check, -3019},
-        {"block trailer differs", [](Bytes &, Bytes &dt, uint32_t, uint32_t) { dt[32896 + 98] = 7; }, at_check, -3027},
-        {"block of an unknown letter", [](Bytes &, Bytes &dt, uint32_t, uint32_t) { dt[32896] = 'X'; }, at_check, -3028},
-        {"data file cut inside a block", [](Bytes &, Bytes &dt, uint32_t, uint32_t) {
-             set16(dt, 32896 + 2, 300); dt.resize(32896 + 128); }, at_check, -3009},
+        {"index cut after the root",
+         [](Bytes &bt, Bytes &, uint32_t root, uint32_t) {
+             if (bt.size() > root + 2048)
+                 bt.resize(root + 2048);
+             else
+                 bt.resize(4096);
+         },
+         at_check, -3004},
+        {"leaf without keys",
+         [](Bytes &bt, Bytes &, uint32_t, uint32_t leaf) { set16(bt, leaf + 8, 0); }, at_check,
+         -3019},
+        {"leaf with 51 keys",
+         [](Bytes &bt, Bytes &, uint32_t, uint32_t leaf) { set16(bt, leaf + 8, 51); }, at_check,
+         -3019},
+        {"leaf bytes used past the page",
+         [](Bytes &bt, Bytes &, uint32_t, uint32_t leaf) { set16(bt, leaf + 4, 3000); }, at_check,
+         -3019},
+        {"entry offset past the used bytes",
+         [](Bytes &bt, Bytes &, uint32_t, uint32_t leaf) { set16(bt, leaf + 10, 2040); }, at_check,
+         -3019},
+        {"entry length past the used bytes",
+         [](Bytes &bt, Bytes &, uint32_t, uint32_t leaf) {
+             set16(bt, leaf + get_u16be(bt.data() + leaf + 10), 2000);
+         },
+         at_check, -3019},
+        {"key length byte too large",
+         [](Bytes &bt, Bytes &, uint32_t, uint32_t leaf) {
+             bt[leaf + get_u16be(bt.data() + leaf + 10) + 2] = 7;
+         },
+         at_check, -3019},
+        {"internal key without its NUL",
+         [](Bytes &bt, Bytes &, uint32_t root, uint32_t) {
+             bt[root + get_u16be(bt.data() + root + 4) - 1] = 'x';
+         },
+         at_check, -3019},
+        {"leaf of a wrong level",
+         [](Bytes &bt, Bytes &, uint32_t, uint32_t leaf) { set16(bt, leaf + 6, 1); }, at_check,
+         -3022},
+        {"negative level",
+         [](Bytes &bt, Bytes &, uint32_t root, uint32_t) { set16(bt, root + 6, -1); }, at_check,
+         -3022},
+        {"leaf marked freed", [](Bytes &bt, Bytes &, uint32_t, uint32_t leaf) { bt[leaf] |= 0xC0; },
+         at_check, -3022},
+        {"root pointing at itself",
+         [](Bytes &bt, Bytes &, uint32_t root, uint32_t) {
+             set32(bt, root + get_u16be(bt.data() + root + 10), root);
+         },
+         at_check, -3022},
+        {"keys out of order",
+         [](Bytes &bt, Bytes &, uint32_t, uint32_t leaf) {
+             size_t a = leaf + get_u16be(bt.data() + leaf + 10),
+                    b = leaf + get_u16be(bt.data() + leaf + 12);
+             std::swap(bt[a + 4], bt[b + 4]);
+         },
+         at_check, -3019},
+        {"block trailer differs",
+         [](Bytes &, Bytes &dt, uint32_t, uint32_t) { dt[32896 + 98] = 7; }, at_check, -3027},
+        {"block of an unknown letter",
+         [](Bytes &, Bytes &dt, uint32_t, uint32_t) { dt[32896] = 'X'; }, at_check, -3028},
+        {"data file cut inside a block",
+         [](Bytes &, Bytes &dt, uint32_t, uint32_t) {
+             set16(dt, 32896 + 2, 300);
+             dt.resize(32896 + 128);
+         },
+         at_check, -3009},
     };
     for (const auto &r : rows) {
         Bytes bt = bt0, dt = dt0;

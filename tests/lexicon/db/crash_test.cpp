@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "db_fixture.h"
-#include "write_script.h"
 #include "core/bytes.h"
+#include "db_fixture.h"
 #include "lexicon/db/dic_journal.h"
+#include "write_script.h"
 
 namespace {
 
@@ -28,8 +28,8 @@ std::vector<Op> script()
     ops.push_back({'g', "ctwo", g_block(100, 'b')});
     for (int i = 0; i < 40; i += 3)
         ops.push_back({'r', long_key(i), std::string(1 + i * 7, 'r')});
-    ops.push_back({'g', "cone", g_block(200, 'c')});   // in place
-    ops.push_back({'g', "ctwo", g_block(700, 'd')});   // moved
+    ops.push_back({'g', "cone", g_block(200, 'c')});  // in place
+    ops.push_back({'g', "ctwo", g_block(700, 'd')});  // moved
     for (int i = 1; i < 40; i += 2)
         ops.push_back({'d', long_key(i), ""});
     for (int i = 40; i < 50; i++)
@@ -59,11 +59,12 @@ void count_and_die()
 }
 
 class Crash : public DicTest {
-protected:
+  protected:
     void SetUp() override
     {
         DicTest::SetUp();
-        shared = static_cast<long *>(mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+        shared = static_cast<long *>(
+            mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
         ASSERT_NE(shared, MAP_FAILED);
     }
     void TearDown() override
@@ -168,7 +169,9 @@ TEST_F(Crash, RandomKillsOfWritersTakingTurns)
     constexpr int writers = 4;
     // shared[w]: changes writer w finished.  Change n of writer w stores the
     // key wN; every fifth removes the key of two changes before.
-    auto key_of = [](int w, long n) { return "e" + std::to_string(w) + "-" + std::to_string(n) + std::string(150, 'x'); };
+    auto key_of = [](int w, long n) {
+        return "e" + std::to_string(w) + "-" + std::to_string(n) + std::string(150, 'x');
+    };
     auto expected = [&](int w, long done, Model &m) {
         for (long n = 0; n < done; n++) {
             if (n % 5 == 4)
@@ -188,7 +191,9 @@ TEST_F(Crash, RandomKillsOfWritersTakingTurns)
                     usleep(200);
                 }
                 std::string k = n % 5 == 4 ? key_of(w, n - 2) : key_of(w, n), v = std::to_string(n);
-                int r = n % 5 == 4 ? D_BtDelete(h, k.c_str()) : D_BtReplace(h, k.c_str(), v.data(), static_cast<int>(v.size()));
+                int r = n % 5 == 4
+                            ? D_BtDelete(h, k.c_str())
+                            : D_BtReplace(h, k.c_str(), v.data(), static_cast<int>(v.size()));
                 if (r < 0 && !(n % 5 == 4 && d_errno == -3018))
                     _exit(4);
                 if (D_Close(h) != 1)
@@ -225,7 +230,8 @@ TEST_F(Crash, RandomKillsOfWritersTakingTurns)
                 mine[k] = v;
         expected(w, shared[w], a);
         expected(w, shared[w] + 1, b);
-        EXPECT_TRUE(mine == a || mine == b) << "writer " << w << " after " << shared[w] << " changes";
+        EXPECT_TRUE(mine == a || mine == b)
+            << "writer " << w << " after " << shared[w] << " changes";
         EXPECT_GT(shared[w], 0);
     }
     for (const auto &e : std::filesystem::directory_iterator(dir))
@@ -273,7 +279,8 @@ TEST_F(Crash, FailedWriteLeavesTheFilesAsTheyWere)
     for (size_t at : {8, 53 + 8})
         std::copy(bt0.begin() + at, bt0.begin() + at + 4, bt1.begin() + at);
     // So does the commit mark, which moves on with every commit begun.
-    std::copy(bt0.begin() + dic_mark_offset, bt0.begin() + dic_mark_offset + 8, bt1.begin() + dic_mark_offset);
+    std::copy(bt0.begin() + dic_mark_offset, bt0.begin() + dic_mark_offset + 8,
+              bt1.begin() + dic_mark_offset);
     for (size_t at : {8, 57 + 8})
         std::copy(dt0.begin() + at, dt0.begin() + at + 4, dt1.begin() + at);
     EXPECT_EQ(bt1, bt0);

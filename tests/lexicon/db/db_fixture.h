@@ -30,7 +30,7 @@ inline int32_t dead_token()
 }
 
 class DicTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         char tmpl[] = "/tmp/zk-dicdb-XXXXXX";
@@ -61,7 +61,8 @@ protected:
     void write_file(const char *ext, const std::vector<unsigned char> &bytes) const
     {
         std::ofstream f(path(ext), std::ios::binary | std::ios::trunc);
-        f.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        f.write(reinterpret_cast<const char *>(bytes.data()),
+                static_cast<std::streamsize>(bytes.size()));
     }
     // Only the two files of the dictionary, with these contents.
     void restore(const std::vector<unsigned char> &bt, const std::vector<unsigned char> &dt)

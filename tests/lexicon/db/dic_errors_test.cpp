@@ -12,16 +12,16 @@ namespace {
 TEST(DicErrors, TheTableHoldsEveryCodeWithItsLine)
 {
     struct Row {
-        const char* name;
+        const char *name;
         int code;
-        const char* text;
+        const char *text;
     };
 #define ZK_DIC_ERROR_ROW(name, code, text) {#name, code, text},
     const Row rows[] = {ZK_DIC_ERRORS(ZK_DIC_ERROR_ROW)};
 #undef ZK_DIC_ERROR_ROW
     ASSERT_EQ(sizeof rows / sizeof rows[0], static_cast<size_t>(DERR_FIRST - DERR_LAST + 1));
-    for (const Row& r : rows) {
-        const char* line = d_errtext(r.code);
+    for (const Row &r : rows) {
+        const char *line = d_errtext(r.code);
         if (r.text == nullptr) {
             EXPECT_EQ(line, nullptr) << r.name;
         } else {

@@ -31,11 +31,16 @@ std::vector<Op> before_ops()
 std::vector<Op> script()
 {
     return {
-        {'i', long_key(30), "n30"},           {'i', long_key(31), "n31"},
-        {'r', long_key(3), std::string(90, 'r')}, {'g', "cone", g_block(200, 'b')},  // in place
-        {'d', long_key(5), ""},               {'g', "cone", g_block(700, 'c')},      // moved
-        {'i', long_key(32), "n32"},           {'g', "ctwo", g_block(150, 'd')},
-        {'d', long_key(30), ""},              {'i', long_key(33), "n33"},
+        {'i', long_key(30), "n30"},
+        {'i', long_key(31), "n31"},
+        {'r', long_key(3), std::string(90, 'r')},
+        {'g', "cone", g_block(200, 'b')},  // in place
+        {'d', long_key(5), ""},
+        {'g', "cone", g_block(700, 'c')},  // moved
+        {'i', long_key(32), "n32"},
+        {'g', "ctwo", g_block(150, 'd')},
+        {'d', long_key(30), ""},
+        {'i', long_key(33), "n33"},
     };
 }
 
@@ -48,11 +53,12 @@ struct Said {
 };
 
 class Faults : public DicTest {
-protected:
+  protected:
     void SetUp() override
     {
         DicTest::SetUp();
-        said = static_cast<Said *>(mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+        said = static_cast<Said *>(
+            mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
         ASSERT_NE(said, MAP_FAILED);
         ASSERT_EQ(create_user_dict(base.c_str()), 1);
         DicHandle *h = D_Open(base.c_str(), "t", "");
@@ -88,7 +94,8 @@ protected:
                 DicHandle *h = D_Open(base.c_str(), "t", "");
                 bool made = h && run_op(h, ops[i]) >= 0;
                 said[i].code = made ? 0 : d_errno;
-                said[i].with_reason = !made && d_sysreason() && std::strcmp(d_sysreason(), std::strerror(err)) == 0;
+                said[i].with_reason =
+                    !made && d_sysreason() && std::strcmp(d_sysreason(), std::strerror(err)) == 0;
                 if (h)
                     D_Close(h);
                 said[i].status = made ? 1 : 2;
@@ -140,8 +147,8 @@ protected:
                 else if (said[i].status != 2)
                     bad += " writer " + std::to_string(i) + " did not end";
                 else if (want_reasons && !said[i].with_reason)
-                    bad += " writer " + std::to_string(i) + " failed with " + std::to_string(said[i].code) +
-                           " without the reason";
+                    bad += " writer " + std::to_string(i) + " failed with " +
+                           std::to_string(said[i].code) + " without the reason";
             }
             Model got;
             std::string found = inspect(&got);
@@ -175,15 +182,9 @@ protected:
 
 }  // namespace
 
-TEST_F(Faults, FullDiskFromEveryCallOn)
-{
-    EXPECT_EQ(every_point(ENOSPC, true), 0);
-}
+TEST_F(Faults, FullDiskFromEveryCallOn) { EXPECT_EQ(every_point(ENOSPC, true), 0); }
 
-TEST_F(Faults, FailingDiskFromEveryCallOn)
-{
-    EXPECT_EQ(every_point(EIO, true), 0);
-}
+TEST_F(Faults, FailingDiskFromEveryCallOn) { EXPECT_EQ(every_point(EIO, true), 0); }
 
 // A writer whose undo failed keeps the journal for the next holder and
 // writes nothing more: its later calls fail with the first failure's

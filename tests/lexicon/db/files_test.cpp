@@ -48,13 +48,15 @@ TEST_F(Files, CreateNeverOverwrites)
 TEST_F(Files, CreateRemovesOnlyAStaleLock)
 {
     int32_t dead = dead_token();
-    write_file(".lk", {reinterpret_cast<unsigned char *>(&dead), reinterpret_cast<unsigned char *>(&dead) + 4});
+    write_file(".lk", {reinterpret_cast<unsigned char *>(&dead),
+                       reinterpret_cast<unsigned char *>(&dead) + 4});
     ASSERT_EQ(create_user_dict(base.c_str()), 1);
     EXPECT_FALSE(std::filesystem::exists(path(".lk")));
     std::filesystem::remove(path(".bt"));
     std::filesystem::remove(path(".dt"));
     // A lock file that a live process holds stays, whatever its token.
-    write_file(".lk", {reinterpret_cast<unsigned char *>(&dead), reinterpret_cast<unsigned char *>(&dead) + 4});
+    write_file(".lk", {reinterpret_cast<unsigned char *>(&dead),
+                       reinterpret_cast<unsigned char *>(&dead) + 4});
     int held = open(path(".lk").c_str(), O_RDWR);
     ASSERT_EQ(flock(held, LOCK_EX), 0);
     ASSERT_EQ(create_user_dict(base.c_str()), 1);
@@ -71,8 +73,14 @@ TEST_F(Files, OpenFailuresGiveTheirCodes)
     EXPECT_EQ(d_errno, -3001);
     std::filesystem::remove(path(".dt"));
     ASSERT_EQ(create_user_dict(base.c_str()), 1);
-    static const struct { const char *mode, *lang; int code; } rows[] = {
-        {"rw", "", -3014}, {"", "", -3014}, {"r", "JE", -3041}, {"t", "JE", -3041},
+    static const struct {
+        const char *mode, *lang;
+        int code;
+    } rows[] = {
+        {"rw", "", -3014},
+        {"", "", -3014},
+        {"r", "JE", -3041},
+        {"t", "JE", -3041},
     };
     for (const auto &r : rows) {
         d_errno = 0;

@@ -5,16 +5,15 @@
 #include <csignal>
 #include <cstring>
 
-#include "db_fixture.h"
 #include "core/bytes.h"
+#include "db_fixture.h"
 #include "lexicon/db/dic_journal.h"
 #include "platform/message_box.h"
 
 namespace {
 
 class Journal : public DicTest {
-protected:
-
+  protected:
     // A writer that dies after `writes` system changes of inserting ekey2
     // into a dictionary that holds ekey1 (its journal, the commit mark, then
     // the pages): its journal stays behind.
@@ -155,7 +154,8 @@ TEST_F(Journal, PermissionsOfNewDictionaries)
         const char *name;
         char kind;
         unsigned mode;
-    } rows[] = {{"/user", 'P', 0600}, {"/basic", '1', 0644}, {"/manage", '2', 0644}, {"/tech", 'S', 0644}};
+    } rows[] = {
+        {"/user", 'P', 0600}, {"/basic", '1', 0644}, {"/manage", '2', 0644}, {"/tech", 'S', 0644}};
     for (const Row &r : rows) {
         std::string b = dir + r.name;
         ASSERT_EQ(create_dictionary(b.c_str(), "EJ", r.kind, r.kind == 'P' ? 101 : 3), 1);

@@ -136,7 +136,8 @@ TEST_F(Locking, FullDiskWhileLockingAndAStaleTokenOfALiveProcess)
     // A dead writer's lock file and flags, with the token of a live
     // process (this one's).
     int32_t live = static_cast<int32_t>(getpid() % 64000);
-    write_file(".lk", {reinterpret_cast<unsigned char *>(&live), reinterpret_cast<unsigned char *>(&live) + 4});
+    write_file(".lk", {reinterpret_cast<unsigned char *>(&live),
+                       reinterpret_cast<unsigned char *>(&live) + 4});
     for (const char *ext : {".bt", ".dt"}) {
         auto b = read_file(ext);
         b[44] = '*';

@@ -22,8 +22,8 @@ std::string cp_key(int i) { return "cp" + std::to_string(i); }
 // The data of a stable key: a version, then the key's number.
 std::string stable_data(int version, int i)
 {
-    return "v" + std::to_string(version) + std::string(static_cast<size_t>(version % 7 * 9), '.') + "-" +
-           std::to_string(i);
+    return "v" + std::to_string(version) + std::string(static_cast<size_t>(version % 7 * 9), '.') +
+           "-" + std::to_string(i);
 }
 
 int soak_seconds()
@@ -62,7 +62,8 @@ bool write_round(const std::string &base, int round)
     else if (ok)
         ok = D_BtInsert(h, churn.c_str(), "c", 1) == 1;
     std::string g = g_block(100 + (round * 53) % 600, static_cast<char>('a' + round % 26));
-    ok = ok && D_WriteG(h, cp_key(round % cp_keys).c_str(), g.data(), static_cast<int>(g.size())) == 1;
+    ok = ok &&
+         D_WriteG(h, cp_key(round % cp_keys).c_str(), g.data(), static_cast<int>(g.size())) == 1;
     return D_Close(h) == 1 && ok;
 }
 
@@ -88,7 +89,8 @@ std::string read_once(DicHandle *h, unsigned n)
     if (n % 97 == 0) {
         long keys;
         char why[160] = "";
-        if (D_BtCheck(h, &keys, why, sizeof why) != 1 || D_CheckBlocks(h, &keys, why, sizeof why) != 1)
+        if (D_BtCheck(h, &keys, why, sizeof why) != 1 ||
+            D_CheckBlocks(h, &keys, why, sizeof why) != 1)
             return std::string("check: ") + why;
         return "";
     }
@@ -96,7 +98,8 @@ std::string read_once(DicHandle *h, unsigned n)
     char data[256];
     int len = D_SearchKey(h, stable_key(i).c_str(), data, sizeof data - 1);
     if (len <= 0)
-        return "key " + std::to_string(i) + ": " + (len == 0 ? "absent" : "failed " + std::to_string(d_errno));
+        return "key " + std::to_string(i) + ": " +
+               (len == 0 ? "absent" : "failed " + std::to_string(d_errno));
     data[len] = 0;
     std::string tail = "-" + std::to_string(i);
     if (data[0] != 'v' || std::string(data).size() < tail.size() ||
@@ -121,8 +124,8 @@ TEST_F(Readers, NoLookupFailsBesideALiveWriter)
         ASSERT_EQ(D_WriteG(h, cp_key(i).c_str(), g.data(), static_cast<int>(g.size())), 1);
     }
     ASSERT_EQ(D_Close(h), 1);
-    auto *sh = static_cast<Shared *>(mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE,
-                                          MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+    auto *sh = static_cast<Shared *>(
+        mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
     ASSERT_NE(sh, MAP_FAILED);
     new (sh) Shared{};
     pid_t writer = fork();
@@ -146,7 +149,8 @@ TEST_F(Readers, NoLookupFailsBesideALiveWriter)
                 std::string bad = read_once(rh, n);
                 sh->lookups[r]++;
                 if (!bad.empty() && sh->failed[r]++ == 0)
-                    std::snprintf(sh->first_failure[r], sizeof sh->first_failure[r], "%s", bad.c_str());
+                    std::snprintf(sh->first_failure[r], sizeof sh->first_failure[r], "%s",
+                                  bad.c_str());
             }
             _exit(0);
         }

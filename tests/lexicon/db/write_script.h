@@ -76,7 +76,8 @@ inline int read_entry(const char *key, const unsigned char *data, int len, void 
     if (key[0] == 'c' && len == 4) {
         unsigned char b[2048];
         int n = D_ReadBlock(r->h, get_u32be(data), b, sizeof b);
-        r->m[key] = n > 0 ? std::string(reinterpret_cast<char *>(b), static_cast<size_t>(n)) : "unreadable";
+        r->m[key] =
+            n > 0 ? std::string(reinterpret_cast<char *>(b), static_cast<size_t>(n)) : "unreadable";
     } else {
         r->m[key] = std::string(reinterpret_cast<const char *>(data), static_cast<size_t>(len));
     }

@@ -10,7 +10,7 @@
 namespace {
 
 class Forms : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         subinfl_reset();
@@ -50,7 +50,8 @@ TEST_F(Forms, WholeTexts)
 {
     EXPECT_EQ(expe("V", "ALL", "go"),
               "#M:ROOT.{go}#M:S.{goes}#M:ED.{went}#M:EN.{gone}#M:ING.{going}#ERI.{R}#EAB.{}");
-    EXPECT_EQ(expe("ADJ", "ALL", "good"), "#M:POS.{good}#M:COM.{better}#M:SUP.{best}#ERI.{R}#EAB.{}");
+    EXPECT_EQ(expe("ADJ", "ALL", "good"),
+              "#M:POS.{good}#M:COM.{better}#M:SUP.{best}#ERI.{R}#EAB.{}");
 }
 
 struct GroupCase {
@@ -134,7 +135,9 @@ TEST_F(Forms, TableLookups)
     EXPECT_GT(esubinfl_lookup("N", "SP", "mouse", out, sizeof out), 0);
     // two entries of one word: the second becomes a numbered group
     ASSERT_GT(esubinfl_lookup("V", "ALL", "lie", out, sizeof out), 0);
-    EXPECT_NE(std::strstr(out, "#IHYOU.{1.{ESUBINFL.{ALL}M:ROOT.{lie}M:S.{lies}M:ED.{lied}"), nullptr) << out;
+    EXPECT_NE(std::strstr(out, "#IHYOU.{1.{ESUBINFL.{ALL}M:ROOT.{lie}M:S.{lies}M:ED.{lied}"),
+              nullptr)
+        << out;
     // a missing form keeps "@N"
     ASSERT_GT(esubinfl_lookup("AUX", "BENOT", "be", out, sizeof out), 0);
     EXPECT_EQ(group(out, "M:AMNOT"), "@N");
@@ -147,11 +150,13 @@ TEST_F(Forms, TableLookups)
 TEST_F(Forms, JapaneseFromAGivenForm)
 {
     char out[1024];
-    ASSERT_GT(jparadigm_generate_from_form("DOSHI", "GODAN", "M:KATEI", "書け", out, sizeof out), 0);
+    ASSERT_GT(jparadigm_generate_from_form("DOSHI", "GODAN", "M:KATEI", "書け", out, sizeof out),
+              0);
     std::string text = out;
     EXPECT_NE(text.find("#M:MIZEN1.{書か}"), std::string::npos) << text;
     EXPECT_NE(text.find("#M:RENYOU2.{書い}"), std::string::npos) << text;
-    ASSERT_GT(jparadigm_generate_from_form("DOSHI", "GODAN", "M:MIZEN1", "書か", out, sizeof out), 0);
+    ASSERT_GT(jparadigm_generate_from_form("DOSHI", "GODAN", "M:MIZEN1", "書か", out, sizeof out),
+              0);
     EXPECT_NE(std::string(out).find("#M:KATEI.{書け}"), std::string::npos) << out;
     EXPECT_EQ(jparadigm_generate_from_form("DOSHI", "GODAN", "M:KATEI", "書く", out, sizeof out), 0)
         << "no rule makes it as that form";
@@ -162,10 +167,12 @@ TEST_F(Forms, JapaneseFromAGivenForm)
     FormPair pairs[4];
     char buf[2048];
     int count = 0;
-    ASSERT_GT(jparadigm_forms_from_form("DOSHI", "GODAN", "M:KATEI", "書け", records, buf, sizeof buf, &count, pairs),
+    ASSERT_GT(jparadigm_forms_from_form("DOSHI", "GODAN", "M:KATEI", "書け", records, buf,
+                                        sizeof buf, &count, pairs),
               0);
     EXPECT_GT(count, 3);
-    EXPECT_EQ(jparadigm_forms_from_form("DOSHI", "GODAN", "M:KATEI", "書く", records, buf, sizeof buf, &count, pairs),
+    EXPECT_EQ(jparadigm_forms_from_form("DOSHI", "GODAN", "M:KATEI", "書く", records, buf,
+                                        sizeof buf, &count, pairs),
               0);
     EXPECT_EQ(count, 0);
 }
@@ -175,7 +182,8 @@ TEST_F(Forms, SortList)
     const struct {
         const char *in, *out;
     } cases[] = {
-        {"SP", "SP"}, {"SP,ALL", "ALL,SP"}, {"POL,KEIDO1", "KEIDO1,POL"}, {"C,B,A", "A,B,C"}, {"AB,A", "AB,A"},
+        {"SP", "SP"},       {"SP,ALL", "ALL,SP"}, {"POL,KEIDO1", "KEIDO1,POL"},
+        {"C,B,A", "A,B,C"}, {"AB,A", "AB,A"},
     };
     for (const auto &c : cases) {
         char buf[64];
@@ -269,7 +277,8 @@ TEST_F(Forms, FormListsCarryPairs)
 TEST_F(Forms, MergeAndAdd)
 {
     char out[256] = "#M:S.{a,b}#ERI.{R}";
-    EXPECT_EQ(add_conjdata(out, "^x", sizeof out), static_cast<int>(std::strlen("#M:S.{a^x,b^x}#ERI.{R}")));
+    EXPECT_EQ(add_conjdata(out, "^x", sizeof out),
+              static_cast<int>(std::strlen("#M:S.{a^x,b^x}#ERI.{R}")));
     EXPECT_STREQ(out, "#M:S.{a^x,b^x}#ERI.{R}");
     int n = merge_conjdata(out, "#M:S.{c}#ERI.{I}", sizeof out);
     EXPECT_STREQ(out, "#M:S.{a^xc,b^xc}#ERI.{R}");
@@ -284,4 +293,4 @@ TEST_F(Forms, MergeAndAdd)
     EXPECT_EQ(get_conjdata_value("M:X", "#M:S.{abcd}", value, 4), 0);
 }
 
-} // namespace
+}  // namespace

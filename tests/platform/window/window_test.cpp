@@ -66,8 +66,8 @@ class WindowTest : public ::testing::Test {
 
 TEST_F(WindowTest, EditOffsetsLinesAndLimitsCountShiftJisBytes)
 {
-    WindowHandle e = create_window("edit", "", ws_child | ws_visible | es_multiline, 0, 0, 200,
-                                   100, top, 1, 0);
+    WindowHandle e =
+        create_window("edit", "", ws_child | ws_visible | es_multiline, 0, 0, 200, 100, top, 1, 0);
     ASSERT_NE(e, 0);
     const char *text = "日本語ab\r\n次\r\n";
     set_window_text(e, text);
@@ -75,16 +75,16 @@ TEST_F(WindowTest, EditOffsetsLinesAndLimitsCountShiftJisBytes)
     EXPECT_EQ(get_window_text(e, back, sizeof back), 14);
     EXPECT_STREQ(back, text);
     EXPECT_EQ(get_window_text(e, back, 4), 14);
-    EXPECT_STREQ(back, "日"); // never half a character
+    EXPECT_STREQ(back, "日");  // never half a character
     EXPECT_EQ(get_window_text_length(e), 14);
     struct Query {
         int msg;
         std::intptr_t wp;
         std::intptr_t want;
     } queries[] = {
-        {em_get_line_count, 0, 3}, {em_line_index, 0, 0},     {em_line_index, 1, 10},
-        {em_line_index, 2, 14},    {em_line_index, 3, -1},    {em_line_from_char, 11, 1},
-        {em_line_from_char, 9, 0}, {em_line_length, 3, 8},    {em_line_length, 10, 2},
+        {em_get_line_count, 0, 3}, {em_line_index, 0, 0},  {em_line_index, 1, 10},
+        {em_line_index, 2, 14},    {em_line_index, 3, -1}, {em_line_from_char, 11, 1},
+        {em_line_from_char, 9, 0}, {em_line_length, 3, 8}, {em_line_length, 10, 2},
     };
     for (const Query &q : queries)
         EXPECT_EQ(send_message(e, q.msg, q.wp, 0), q.want) << q.msg << " " << q.wp;
@@ -105,8 +105,8 @@ TEST_F(WindowTest, TypingStopsAtTheByteLimit)
 {
     for (unsigned multiline : {0u, (unsigned)es_multiline}) {
         seen.clear();
-        WindowHandle e = create_window("edit", "", ws_child | ws_visible | multiline, 0, 0, 200,
-                                       60, top, 7, 0);
+        WindowHandle e =
+            create_window("edit", "", ws_child | ws_visible | multiline, 0, 0, 200, 60, top, 7, 0);
         send_message(e, em_limit_text, 5, 0);
         ui_type(e, "日本語");
         char back[16];
@@ -151,15 +151,9 @@ std::intptr_t test_dialog_proc(WindowHandle d, int msg, std::intptr_t wp, std::i
     return 1;
 }
 
-WindowHandle item(int id)
-{
-    return get_dlg_item(find_dialog_window(900), id);
-}
+WindowHandle item(int id) { return get_dlg_item(find_dialog_window(900), id); }
 
-bool dialog_up()
-{
-    return find_dialog_window(900) != 0;
-}
+bool dialog_up() { return find_dialog_window(900) != 0; }
 
 TEST_F(WindowTest, DialogSessionTypesClicksAndIsRefusedOnce)
 {
@@ -167,15 +161,35 @@ TEST_F(WindowTest, DialogSessionTypesClicksAndIsRefusedOnce)
     dialog_result = DialogResult{};
     ui_script({
         dialog_up,
-        [] { return ui_save_image(find_dialog_window(900),
-                                  ZK_BINARY_DIR "/screenshots/window-test-dialog.png") == 1; },
-        [] { ui_clear(item(11)); return true; },
-        [] { ui_click(item(1)); return true; },
+        [] {
+            return ui_save_image(find_dialog_window(900),
+                                 ZK_BINARY_DIR "/screenshots/window-test-dialog.png") == 1;
+        },
+        [] {
+            ui_clear(item(11));
+            return true;
+        },
+        [] {
+            ui_click(item(1));
+            return true;
+        },
         [] { return ui_answer_box(box_answer_ok) == 1; },
-        [] { ui_type(item(11), "名前"); return true; },
-        [] { ui_click(item(13)); return true; },
-        [] { ui_click(item(14)); return true; },
-        [] { ui_click(item(1)); return true; },
+        [] {
+            ui_type(item(11), "名前");
+            return true;
+        },
+        [] {
+            ui_click(item(13));
+            return true;
+        },
+        [] {
+            ui_click(item(14));
+            return true;
+        },
+        [] {
+            ui_click(item(1));
+            return true;
+        },
     });
     EXPECT_EQ(dialog_box(900, top, test_dialog_proc, 0), id_ok);
     EXPECT_EQ(ui_script_position(), ui_script_length());
@@ -186,7 +200,10 @@ TEST_F(WindowTest, DialogSessionTypesClicksAndIsRefusedOnce)
     EXPECT_STREQ(box_record(0)->text, "名前を入れてください。");
     EXPECT_EQ(find_dialog_window(900), 0);
 
-    ui_script({dialog_up, [] { ui_key(find_dialog_window(900), 0x01000000); return true; }});
+    ui_script({dialog_up, [] {
+                   ui_key(find_dialog_window(900), 0x01000000);
+                   return true;
+               }});
     EXPECT_EQ(dialog_box(900, top, test_dialog_proc, 0), id_cancel);
     EXPECT_EQ(dialog_box(901, top, test_dialog_proc, 0), -1);
 }
@@ -208,7 +225,8 @@ TEST_F(WindowTest, BoxesAreAnsweredByThePersonOrByTheirDefaultWhenHeadless)
     set_window_text(pane, "翻訳中");
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("[dialog 900]"), std::string::npos) << err;
-    EXPECT_NE(err.find("[status 1] \xe7\xbf\xbb\xe8\xa8\xb3\xe4\xb8\xad"), std::string::npos) << err;
+    EXPECT_NE(err.find("[status 1] \xe7\xbf\xbb\xe8\xa8\xb3\xe4\xb8\xad"), std::string::npos)
+        << err;
     EXPECT_EQ(box_record_count(), 4);
 }
 
@@ -243,7 +261,7 @@ TEST_F(WindowTest, LoopTakesPostedMessagesServesDescriptorsAndClosesOnSignals)
     for (int sig : {SIGTERM, SIGINT}) {
         seen.clear();
         std::raise(sig);
-        wait_idle(10); // wakes at once
+        wait_idle(10);  // wakes at once
         peek_message(&m);
         EXPECT_TRUE(saw(wm_close, 0)) << sig;
     }
@@ -343,11 +361,17 @@ TEST_F(WindowTest, FileDialogChoosesAPathAndAnswersItsHelpButton)
     static std::string chosen;
     chosen = path;
     char file[260] = "";
-    OpenFileName ofn{top, "辞書選択", "辞書名(*.DT)\0*.DT\0", 1, file, sizeof file, dir,
-                     ofn_show_help | ofn_file_must_exist, help_hook};
+    OpenFileName ofn{top,
+                     "辞書選択",
+                     "辞書名(*.DT)\0*.DT\0",
+                     1,
+                     file,
+                     sizeof file,
+                     dir,
+                     ofn_show_help | ofn_file_must_exist,
+                     help_hook};
     hook_commands = 0;
-    ui_script({[] { return ui_file_dialog_open() == 1; },
-               [] { return ui_file_dialog_help() == 1; },
+    ui_script({[] { return ui_file_dialog_open() == 1; }, [] { return ui_file_dialog_help() == 1; },
                [] { return ui_file_dialog_choose(chosen.c_str()) == 1; }});
     EXPECT_EQ(get_open_file_name(&ofn), 1);
     EXPECT_STREQ(file, path.c_str());
@@ -372,7 +396,10 @@ TEST_F(WindowTest, AScriptStepThatIsNeverReadyGivesUpNamingItself)
     EXPECT_STREQ(ui_script_failure(), "dialog 900 script: step 2 of 2 was not ready after 300 ms");
     EXPECT_EQ(find_dialog_window(900), 0);
     // A script that ends well leaves no failure.
-    ui_script({dialog_up, [] { ui_key(find_dialog_window(900), 0x01000000); return true; }});
+    ui_script({dialog_up, [] {
+                   ui_key(find_dialog_window(900), 0x01000000);
+                   return true;
+               }});
     EXPECT_EQ(dialog_box(900, top, test_dialog_proc, 0), id_cancel);
     EXPECT_STREQ(ui_script_failure(), "");
 }
@@ -422,8 +449,8 @@ TEST_F(WindowTest, AMenuBarLeavesANarrowWindowItsWidth)
 TEST_F(WindowTest, CutCopyAndPasteMessagesUseTheClipboard)
 {
     for (unsigned multiline : {0u, (unsigned)es_multiline}) {
-        WindowHandle e = create_window("edit", "", ws_child | ws_visible | multiline, 0, 0, 200,
-                                       60, top, 8, 0);
+        WindowHandle e =
+            create_window("edit", "", ws_child | ws_visible | multiline, 0, 0, 200, 60, top, 8, 0);
         set_window_text(e, "日本語abc");
         send_message(e, em_set_sel, 0, 4);
         send_message(e, wm_copy, 0, 0);
@@ -458,14 +485,15 @@ TEST_F(WindowTest, AQuestionMarkedAsAWarningShowsTheWarningIcon)
         icon = -1;
         answer = c.answer;
         ui_script({[] {
-            if (!ui_box_open())
-                return false;
-            icon = ui_box_icon();
-            return ui_answer_box(answer) == 1;
-        }}, "question box");
+                      if (!ui_box_open())
+                          return false;
+                      icon = ui_box_icon();
+                      return ui_answer_box(answer) == 1;
+                  }},
+                  "question box");
         EXPECT_EQ(message_box("確認", "よろしいですか。", c.kind), c.answer);
         EXPECT_EQ(icon, c.icon) << c.kind;
     }
 }
 
-} // namespace
+}  // namespace
