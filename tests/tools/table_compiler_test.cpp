@@ -168,9 +168,12 @@ TEST(TableCompiler, DecisionTableParsesAndMatches)
         SymbolId first;
     };
     const Case cases[] = {
-        {{"N"}, nullptr, 0, 10}, {{"N", "PL"}, nullptr, -1, 0},  // row 0 fails, so the repeat of
-                                                                 // row 1 fails too
-        {{"V"}, "PL", 0, 10},    {{"ADJ"}, "SIN", 2, 30},       {{"ADV"}, nullptr, -1, 0},
+        {{"N"}, nullptr, 0, 10},
+        // row 0 fails, so the repeat of row 1 fails too
+        {{"N", "PL"}, nullptr, -1, 0},
+        {{"V"}, "PL", 0, 10},
+        {{"ADJ"}, "SIN", 2, 30},
+        {{"ADV"}, nullptr, -1, 0},
     };
     for (const Case &c : cases) {
         FeatureStruct *fs = fs_new();
