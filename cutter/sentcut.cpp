@@ -43,6 +43,26 @@ void free_lists(LineRecord &r)
     r.word_starts = r.columns = r.table_columns = nullptr;
 }
 
+// What identifies a file as a cut last found it: its inode, size and times.
+struct FileStamp {
+    dev_t dev;
+    ino_t ino;
+    off_t size;
+    timespec mtime, ctime;
+};
+
+FileStamp stamp_of(const struct stat &st)
+{
+    return {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+}
+
+bool same_stamp(const FileStamp &a, const FileStamp &b)
+{
+    return a.dev == b.dev && a.ino == b.ino && a.size == b.size &&
+           a.mtime.tv_sec == b.mtime.tv_sec && a.mtime.tv_nsec == b.mtime.tv_nsec &&
+           a.ctime.tv_sec == b.ctime.tv_sec && a.ctime.tv_nsec == b.ctime.tv_nsec;
+}
+
 // The settings file's KEJ value as the last read found it, with the
 // identity of the file then (or its absence): a cut reads the file again
 // only when its path, inode, size or times differ.
@@ -50,10 +70,7 @@ struct KejValue {
     bool kept;
     bool exists;
     char path[folder_path_capacity];
-    dev_t dev;
-    ino_t ino;
-    off_t size;
-    timespec mtime, ctime;
+    FileStamp file;
     int len;  // as profile_get_string gives it
     char value[SC_KEJ_SIZE];
 };
@@ -63,10 +80,7 @@ bool same_file(const KejValue &k, const char *path, bool exists, const struct st
 {
     if (!k.kept || k.exists != exists || std::strcmp(k.path, path) != 0)
         return false;
-    return !exists ||
-           (k.dev == st.st_dev && k.ino == st.st_ino && k.size == st.st_size &&
-            k.mtime.tv_sec == st.st_mtim.tv_sec && k.mtime.tv_nsec == st.st_mtim.tv_nsec &&
-            k.ctime.tv_sec == st.st_ctim.tv_sec && k.ctime.tv_nsec == st.st_ctim.tv_nsec);
+    return !exists || same_stamp(k.file, stamp_of(st));
 }
 
 // The KEJ value of zembrej.ini into value (SC_KEJ_SIZE bytes); the result
@@ -89,11 +103,7 @@ int read_kej(char *value)
     if (known) {
         kej.exists = exists;
         std::strcpy(kej.path, path);
-        kej.dev = st.st_dev;
-        kej.ino = st.st_ino;
-        kej.size = st.st_size;
-        kej.mtime = st.st_mtim;
-        kej.ctime = st.st_ctim;
+        kej.file = stamp_of(st);
         kej.len = len;
         std::memcpy(kej.value, value, sizeof kej.value);
     }
@@ -336,17 +346,72 @@ void clear_ring()
     clear_half(1);
 }
 
-void open_profile_dic(const char *value, int len, const char *name, DicHandle **slot)
+// JEKDIC and JEIDIC stay open from one cut to the next while their base
+// path names the same index and data files, unchanged: opening and closing
+// them for every cut cost a dozen system calls a text.  A dictionary whose
+// files changed, moved or went is opened again (or left out).
+struct KeptDic {
+    char path[SC_KEJ_SIZE + 8];
+    FileStamp bt, dt;
+    DicHandle *h;
+    uint32_t serial;  // h's, which tells whether it is still open
+};
+KeptDic kept_dics[2];
+
+bool dic_files_stamp(const char *base, FileStamp *bt, FileStamp *dt)
 {
+    char file[SC_KEJ_SIZE + 16];
+    struct stat st {};
+    std::snprintf(file, sizeof file, "%s.bt", base);
+    if (stat(file, &st) != 0)
+        return false;
+    *bt = stamp_of(st);
+    std::snprintf(file, sizeof file, "%s.dt", base);
+    if (stat(file, &st) != 0)
+        return false;
+    *dt = stamp_of(st);
+    return true;
+}
+
+void drop_kept(KeptDic &k)
+{
+    if (k.h && D_StillOpen(k.h, k.serial))
+        D_Close(k.h);
+    k.h = nullptr;
+    k.path[0] = 0;
+}
+
+DicHandle *open_kept(KeptDic &k, const char *path)
+{
+    FileStamp bt{}, dt{};
+    bool stamped = dic_files_stamp(path, &bt, &dt);
+    if (k.h && stamped && D_StillOpen(k.h, k.serial) && std::strcmp(k.path, path) == 0 &&
+        same_stamp(k.bt, bt) && same_stamp(k.dt, dt))
+        return k.h;
+    drop_kept(k);
+    k.h = D_Open(path, "r", "EJ");
+    // Files that could not be stamped are opened for this cut only.
+    if (k.h && stamped) {
+        k.serial = k.h->serial;
+        std::snprintf(k.path, sizeof k.path, "%s", path);
+        k.bt = bt;
+        k.dt = dt;
+    }
+    return k.h;
+}
+
+void open_profile_dic(const char *value, int len, const char *name, int which)
+{
+    KeptDic &k = kept_dics[which];
     // A value too long for its buffer, or for a base path with the name
     // appended, opens nothing.
-    if (len <= 0 || len >= SC_KEJ_SIZE || std::strcmp(value, "DEFAULT") == 0)
-        return;
     char path[SC_KEJ_SIZE + 8];
-    std::snprintf(path, sizeof path, "%s%s", value, name);
-    if (std::strlen(path) > static_cast<size_t>(dic_base_max_read))
+    if (len <= 0 || len >= SC_KEJ_SIZE || std::strcmp(value, "DEFAULT") == 0 ||
+        std::snprintf(path, sizeof path, "%s%s", value, name) > dic_base_max_read) {
+        drop_kept(k);
         return;
-    *slot = D_Open(path, "r", "EJ");
+    }
+    sc.dics[which] = open_kept(k, path);
 }
 
 void open_dictionaries()
@@ -357,18 +422,24 @@ void open_dictionaries()
         std::strcpy(value, default_kej);
         len = static_cast<int>(std::strlen(value));
     }
-    open_profile_dic(value, len, "JEKDIC", &sc.dics[SC_DIC_JEK]);
-    open_profile_dic(value, len, "JEIDIC", &sc.dics[SC_DIC_JEI]);
+    open_profile_dic(value, len, "JEKDIC", SC_DIC_JEK);
+    open_profile_dic(value, len, "JEIDIC", SC_DIC_JEI);
     for (int i = 0; i < 3; ++i)
         if (user_dic_paths[i][0])
             sc.dics[SC_DIC_USER1 + i] = D_Open(user_dic_paths[i], "r", "EJ");
 }
 
+// The user dictionaries are closed after every cut; the kept ones only
+// when their files are not stamped.
 void close_dictionaries()
 {
-    for (DicHandle *&h : sc.dics) {
-        if (h)
+    for (int i = 0; i < SC_DICS; ++i) {
+        DicHandle *&h = sc.dics[i];
+        if (h && (i >= SC_DIC_USER1 || kept_dics[i].h != h || kept_dics[i].path[0] == 0)) {
             D_Close(h);
+            if (i < SC_DIC_USER1)
+                kept_dics[i].h = nullptr;
+        }
         h = nullptr;
     }
 }

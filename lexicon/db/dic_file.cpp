@@ -641,6 +641,13 @@ int D_Close(DicHandle *h)
     return r;
 }
 
+bool D_StillOpen(const DicHandle *h, uint32_t serial)
+{
+    if (h < dicdb.handles || h >= dicdb.handles + dic_max_handles)
+        return false;
+    return dicdb.used[h - dicdb.handles] && h->serial == serial;
+}
+
 void dic_reset()
 {
     dicdb.write_hook = nullptr;

@@ -99,6 +99,10 @@ void dic_set_clock(uint32_t (*clock)());
 DicHandle *D_Open(const char *base, const char *mode, const char *lang);
 // 1, or -1 with d_errno set (a locked handle whose flags are gone stays open).
 int D_Close(DicHandle *h);
+// Whether h is still the handle that an open with this serial gave (not
+// closed since, nor its slot taken by another open), for a caller that keeps
+// a handle across calls.
+bool D_StillOpen(const DicHandle *h, uint32_t serial);
 
 // 1 when the index or the data file of the base path exists, else 0.
 int D_Exists(const char *base);

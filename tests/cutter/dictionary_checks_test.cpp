@@ -9,6 +9,7 @@
 #include "core/fstruct.h"
 #include "core/symbols.h"
 #include "cut_support.h"
+#include "lexicon/db/dic_file.h"
 #include "platform/folders.h"
 #include "platform/profile.h"
 
@@ -246,6 +247,38 @@ TEST(DictionaryChecks, EachCutSeesTheSettingsFileAsItIsNow)
     EXPECT_EQ(dic_texts(kennedy), two) << "removed";
     use_dictionaries(JEI, "");
     EXPECT_EQ(dic_texts(kennedy), one) << "written again";
+}
+
+// The cutter keeps JEKDIC and JEIDIC open between cuts: a dictionary
+// rebuilt, removed or closed behind its back is seen as it is now by the
+// next cut, and one folder after another leaves no handle behind.
+TEST(DictionaryChecks, EachCutSeesTheNameDictionaryAsItIsNow)
+{
+    const char *const kennedy = "John F. Kennedy spoke.";
+    const std::vector<std::string> one{kennedy}, two{"John F.", "Kennedy spoke."};
+    const Dictionaries &d = dictionaries();
+    std::string dir = own_dir("kept");
+    setenv("XDG_CONFIG_HOME", d.config.c_str(), 1);
+    ASSERT_EQ(profile_write_string("ZEMBRIK/EJ", "KEJ", (dir + "/").c_str(), "zembrej.ini"), 1);
+    sentcut_set_user_dics(nullptr);
+    build(dir, "names.src", "JEIDIC");
+    EXPECT_EQ(dic_texts(kennedy), one);
+    build(dir, "user_abbrev.src", "JEIDIC");
+    EXPECT_EQ(dic_texts(kennedy), two) << "rebuilt without the names";
+    build(dir, "names.src", "JEIDIC");
+    EXPECT_EQ(dic_texts(kennedy), one) << "rebuilt with them";
+    dic_reset();
+    EXPECT_EQ(dic_texts(kennedy), one) << "every handle closed";
+    ASSERT_EQ(std::remove((dir + "/JEIDIC.bt").c_str()), 0);
+    ASSERT_EQ(std::remove((dir + "/JEIDIC.dt").c_str()), 0);
+    EXPECT_EQ(dic_texts(kennedy), two) << "removed";
+    build(dir, "names.src", "JEIDIC");
+    for (int i = 0; i < 2 * dic_max_handles; ++i) {
+        use_dictionaries(i % 2 ? JEI : NO_JEI, "");
+        EXPECT_EQ(dic_texts(kennedy), i % 2 ? one : two) << "cut " << i;
+        ASSERT_EQ(profile_write_string("ZEMBRIK/EJ", "KEJ", (dir + "/").c_str(), "zembrej.ini"), 1);
+        EXPECT_EQ(dic_texts(kennedy), one) << "cut " << i << " in the other folder";
+    }
 }
 
 }  // namespace
