@@ -461,6 +461,39 @@ TEST(ImportMapping, SuruVerbOnlyFromTheFirstGloss)
     EXPECT_EQ(heads, (std::vector<std::string>{"reply", "study"}));
 }
 
+// A noun said by a common する-noun is an act (OCLASS SURU: make a decision
+// 決定をする); WordNet's own class comes first, and a noun that takes no する,
+// or an uncommon entry's, has none.
+TEST(ImportMapping, NounsSaidByASuruNounAreActs)
+{
+    std::vector<EdictEntry> edict = parse_lines(u8"決定 [けってい] /(n,vs) decision/(P)/\n"
+                                                u8"本 [ほん] /(n) book/(P)/\n"
+                                                u8"帽子着用 [ぼうしちゃくよう] /(n,vs) hat/(P)/\n"
+                                                u8"閲読 [えつどく] /(n,vs) perusal/\n"
+                                                u8"料理 [りょうり] /(n) cooking/(vs) to cook/(P)/");
+    std::set<std::string> suru = import_suru_nouns(edict);
+    EXPECT_EQ(suru, (std::set<std::string>{s8(u8"決定"), s8(u8"帽子着用")}));
+    WordnetData wn;
+    for (const char *w : {"decision", "book", "hat", "perusal", "cooking"})
+        wn.words[WN_NOUN][w] = WnWord{};
+    wn.words[WN_NOUN]["hat"].oclass = "HEADWEAR";
+    ImportSources src;
+    src.edict = &edict;
+    src.wordnet = &wn;
+    src.suru_nouns = &suru;
+    std::vector<ImportEntry> store;
+    import_build(src, store);
+    struct Case {
+        const char *head, *oclass;
+    } cases[] = {
+        {"decision", "SURU"}, {"book", ""}, {"hat", "HEADWEAR"}, {"perusal", ""}, {"cooking", ""}};
+    for (const Case &c : cases) {
+        const ImportSense *n = find_sense(store, c.head, EPOS_NOUN);
+        ASSERT_NE(n, nullptr) << c.head;
+        EXPECT_EQ(n->oclass, c.oclass) << c.head;
+    }
+}
+
 TEST(ImportMapping, HandCheckedChoiceLeads)
 {
     std::vector<EdictEntry> edict =

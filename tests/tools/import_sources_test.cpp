@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -219,6 +220,37 @@ TEST(ImportSources, FixturesGiveTheExpectedSource)
         FAIL() << "import differs from " << kDir << "/expected.src; written to " << ZK_BINARY_DIR
                << "/import-actual.src";
     }
+}
+
+// A hand-written noun without OCLASS takes WordNet's class of its headword,
+// else SURU when its Japanese word takes する; its own OCLASS and the parts
+// of other classes stay as written.
+TEST(ImportSources, HandWrittenNounsTakeTheirObjectClass)
+{
+    std::string path = std::string(ZK_BINARY_DIR) + "/import-core-classes.src";
+    std::ofstream(path, std::ios::binary)
+        << s8(u8"%kind 1\nentry cap\n  s +NC\n  cp core_cap_1 JORGSPL=帽子\n"
+              u8"entry match\n  s +NC\n  cp core_match_1 JORGSPL=試合 OCLASS=CONTEST\n"
+              u8"entry walk\n  s +NC\n  cp core_walk_1 JORGSPL=散歩 JGINFL=MEISHI\n"
+              u8"  s +V\n  cp core_walk_2 JORGSPL=歩く\n"
+              u8"entry box\n  s +NC\n  cp core_box_1 JORGSPL=箱\n");
+    CoreSource core;
+    std::string err;
+    ASSERT_EQ(source_read_core(path, core, err), 1) << err;
+    std::set<std::string> suru{s8(u8"散歩"), s8(u8"試合")};
+    core.suru_nouns = &suru;
+    core.wordnet_classes["cap"] = "HEADWEAR";
+    core.wordnet_classes["match"] = "FOOD";
+    std::ostringstream out;
+    source_write(out, {}, core);
+    std::string text = out.str();
+    for (const char8_t *line :
+         {u8"  cp core_cap_1 JORGSPL=帽子 OCLASS=HEADWEAR\n",
+          u8"  cp core_match_1 JORGSPL=試合 OCLASS=CONTEST\n",
+          u8"  cp core_walk_1 JORGSPL=散歩 JGINFL=MEISHI OCLASS=SURU\n",
+          u8"  cp core_walk_2 JORGSPL=歩く\n", u8"  cp core_box_1 JORGSPL=箱\n"})
+        EXPECT_NE(text.find(s8(line)), std::string::npos) << s8(line) << "in\n" << text;
+    std::remove(path.c_str());
 }
 
 TEST(ImportSources, CounterListErrorsNameFileAndLine)

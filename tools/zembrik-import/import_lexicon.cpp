@@ -1121,6 +1121,27 @@ void add_names(const NameList &names,
 
 }  // namespace
 
+std::set<std::string> import_suru_nouns(const std::vector<EdictEntry> &edict)
+{
+    std::set<std::string> out;
+    for (const EdictEntry &e : edict) {
+        if (!e.common)
+            continue;
+        for (const EdictSense &s : e.senses)
+            if (has(s.pos, "n") && has(s.pos, "vs") && !any_in(s.misc, kDropTags))
+                out.insert(written_form(e, s));
+    }
+    return out;
+}
+
+std::string import_noun_class(const std::string &wordnet_class, const std::string &first_rendering,
+                              const std::set<std::string> *suru)
+{
+    if (!wordnet_class.empty())
+        return wordnet_class;
+    return suru && suru->count(first_rendering) ? kSuruClass : "";
+}
+
 void import_build(const ImportSources &src, std::vector<ImportEntry> &out)
 {
     static const std::vector<EdictEntry> no_edict;
@@ -1249,6 +1270,9 @@ void import_build(const ImportSources &src, std::vector<ImportEntry> &out)
                 all.resize(kMaxRenderings);
             s.renderings = std::move(all);
             english_fields(wn, head, s);
+            if (p == EPOS_NOUN)
+                s.oclass =
+                    import_noun_class(s.oclass, s.renderings.front().form.text, src.suru_nouns);
             entry.senses.push_back(std::move(s));
         }
         if (src.hand_written && src.hand_written->count(head)) {

@@ -83,7 +83,22 @@ struct ImportSources {
     // Headwords of the closed-class source (determiners, pronouns,
     // prepositions, conjunctions, auxiliaries), which the grammar reads.
     const std::set<std::string> *closed = nullptr;
+    // Written forms of edict's nouns that take する (import_suru_nouns).
+    const std::set<std::string> *suru_nouns = nullptr;
 };
+
+// The object class of a noun whose nouns-classes class (WordNet) is none:
+// an act said by a noun that takes する (決定, 散歩), which make, take and
+// give say with する (make a decision: 決定をする).
+inline constexpr const char *kSuruClass = "SURU";
+
+// The written forms of the nouns of edict's common entries whose sense
+// takes する (n and vs: 決定 decision, 散歩 walk).
+std::set<std::string> import_suru_nouns(const std::vector<EdictEntry> &edict);
+// The object class (OCLASS) of a noun: its WordNet class, else SURU where
+// its first rendering is one of `suru`, else none ("").
+std::string import_noun_class(const std::string &wordnet_class, const std::string &first_rendering,
+                              const std::set<std::string> *suru);
 
 // Builds the entries, sorted by headword (bytewise).  Any source may be empty.
 void import_build(const ImportSources &src, std::vector<ImportEntry> &out);

@@ -178,6 +178,12 @@ int main(int argc, char **argv)
             return 1;
         }
     }
+    // Hand-written nouns take their object class as imported ones do.
+    std::set<std::string> suru_nouns = import_suru_nouns(edict);
+    core.suru_nouns = &suru_nouns;
+    for (const auto &[lemma, w] : wordnet.words[WN_NOUN])
+        if (!w.oclass.empty() && core.entries.count(lemma))
+            core.wordnet_classes[lemma] = w.oclass;
     PriorityIndex priority;
     if (!o.jm_index.empty() && jmdict_read(o.jm_index, o.jm_dict, priority, err) != 1) {
         std::fprintf(stderr, "zembrik-import: %s\n", err.c_str());
@@ -197,6 +203,7 @@ int main(int argc, char **argv)
     for (const auto &[head, entry] : closed.entries)
         closed_words.insert(head);
     src.closed = &closed_words;
+    src.suru_nouns = &suru_nouns;
     src.edict = &edict;
     src.freedict = &freedict;
     src.wordnet = &wordnet;

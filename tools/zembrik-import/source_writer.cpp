@@ -135,20 +135,40 @@ bool has_any(const std::string &t, std::initializer_list<const char *> marks)
     return false;
 }
 
-// A hand-written entry; its noun parts take the counter of the list.
-void write_core(std::ostream &out, const CoreEntry &c, const CounterList &counters)
+// The value of field `name` in a line of fields ("" when it has none).
+std::string field_value(const std::string &t, const char *name)
+{
+    size_t at = t.find(name);
+    if (at == std::string::npos)
+        return "";
+    at += std::char_traits<char>::length(name);
+    return t.substr(at, t.find(' ', at) - at);
+}
+
+// A hand-written entry; its noun parts take the counter of the list and
+// their object class (CoreSource).
+void write_core(std::ostream &out, const CoreEntry &c, const CoreSource &core)
 {
     out << "entry " << c.headword << "\n";
-    std::string listed = counters_listed_fields(counters, c.headword);
+    std::string listed = counters_listed_fields(core.counters, c.headword);
+    auto wn = core.wordnet_classes.find(c.headword);
+    const std::string none;
+    const std::string &wn_class = wn == core.wordnet_classes.end() ? none : wn->second;
     bool noun = false;
     for (const std::string &l : c.lines) {
         std::string t = trim(l) + " ";
         std::string extra;
         if (t.compare(0, 2, "s ") == 0)
             noun = has_any(t, {"+NC ", "+NU ", "+NCU ", "+NP ", "ECAT=N "});
-        else if (!listed.empty() && noun && t.compare(0, 3, "cp ") == 0 &&
-                 t.find(" JCTR=") == std::string::npos) {
-            extra = listed;
+        else if (noun && t.compare(0, 3, "cp ") == 0) {
+            if (!listed.empty() && t.find(" JCTR=") == std::string::npos)
+                extra = listed;
+            std::string cls =
+                t.find(" OCLASS=") == std::string::npos
+                    ? import_noun_class(wn_class, field_value(t, " JORGSPL="), core.suru_nouns)
+                    : "";
+            if (!cls.empty())
+                extra += " OCLASS=" + cls;
         }
         out << l << extra << "\n";
     }
@@ -242,10 +262,10 @@ void source_write(std::ostream &out, const std::vector<ImportEntry> &entries,
     auto core_it = core.entries.begin();
     for (const ImportEntry &e : entries) {
         while (core_it != core.entries.end() && core_it->first < e.headword)
-            write_core(out, core_it++->second, core.counters);
+            write_core(out, core_it++->second, core);
         int prty = 1;
         if (core_it != core.entries.end() && core_it->first == e.headword) {
-            write_core(out, core_it->second, core.counters);
+            write_core(out, core_it->second, core);
             prty = core_it->second.parts + 1;
             ++core_it;
         } else {
@@ -255,5 +275,5 @@ void source_write(std::ostream &out, const std::vector<ImportEntry> &entries,
             source_write_sense(out, e.headword, s, prty++, core.counters);
     }
     while (core_it != core.entries.end())
-        write_core(out, core_it++->second, core.counters);
+        write_core(out, core_it++->second, core);
 }

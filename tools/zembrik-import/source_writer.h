@@ -5,6 +5,7 @@
 #pragma once
 #include <map>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,10 @@ struct CoreSource {
     std::vector<std::string> directives;       // "%kind 1" ...
     std::map<std::string, CoreEntry> entries;  // by headword
     CounterList counters;                      // noun counters, for both kinds of entry
+    // A hand-written noun without OCLASS takes its object class: WordNet's
+    // class by headword, else SURU by its Japanese word (import_noun_class).
+    std::map<std::string, std::string> wordnet_classes;
+    const std::set<std::string> *suru_nouns = nullptr;
 };
 
 // Reads one hand-written source file into `core` (several files add up).
