@@ -135,17 +135,18 @@ TEST_F(Golden, UnknownWordSetsTheUnknownWordFlag)
 
 // A verb that no construction attaches to the verb before it sets the
 // not-attached flag (0x10), in both styles; a verb joined by a construction
-// (go or come + to: the purpose) does not.
+// (go or come + to: the purpose; happen to, tend to) does not.
 TEST_F(Golden, UnattachedVerbSetsTheNotAttachedFlag)
 {
     for (int style = 0; style < 2; ++style) {
         GoldenCase c;
         ASSERT_EQ(golden_settings(style, c), 1);
-        GoldenResult loose = golden_translate("He happened to see her.");
+        GoldenResult loose = golden_translate("He struggled to see her.");
         EXPECT_TRUE(loose.translated);
         EXPECT_EQ(loose.flags & 0x10u, 0x10u) << loose.japanese;
         for (const char *joined : {"My uncle came to see the game.", "I think he is kind.",
-                                   "She wants to go home.", "He refused to answer the question."}) {
+                                   "She wants to go home.", "He refused to answer the question.",
+                                   "He happened to see her.", "It tends to rain."}) {
             GoldenResult r = golden_translate(joined);
             EXPECT_TRUE(r.translated) << joined;
             EXPECT_EQ(r.flags & 0x10u, 0u) << joined << " " << r.japanese;
