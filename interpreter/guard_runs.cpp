@@ -96,11 +96,7 @@ void each_chain_run(RuleNode *first, Visit visit)
 template <typename Visit>
 void each_run(ModuleImage *image, Visit visit)
 {
-    if (image->top_count > 0)
-        each_chain_run(&image->nodes[image->top_nodes[0]], visit);
-    for (int i = 0; i < image->node_count; ++i)
-        if (image->nodes[i].first_child)
-            each_chain_run(image->nodes[i].first_child, visit);
+    each_sibling_list(image, [&](RuleNode *first) { each_chain_run(first, visit); });
 }
 
 bool trigger_before(const GuardRunTrigger &a, const GuardRunTrigger &b)

@@ -1,9 +1,11 @@
 #include "interpreter/matcher.h"
 
+#include <bit>
 #include <cstring>
 
 #include "core/fsops.h"
 #include "interpreter/builtin_dispatch.h"
+#include "interpreter/guard_chains.h"
 #include "interpreter/guard_runs.h"
 #include "interpreter/rule_vars.h"
 
@@ -159,6 +161,7 @@ static void take_screens()
         }
     }
     guard_runs_take_screens();
+    guard_chains_take_screens();
     rule_modules.screens_serial = builtin_screens_serial;
 }
 
@@ -190,6 +193,7 @@ static void forget_paths()
         return;
     std::memset(seen.at, 0, sizeof seen.at);
     held = {nullptr, 0};
+    guard_chains_forget();
     seen.now = 1;
 }
 
@@ -498,6 +502,45 @@ static RuleNode *last_failing_member(RuleNode *node)
     return run->members[next - 1];
 }
 
+// The members of a chain whose guards may hold with the nodes at its paths
+// as they are kept now, found once while the stamp stays; every member when
+// a slot no longer holds the routine whose screen the chain took.
+static std::uint64_t chain_may_hold(GuardChain *c)
+{
+    if (c->stamp == seen.now)
+        return c->may_hold;
+    std::uint64_t m = c->tried_members;
+    for (int i = 0; i < c->slot_count; ++i)
+        if (c->routines[i] != nullptr && !screen_holds(c->slots[i], c->routines[i]))
+            m = ~std::uint64_t{0};
+    for (int i = 0; i < c->path_count && m != ~std::uint64_t{0}; ++i) {
+        const GuardChainPath &p = c->paths[i];
+        const FeatureNode *n = path_node(p.var, p.path);
+        if ((p.set_members | p.unset_members) != 0)
+            m |= holds_value(n) ? p.set_members : p.unset_members;
+        if (n != nullptr)
+            m |= guard_chain_triggered(c, p, n->values);
+    }
+    c->stamp = seen.now;
+    c->may_hold = m;
+    return m;
+}
+
+// After a node's guard failed: the member of its chain from which the walk
+// goes on as if every member up to it had failed its guard too (the one
+// before the next member whose guard may hold, or the chain's last); the
+// node itself when there is none to pass over.
+static RuleNode *last_failing_in_chain(RuleNode *node)
+{
+    int at = 0;
+    GuardChain *c = guard_chain_of(node, &at);
+    if (c == nullptr || node->control != nullptr || at + 1 >= c->count)
+        return node;
+    std::uint64_t later = chain_may_hold(c) & (~std::uint64_t{0} << (at + 1));
+    int next = later != 0 ? std::countr_zero(later) : c->count;
+    return next - 1 > at ? c->members[next - 1] : node;
+}
+
 // Whether, after a node without a control block failed, the walk goes on to
 // its next sibling (when it has one) at the present depth.
 static bool failure_goes_to_sibling()
@@ -520,7 +563,7 @@ static RuleNode *pass_failing_siblings(RuleNode *node, MatchEntry *entry, bool *
 {
     bool onward = failure_goes_to_sibling();
     for (;;) {
-        node = last_failing_member(node);
+        node = last_failing_in_chain(last_failing_member(node));
         RuleNode *next = node->next_sibling;
         if (!onward || node->control != nullptr || next == nullptr)
             break;

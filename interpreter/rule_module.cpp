@@ -6,6 +6,7 @@
 
 #include "core/fstruct.h"
 #include "core/symbols.h"
+#include "interpreter/guard_chains.h"
 #include "interpreter/guard_runs.h"
 
 RuleModuleState rule_modules = {};
@@ -24,6 +25,7 @@ void rule_modules_reset()
             rule_modules.by_id[i]->image_id = 0;
     std::memset(&rule_modules, 0, sizeof rule_modules);
     guard_runs_reset();
+    guard_chains_reset();
     if (builtin_images)
         for (int i = 0; i < RULE_MODULE_NAMES; ++i)
             rule_modules.images[i] = builtin_images[i];
@@ -416,6 +418,7 @@ int link_rule_module(ModuleImage *image, RuleModule *module)
     GuardPaths paths;
     link_guards(image, &paths);
     link_guard_runs(image);
+    link_guard_chains(image);
     link_decoded(image, &paths);
     link_guard_firsts(image);
     rule_modules.screens_serial = 0;

@@ -158,12 +158,21 @@ struct GuardRunPlace {
     std::uint16_t member;
 };
 
+// Where a guarded node stands in a chain of siblings (see guard_chains.h):
+// the chain (none) and the node's place in it.
+struct GuardChain;
+struct GuardChainPlace {
+    GuardChain *chain;
+    std::uint8_t member;
+};
+
 // The first tests of every section of a node, made when the module is
 // linked; the matcher skips the node when none of them can hold.
 struct RuleGuard {
     std::uint8_t count;
     GuardTest tests[RULE_GUARD_SECTIONS];
-    GuardRunPlace place;  // set when the image's runs are found
+    GuardRunPlace place;    // set when the image's runs are found
+    GuardChainPlace chain;  // set when the image's chains are found
 };
 
 struct RuleNode {
@@ -233,6 +242,18 @@ struct ModuleImage {
     std::int32_t path_name_count;
     std::uint8_t image_id;  // given at the first link, 1..255
 };
+
+// Calls visit(first) with the first node of every sibling list of an image:
+// its top nodes, then each node's children.
+template <typename Visit>
+void each_sibling_list(ModuleImage *image, Visit visit)
+{
+    if (image->top_count > 0)
+        visit(&image->nodes[image->top_nodes[0]]);
+    for (int i = 0; i < image->node_count; ++i)
+        if (image->nodes[i].first_child)
+            visit(image->nodes[i].first_child);
+}
 
 // The 76 module names, in the order of their linkers.
 extern const char *const rule_module_names[RULE_MODULE_NAMES];

@@ -11,6 +11,7 @@
 #include "interpreter/bi_args.h"
 #include "interpreter/builtin_dispatch.h"
 #include "interpreter/debug_trace.h"
+#include "interpreter/guard_chains.h"
 #include "interpreter/guard_runs.h"
 #include "interpreter/matcher.h"
 #include "interpreter/rule_vars.h"
@@ -474,6 +475,106 @@ TEST_F(Matcher, SiblingsFailingGuardsOnOtherPathsArePassedOver)
         calls[0] += seen[0].calls;
         calls[1] += seen[1].calls;
     }
+    EXPECT_LT(calls[1], calls[0]);
+}
+
+// Slot 25 of the chain grammar: puts 2 into $0.NUM when asked to, and fails.
+bool put_on = false;
+std::int32_t t_put(BuiltinArgs *)
+{
+    if (put_on) {
+        SymbolId num = -1;
+        EXPECT_GE(sym_intern("NUM", &num), 0);
+        ValueWriter w;
+        vp_begin(&w);
+        vp_add(&w, 2);
+        fs_put_values(num, vp_end(&w), var_registers[0].fs, 0);
+    }
+    return -1;
+}
+
+// Slot 23: one of the constant's values among the node's own.
+std::int32_t t_any(BuiltinArgs *a)
+{
+    ++has_calls;
+    const FeatureNode *n = arg_node(a, 0);
+    const FeatureNode *k = static_cast<const FeatureNode *>(a->value[1]);
+    for (const SymbolId *p = n && n->values ? n->values : nullptr; p && *p >= 0; ++p)
+        for (const SymbolId *v = k->values; *v >= 0; ++v)
+            if (*p == *v)
+                return 1;
+    return -1;
+}
+std::int32_t t_any_again(BuiltinArgs *a) { return t_any(a); }
+
+// A list of siblings that read four paths, indexed as one chain: the match
+// ends as it does when every node is tried (no routine screened), with the
+// same entries on the stack, and calls no more tests; a routine that sets a
+// path mid-walk lets a later member through.
+TEST_F(Matcher, ChainsOfSiblingsArePassedOverByTheirPaths)
+{
+    ASSERT_EQ(link_rule_module(&zr_image_guard_chain, &module_), 1);
+    int at = -1;
+    const GuardChain *chain = guard_chain_of(module_.first_child, &at);
+    ASSERT_NE(chain, nullptr);
+    EXPECT_EQ(chain->count, 11);
+    EXPECT_EQ(at, 0);
+    struct Case {
+        std::initializer_list<SymbolId> cat, num, other_cat, other_num;
+        bool put;
+        const char *fired;
+    } cases[] = {
+        {{1}, {}, {}, {}, false, "a"},  {{}, {}, {3}, {}, false, "b"},
+        {{5}, {4}, {}, {}, false, "b"}, {{}, {}, {}, {6}, false, "c"},
+        {{}, {}, {}, {}, true, "d"},    {{2}, {}, {}, {}, true, "d"},
+        {{9}, {3}, {}, {}, false, "e"}, {{2}, {3}, {}, {}, false, "f"},
+        {{}, {}, {}, {}, false, "g"},   {{7}, {3}, {}, {}, false, ""},
+        {{7}, {2}, {}, {}, false, "d"}, {{4, 7}, {3}, {}, {}, false, "b"},
+    };
+    int calls[2] = {0, 0};
+    for (const Case &c : cases) {
+        std::string seen[2];
+        int case_calls[2] = {0, 0};
+        for (int screened = 0; screened < 2; ++screened) {
+            rule_env_reset();
+            var_registers[0].fs = structure_of({{"CAT", c.cat}, {"NUM", c.num}});
+            var_registers[1].fs = structure_of({{"CAT", c.other_cat}, {"NUM", c.other_num}});
+            builtin_table[20].routine = t_has;
+            builtin_table[21].routine = t_set;
+            builtin_table[22].routine = t_unset;
+            builtin_table[23].routine = t_any;
+            builtin_table[24].routine = t_has_again;
+            builtin_table[25].routine = t_put;
+            define_screen(20, RULE_SCREEN_ALL);
+            define_screen(21, RULE_SCREEN_SET);
+            define_screen(22, RULE_SCREEN_UNSET);
+            define_screen(23, RULE_SCREEN_ANY);
+            define_screen(24, 0);
+            define_screen(25, 0);
+            if (!screened) {
+                builtin_table[20].routine = t_has_again;
+                builtin_table[21].routine = t_set_again;
+                builtin_table[23].routine = t_any_again;
+            }
+            put_on = c.put;
+            has_calls = set_calls = 0;
+            seen[screened] = match(&zr_image_guard_chain) + " stack";
+            for (int i = 0; i < match_state.top; ++i) {
+                const MatchEntry &e = match_state.stack[i];
+                seen[screened] += std::string(" ") + (e.node->rule_name ? e.node->rule_name : "?") +
+                                  "/" + std::to_string(e.section_index);
+            }
+            seen[screened] += " frames " + std::to_string(match_state.frame_top) + " choices " +
+                              std::to_string(match_state.choice_top);
+            case_calls[screened] = has_calls + set_calls;
+        }
+        EXPECT_EQ(seen[1].substr(0, seen[1].find(' ')), c.fired) << seen[1];
+        EXPECT_EQ(seen[0], seen[1]) << c.fired;
+        EXPECT_LE(case_calls[1], case_calls[0]) << c.fired;
+        calls[0] += case_calls[0];
+        calls[1] += case_calls[1];
+    }
+    put_on = false;
     EXPECT_LT(calls[1], calls[0]);
 }
 

@@ -1,0 +1,108 @@
+// Chains of guarded siblings: an index over the first tests of up to 64
+// consecutive siblings, whatever paths they read.  When one member fails its
+// guard, the matcher finds the next member whose guard may hold from the
+// values at the chain's paths, and goes on as if every member before it had
+// failed its guard too: a member holds none of its tests unless a constant
+// of one of them names a value at its path, or a test of one argument finds
+// its path set (or unset) as it asks.
+#pragma once
+#include <cstdint>
+
+#include "interpreter/rule_module.h"
+
+constexpr int GUARD_CHAIN_MEMBERS = 64;     // members of one chain (one bit each)
+constexpr int GUARD_CHAIN_MIN = 4;          // members of the shortest chain kept
+constexpr int GUARD_CHAIN_SLOTS = 8;        // distinct test slots of one chain
+constexpr int GUARD_CHAIN_PATHS_EACH = 64;  // distinct paths of one chain (one bit each)
+
+// The members that name a value at one path of a chain.
+struct GuardChainTrigger {
+    std::int16_t value;
+    std::uint64_t members;
+};
+
+// One path the members' tests read, with the members a value there or its
+// absence lets through.
+struct GuardChainPath {
+    const RuleArg *var;  // the shared variable argument (GuardTest::var)
+    std::uint16_t path;  // its path number
+    std::uint16_t first_trigger;
+    std::uint16_t trigger_count;  // sorted by value
+    // Taken from the built-in table (guard_chains_take_screens): members with
+    // a test of one argument that a value at the path (set) or none (unset)
+    // lets hold.
+    std::uint64_t set_members, unset_members;
+};
+
+struct GuardChain {
+    RuleNode *const *members;  // in sibling order
+    GuardChainPath *paths;
+    const GuardChainTrigger *triggers;  // each path's run of them
+    std::uint8_t count;
+    std::uint8_t path_count;
+    std::uint16_t slots[GUARD_CHAIN_SLOTS];
+    std::uint8_t slot_count;
+    // Members that are always tried: without a guard, with a control block,
+    // or with a test whose path is not numbered.
+    std::uint64_t fixed_members;
+    // Taken from the built-in table: fixed_members and those with a test
+    // whose slot is not screened for its form; the routines screened, which
+    // the index stands for while each slot holds its own.
+    std::uint64_t tried_members;
+    BuiltinRoutine routines[GUARD_CHAIN_SLOTS];
+    // The matcher's memo: the members that may hold, while its kept nodes
+    // carry this stamp.
+    std::uint32_t stamp;
+    std::uint64_t may_hold;
+};
+
+constexpr int GUARD_CHAINS = 2048;
+constexpr int GUARD_CHAIN_ROWS = RULE_GUARD_NODES;  // members of all chains
+constexpr int GUARD_CHAIN_PATHS = 8192;
+constexpr int GUARD_CHAIN_TRIGGERS = 16384;
+
+// Finds the chains of a linked image's sibling lists, after its guards are
+// made, in the image's own range of the tables (given at its first link; an
+// image that does not fit has none).
+void link_guard_chains(ModuleImage *image);
+// Forgets every range (with rule_modules_reset).
+void guard_chains_reset();
+// Takes the screens of every chain's tests from the built-in table.
+void guard_chains_take_screens();
+// Forgets every chain's memo (when the matcher's stamps start again).
+void guard_chains_forget();
+
+// The chain of a guarded node and its place in it, or none.
+inline GuardChain *guard_chain_of(const RuleNode *node, int *member)
+{
+    const RuleGuard *g = node->guard;
+    if (g == nullptr || g->chain.chain == nullptr)
+        return nullptr;
+    *member = g->chain.member;
+    return g->chain.chain;
+}
+
+// The members of a chain that a value among `values` (-1-ended own values;
+// none: no value) at the chain's path p lets through.
+inline std::uint64_t guard_chain_triggered(const GuardChain *c, const GuardChainPath &p,
+                                           const std::int16_t *values)
+{
+    std::uint64_t m = 0;
+    if (values == nullptr || p.trigger_count == 0)
+        return m;
+    const GuardChainTrigger *begin = c->triggers + p.first_trigger;
+    const GuardChainTrigger *end = begin + p.trigger_count;
+    for (; *values >= 0; ++values) {
+        const GuardChainTrigger *lo = begin, *hi = end;
+        while (lo < hi) {
+            const GuardChainTrigger *mid = lo + (hi - lo) / 2;
+            if (mid->value < *values)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        if (lo != end && lo->value == *values)
+            m |= lo->members;
+    }
+    return m;
+}
