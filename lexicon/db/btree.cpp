@@ -107,14 +107,14 @@ int leaf_data(const unsigned char *p, int pos, const unsigned char **data)
 int check_page(const unsigned char *p)
 {
     if ((p[0] & 0xC0) == 0xC0)
-        return fail(-3022);  // a freed page
+        return fail(DERR_BT_LEVEL);  // a freed page
     int level = level_of(p), count = count_of(p);
     if (level < 0 || level >= bt_max_levels)
-        return fail(-3022);
+        return fail(DERR_BT_LEVEL);
     int slots = level == 0 ? bt_leaf_slots : bt_node_slots;
     unsigned used = used_of(p);
     if (count < 1 || count > slots || used < entries_start(level) || used > bt_page_size)
-        return fail(-3019);
+        return fail(DERR_KEY_NUMBER);
     return 1;
 }
 
@@ -122,11 +122,11 @@ int check_page(const unsigned char *p)
 int read_page(DicHandle *h, uint32_t off, unsigned char *p, int want_level)
 {
     if (off % bt_page_size != 0 || off < bt_page_size)
-        return fail(-3003);
+        return fail(DERR_BT_SEEK);
     if (dic_read_index(h, off, p, bt_page_size) < 0 || check_page(p) < 0)
         return -1;
     if (want_level >= 0 && level_of(p) != want_level)
-        return fail(-3022);
+        return fail(DERR_BT_LEVEL);
     return 1;
 }
 
@@ -136,7 +136,7 @@ int view_page(DicHandle *h, uint32_t off, unsigned char *buf, int want_level,
               const unsigned char **page)
 {
     if (off % bt_page_size != 0 || off < bt_page_size)
-        return fail(-3003);
+        return fail(DERR_BT_SEEK);
     const unsigned char *v = dic_index_view(h, off, bt_page_size);
     if (!v) {
         *page = buf;
@@ -145,14 +145,14 @@ int view_page(DicHandle *h, uint32_t off, unsigned char *buf, int want_level,
     if (check_page(v) < 0)
         return -1;
     if (want_level >= 0 && level_of(v) != want_level)
-        return fail(-3022);
+        return fail(DERR_BT_LEVEL);
     *page = v;
     return 1;
 }
 
 int write_page(DicHandle *h, uint32_t off, const unsigned char *p)
 {
-    if (dic_pwrite(h, h->bt_fd, p, bt_page_size, off, -3005) < 0)
+    if (dic_pwrite(h, h->bt_fd, p, bt_page_size, off, DERR_BT_WRITE) < 0)
         return -1;
     dic_stamp_bt(h);
     return 1;
@@ -168,7 +168,7 @@ int search_page(const char *key, const unsigned char *p, int *pos, int *cmp)
         int mid = (lo + hi) / 2;
         const char *k = key_at(keys, mid);
         if (!k)
-            return fail(-3019);
+            return fail(DERR_KEY_NUMBER);
         if (std::strcmp(k, key) < 0)
             lo = mid + 1;
         else
@@ -212,7 +212,7 @@ int descend(DicHandle *h, const char *key, int level, PathStep *path, int *depth
             return -1;
         int lvl = level_of(p);
         if (lvl < level)
-            return fail(-3022);
+            return fail(DERR_BT_LEVEL);
         path[d].off = off;
         path[d].pos = -1;
         if (lvl == level) {
@@ -226,7 +226,7 @@ int descend(DicHandle *h, const char *key, int level, PathStep *path, int *depth
         off = child_of(p, pos);
         want = lvl - 1;
     }
-    return fail(-3022);
+    return fail(DERR_BT_LEVEL);
 }
 
 // descend, then the search of the page reached.
@@ -244,7 +244,7 @@ int page_entries(const unsigned char *p, EntryRef *e)
     int n = count_of(p);
     for (int i = 0; i < n; i++) {
         if (!entry_key(p, i))
-            return fail(-3019);
+            return fail(DERR_KEY_NUMBER);
         e[i].bytes = p + slot_of(p, i);
         e[i].len = entry_len(p, i);
     }
@@ -261,7 +261,7 @@ int build_page(unsigned char *dst, uint32_t word, int level, const EntryRef *e, 
     unsigned at = entries_start(level);
     for (int i = 0; i < n; i++) {
         if (at + e[i].len >= bt_page_size)
-            return fail(-3019);
+            return fail(DERR_KEY_NUMBER);
         put_u16be(static_cast<int>(at), dst + pg_slots + 2 * i);
         std::memmove(dst + at, e[i].bytes, e[i].len);
         at += e[i].len;
@@ -276,7 +276,7 @@ int alloc_page(DicHandle *h, uint32_t *off)
     unsigned char *bt = dic_bt_header(h);
     uint32_t end = get_u32be(bt + ctl_end);
     if (end % bt_page_size != 0 || end > 0xFFFFFFFFu - bt_page_size)
-        return fail(-3025);
+        return fail(DERR_BT_CONTROL);
     *off = end;
     put_u32be(end + bt_page_size, bt + ctl_end);
     dic_stamp_bt(h);
@@ -292,7 +292,7 @@ int D_BtSetParent(DicHandle *h, uint32_t off, uint32_t parent)
     if (get_u32be(b) == parent)
         return 1;
     put_u32be(parent, b);
-    if (dic_pwrite(h, h->bt_fd, b, 4, off, -3005) < 0)
+    if (dic_pwrite(h, h->bt_fd, b, 4, off, DERR_BT_WRITE) < 0)
         return -1;
     dic_stamp_bt(h);
     return 1;
@@ -304,7 +304,7 @@ int mark_freed(DicHandle *h, uint32_t off)
     if (dic_read_index(h, off, &b, 1) < 0)
         return -1;
     b |= 0xC0;
-    if (dic_pwrite(h, h->bt_fd, &b, 1, off, -3005) < 0)
+    if (dic_pwrite(h, h->bt_fd, &b, 1, off, DERR_BT_WRITE) < 0)
         return -1;
     dic_stamp_bt(h);
     return 1;
@@ -321,7 +321,7 @@ int D_BtNewRoot(DicHandle *h, uint32_t off, uint32_t roff, int level, const Entr
                 int idx, const char *leftmax, const char *oldmax)
 {
     if (level + 1 >= bt_max_levels)
-        return fail(-3022);
+        return fail(DERR_BT_LEVEL);
     unsigned char left[bt_page_size], right[bt_page_size];
     uint32_t noff;
     if (alloc_page(h, &noff) < 0 || build_page(right, noff, level, e + idx + 1, n - idx - 1) < 0 ||
@@ -353,7 +353,7 @@ long split_page(DicHandle *h, const PathStep *path, int depth, const unsigned ch
     EntryRef e[bt_node_slots];
     int n = page_entries(p, e);
     if (n < 2)
-        return n < 0 ? -1 : fail(-3019);
+        return n < 0 ? -1 : fail(DERR_KEY_NUMBER);
     int level = level_of(p);
     int idx = n / 2 < n - 2 ? n / 2 : n - 2;  // left keeps entries 0..idx
     uint32_t off = path[depth - 1].off, word = get_u32be(p + pg_word);
@@ -395,12 +395,12 @@ long split_page(DicHandle *h, const PathStep *path, int depth, const unsigned ch
 // The splits of a leaf and of an internal page at the end of the path.
 long D_BtSplitLeaf(DicHandle *h, const PathStep *path, int depth, const unsigned char *page)
 {
-    return level_of(page) == 0 ? split_page(h, path, depth, page) : fail(-3022);
+    return level_of(page) == 0 ? split_page(h, path, depth, page) : fail(DERR_BT_LEVEL);
 }
 
 long D_BtSplitNode(DicHandle *h, const PathStep *path, int depth, const unsigned char *page)
 {
-    return level_of(page) > 0 ? split_page(h, path, depth, page) : fail(-3022);
+    return level_of(page) > 0 ? split_page(h, path, depth, page) : fail(DERR_BT_LEVEL);
 }
 
 // Inserts the separator {child, sep} into the page of the level on sep's path.
@@ -414,9 +414,9 @@ int D_BtInsertNode(DicHandle *h, int level, const char *sep, uint32_t child)
         if (locate(h, sep, level, path, &depth, p, &pos, &cmp) < 0)
             return -1;
         if (cmp == 0)
-            return fail(-3017);
+            return fail(DERR_KEY_EXISTS);
         if (cmp > 0)
-            return fail(-3019);  // a separator greater than the page's greatest
+            return fail(DERR_KEY_NUMBER);  // a separator greater than the page's greatest
         int n = count_of(p);
         if (used_of(p) + slen + 5 < bt_page_size && n < bt_node_slots) {
             EntryRef e[bt_node_slots + 1];
@@ -437,7 +437,7 @@ int D_BtInsertNode(DicHandle *h, int level, const char *sep, uint32_t child)
         if (D_BtSplitNode(h, path, depth, p) < 0)
             return -1;
     }
-    return fail(-3019);
+    return fail(DERR_KEY_NUMBER);
 }
 
 // Points the separator sep of the given level at a new child.
@@ -449,7 +449,7 @@ int D_BtSetChild(DicHandle *h, int level, const char *sep, uint32_t child)
     if (locate(h, sep, level, path, &depth, p, &pos, &cmp) < 0)
         return -1;
     if (cmp != 0)
-        return fail(-3018);
+        return fail(DERR_KEY_ABSENT);
     put_u32be(child, p + slot_of(p, pos));
     uint32_t off = path[depth - 1].off;
     if (write_page(h, off, p) < 0)
@@ -468,13 +468,13 @@ int D_BtDeleteNode(DicHandle *h, int level, const char *old_sep, const char *new
         if (locate(h, old_sep, level, path, &depth, p, &pos, &cmp) < 0)
             return -1;
         if (cmp != 0)
-            return fail(-3018);
+            return fail(DERR_KEY_ABSENT);
         int n = count_of(p);
         bool root = depth == 1;
         uint32_t off = path[depth - 1].off;
         if (n == 1 && !new_sep) {
             if (root)
-                return fail(-3019);  // the root never empties
+                return fail(DERR_KEY_NUMBER);  // the root never empties
             if (D_BtDeleteNode(h, level + 1, old_sep, nullptr) < 0)
                 return -1;
             return mark_freed(h, off);
@@ -510,7 +510,7 @@ int D_BtDeleteNode(DicHandle *h, int level, const char *old_sep, const char *new
         }
         return 1;
     }
-    return fail(-3019);
+    return fail(DERR_KEY_NUMBER);
 }
 
 // Keys of a change: non-empty, at most 255 bytes, sorting before the end
@@ -519,7 +519,7 @@ int check_key(const char *key)
 {
     size_t n = std::strlen(key);
     if (n == 0 || n > static_cast<size_t>(bt_max_key) || std::strcmp(key, bt_end_marker) >= 0)
-        return fail(-3019);
+        return fail(DERR_KEY_NUMBER);
     return 1;
 }
 
@@ -528,11 +528,11 @@ int check_change(DicHandle *h, const char *key, int len)
     if (dic_check_writer(h) < 0 || check_key(key) < 0)
         return -1;
     if (len < 0)
-        return fail(-3015);
+        return fail(DERR_BUFFER);
     if (key[0] == 'c' && len != 4)
-        return fail(-3021);
+        return fail(DERR_CP_LEAF);
     if (std::strlen(key) + static_cast<size_t>(len) + 4 > static_cast<size_t>(bt_max_leaf_entry))
-        return fail(-3016);
+        return fail(DERR_PAGE_SIZE);
     return 1;
 }
 
@@ -558,9 +558,9 @@ int D_BtInsertLeaf(DicHandle *h, const char *key, const void *data, int len)
         if (locate(h, key, 0, path, &depth, p, &pos, &cmp) < 0)
             return -1;
         if (cmp == 0)
-            return fail(-3017);
+            return fail(DERR_KEY_EXISTS);
         if (cmp > 0)
-            return fail(-3019);
+            return fail(DERR_KEY_NUMBER);
         int n = count_of(p);
         uint32_t off = path[depth - 1].off;
         if (used_of(p) + elen < bt_page_size && n < bt_leaf_slots) {
@@ -588,7 +588,7 @@ int D_BtInsertLeaf(DicHandle *h, const char *key, const void *data, int len)
         if (D_BtSplitLeaf(h, path, depth, p) < 0)
             return -1;
     }
-    return fail(-3019);
+    return fail(DERR_KEY_NUMBER);
 }
 
 int D_BtDeleteLeaf(DicHandle *h, const char *key)
@@ -599,11 +599,11 @@ int D_BtDeleteLeaf(DicHandle *h, const char *key)
     if (locate(h, key, 0, path, &depth, p, &pos, &cmp) < 0)
         return -1;
     if (cmp != 0)
-        return fail(-3018);
+        return fail(DERR_KEY_ABSENT);
     int n = count_of(p);
     uint32_t off = path[depth - 1].off;
     if (depth == 1)
-        return fail(-3022);  // the root is an internal page
+        return fail(DERR_BT_LEVEL);  // the root is an internal page
     if (n == 1) {
         if (D_BtDeleteNode(h, 1, key, nullptr) < 0)
             return -1;
@@ -651,11 +651,11 @@ static int pack_page(unsigned char *target, const unsigned char *source, int fir
     if (check_page(source) < 0)
         return -1;
     if (level_of(source) == 0 ? level != 0 : level == 0)
-        return fail(-3022);
+        return fail(DERR_BT_LEVEL);
     EntryRef all[bt_node_slots], kept[bt_node_slots];
     int n = page_entries(source, all);
     if (n < 0 || first < 0 || last >= n || first > last + 1)
-        return fail(-3019);
+        return fail(DERR_KEY_NUMBER);
     int m = 0;
     for (int i = first; i <= last; ++i)
         if (i != skip)
@@ -679,9 +679,9 @@ static int search_one(const char *key, const unsigned char *page, int *pos, int 
                       int min_level)
 {
     if (count_of(page) > slots)
-        return fail(-3019);
+        return fail(DERR_KEY_NUMBER);
     if (level_of(page) < min_level)
-        return fail(-3022);
+        return fail(DERR_BT_LEVEL);
     int cmp;
     if (check_page(page) < 0 || search_page(key, page, pos, &cmp) < 0)
         return -1;
@@ -768,19 +768,19 @@ static int view_leaf(DicHandle *h, const char *key, unsigned char *buf, const un
         off = child_of(page, *pos);
         want = lvl - 1;
     }
-    return fail(-3022);
+    return fail(DERR_BT_LEVEL);
 }
 
 static int search_key(DicHandle *h, const char *key, void *buf, int size)
 {
     if (long addr = pseudo_key_address(key)) {
         if (size < 4)
-            return fail(-3015);
+            return fail(DERR_BUFFER);
         put_u32be(static_cast<uint32_t>(addr), buf);
         return 4;
     }
     if (!h)
-        return fail(-3013);
+        return fail(DERR_HANDLE);
     unsigned char p[bt_page_size];
     const unsigned char *leaf;
     int pos, cmp;
@@ -791,7 +791,7 @@ static int search_key(DicHandle *h, const char *key, void *buf, int size)
     const unsigned char *data;
     int len = leaf_data(leaf, pos, &data);
     if (len > size)
-        return fail(-3015);
+        return fail(DERR_BUFFER);
     std::memcpy(buf, data, static_cast<size_t>(len));
     return len;
 }
@@ -809,7 +809,7 @@ static bool may_hold_prefix(const char *low, const char *high, const char *text,
 
 // The last entry before `before` of a checked page that is not above the
 // first n bytes of text (n at most the text's length); -1 when there is none,
-// -2 with -3019 when an entry is damaged.
+// -2 with DERR_KEY_NUMBER when an entry is damaged.
 static int last_not_above(const unsigned char *p, int before, const char *text, int n)
 {
     const PageKeys keys = keys_of(p);
@@ -818,7 +818,7 @@ static int last_not_above(const unsigned char *p, int before, const char *text, 
         int mid = (lo + hi) / 2;
         const char *k = key_at(keys, mid);
         if (!k) {
-            fail(-3019);
+            fail(DERR_KEY_NUMBER);
             return -2;
         }
         int c = std::strncmp(k, text, static_cast<size_t>(n));
@@ -834,7 +834,7 @@ static int search_longest(DicHandle *h, const char *text, int least, int *matche
                           int size)
 {
     if (!h)
-        return fail(-3013);
+        return fail(DERR_HANDLE);
     if (least < 2)
         least = 2;
     // The internal pages of the path, kept so that the backward walk climbs
@@ -866,7 +866,7 @@ static int search_longest(DicHandle *h, const char *text, int least, int *matche
             break;
         }
         if (d == bt_max_levels - 1)
-            return fail(-3022);
+            return fail(DERR_BT_LEVEL);
         nodes[d] = page;
         int cmp;
         if (search_page(text, nodes[d], &pos[d], &cmp) < 0)
@@ -890,7 +890,7 @@ static int search_longest(DicHandle *h, const char *text, int least, int *matche
         while (i >= 0) {
             const char *k = entry_key(leaf, i);
             if (!k)
-                return fail(-3019);
+                return fail(DERR_KEY_NUMBER);
             int m, r = D_snmtch(text, k, L, &m, 0);
             if (r == 0) {
                 found = i;
@@ -899,7 +899,7 @@ static int search_longest(DicHandle *h, const char *text, int least, int *matche
             if (r > 0)
                 L = m;
             if (L < least)
-                return fail(-3018);
+                return fail(DERR_KEY_ABSENT);
             i = last_not_above(leaf, i, text, L);
             if (i < -1)
                 return -1;
@@ -913,7 +913,7 @@ static int search_longest(DicHandle *h, const char *text, int least, int *matche
             while (j >= 0 && pos[j] == 0)
                 j--;
             if (j < 0)
-                return fail(-3018);
+                return fail(DERR_KEY_ABSENT);
             pos[j]--;
             const char *high = entry_key(nodes[j], pos[j]);
             const char *low = nullptr;
@@ -921,7 +921,7 @@ static int search_longest(DicHandle *h, const char *text, int least, int *matche
                 if (q > 0)
                     low = entry_key(nodes[a], q - 1);
             if (!high)
-                return fail(-3019);
+                return fail(DERR_KEY_NUMBER);
             if (low && !may_hold_prefix(low, high, text, L))
                 continue;
             uint32_t child = child_of(nodes[j], pos[j]);
@@ -944,11 +944,11 @@ static int search_longest(DicHandle *h, const char *text, int least, int *matche
     int klen = 0;
     entry_key(leaf, found, &klen);
     if (klen < least)
-        return fail(-3018);
+        return fail(DERR_KEY_ABSENT);
     const unsigned char *data;
     int len = leaf_data(leaf, found, &data);
     if (len > size)
-        return fail(-3015);
+        return fail(DERR_BUFFER);
     std::memcpy(buf, data, static_cast<size_t>(len));
     *matched = klen;
     return len;
@@ -959,7 +959,7 @@ static int search_longest(DicHandle *h, const char *text, int least, int *matche
 // before the failure stands.
 static bool torn_page_failure(const DicHandle *h)
 {
-    return h && h->lock_fd < 0 && (d_errno == -3019 || d_errno == -3022);
+    return h && h->lock_fd < 0 && (d_errno == DERR_KEY_NUMBER || d_errno == DERR_BT_LEVEL);
 }
 
 int D_SearchKey(DicHandle *h, const char *key, void *buf, int size)
@@ -995,7 +995,7 @@ static int has_prefix(DicHandle *h, const char *prefix)
         return 1;
     const char *k = entry_key(leaf, pos);
     if (!k)
-        return fail(-3019);
+        return fail(DERR_KEY_NUMBER);
     return std::strncmp(k, prefix, std::strlen(prefix)) == 0 ? 1 : 0;
 }
 
@@ -1023,7 +1023,7 @@ int D_SearchLongest(DicHandle *h, const char *text, int *matched, void *buf, int
     r = D_SearchLongestFrom(h, text, 2, matched, buf, size);
     if (r >= 0)
         match_cache_keep(h, text, r, *matched, buf);
-    else if (d_errno == -3018)
+    else if (d_errno == DERR_KEY_ABSENT)
         match_cache_keep(h, text, -1, 0, nullptr);
     return r;
 }
@@ -1041,7 +1041,7 @@ int D_BtDelete(DicHandle *h, const char *key)
     if (dic_check_writer(h) < 0)
         return -1;
     if (std::strcmp(key, bt_end_marker) >= 0 || key[0] == '\0')
-        return fail(-3018);  // the end marker stays
+        return fail(DERR_KEY_ABSENT);  // the end marker stays
     dic_begin(h);
     return static_cast<int>(dic_end(h, D_BtDeleteLeaf(h, key)));
 }
@@ -1118,25 +1118,25 @@ int walk(Walk &w, uint32_t off, int want, uint32_t parent, std::string *greatest
     if (w.checking) {
         size_t idx = off / bt_page_size;
         if (idx >= w.seen.size())
-            return walk_fail(w, -3025, "page beyond the index end", off);
+            return walk_fail(w, DERR_BT_CONTROL, "page beyond the index end", off);
         if (w.seen[idx])
-            return walk_fail(w, -3022, "page reached twice", off);
+            return walk_fail(w, DERR_BT_LEVEL, "page reached twice", off);
         w.seen[idx] = true;
         if (get_u32be(p + pg_word) != parent)
-            return walk_fail(w, -3022, "wrong parent word", off);
+            return walk_fail(w, DERR_BT_LEVEL, "wrong parent word", off);
     }
     int n = count_of(p), level = level_of(p);
     for (int i = 0; i < n; i++) {
         int klen;
         const char *k = entry_key(p, i, &klen);
         if (!k)
-            return walk_fail(w, -3019, "damaged entry", off);
+            return walk_fail(w, DERR_KEY_NUMBER, "damaged entry", off);
         if (level == 0) {
             if (w.checking) {
                 if (static_cast<int>(std::strlen(k)) != klen)
-                    return walk_fail(w, -3019, "key length differs from its key", off);
+                    return walk_fail(w, DERR_KEY_NUMBER, "key length differs from its key", off);
                 if (w.have_last && w.last >= k)
-                    return walk_fail(w, -3019, "keys out of order", off);
+                    return walk_fail(w, DERR_KEY_NUMBER, "keys out of order", off);
             }
             w.last = k;
             w.have_last = true;
@@ -1154,7 +1154,8 @@ int walk(Walk &w, uint32_t off, int want, uint32_t parent, std::string *greatest
             if (int r = walk(w, child_of(p, i), level - 1, off, &sub))
                 return r;
             if (w.checking && sub != k)
-                return walk_fail(w, -3019, "separator is not the greatest key below it", off);
+                return walk_fail(w, DERR_KEY_NUMBER, "separator is not the greatest key below it",
+                                 off);
         }
     }
     if (greatest)
@@ -1169,7 +1170,7 @@ int D_BtForEach(DicHandle *h, int (*visit)(const char *, const unsigned char *, 
 {
     DicRead reading(h);
     if (!h)
-        return fail(-3013);
+        return fail(DERR_HANDLE);
     Walk w{h, visit, ctx, false, {}, {}, false, 0, nullptr, 0};
     return walk(w, root_of(h), -1, 0, nullptr);
 }
@@ -1178,7 +1179,7 @@ int D_BtCheck(DicHandle *h, long *keys, char *why, int why_size)
 {
     DicRead reading(h);
     if (!h)
-        return fail(-3013);
+        return fail(DERR_HANDLE);
     Walk w{h, nullptr, nullptr, true, {}, {}, false, 0, why, why_size};
     uint32_t end = get_u32be(dic_bt_header(h) + ctl_end);
     w.seen.assign(end / bt_page_size + 1, false);
@@ -1187,7 +1188,7 @@ int D_BtCheck(DicHandle *h, long *keys, char *why, int why_size)
     if (w.last != bt_end_marker) {
         if (why)
             std::snprintf(why, static_cast<size_t>(why_size), "the last key is not the end marker");
-        return fail(-3019);
+        return fail(DERR_KEY_NUMBER);
     }
     *keys = w.keys;
     return 1;

@@ -24,10 +24,10 @@ extern const char bt_end_marker[3];
 int D_SearchKey(DicHandle *h, const char *key, void *buf, int size);
 // Longest stored key that is a prefix of text (kind letter first), never
 // ending inside a two-byte character: its data length, the key's length in
-// *matched; -1 with -3018 when there is none.
+// *matched; -1 with DERR_KEY_ABSENT when there is none.
 int D_SearchLongest(DicHandle *h, const char *text, int *matched, void *buf, int size);
-// D_SearchLongest over the keys of at least `least` bytes; -1 with -3018
-// when there is none.
+// D_SearchLongest over the keys of at least `least` bytes; -1 with
+// DERR_KEY_ABSENT when there is none.
 int D_SearchLongestFrom(DicHandle *h, const char *text, int least, int *matched, void *buf,
                         int size);
 // Whether a stored key begins with prefix (one not empty): 1 when one may, 0
@@ -36,8 +36,8 @@ int D_SearchLongestFrom(DicHandle *h, const char *text, int least, int *matched,
 int D_HasPrefix(DicHandle *h, const char *prefix);
 
 // Search of one page: the comparison of key with the entry at *pos (the lower
-// bound, or the last entry with a positive result when every key is
-// smaller), or -1 with -3019 / -3022 when the page is out of range.
+// bound, or the last entry with a positive result when every key is smaller),
+// or -1 with DERR_KEY_NUMBER / DERR_BT_LEVEL when the page is out of range.
 int D_BtSearchLeaf(const char *key, const unsigned char *page, int *pos);
 int D_BtSearchNode(const char *key, const unsigned char *page, int *pos);
 // Offset of the page of the given level on the key's path; -1 on failure.
@@ -52,7 +52,8 @@ void D_BtShiftRight(unsigned char *start, int length, int n);
 void D_BtShiftLeft(unsigned char *start, int length, int n);
 // Builds target from entries first to last of a leaf (internal) source page,
 // leaving out entry skip (-1: none), packed from the first entry byte, with
-// the source's page word and level; 1, or -1 with -3019 / -3022.
+// the source's page word and level; 1, or -1 with DERR_KEY_NUMBER /
+// DERR_BT_LEVEL.
 int D_BtPackLeaf(unsigned char *target, const unsigned char *source, int first, int last, int skip);
 int D_BtPackNode(unsigned char *target, const unsigned char *source, int first, int last, int skip);
 

@@ -61,29 +61,29 @@ int D_ReadBlock(DicHandle *h, uint32_t addr, void *buf, int size)
 {
     DicRead reading(h);
     if (!h)
-        return fail(-3013);
+        return fail(DERR_HANDLE);
     if (size < dic_unit)
-        return fail(-3015);
+        return fail(DERR_BUFFER);
     unsigned char *b = static_cast<unsigned char *>(buf);
-    if (dic_pread(h, h->dt_fd, b, dic_unit, addr, -3009) < 0)
+    if (dic_pread(h, h->dt_fd, b, dic_unit, addr, DERR_DT_READ) < 0)
         return -1;
     int bsize = static_cast<int>(get_len16(b + 2));
     if (bsize < 4)
-        return fail(-3027);
+        return fail(DERR_DATA_SIZE);
     if (bsize <= dic_unit) {
         if (static_cast<int>(get_len16(b + bsize - 2)) != bsize)
-            return fail(-3027);
+            return fail(DERR_DATA_SIZE);
         return bsize;
     }
     if (bsize > size) {
-        d_errno = -3015;
+        d_errno = DERR_BUFFER;
         return -bsize;
     }
     if (dic_pread(h, h->dt_fd, b + dic_unit, static_cast<size_t>(bsize - dic_unit), addr + dic_unit,
-                  -3009) < 0)
+                  DERR_DT_READ) < 0)
         return -1;
     if (static_cast<int>(get_len16(b + bsize - 2)) != bsize)
-        return fail(-3027);
+        return fail(DERR_DATA_SIZE);
     return bsize;
 }
 
@@ -95,7 +95,7 @@ static int check_block(const void *block, int len)
     const unsigned char *b = static_cast<const unsigned char *>(block);
     if (len < 6 || len > 0xFFFF || static_cast<int>(get_len16(b + 2)) != len ||
         static_cast<int>(get_len16(b + len - 2)) != len)
-        return fail(-3027);
+        return fail(DERR_DATA_SIZE);
     return 1;
 }
 
@@ -106,7 +106,7 @@ static int write_padded(DicHandle *h, uint32_t addr, const void *block, int len)
     int total = units(len) * dic_unit;
     std::memcpy(padded, block, static_cast<size_t>(len));
     std::memset(padded + len, 0, static_cast<size_t>(total - len));
-    if (dic_pwrite(h, h->dt_fd, padded, static_cast<size_t>(total), addr, -3010) < 0)
+    if (dic_pwrite(h, h->dt_fd, padded, static_cast<size_t>(total), addr, DERR_DT_WRITE) < 0)
         return -1;
     dic_stamp_dt(h);
     return 1;
@@ -117,16 +117,16 @@ static int old_block_size(DicHandle *h, uint32_t addr)
 {
     unsigned char *dt = dic_dt_header(h);
     if (addr % dic_unit != 0 || addr < dic_header_size || addr >= get_u32be(dt + ctl_end))
-        return fail(-3035);
+        return fail(DERR_PAGE_OFFSET);
     unsigned char head[4], trailer[2];
-    if (dic_pread(h, h->dt_fd, head, 4, addr, -3009) < 0)
+    if (dic_pread(h, h->dt_fd, head, 4, addr, DERR_DT_READ) < 0)
         return -1;
     int size = static_cast<int>(get_len16(head + 2));
-    if (size < 4 ||
-        dic_pread(h, h->dt_fd, trailer, 2, addr + static_cast<uint32_t>(size) - 2, -3009) < 0)
-        return fail(-3027);
+    if (size < 4 || dic_pread(h, h->dt_fd, trailer, 2, addr + static_cast<uint32_t>(size) - 2,
+                              DERR_DT_READ) < 0)
+        return fail(DERR_DATA_SIZE);
     if (static_cast<int>(get_len16(trailer)) != size)
-        return fail(-3027);
+        return fail(DERR_DATA_SIZE);
     return size;
 }
 
@@ -137,13 +137,13 @@ static int free_units(DicHandle *h, uint32_t addr, int first, int last)
     for (int u = first; u < last; u++) {
         uint32_t at = addr + static_cast<uint32_t>(u * dic_unit);
         unsigned char unit[dic_unit];
-        if (dic_pread(h, h->dt_fd, unit, dic_unit, at, -3009) < 0)
+        if (dic_pread(h, h->dt_fd, unit, dic_unit, at, DERR_DT_READ) < 0)
             return -1;
         unit[0] = 'F';
         unit[1] = 0;
         put_u16be(dic_unit, unit + 2);
         put_u16be(dic_unit, unit + dic_unit - 2);
-        if (dic_pwrite(h, h->dt_fd, unit, dic_unit, at, -3010) < 0)
+        if (dic_pwrite(h, h->dt_fd, unit, dic_unit, at, DERR_DT_WRITE) < 0)
             return -1;
         dic_stamp_dt(h);
         put_u32be(get_u32be(dt + ctl_freed) + 1, dt + ctl_freed);
@@ -158,7 +158,7 @@ static long appendblock_body(DicHandle *h, const void *block, int len)
     unsigned char *dt = dic_dt_header(h);
     uint32_t end = get_u32be(dt + ctl_end);
     if (end % dic_unit != 0)
-        return fail(-3024);
+        return fail(DERR_DT_SIZE);
     if (write_padded(h, end, block, len) < 0)
         return -1;
     put_u32be(end + static_cast<uint32_t>(units(len) * dic_unit), dt + ctl_end);
@@ -174,7 +174,7 @@ static int writeblockinplace_body(DicHandle *h, uint32_t addr, const void *block
         return -1;
     int nu = units(len), ou = units(old);
     if (ou < nu)
-        return fail(-3016);
+        return fail(DERR_PAGE_SIZE);
     if (write_padded(h, addr, block, len) < 0)
         return -1;
     return free_units(h, addr, nu, ou);
@@ -184,7 +184,7 @@ static long rewriteblock_body(DicHandle *h, uint32_t addr, const void *block, in
 {
     if (D_WriteBlockInPlace(h, addr, block, len) == 1)
         return addr;
-    if (d_errno != -3016)
+    if (d_errno != DERR_PAGE_SIZE)
         return -1;
     d_errno = 0;
     long at = D_AppendBlock(h, block, len);
@@ -207,7 +207,7 @@ static int freeblock_body(DicHandle *h, uint32_t addr)
 static int writeg_body(DicHandle *h, const char *cp_key, const void *block, int len)
 {
     if (static_cast<const unsigned char *>(block)[0] != 'G')
-        return fail(-3028);
+        return fail(DERR_DATA_TYPE);
     unsigned char data[bt_page_size];
     int n = D_SearchKey(h, cp_key, data, sizeof data);
     if (n < 0)
@@ -222,7 +222,7 @@ static int writeg_body(DicHandle *h, const char *cp_key, const void *block, int 
         return D_BtInsert(h, cp_key, a, 4);
     }
     if (n != 4)
-        return fail(-3021);
+        return fail(DERR_CP_LEAF);
     uint32_t old = get_u32be(data);
     long at = D_RewriteBlock(h, old, block, len);
     if (at < 0) {
@@ -247,10 +247,10 @@ int D_CheckBlocks(DicHandle *h, long *count, char *why, int why_size)
         return fail(code);
     };
     if (start % dic_unit != 0 || end % dic_unit != 0)
-        return bad(-3024, "data end or start off the unit grid", end);
+        return bad(DERR_DT_SIZE, "data end or start off the unit grid", end);
     unsigned char *buf = alloc_datasz();
     if (!buf)
-        return fail(-3070);
+        return fail(DERR_NO_MEMORY);
     long n = 0;
     int r = 1;
     for (uint32_t at = start; at < end;) {
@@ -260,7 +260,7 @@ int D_CheckBlocks(DicHandle *h, long *count, char *why, int why_size)
             break;
         }
         if (buf[0] != 'A' && buf[0] != 'G' && buf[0] != 'F') {
-            r = bad(-3028, "unknown block letter", at);
+            r = bad(DERR_DATA_TYPE, "unknown block letter", at);
             break;
         }
         if (buf[0] != 'F')

@@ -11,7 +11,7 @@
 #include "lexicon/db/dic_file.h"
 
 // Reads the block at addr: its size, -1 with d_errno set, or the negated
-// size with -3015 when it is larger than the buffer.
+// size with DERR_BUFFER when it is larger than the buffer.
 int D_ReadBlock(DicHandle *h, uint32_t addr, void *buf, int size);
 
 // Lends / takes back a 64000-byte block buffer (four static ones, then the
@@ -19,10 +19,10 @@ int D_ReadBlock(DicHandle *h, uint32_t addr, void *buf, int size);
 unsigned char *alloc_datasz();
 void free_datasz(unsigned char *buf);
 
-// Block writes: a write handle that holds the lock (-3014, -3030).
-// The block's address, or -1.
+// Block writes: a write handle that holds the lock (DERR_OPEN_MODE,
+// DERR_FILE_NOT_LOCKED).  The block's address, or -1.
 long D_AppendBlock(DicHandle *h, const void *block, int len);
-// 1, or -1 with -3016 when the old block's units do not suffice.
+// 1, or -1 with DERR_PAGE_SIZE when the old block's units do not suffice.
 int D_WriteBlockInPlace(DicHandle *h, uint32_t addr, const void *block, int len);
 // In place, or appended with the old block freed: the block's address or -1.
 long D_RewriteBlock(DicHandle *h, uint32_t addr, const void *block, int len);

@@ -1,6 +1,8 @@
 // The dictionary database's error number and its fixed texts.
 #pragma once
 
+#include "lexicon/db/dic_errors.h"
+
 // The code of the last failure (-3001 to -3073); success leaves it alone.
 extern int d_errno;
 // The system's reason (errno) of the last failure that a system call

@@ -1,9 +1,9 @@
-// The dictionary database's error codes, the values of d_errno, one row
-// each: X(name, code, text), the codes from -3001 down without a gap; the
-// text is what d_perror prints between "/* " and " */", none for the codes
-// that have no line.  Code compares d_errno and returns codes by these
-// names (DERR_KEY_ABSENT, not -3018); the numbers themselves are what the
-// tools print and the callers of the library see.
+// The dictionary database's error codes, the values of d_errno, one row each:
+// X(name, code, text), the codes from -3001 down without a gap; the text is
+// what d_perror prints between "/* " and " */", "" for the codes that have no
+// line (d_errtext's lines are made from it).  Code compares d_errno and
+// returns codes by these names (DERR_KEY_ABSENT, not -3018); the numbers
+// themselves are what the tools print and the callers of the library see.
 #pragma once
 
 // clang-format off
@@ -76,11 +76,11 @@
     X(DERR_PRTY_DATA_5, -3066, "bad prty data 5 (D_WritePrty)") \
     X(DERR_PRTY_DATA_6, -3067, "bad prty data 6 (D_WritePrty)") \
     X(DERR_PRTY_DATA_7, -3068, "bad prty data 7 (D_WritePrty)") \
-    X(DERR_NOT_PERMITTED, -3069, nullptr) \
-    X(DERR_NO_MEMORY, -3070, nullptr) \
-    X(DERR_NO_FILES, -3071, nullptr) \
-    X(DERR_TOO_MANY_PARTS, -3072, nullptr) \
-    X(DERR_TOO_MANY, -3073, nullptr)
+    X(DERR_NOT_PERMITTED, -3069, "") \
+    X(DERR_NO_MEMORY, -3070, "") \
+    X(DERR_NO_FILES, -3071, "") \
+    X(DERR_TOO_MANY_PARTS, -3072, "") \
+    X(DERR_TOO_MANY, -3073, "")
 // clang-format on
 
 #define ZK_DIC_ERROR_NAME(name, code, text) name = code,

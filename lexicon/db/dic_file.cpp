@@ -188,11 +188,11 @@ int dic_pread(const DicHandle *h, int fd, void *buf, size_t len, uint32_t off, i
 int dic_check_writer(const DicHandle *h)
 {
     if (!h)
-        d_errno = -3013;
+        d_errno = DERR_HANDLE;
     else if (h->mode == 0)
-        d_errno = -3014;
+        d_errno = DERR_OPEN_MODE;
     else if (h->lock_fd < 0)
-        d_errno = -3030;
+        d_errno = DERR_FILE_NOT_LOCKED;
     else
         return 1;
     return -1;
@@ -245,10 +245,10 @@ int dic_read_index(DicHandle *h, uint32_t off, void *buf, int len)
         uint64_t avail = h->bt_file_len;
         dic_txn_overlay(h, h->bt_fd, buf, static_cast<size_t>(len), off, &avail);
         if (avail < end)
-            return fail_code(-3004);
+            return fail_code(DERR_BT_READ);
         return 1;
     }
-    return dic_pread(h, h->bt_fd, buf, static_cast<size_t>(len), off, -3004);
+    return dic_pread(h, h->bt_fd, buf, static_cast<size_t>(len), off, DERR_BT_READ);
 }
 
 const unsigned char *dic_index_view_grown(DicHandle *h, uint32_t off, int len)
@@ -276,20 +276,20 @@ int D_CheckControl(DicHandle *h)
     const unsigned char *bt = dic_bt_header(h), *dt = dic_dt_header(h);
     uint32_t root = get_u32be(bt + ctl_root), bt_end = get_u32be(bt + ctl_end);
     if (root == 0 || bt_end < root) {
-        d_errno = -3025;
+        d_errno = DERR_BT_CONTROL;
         return -1;
     }
     uint32_t start = get_u32be(dt + ctl_start), dt_end = get_u32be(dt + ctl_end);
     if (start == 0 || start > dt_end) {
-        d_errno = -3026;
+        d_errno = DERR_DT_CONTROL;
         return -1;
     }
     if (std::memcmp(bt + bt_hdr_dt_copy, dt, dic_control_size) != 0) {
-        d_errno = -3025;
+        d_errno = DERR_BT_CONTROL;
         return -1;
     }
     if (std::memcmp(dt + dt_hdr_bt_copy, bt, dic_control_size) != 0) {
-        d_errno = -3026;
+        d_errno = DERR_DT_CONTROL;
         return -1;
     }
     return 1;
@@ -312,11 +312,11 @@ int D_CheckFileEnds(DicHandle *h, char *why, int why_size)
     int code = 0;
     const char *what = nullptr;
     if (bt_size != bt_end) {
-        code = -3023;
+        code = DERR_BT_SIZE;
         what = bt_size > bt_end ? "index file longer than its header says"
                                 : "index file shorter than its header says";
     } else if (dt_size > dt_end || dt_size + dic_unit <= dt_end) {
-        code = -3024;
+        code = DERR_DT_SIZE;
         what = dt_size > dt_end ? "data file longer than its header says"
                                 : "data file shorter than its header says";
     }
@@ -324,8 +324,8 @@ int D_CheckFileEnds(DicHandle *h, char *why, int why_size)
         return 1;
     if (why && why_size > 0)
         std::snprintf(why, static_cast<size_t>(why_size), "%s (%llu bytes, end %llu)", what,
-                      static_cast<unsigned long long>(code == -3023 ? bt_size : dt_size),
-                      static_cast<unsigned long long>(code == -3023 ? bt_end : dt_end));
+                      static_cast<unsigned long long>(code == DERR_BT_SIZE ? bt_size : dt_size),
+                      static_cast<unsigned long long>(code == DERR_BT_SIZE ? bt_end : dt_end));
     d_errno = code;
     return -1;
 }
@@ -333,8 +333,8 @@ int D_CheckFileEnds(DicHandle *h, char *why, int why_size)
 int D_ReadCtl(DicHandle *h)
 {
     unsigned char bt[dic_header_size], dt[dic_header_size];
-    if (dic_pread(h, h->bt_fd, bt, sizeof bt, 0, -3004) < 0 ||
-        dic_pread(h, h->dt_fd, dt, sizeof dt, 0, -3009) < 0)
+    if (dic_pread(h, h->bt_fd, bt, sizeof bt, 0, DERR_BT_READ) < 0 ||
+        dic_pread(h, h->dt_fd, dt, sizeof dt, 0, DERR_DT_READ) < 0)
         return -1;
     std::memcpy(dic_bt_header(h), bt, sizeof bt);
     std::memcpy(dic_dt_header(h), dt, sizeof dt);
@@ -344,7 +344,7 @@ int D_ReadCtl(DicHandle *h)
 int D_WriteCtl(DicHandle *h)
 {
     if (h->mode == 0) {
-        d_errno = -3014;
+        d_errno = DERR_OPEN_MODE;
         return -1;
     }
     dic_begin(h);
@@ -352,8 +352,8 @@ int D_WriteCtl(DicHandle *h)
     std::memcpy(bt + bt_hdr_dt_copy, dt, dic_control_size);
     std::memcpy(dt + dt_hdr_bt_copy, bt, dic_control_size);
     int r = 1;
-    if (dic_pwrite(h, h->bt_fd, bt, dic_header_size, 0, -3005) < 0 ||
-        dic_pwrite(h, h->dt_fd, dt, dic_header_size, 0, -3010) < 0)
+    if (dic_pwrite(h, h->bt_fd, bt, dic_header_size, 0, DERR_BT_WRITE) < 0 ||
+        dic_pwrite(h, h->dt_fd, dt, dic_header_size, 0, DERR_DT_WRITE) < 0)
         r = -1;
     else
         h->modified = 0;
@@ -379,20 +379,20 @@ static void free_slot(DicHandle *h)
     dicdb.used[h->slot] = false;
 }
 
-// Opens both files; 1 or -1 (-3001, -3006).
+// Opens both files; 1 or -1 (DERR_BT_OPEN, DERR_DT_OPEN).
 static int open_files(DicHandle *h, const char *base, int flags)
 {
     char path[dic_base_max_read + 8];
     std::snprintf(path, sizeof path, "%s.bt", base);
     h->bt_fd = open(path, flags | O_CLOEXEC);
     if (h->bt_fd < 0)
-        return d_fail_sys(-3001, errno);
+        return d_fail_sys(DERR_BT_OPEN, errno);
     std::snprintf(path, sizeof path, "%s.dt", base);
     h->dt_fd = open(path, flags | O_CLOEXEC);
     if (h->dt_fd < 0) {
         int err = errno;
         close_files(h);
-        return d_fail_sys(-3006, err);
+        return d_fail_sys(DERR_DT_OPEN, err);
     }
     return 1;
 }
@@ -400,8 +400,8 @@ static int open_files(DicHandle *h, const char *base, int flags)
 // Reads and checks both headers; the language check when asked.  1 or -1.
 static int read_headers(DicHandle *h, const char *lang)
 {
-    if (dic_pread(h, h->bt_fd, dic_bt_header(h), dic_header_size, 0, -3004) < 0 ||
-        dic_pread(h, h->dt_fd, dic_dt_header(h), dic_header_size, 0, -3009) < 0)
+    if (dic_pread(h, h->bt_fd, dic_bt_header(h), dic_header_size, 0, DERR_BT_READ) < 0 ||
+        dic_pread(h, h->dt_fd, dic_dt_header(h), dic_header_size, 0, DERR_DT_READ) < 0)
         return -1;
     if (D_CheckControl(h) < 0)
         return -1;
@@ -409,7 +409,7 @@ static int read_headers(DicHandle *h, const char *lang)
     if (lang && lang[0] != '\0' &&
         (lang[0] != static_cast<char>(dt[dt_hdr_lang]) ||
          lang[1] != static_cast<char>(dt[dt_hdr_lang + 1]))) {
-        d_errno = -3041;
+        d_errno = DERR_LANGUAGE;
         return -1;
     }
     return 1;
@@ -491,7 +491,7 @@ static int settle_journal(DicHandle *h, const char *base)
     h->lock_path[0] = '\0';
     if (locked > 0 || !dic_journal_exists(base))
         return 1;
-    if (code == -3029)
+    if (code == DERR_FILE_LOCKED)
         return 1;  // its writer lives and is at work
     return dic_journal_view(h, jpath);
 }
@@ -502,11 +502,11 @@ DicHandle *D_Open(const char *base, const char *mode, const char *lang)
     while (slot < dic_max_handles && dicdb.used[slot])
         slot++;
     if (slot == dic_max_handles) {
-        d_errno = -3012;
+        d_errno = DERR_TOO_MANY_FILES;
         return nullptr;
     }
     if (!D_Exists(base)) {
-        d_errno = -3071;
+        d_errno = DERR_NO_FILES;
         return nullptr;
     }
     int m = std::strcmp(mode, "r") == 0                                  ? 0
@@ -514,12 +514,12 @@ DicHandle *D_Open(const char *base, const char *mode, const char *lang)
             : std::strcmp(mode, "e") == 0 || std::strcmp(mode, "t") == 0 ? 2
                                                                          : -1;
     if (m < 0) {
-        d_errno = -3014;
+        d_errno = DERR_OPEN_MODE;
         return nullptr;
     }
     // The lock path must fit lock_path; a read handle has none.
     if (std::strlen(base) > static_cast<size_t>(m == 0 ? dic_base_max_read : dic_base_max_write)) {
-        d_errno = -3011;
+        d_errno = DERR_FILE_NAME;
         return nullptr;
     }
     DicHandle *h = &dicdb.handles[slot];
@@ -557,7 +557,7 @@ DicHandle *D_Open(const char *base, const char *mode, const char *lang)
             return nullptr;
         }
         if (D_Lock(h, m == 1 ? 1 : dic_lock_attempts) < 0) {
-            if (m == 2 || d_errno != -3029) {
+            if (m == 2 || d_errno != DERR_FILE_LOCKED) {
                 close_files(h);
                 return nullptr;
             }
@@ -605,7 +605,7 @@ int D_Close(DicHandle *h)
 {
     if (!h || h->slot < 0 || h->slot >= dic_max_handles || !dicdb.used[h->slot] ||
         &dicdb.handles[h->slot] != h) {
-        d_errno = -3013;
+        d_errno = DERR_HANDLE;
         return -1;
     }
     if (h->mode == 0 || h->mode == 1) {
@@ -614,7 +614,7 @@ int D_Close(DicHandle *h)
         return 1;
     }
     if (h->mode != 2) {
-        d_errno = -3014;
+        d_errno = DERR_OPEN_MODE;
         return -1;
     }
     if (D_GetLockFlag(h) != dic_flags_locked)

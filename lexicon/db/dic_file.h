@@ -106,7 +106,8 @@ bool D_StillOpen(const DicHandle *h, uint32_t serial);
 
 // 1 when the index or the data file of the base path exists, else 0.
 int D_Exists(const char *base);
-// The header cross-check of an open handle; 1 or -1 (-3025, -3026).
+// The header cross-check of an open handle; 1 or -1 (DERR_BT_CONTROL,
+// DERR_DT_CONTROL).
 int D_CheckControl(DicHandle *h);
 // Reads both headers from disk into the handle's slot / writes them back with
 // their cross copies refreshed.  1 or -1.
@@ -120,11 +121,11 @@ unsigned char *dic_dt_header(const DicHandle *h);
 void dic_stamp_bt(DicHandle *h);
 void dic_stamp_dt(DicHandle *h);
 
-// A handle that may write now: opened for writing (-3014) and holding the
-// lock (-3030); 1 or -1.
+// A handle that may write now: opened for writing (DERR_OPEN_MODE) and
+// holding the lock (DERR_FILE_NOT_LOCKED); 1 or -1.
 int dic_check_writer(const DicHandle *h);
 
-// Reads len bytes of the index file at off: 1, or -1 with -3004 when the
+// Reads len bytes of the index file at off: 1, or -1 with DERR_BT_READ when the
 // file is shorter.
 int dic_read_index(DicHandle *h, uint32_t off, void *buf, int len);
 // A read handle of a fixed dictionary (management, basic) that sees the files
@@ -196,9 +197,9 @@ struct DicRead {
 };
 
 // The files' lengths against the headers: the index file ends where its
-// header's end says, the data file inside the last unit before its end.
-// 1, or -1 with -3023 / -3024 and a description in why.  A file with a tail
-// that no header speaks of was not written by this layer, and a writer
+// header's end says, the data file inside the last unit before its end.  1, or
+// -1 with DERR_BT_SIZE / DERR_DT_SIZE and a description in why.  A file with
+// a tail that no header speaks of was not written by this layer, and a writer
 // refuses it.
 int D_CheckFileEnds(DicHandle *h, char *why, int why_size);
 

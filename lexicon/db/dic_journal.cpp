@@ -47,7 +47,7 @@ Txn &txn_of(const DicHandle *h) { return txns[h->slot]; }
 
 int file_of(const DicHandle *h, int fd) { return fd == h->bt_fd ? 0 : 1; }
 int fd_of(const DicHandle *h, int file) { return file == 0 ? h->bt_fd : h->dt_fd; }
-int write_code(int file) { return file == 0 ? -3005 : -3010; }
+int write_code(int file) { return file == 0 ? DERR_BT_WRITE : DERR_DT_WRITE; }
 
 uint32_t checksum(const unsigned char *p, size_t n) { return fnv1a(p, n); }
 
@@ -106,7 +106,7 @@ int write_mark(int bt_fd, uint64_t mark)
     unsigned char b[8];
     put_u32be(static_cast<uint32_t>(mark >> 32), b);
     put_u32be(static_cast<uint32_t>(mark), b + 4);
-    return write_all(bt_fd, b, sizeof b, dic_mark_offset, -3005);
+    return write_all(bt_fd, b, sizeof b, dic_mark_offset, DERR_BT_WRITE);
 }
 
 // The next odd value after a mark (a commit begins) or the next even one (it
@@ -219,7 +219,7 @@ int build_journal(DicHandle *h, Txn &t, const uint64_t size[2])
         put_u32be(len, j.data() + at + 8);
         ssize_t r = pread(fd_of(h, w.file), j.data() + at + record_head, len, w.off);
         if (r != static_cast<ssize_t>(len))
-            return sys_fail(w.file == 0 ? -3004 : -3009);
+            return sys_fail(w.file == 0 ? DERR_BT_READ : DERR_DT_READ);
         count++;
     }
     std::memcpy(j.data(), journal_magic, 8);
@@ -249,7 +249,7 @@ int remove_journal(const char *path)
 int invalidate_journal(int jfd)
 {
     static const unsigned char zero[journal_head] = {};
-    return write_all(jfd, zero, sizeof zero, 0, -3010);
+    return write_all(jfd, zero, sizeof zero, 0, DERR_DT_WRITE);
 }
 
 // The handle keeps the failure that broke it: its files may hold half a
@@ -280,7 +280,7 @@ int commit(DicHandle *h, Txn &t)
     }
     char jpath[dic_base_max_read + 8];
     if (dic_journal_path(h->lock_path, jpath, sizeof jpath) < 0)
-        return sys_fail(-3069);
+        return sys_fail(DERR_NOT_PERMITTED);
     int fds[2] = {h->bt_fd, h->dt_fd};
     uint64_t size[2] = {file_size(h->bt_fd), file_size(h->dt_fd)};
     if (build_journal(h, t, size) < 0)
@@ -288,10 +288,10 @@ int commit(DicHandle *h, Txn &t)
     int jfd =
         dic_sys_open(jpath, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, journal_create_mode(h));
     if (jfd < 0)
-        return sys_fail(-3010);
-    int r = write_all(jfd, t.journal.data(), t.journal.size(), 0, -3010);
+        return sys_fail(DERR_DT_WRITE);
+    int r = write_all(jfd, t.journal.data(), t.journal.size(), 0, DERR_DT_WRITE);
     if (r > 0 && sync_level == 2 && dic_sys_sync(jfd) != 0)
-        r = sys_fail(-3010);
+        r = sys_fail(DERR_DT_WRITE);
     if (r < 0) {
         // Nothing of the dictionary was touched; a journal that may be
         // whole on the disk is made harmless.
@@ -462,7 +462,7 @@ int dic_journal_rollback(DicHandle *h, const char *journal)
     static std::vector<unsigned char> j;
     long n = read_journal(journal, j);
     if (n < 0) {
-        d_errno = -3025;
+        d_errno = DERR_BT_CONTROL;
         return -1;
     }
     if (n == 0)
@@ -482,7 +482,7 @@ int dic_journal_rollback(DicHandle *h, const char *journal)
     if (r < 0)
         return -1;
     if (remove_journal(journal) < 0)
-        return sys_fail(-3013);
+        return sys_fail(DERR_HANDLE);
     return 1;
 }
 
@@ -501,7 +501,7 @@ int dic_journal_view(DicHandle *h, const char *journal)
     drop(t);
     long n = read_journal(journal, t.journal);
     if (n < 0) {
-        d_errno = -3025;
+        d_errno = DERR_BT_CONTROL;
         return -1;
     }
     if (n == 0)
@@ -514,14 +514,14 @@ int dic_journal_view(DicHandle *h, const char *journal)
     for (uint32_t i = 0; i < count; i++) {
         if (at + record_head > static_cast<size_t>(n)) {
             drop(t);
-            d_errno = -3025;
+            d_errno = DERR_BT_CONTROL;
             return -1;
         }
         uint32_t file = get_u32be(j + at), off = get_u32be(j + at + 4), len = get_u32be(j + at + 8);
         at += record_head;
         if (file > 1 || at + len > static_cast<size_t>(n)) {
             drop(t);
-            d_errno = -3025;
+            d_errno = DERR_BT_CONTROL;
             return -1;
         }
         size_t b = t.bytes.size();

@@ -50,12 +50,12 @@ int D_LockFileName(const char *base, char *buf)
 {
     size_t n = std::strlen(base);
     if (n + 4 > static_cast<size_t>(dic_lock_path_size)) {
-        d_errno = -3069;
+        d_errno = DERR_NOT_PERMITTED;
         return -1;
     }
     std::snprintf(buf, dic_lock_path_size, "%s.lk", base);
     if (D_CheckPermission(buf) < 0) {
-        d_errno = -3069;
+        d_errno = DERR_NOT_PERMITTED;
         return -1;
     }
     return 1;
@@ -233,14 +233,15 @@ static int read_flag(DicHandle *h, int fd, unsigned char *c, int code)
 int D_GetLockFlag(DicHandle *h)
 {
     unsigned char b, d;
-    if (read_flag(h, h->bt_fd, &b, -3004) < 0 || read_flag(h, h->dt_fd, &d, -3009) < 0)
+    if (read_flag(h, h->bt_fd, &b, DERR_BT_READ) < 0 ||
+        read_flag(h, h->dt_fd, &d, DERR_DT_READ) < 0)
         return -1;
     if (b != '*' && b != ' ') {
-        d_errno = -3033;
+        d_errno = DERR_BT_LOCK_FLAG;
         return -1;
     }
     if (d != b) {
-        d_errno = -3034;
+        d_errno = DERR_DT_LOCK_FLAG;
         return -1;
     }
     return b == '*' ? dic_flags_locked : dic_flags_free;
@@ -248,10 +249,10 @@ int D_GetLockFlag(DicHandle *h)
 
 static int write_flags(DicHandle *h, char flag)
 {
-    if (dic_pwrite(h, h->bt_fd, &flag, 1, hdr_lock_flag, -3005) < 0)
+    if (dic_pwrite(h, h->bt_fd, &flag, 1, hdr_lock_flag, DERR_BT_WRITE) < 0)
         return -1;
     dic_stamp_bt(h);
-    if (dic_pwrite(h, h->dt_fd, &flag, 1, hdr_lock_flag, -3010) < 0)
+    if (dic_pwrite(h, h->dt_fd, &flag, 1, hdr_lock_flag, DERR_DT_WRITE) < 0)
         return -1;
     dic_stamp_dt(h);
     return 1;
@@ -266,7 +267,7 @@ static int set_flags(DicHandle *h, bool force)
         if (r < 0)
             return -1;
         if (r == dic_flags_locked) {
-            d_errno = -3029;
+            d_errno = DERR_FILE_LOCKED;
             return -1;
         }
     }
@@ -292,12 +293,12 @@ int D_Lock(DicHandle *h, int attempts)
             break;
         int err = errno;
         if (err == EACCES || err == EPERM)
-            return d_fail_sys(-3069, err);
+            return d_fail_sys(DERR_NOT_PERMITTED, err);
         if (err != EEXIST)
-            return d_fail_sys(-3036, err);  // a full disk, an I/O error
+            return d_fail_sys(DERR_LOCK_FILE, err);  // a full disk, an I/O error
         long left = deadline - now_ms();
         if (left <= 0) {
-            d_errno = -3029;
+            d_errno = DERR_FILE_LOCKED;
             return -1;
         }
         wait_for_release(h->lock_path, std::min<long>(left, lock_pause_ms));
@@ -343,7 +344,7 @@ int D_Lock(DicHandle *h, int attempts)
 int D_Unlock(DicHandle *h)
 {
     if (h->lock_fd < 0) {
-        d_errno = -3030;
+        d_errno = DERR_FILE_NOT_LOCKED;
         return -1;
     }
     // Headers changed under the lock reach the disk before it is released,
@@ -364,7 +365,7 @@ int D_Unlock(DicHandle *h)
     // Removed before it is let go, so that nobody locks a file that is no
     // longer the lock.
     if (unlink(h->lock_path) != 0 && r > 0) {
-        d_errno = -3013;
+        d_errno = DERR_HANDLE;
         r = -1;
     }
     close(h->lock_fd);
@@ -377,7 +378,7 @@ int D_CheckLock(DicHandle *h)
     int fd = open(h->lock_path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
         if (errno != ENOENT) {
-            d_errno = -3013;
+            d_errno = DERR_HANDLE;
             return -1;
         }
         // No lock file: the flags must be free.
@@ -385,7 +386,7 @@ int D_CheckLock(DicHandle *h)
         if (r == dic_flags_free)
             return r;
         if (r != -1)
-            d_errno = -3037;
+            d_errno = DERR_LOCK_FLAG;
         return -1;
     }
     close(fd);
@@ -393,7 +394,7 @@ int D_CheckLock(DicHandle *h)
     if (r == dic_flags_locked)
         return r;
     if (r == dic_flags_free)
-        d_errno = -3033;
+        d_errno = DERR_BT_LOCK_FLAG;
     return -1;
 }
 
@@ -403,14 +404,14 @@ int D_LockCount(DicHandle *h, int op)
     switch (op) {
     case 1:
         if (*c >= 254) {
-            d_errno = -3043;
+            d_errno = DERR_TOO_MANY_LOCKED_KEYS;
             return -1;
         }
         (*c)++;
         break;
     case 255:
         if (*c != 0) {
-            d_errno = -3029;
+            d_errno = DERR_FILE_LOCKED;
             return -1;
         }
         *c = 255;
@@ -431,16 +432,16 @@ int D_LockCount(DicHandle *h, int op)
 static int block_flag(DicHandle *h, uint32_t addr, unsigned char *flag)
 {
     if (addr % dic_unit != 0) {
-        d_errno = -3035;
+        d_errno = DERR_PAGE_OFFSET;
         return -1;
     }
     unsigned char head[4], trailer[2];
-    if (dic_pread(h, h->dt_fd, head, 4, addr, -3009) < 0)
+    if (dic_pread(h, h->dt_fd, head, 4, addr, DERR_DT_READ) < 0)
         return -1;
     unsigned size = get_len16(head + 2);
-    if (size < 4 || dic_pread(h, h->dt_fd, trailer, 2, addr + size - 2, -3009) < 0 ||
+    if (size < 4 || dic_pread(h, h->dt_fd, trailer, 2, addr + size - 2, DERR_DT_READ) < 0 ||
         get_len16(trailer) != size) {
-        d_errno = -3027;
+        d_errno = DERR_DATA_SIZE;
         return -1;
     }
     *flag = head[1];
@@ -450,22 +451,22 @@ static int block_flag(DicHandle *h, uint32_t addr, unsigned char *flag)
 static int change_block_lock(DicHandle *h, uint32_t addr, bool set)
 {
     if (addr % dic_unit != 0) {
-        d_errno = -3035;
+        d_errno = DERR_PAGE_OFFSET;
         return -1;
     }
     if (h->lock_fd < 0) {
-        d_errno = -3030;
+        d_errno = DERR_FILE_NOT_LOCKED;
         return -1;
     }
     unsigned char flag;
     if (block_flag(h, addr, &flag) < 0)
         return -1;
     if (set == ((flag & 0x80) != 0)) {
-        d_errno = set ? -3031 : -3032;
+        d_errno = set ? DERR_BLOCK_LOCKED : DERR_BLOCK_NOT_LOCKED;
         return -1;
     }
     flag = static_cast<unsigned char>(set ? flag | 0x80 : flag & ~0x80);
-    if (dic_pwrite(h, h->dt_fd, &flag, 1, addr + 1, -3010) < 0)
+    if (dic_pwrite(h, h->dt_fd, &flag, 1, addr + 1, DERR_DT_WRITE) < 0)
         return -1;
     dic_stamp_dt(h);
     return 1;

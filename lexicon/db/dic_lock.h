@@ -12,15 +12,16 @@
 constexpr int dic_flags_locked = 100;
 constexpr int dic_flags_free = 101;
 
-// Takes the dictionary lock, trying while the attempts last with a pause
-// of up to dic_lock_pause ms between two (cut short when the lock goes); 1,
-// or -1 with -3029 (held by a live process all that time), -3069 (not
-// permitted), -3036 (the lock file cannot be made: a full disk, an I/O
-// error; the system's reason kept) or a flag error.
+// Takes the dictionary lock, trying while the attempts last with a pause of
+// up to dic_lock_pause ms between two (cut short when the lock goes); 1, or
+// -1 with DERR_FILE_LOCKED (held by a live process all that time),
+// DERR_NOT_PERMITTED (not permitted), DERR_LOCK_FILE (the lock file cannot be
+// made: a full disk, an I/O error; the system's reason kept) or a flag error.
 int D_Lock(DicHandle *h, int attempts);
 // The longest pause between two tries (1500 ms unless a test sets it).
 void dic_set_lock_pause(int ms);
-// Releases it (writing modified headers first); 1 or -1 (-3030, -3013).
+// Releases it (writing modified headers first); 1 or -1
+// (DERR_FILE_NOT_LOCKED, DERR_HANDLE).
 int D_Unlock(DicHandle *h);
 int D_GetLockFlag(DicHandle *h);
 int D_SetLockFlag(DicHandle *h);
@@ -30,7 +31,7 @@ int D_ClearLockFlag(DicHandle *h);
 // a live process holds it).
 int D_CreateLockFile(DicHandle *h);
 // The lock path of a base path in buf (dic_lock_path_size bytes), its
-// directory checked for write access; 1 or -1 (-3069).
+// directory checked for write access; 1 or -1 (DERR_NOT_PERMITTED).
 int D_LockFileName(const char *base, char *buf);
 // 1 when the directory of the path may be written, else -1.
 int D_CheckPermission(const char *path);

@@ -71,10 +71,10 @@ int match_cache_find(const DicHandle *h, const char *text, int *matched, void *b
     if (a.gen != generation() || a.serial != h->serial || std::memcmp(a.text, text, len + 1) != 0)
         return 0;
     if (a.result < 0) {
-        d_errno = -3018;
+        d_errno = DERR_KEY_ABSENT;
         *result = -1;
     } else if (a.result > size) {
-        d_errno = -3015;
+        d_errno = DERR_BUFFER;
         *result = -1;
     } else {
         std::memcpy(buf, a.data, static_cast<size_t>(a.result));

@@ -14,8 +14,8 @@ constexpr int match_cache_data = 256;    // bytes of the longest data kept
 
 // The kept answer for text on h: 1 with *result as D_SearchLongest would give
 // it (the data in buf and the key's length in *matched, or -1 with d_errno
-// -3018 when no key is a prefix, or -3015 when the data does not fit size).
-// 0 when no answer is kept.
+// DERR_KEY_ABSENT when no key is a prefix, or DERR_BUFFER when the data does
+// not fit size).  0 when no answer is kept.
 int match_cache_find(const DicHandle *h, const char *text, int *matched, void *buf, int size,
                      int *result);
 // Keeps the answer of a search of text on h: result data bytes in data with

@@ -14,7 +14,7 @@ std::string cli_dic_reason(int code)
         s.pop_back();
     while (!s.empty() && s.front() == ' ')
         s.erase(0, 1);
-    if (s.empty() && code == -3071)
+    if (s.empty() && code == DERR_NO_FILES)
         s = "the dictionary's files (.bt and .dt) do not exist";
     if (s.empty())
         s = "dictionary error";

@@ -42,7 +42,7 @@ TEST_F(Blocks, AppendReadRewriteAndFree)
     EXPECT_EQ(D_ReadBlock(h, static_cast<uint32_t>(c), buf.data(), 512), 300);
     EXPECT_EQ(std::memcmp(buf.data(), b300.data(), 300), 0);
     EXPECT_EQ(D_ReadBlock(h, static_cast<uint32_t>(c), buf.data(), 256), -300);
-    EXPECT_EQ(d_errno, -3015);
+    EXPECT_EQ(d_errno, DERR_BUFFER);
     EXPECT_EQ(D_ReadBlock(h, static_cast<uint32_t>(c), buf.data(), 100), -1);
 
     // Shorter in place: the trailing unit is freed and counted.
@@ -54,7 +54,7 @@ TEST_F(Blocks, AppendReadRewriteAndFree)
     // One unit more than the old block: appended, all old units freed.
     auto b129 = block('A', 129, 0x33);
     EXPECT_EQ(D_WriteBlockInPlace(h, static_cast<uint32_t>(a), b129.data(), 129), -1);
-    EXPECT_EQ(d_errno, -3016);
+    EXPECT_EQ(d_errno, DERR_PAGE_SIZE);
     long moved = D_RewriteBlock(h, static_cast<uint32_t>(a), b129.data(), 129);
     EXPECT_EQ(moved, 32896 + 128 + 384);
     EXPECT_EQ(freed(h), 2u);
@@ -84,32 +84,32 @@ TEST_F(Blocks, WritesAreRefusedWhereTheyWouldDamage)
         uint32_t addr;
         int code;
     } rows[] = {
-        {32896 + 1, -3035},
-        {64, -3035},
-        {1u << 30, -3035},
+        {32896 + 1, DERR_PAGE_OFFSET},
+        {64, DERR_PAGE_OFFSET},
+        {1u << 30, DERR_PAGE_OFFSET},
     };
     for (const auto &r : rows) {
         EXPECT_EQ(D_WriteBlockInPlace(h, r.addr, good.data(), 100), -1) << r.addr;
         EXPECT_EQ(d_errno, r.code);
     }
     EXPECT_EQ(D_AppendBlock(h, torn.data(), 100), -1);
-    EXPECT_EQ(d_errno, -3027);
+    EXPECT_EQ(d_errno, DERR_DATA_SIZE);
     // A stored block whose trailer disagrees is never overwritten or freed.
     ASSERT_EQ(D_ReadCtl(h), 1);
     unsigned char bad[2] = {0, 99};
     ASSERT_EQ(pwrite(h->dt_fd, bad, 2, a + 98), 2);
     EXPECT_EQ(D_FreeBlock(h, static_cast<uint32_t>(a)), -1);
-    EXPECT_EQ(d_errno, -3027);
+    EXPECT_EQ(d_errno, DERR_DATA_SIZE);
     std::vector<unsigned char> buf(256);
     EXPECT_EQ(D_ReadBlock(h, static_cast<uint32_t>(a), buf.data(), 256), -1);
-    EXPECT_EQ(d_errno, -3027);
+    EXPECT_EQ(d_errno, DERR_DATA_SIZE);
     EXPECT_EQ(D_WriteG(h, "cname", good.data(), 100), -1);
-    EXPECT_EQ(d_errno, -3028);
+    EXPECT_EQ(d_errno, DERR_DATA_TYPE);
     EXPECT_EQ(D_Close(h), 1);
 
     h = D_Open(base.c_str(), "r", "");
     EXPECT_EQ(D_AppendBlock(h, good.data(), 100), -1);
-    EXPECT_EQ(d_errno, -3014);
+    EXPECT_EQ(d_errno, DERR_OPEN_MODE);
 }
 
 TEST_F(Blocks, GBlocksLiveUnderTheirCpKey)

@@ -84,7 +84,7 @@ TEST_F(Btree, MatchesAMapOracle)
                 int r = D_BtInsert(h, k.c_str(), d.data(), static_cast<int>(d.size()));
                 if (present) {
                     ASSERT_EQ(r, -1);
-                    ASSERT_EQ(d_errno, -3017);
+                    ASSERT_EQ(d_errno, DERR_KEY_EXISTS);
                 } else {
                     ASSERT_EQ(r, 1) << "insert " << k << " d_errno " << d_errno;
                     oracle[k] = d;
@@ -105,7 +105,7 @@ TEST_F(Btree, MatchesAMapOracle)
                     oracle.erase(k);
                 } else {
                     ASSERT_EQ(r, -1);
-                    ASSERT_EQ(d_errno, -3018);
+                    ASSERT_EQ(d_errno, DERR_KEY_ABSENT);
                 }
             }
             }
@@ -186,7 +186,7 @@ TEST_F(Btree, LongestPrefixMatchesBruteForce)
                             : D_SearchLongestFrom(h, t.c_str(), from, &matched, buf, sizeof buf);
                 if (best.empty()) {
                     ASSERT_EQ(r, -1) << t << " from " << from;
-                    ASSERT_EQ(d_errno, -3018);
+                    ASSERT_EQ(d_errno, DERR_KEY_ABSENT);
                 } else {
                     ASSERT_EQ(r, static_cast<int>(stored[best].size())) << t << " want " << best;
                     ASSERT_EQ(matched, static_cast<int>(best.size())) << t;
@@ -238,14 +238,14 @@ TEST_F(Btree, RepeatedLongestMatchOfAFixedDictionary)
                 ASSERT_EQ(D_SearchLongest(r, row.text, &matched, buf, sizeof buf), row.result)
                     << row.text;
                 if (row.result < 0) {
-                    EXPECT_EQ(d_errno, -3018) << row.text;
+                    EXPECT_EQ(d_errno, DERR_KEY_ABSENT) << row.text;
                     continue;
                 }
                 EXPECT_EQ(matched, row.matched) << row.text;
                 EXPECT_EQ(std::string(buf, static_cast<size_t>(row.result)), row.data) << row.text;
                 EXPECT_EQ(D_SearchLongest(r, row.text, &matched, buf, row.result - 1), -1)
                     << row.text;
-                EXPECT_EQ(d_errno, -3015);
+                EXPECT_EQ(d_errno, DERR_BUFFER);
             }
         ASSERT_EQ(D_Close(r), 1);
     };
@@ -286,12 +286,12 @@ TEST_F(Btree, LongestPrefixExamples)
         if (r.result > 0)
             EXPECT_EQ(matched, r.matched) << r.text;
         else
-            EXPECT_EQ(d_errno, -3018);
+            EXPECT_EQ(d_errno, DERR_KEY_ABSENT);
     }
     char small[2];
     int matched;
     EXPECT_EQ(D_SearchLongest(h, "eabcx", &matched, small, sizeof small), -1);
-    EXPECT_EQ(d_errno, -3015);
+    EXPECT_EQ(d_errno, DERR_BUFFER);
     EXPECT_EQ(D_Close(h), 1);
 }
 
@@ -303,17 +303,17 @@ TEST_F(Btree, KeyRulesAndPseudoKeys)
     EXPECT_EQ(D_SearchKey(nullptr, "c\t1234", buf, sizeof buf), 4);
     EXPECT_EQ(get_u32be(buf), 1234u);
     EXPECT_EQ(D_SearchKey(nullptr, "c\t0", buf, sizeof buf), -1);
-    EXPECT_EQ(d_errno, -3013);
+    EXPECT_EQ(d_errno, DERR_HANDLE);
     EXPECT_EQ(D_SearchKey(h, "c\t-5", buf, sizeof buf), 0);
     static const struct {
         const char *key;
         int len;
         int code;
     } bad[] = {
-        {"cname", 5, -3021},
-        {"", 1, -3019},
-        {"\xFF\xFF", 0, -3019},
-        {"\xFF\xFF\x01", 1, -3019},
+        {"cname", 5, DERR_CP_LEAF},
+        {"", 1, DERR_KEY_NUMBER},
+        {"\xFF\xFF", 0, DERR_KEY_NUMBER},
+        {"\xFF\xFF\x01", 1, DERR_KEY_NUMBER},
     };
     for (const auto &b : bad) {
         EXPECT_EQ(D_BtInsert(h, b.key, "12345", b.len), -1) << b.key;
@@ -321,11 +321,11 @@ TEST_F(Btree, KeyRulesAndPseudoKeys)
     }
     std::string big(1940, 'x');
     EXPECT_EQ(D_BtInsert(h, "ebig", big.data(), static_cast<int>(big.size())), -1);
-    EXPECT_EQ(d_errno, -3016);
+    EXPECT_EQ(d_errno, DERR_PAGE_SIZE);
     EXPECT_EQ(D_BtInsert(h, "eabc", "0123456789", 10), 1);
     EXPECT_EQ(D_SearchKey(h, "eabc", buf, sizeof buf), 10);
     EXPECT_EQ(D_SearchKey(h, "eabc", buf, 4), -1);
-    EXPECT_EQ(d_errno, -3015);
+    EXPECT_EQ(d_errno, DERR_BUFFER);
     EXPECT_EQ(D_Close(h), 1);
 }
 
@@ -361,9 +361,9 @@ TEST(BtreeHelpers, ShiftsAndPacks)
     EXPECT_EQ(D_BtSearchLeaf("ec", out, &pos), 0);
     EXPECT_EQ(pos, 1);
     EXPECT_EQ(D_BtPackLeaf(out, leaf, 0, 3, -1), -1);
-    EXPECT_EQ(d_errno, -3019);
+    EXPECT_EQ(d_errno, DERR_KEY_NUMBER);
     EXPECT_EQ(D_BtPackNode(out, leaf, 0, 2, -1), -1) << "a leaf is no internal page";
-    EXPECT_EQ(d_errno, -3022);
+    EXPECT_EQ(d_errno, DERR_BT_LEVEL);
 }
 
 TEST_F(Btree, SplitsAndFreesPages)

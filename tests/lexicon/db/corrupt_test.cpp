@@ -87,32 +87,34 @@ TEST_F(Corruption, EachDamageGivesItsCode)
     build();
     const Damage rows[] = {
         {"index header cut", [](Bytes &bt, Bytes &, uint32_t, uint32_t) { bt.resize(100); },
-         at_open, -3004},
+         at_open, DERR_BT_READ},
         {"data header cut", [](Bytes &, Bytes &dt, uint32_t, uint32_t) { dt.resize(50); }, at_open,
-         -3009},
-        {"root 0", [](Bytes &bt, Bytes &, uint32_t, uint32_t) { set32(bt, 4, 0); }, at_open, -3025},
+         DERR_DT_READ},
+        {"root 0", [](Bytes &bt, Bytes &, uint32_t, uint32_t) { set32(bt, 4, 0); }, at_open,
+         DERR_BT_CONTROL},
         {"index end before root",
-         [](Bytes &bt, Bytes &, uint32_t, uint32_t) { set32(bt, 0, 1024); }, at_open, -3025},
+         [](Bytes &bt, Bytes &, uint32_t, uint32_t) { set32(bt, 0, 1024); }, at_open,
+         DERR_BT_CONTROL},
         {"data start 0", [](Bytes &, Bytes &dt, uint32_t, uint32_t) { set32(dt, 4, 0); }, at_open,
-         -3026},
+         DERR_DT_CONTROL},
         {"index copy differs", [](Bytes &bt, Bytes &, uint32_t, uint32_t) { bt[53 + 9] ^= 1; },
-         at_open, -3025},
+         at_open, DERR_BT_CONTROL},
         {"data copy differs", [](Bytes &, Bytes &dt, uint32_t, uint32_t) { dt[57 + 9] ^= 1; },
-         at_open, -3026},
+         at_open, DERR_DT_CONTROL},
         {"revision of one file", [](Bytes &bt, Bytes &, uint32_t, uint32_t) { set32(bt, 40, 3); },
-         at_open, -3026},
+         at_open, DERR_DT_CONTROL},
         {"other language",
          [](Bytes &, Bytes &dt, uint32_t, uint32_t) {
              dt[53] = 'J';
              dt[54] = 'E';
          },
-         at_open, -3041},
+         at_open, DERR_LANGUAGE},
         {"root not on a page",
          [](Bytes &bt, Bytes &dt, uint32_t, uint32_t) {
              set32(bt, 4, 2049);
              set32(dt, 57 + 4, 2049);
          },
-         at_check, -3003},
+         at_check, DERR_BT_SEEK},
         {"root beyond the file",
          [](Bytes &bt, Bytes &dt, uint32_t, uint32_t) {
              set32(bt, 4, 1u << 24);
@@ -120,7 +122,7 @@ TEST_F(Corruption, EachDamageGivesItsCode)
              set32(dt, 57, 1u << 25);
              set32(dt, 57 + 4, 1u << 24);
          },
-         at_check, -3004},
+         at_check, DERR_BT_READ},
         {"index cut after the root",
          [](Bytes &bt, Bytes &, uint32_t root, uint32_t) {
              if (bt.size() > root + 2048)
@@ -128,64 +130,65 @@ TEST_F(Corruption, EachDamageGivesItsCode)
              else
                  bt.resize(4096);
          },
-         at_check, -3004},
+         at_check, DERR_BT_READ},
         {"leaf without keys",
          [](Bytes &bt, Bytes &, uint32_t, uint32_t leaf) { set16(bt, leaf + 8, 0); }, at_check,
-         -3019},
+         DERR_KEY_NUMBER},
         {"leaf with 51 keys",
          [](Bytes &bt, Bytes &, uint32_t, uint32_t leaf) { set16(bt, leaf + 8, 51); }, at_check,
-         -3019},
+         DERR_KEY_NUMBER},
         {"leaf bytes used past the page",
          [](Bytes &bt, Bytes &, uint32_t, uint32_t leaf) { set16(bt, leaf + 4, 3000); }, at_check,
-         -3019},
+         DERR_KEY_NUMBER},
         {"entry offset past the used bytes",
          [](Bytes &bt, Bytes &, uint32_t, uint32_t leaf) { set16(bt, leaf + 10, 2040); }, at_check,
-         -3019},
+         DERR_KEY_NUMBER},
         {"entry length past the used bytes",
          [](Bytes &bt, Bytes &, uint32_t, uint32_t leaf) {
              set16(bt, leaf + get_u16be(bt.data() + leaf + 10), 2000);
          },
-         at_check, -3019},
+         at_check, DERR_KEY_NUMBER},
         {"key length byte too large",
          [](Bytes &bt, Bytes &, uint32_t, uint32_t leaf) {
              bt[leaf + get_u16be(bt.data() + leaf + 10) + 2] = 7;
          },
-         at_check, -3019},
+         at_check, DERR_KEY_NUMBER},
         {"internal key without its NUL",
          [](Bytes &bt, Bytes &, uint32_t root, uint32_t) {
              bt[root + get_u16be(bt.data() + root + 4) - 1] = 'x';
          },
-         at_check, -3019},
+         at_check, DERR_KEY_NUMBER},
         {"leaf of a wrong level",
          [](Bytes &bt, Bytes &, uint32_t, uint32_t leaf) { set16(bt, leaf + 6, 1); }, at_check,
-         -3022},
+         DERR_BT_LEVEL},
         {"negative level",
          [](Bytes &bt, Bytes &, uint32_t root, uint32_t) { set16(bt, root + 6, -1); }, at_check,
-         -3022},
+         DERR_BT_LEVEL},
         {"leaf marked freed", [](Bytes &bt, Bytes &, uint32_t, uint32_t leaf) { bt[leaf] |= 0xC0; },
-         at_check, -3022},
+         at_check, DERR_BT_LEVEL},
         {"root pointing at itself",
          [](Bytes &bt, Bytes &, uint32_t root, uint32_t) {
              set32(bt, root + get_u16be(bt.data() + root + 10), root);
          },
-         at_check, -3022},
+         at_check, DERR_BT_LEVEL},
         {"keys out of order",
          [](Bytes &bt, Bytes &, uint32_t, uint32_t leaf) {
              size_t a = leaf + get_u16be(bt.data() + leaf + 10),
                     b = leaf + get_u16be(bt.data() + leaf + 12);
              std::swap(bt[a + 4], bt[b + 4]);
          },
-         at_check, -3019},
+         at_check, DERR_KEY_NUMBER},
         {"block trailer differs",
-         [](Bytes &, Bytes &dt, uint32_t, uint32_t) { dt[32896 + 98] = 7; }, at_check, -3027},
+         [](Bytes &, Bytes &dt, uint32_t, uint32_t) { dt[32896 + 98] = 7; }, at_check,
+         DERR_DATA_SIZE},
         {"block of an unknown letter",
-         [](Bytes &, Bytes &dt, uint32_t, uint32_t) { dt[32896] = 'X'; }, at_check, -3028},
+         [](Bytes &, Bytes &dt, uint32_t, uint32_t) { dt[32896] = 'X'; }, at_check, DERR_DATA_TYPE},
         {"data file cut inside a block",
          [](Bytes &, Bytes &dt, uint32_t, uint32_t) {
              set16(dt, 32896 + 2, 300);
              dt.resize(32896 + 128);
          },
-         at_check, -3009},
+         at_check, DERR_DT_READ},
     };
     for (const auto &r : rows) {
         Bytes bt = bt0, dt = dt0;
@@ -214,6 +217,6 @@ TEST_F(Corruption, RandomBitFlipsNeverCrash)
         write_file(".bt", bt);
         Stage stage;
         int code = probe(&stage);
-        EXPECT_TRUE(code == 0 || (code <= -3001 && code >= -3073)) << code;
+        EXPECT_TRUE(code == 0 || (code <= DERR_BT_OPEN && code >= DERR_TOO_MANY)) << code;
     }
 }

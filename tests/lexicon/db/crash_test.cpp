@@ -186,7 +186,7 @@ TEST_F(Crash, RandomKillsOfWritersTakingTurns)
             for (long n = shared[w];; n = ++shared[w]) {
                 DicHandle *h;
                 while (!(h = D_Open(base.c_str(), "t", ""))) {
-                    if (d_errno != -3029)
+                    if (d_errno != DERR_FILE_LOCKED)
                         _exit(3);
                     usleep(200);
                 }
@@ -194,7 +194,7 @@ TEST_F(Crash, RandomKillsOfWritersTakingTurns)
                 int r = n % 5 == 4
                             ? D_BtDelete(h, k.c_str())
                             : D_BtReplace(h, k.c_str(), v.data(), static_cast<int>(v.size()));
-                if (r < 0 && !(n % 5 == 4 && d_errno == -3018))
+                if (r < 0 && !(n % 5 == 4 && d_errno == DERR_KEY_ABSENT))
                     _exit(4);
                 if (D_Close(h) != 1)
                     _exit(5);
@@ -261,7 +261,7 @@ TEST_F(Crash, FailedWriteLeavesTheFilesAsTheyWere)
         if (D_BtReplace(w, "eone", "22", 2) != 1)
             _exit(4);
         long at = D_AppendBlock(w, g.data(), 300);
-        if (dic_end(w, at) != -1 || d_errno != -3010 || d_syserrno != EFBIG)
+        if (dic_end(w, at) != -1 || d_errno != DERR_DT_WRITE || d_syserrno != EFBIG)
             _exit(5);
         char buf[8];
         if (D_SearchKey(w, "eone", buf, sizeof buf) != 1 || buf[0] != '1')

@@ -67,20 +67,20 @@ TEST_F(Files, CreateRemovesOnlyAStaleLock)
 TEST_F(Files, OpenFailuresGiveTheirCodes)
 {
     EXPECT_EQ(D_Open(base.c_str(), "r", ""), nullptr);
-    EXPECT_EQ(d_errno, -3071);
+    EXPECT_EQ(d_errno, DERR_NO_FILES);
     write_file(".dt", std::vector<unsigned char>(200));
     EXPECT_EQ(D_Open(base.c_str(), "r", ""), nullptr);
-    EXPECT_EQ(d_errno, -3001);
+    EXPECT_EQ(d_errno, DERR_BT_OPEN);
     std::filesystem::remove(path(".dt"));
     ASSERT_EQ(create_user_dict(base.c_str()), 1);
     static const struct {
         const char *mode, *lang;
         int code;
     } rows[] = {
-        {"rw", "", -3014},
-        {"", "", -3014},
-        {"r", "JE", -3041},
-        {"t", "JE", -3041},
+        {"rw", "", DERR_OPEN_MODE},
+        {"", "", DERR_OPEN_MODE},
+        {"r", "JE", DERR_LANGUAGE},
+        {"t", "JE", DERR_LANGUAGE},
     };
     for (const auto &r : rows) {
         d_errno = 0;
@@ -97,7 +97,7 @@ TEST_F(Files, TenHandlesAtMost)
     for (int i = 0; i < 10; i++)
         ASSERT_NE(D_Open(base.c_str(), "r", ""), nullptr) << i;
     EXPECT_EQ(D_Open(base.c_str(), "r", ""), nullptr);
-    EXPECT_EQ(d_errno, -3012);
+    EXPECT_EQ(d_errno, DERR_TOO_MANY_FILES);
 }
 
 TEST_F(Files, SecondWriterFailsReadersStillOpen)
@@ -107,7 +107,7 @@ TEST_F(Files, SecondWriterFailsReadersStillOpen)
     EXPECT_TRUE(std::filesystem::exists(path(".lk")));
     EXPECT_EQ(D_GetLockFlag(t), dic_flags_locked);
     EXPECT_EQ(D_Open(base.c_str(), "t", ""), nullptr);
-    EXPECT_EQ(d_errno, -3029);
+    EXPECT_EQ(d_errno, DERR_FILE_LOCKED);
     DicHandle *r = D_Open(base.c_str(), "r", "");
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(D_Close(t), 1);
@@ -124,31 +124,31 @@ TEST_F(Files, WritesNeedALockedWriteHandle)
     ASSERT_NE(r, nullptr);
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(D_BtInsert(r, "eabc", "x", 1), -1);
-    EXPECT_EQ(d_errno, -3014);
+    EXPECT_EQ(d_errno, DERR_OPEN_MODE);
     EXPECT_EQ(D_BtInsert(w, "eabc", "x", 1), -1);
-    EXPECT_EQ(d_errno, -3030);
+    EXPECT_EQ(d_errno, DERR_FILE_NOT_LOCKED);
     ASSERT_EQ(D_Lock(w, 3), 1);
     EXPECT_EQ(D_BtInsert(w, "eabc", "0123456789", 10), 1);
     ASSERT_EQ(D_Unlock(w), 1);
     char buf[32];
     EXPECT_EQ(D_SearchKey(r, "eabc", buf, sizeof buf), 10);
     EXPECT_EQ(D_Unlock(w), -1);
-    EXPECT_EQ(d_errno, -3030);
+    EXPECT_EQ(d_errno, DERR_FILE_NOT_LOCKED);
 }
 
 TEST_F(Files, ErrorTexts)
 {
     testing::internal::CaptureStdout();
-    d_errno = -3017;
+    d_errno = DERR_KEY_EXISTS;
     d_perror();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "/* key already exists */ \n");
     testing::internal::CaptureStderr();
-    d_errno = -3071;
+    d_errno = DERR_NO_FILES;
     d_perror();
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "unknown d_errno = -3071\n");
-    EXPECT_STREQ(d_errtext(-3004), "/* b-tree file reed error */ \n");
-    EXPECT_STREQ(d_errtext(-3068), "/* bad prty data 7 (D_WritePrty) */ \n");
-    EXPECT_EQ(d_errtext(-3069), nullptr);
+    EXPECT_STREQ(d_errtext(DERR_BT_READ), "/* b-tree file reed error */ \n");
+    EXPECT_STREQ(d_errtext(DERR_PRTY_DATA_7), "/* bad prty data 7 (D_WritePrty) */ \n");
+    EXPECT_EQ(d_errtext(DERR_NOT_PERMITTED), nullptr);
 }
 
 static uint32_t fixed_clock() { return 0x12345678u; }

@@ -109,7 +109,7 @@ TEST_F(Journal, WriterRefusesADamagedDictionary)
     box_reset();
     for (const char *mode : {"t", "w"}) {
         EXPECT_EQ(D_Open(base.c_str(), mode, ""), nullptr) << mode;
-        EXPECT_EQ(d_errno, -3019) << mode;
+        EXPECT_EQ(d_errno, DERR_KEY_NUMBER) << mode;
         std::string text = dic_damage_text();
         EXPECT_NE(text.find(base), std::string::npos) << text;
         EXPECT_NE(text.find("keys out of order"), std::string::npos) << text;

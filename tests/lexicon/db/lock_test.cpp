@@ -39,11 +39,11 @@ TEST_F(Locking, TwoProcessesTakeTurns)
     }
     await(to_parent[0]);
     EXPECT_EQ(D_Open(base.c_str(), "t", ""), nullptr);
-    EXPECT_EQ(d_errno, -3029);
+    EXPECT_EQ(d_errno, DERR_FILE_LOCKED);
     DicHandle *w = D_Open(base.c_str(), "w", "");
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(D_Lock(w, 3), -1);
-    EXPECT_EQ(d_errno, -3029);
+    EXPECT_EQ(d_errno, DERR_FILE_LOCKED);
     DicHandle *r = D_Open(base.c_str(), "r", "");
     ASSERT_NE(r, nullptr);
     say(to_child[1]);
@@ -117,7 +117,7 @@ TEST_F(Locking, LockFileHoldsTheTokenAndPermissionIsChecked)
     EXPECT_EQ(D_CheckPermission("/nonexistent-dir/x.lk"), -1);
     char buf[dic_lock_path_size];
     EXPECT_EQ(D_LockFileName("/nonexistent-dir/x", buf), -1);
-    EXPECT_EQ(d_errno, -3069);
+    EXPECT_EQ(d_errno, DERR_NOT_PERMITTED);
     // A lock file of a live process is never taken for stale.
     EXPECT_EQ(dic_break_stale_lock(path(".lk").c_str()), 0);
     EXPECT_EQ(D_Close(h), 1);
@@ -130,7 +130,7 @@ TEST_F(Locking, FullDiskWhileLockingAndAStaleTokenOfALiveProcess)
     ASSERT_EQ(create_user_dict(base.c_str()), 1);
     dic_set_fault(1, ENOSPC);
     EXPECT_EQ(D_Open(base.c_str(), "t", ""), nullptr);
-    EXPECT_EQ(d_errno, -3036);
+    EXPECT_EQ(d_errno, DERR_LOCK_FILE);
     EXPECT_STREQ(d_sysreason(), std::strerror(ENOSPC));
     dic_set_fault(0, 0);
     // A dead writer's lock file and flags, with the token of a live
