@@ -57,13 +57,13 @@ int list_count(const std::int16_t *list)
 std::int32_t bi_chart_get_arc_vertex(BuiltinArgs *a)
 {
     if (a->n_in < 2 || a->count < 3)
-        return -1;
+        return BI_FALSE;
     int arc = window_arc(a, 0);
     SymbolId side = first_value(arg_node(a, 1));
     if (arc < 0 || side < 0 || (side != vocab.L && side != vocab.R))
-        return -1;
+        return BI_FALSE;
     int vertex = side == vocab.L ? arcs.arcs[arc].left : arcs.arcs[arc].right;
-    return write_number(a, 2, vertex) == 1 ? 1 : -1;
+    return write_number(a, 2, vertex) == 1 ? BI_TRUE : BI_FALSE;
 }
 
 std::int32_t bi_chart_set_arc_reading(BuiltinArgs *a)
@@ -73,31 +73,31 @@ std::int32_t bi_chart_set_arc_reading(BuiltinArgs *a)
     if (value >= 0) {
         const char *name = plain_name(value);
         if (name == nullptr || name[0] != 'C')
-            return -1;
+            return BI_FALSE;
         arcs.c_reading = static_cast<std::int16_t>(k);
-        return 1;
+        return BI_TRUE;
     }
     int arc = window_arc(a, 0);
     if (arc < 0)
-        return -1;
+        return BI_FALSE;
     arcs.arcs[arc].reading = static_cast<std::int16_t>(k);
-    return 1;
+    return BI_TRUE;
 }
 
 std::int32_t bi_chart_insert_arc(BuiltinArgs *a)
 {
     int window = arcs.arc_window.arcs[0];
     if (!arc_valid(window))
-        return -1;
+        return BI_FALSE;
     int left = arcs.arcs[window].left;
     int n = arcs.vertex_count;
     if (!vertex_valid(left) || n + 1 > ARC_MAX_VERTICES)
-        return -1;
+        return BI_FALSE;
     if (list_count(arcs.vertices[left].outgoing) >= ARC_LIST_CELLS - 1)
-        return -1;
+        return BI_FALSE;
     bool ej = direction_ej();
     if (ej && lat.count + 1 > LAT_MAX_WORDS)
-        return -1;
+        return BI_FALSE;
     // Everything that can fail comes before the arc chart changes.
     int id = arc_new_id();
     if (id < 0)
@@ -143,7 +143,7 @@ std::int32_t bi_chart_insert_arc(BuiltinArgs *a)
         ++lat.count;
         lat_note_used(lat.count);
     }
-    return 1;
+    return BI_TRUE;
 }
 
 std::int32_t bi_chart_move_arc(BuiltinArgs *a)
@@ -151,22 +151,22 @@ std::int32_t bi_chart_move_arc(BuiltinArgs *a)
     int arc = window_arc(a, 0);
     SymbolId where = first_value(arg_node(a, 1));
     if (arc < 0 || where < 0)
-        return -1;
+        return BI_FALSE;
     if (where == vocab.L)
         return arc_move_to_back(arc);
     if (where == vocab.T)
         return arc_move_to_front(arc);
-    return -1;
+    return BI_FALSE;
 }
 
 std::int32_t bi_chart_save_window(BuiltinArgs *a)
 {
     if (a->n_in < 2)
-        return -1;
+        return BI_FALSE;
     SymbolId side = first_value(arg_node(a, 0));
     SymbolId slot = first_value(arg_node(a, 1));
     if (slot < 0 || slot >= WINDOW_SLOTS || side < 0)
-        return -1;
+        return BI_FALSE;
     if (side == vocab.L) {
         int v = arcs.arc_window.vertex;
         bool ok = vertex_valid(v);
@@ -176,7 +176,7 @@ std::int32_t bi_chart_save_window(BuiltinArgs *a)
                 ok ? arc_at(arcs.vertices[v].outgoing, arcs.arc_window.out_pos) : -1),
             static_cast<std::int16_t>(ok ? arc_at(arcs.vertices[v].incoming, arcs.arc_window.in_pos)
                                          : -1)};
-        return 1;
+        return BI_TRUE;
     }
     if (side == vocab.R) {
         int v = arcs.right_vertex;
@@ -185,9 +185,9 @@ std::int32_t bi_chart_save_window(BuiltinArgs *a)
                                 static_cast<std::int16_t>(
                                     ok ? arc_at(arcs.vertices[v].incoming, arcs.right_in_pos) : -1),
                                 arcs.arc_window.arcs[3]};
-        return 1;
+        return BI_TRUE;
     }
-    return -1;
+    return BI_FALSE;
 }
 
 std::int32_t bi_chart_no_next_arc(BuiltinArgs *a)
@@ -195,13 +195,14 @@ std::int32_t bi_chart_no_next_arc(BuiltinArgs *a)
     int reg = reading_arg_register(a, 0);
     int v = arcs.arc_window.vertex;
     if (reg == 0 && vertex_valid(v))
-        return none_follows(arcs.vertices[v].incoming, arcs.arc_window.in_pos) ? 1 : -1;
+        return none_follows(arcs.vertices[v].incoming, arcs.arc_window.in_pos) ? BI_TRUE : BI_FALSE;
     if (reg == 20 && arc_valid(arcs.arc_window.arcs[2]) && vertex_valid(v))
-        return none_follows(arcs.vertices[v].outgoing, arcs.arc_window.out_pos) ? 1 : -1;
+        return none_follows(arcs.vertices[v].outgoing, arcs.arc_window.out_pos) ? BI_TRUE
+                                                                                : BI_FALSE;
     int r = arcs.right_vertex;
     if (reg == 10 && arc_valid(arcs.arc_window.arcs[1]) && vertex_valid(r))
-        return none_follows(arcs.vertices[r].incoming, arcs.right_in_pos) ? 1 : -1;
-    return -1;
+        return none_follows(arcs.vertices[r].incoming, arcs.right_in_pos) ? BI_TRUE : BI_FALSE;
+    return BI_FALSE;
 }
 
 std::int32_t bi_chart_no_marked_arc(BuiltinArgs *a)
@@ -209,35 +210,35 @@ std::int32_t bi_chart_no_marked_arc(BuiltinArgs *a)
     int reg = reading_arg_register(a, 0);
     int v = arcs.arc_window.vertex;
     if ((reg != 0 && reg != 20) || !arc_valid(arcs.arc_window.arcs[reg / 10]) || !vertex_valid(v))
-        return -1;
+        return BI_FALSE;
     const std::int16_t *list = reg == 0 ? arcs.vertices[v].incoming : arcs.vertices[v].outgoing;
     int pos = reg == 0 ? arcs.arc_window.in_pos : arcs.arc_window.out_pos;
     for (int i = pos + 1; i >= 0 && i < ARC_LIST_CELLS && list[i] != -1; ++i) {
         int passed = reg == 0 ? arc_test(list[i], am.amode) : arc_test_same(list[i], am.amode);
         if (passed == 1)
-            return -1;
+            return BI_FALSE;
     }
-    return 1;
+    return BI_TRUE;
 }
 
 std::int32_t bi_chart_set_window_side(BuiltinArgs *a)
 {
     if (a->n_in < 1)
-        return 1;
+        return BI_TRUE;
     SymbolId side = first_value(arg_node(a, 0));
     if (side < 0)
-        return 1;
+        return BI_TRUE;
     arcs.window_side = side;
     if (side != vocab.WL && side != vocab.WR)
-        return 1;
+        return BI_TRUE;
     if (a->n_in < 2) {
         arcs.window_slot = -1;
-        return 1;
+        return BI_TRUE;
     }
     SymbolId slot = first_value(arg_node(a, 1));
     if (slot >= 0 && slot < WINDOW_SLOTS)
         arcs.window_slot = slot;
     else
         arcs.window_side = 0;
-    return 1;
+    return BI_TRUE;
 }

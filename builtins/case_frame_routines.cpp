@@ -292,26 +292,26 @@ std::int32_t bi_case_any_open_frame(BuiltinArgs *a)
 {
     SymbolId cat;
     if (second_category(a, &cat) == 0)
-        return 1;
+        return BI_TRUE;
     std::int16_t entries[FRAME_LIST_CELLS];
     if (arg_frames(a, entries) != 1)
-        return -1;
+        return BI_FALSE;
     for (int i = 0; entries[i] >= 0; ++i) {
         const CaseFrame *f = entry_frame(entries[i]);
         if (f && (f->flags & 1) && (f->flags & 2) && of_category(entries[i], cat))
-            return 1;
+            return BI_TRUE;
     }
-    return -1;
+    return BI_FALSE;
 }
 
 std::int32_t bi_case_close_filled_frames(BuiltinArgs *a)
 {
     SymbolId cat;
     if (second_category(a, &cat) == 0)
-        return 1;
+        return BI_TRUE;
     std::int16_t entries[FRAME_LIST_CELLS];
     if (arg_frames(a, entries) != 1)
-        return -1;
+        return BI_FALSE;
     for (int i = 0; entries[i] >= 0; ++i) {
         int e = entries[i];
         CaseFrame *f = entry_frame(e);
@@ -321,14 +321,14 @@ std::int32_t bi_case_close_filled_frames(BuiltinArgs *a)
         if (open == 0 || (open == 1 && cfm.list[e].order[0] == 0))
             f->flags = static_cast<std::uint8_t>(f->flags & ~2);
     }
-    return 1;
+    return BI_TRUE;
 }
 
 std::int32_t case_get_positions_in(BuiltinArgs *a, const std::int16_t *entries)
 {
     SymbolId cat;
     if (category_input(a, &cat) != 1)
-        return -1;
+        return BI_FALSE;
     int ip = input_named(a, ecol(EC_PSPL)), ia = input_named(a, ecol(EC_PARG));
     const SymbolId *pspl = ip >= 0 ? values_of(arg_node(a, ip)) : nullptr;
     const SymbolId *parg = ia >= 0 ? values_of(arg_node(a, ia)) : nullptr;
@@ -376,7 +376,7 @@ std::int32_t case_get_positions_in(BuiltinArgs *a, const std::int16_t *entries)
         if (passed[p])
             out[n++] = static_cast<SymbolId>(p + 1);
     if (n == 0)
-        return -1;
+        return BI_FALSE;
     return write_values(a, a->n_in, out, n) == 1 ? 1 : BI_FATAL;
 }
 
@@ -384,7 +384,7 @@ std::int32_t bi_case_get_positions(BuiltinArgs *a)
 {
     std::int16_t entries[FRAME_LIST_CELLS];
     if (arg_frames(a, entries) != 1)
-        return -1;
+        return BI_FALSE;
     return case_get_positions_in(a, entries);
 }
 
@@ -392,12 +392,12 @@ std::int32_t bi_case_fill_position(BuiltinArgs *a)
 {
     std::int16_t entries[FRAME_LIST_CELLS];
     if (arg_frames(a, entries) != 1)
-        return -1;
+        return BI_FALSE;
     SymbolId cat;
     if (category_input(a, &cat) != 1)
-        return -1;
+        return BI_FALSE;
     if (entries[0] < 0)
-        return 1;
+        return BI_TRUE;
     bool given;
     int pos = number_input(a, input_named(a, ecol(EC_POS)), &given);
     pos = given ? pos - 1 : cfm.list[entries[0]].state - 2;
@@ -427,34 +427,34 @@ std::int32_t bi_case_fill_position(BuiltinArgs *a)
             order[k] = order[k + 1];
         order[CF_ORDER_SLOTS - 1] = 255;
     }
-    return 1;
+    return BI_TRUE;
 }
 
 std::int32_t bi_case_unfill_position(BuiltinArgs *a)
 {
     std::int16_t entries[FRAME_LIST_CELLS];
     if (arg_frames(a, entries) != 1)
-        return -1;
+        return BI_FALSE;
     bool given = false;
     int b = -1;
     if (a->n_in >= 2) {
         SymbolId last = -1;
         FeatureNode *n = arg_node(a, 1, &last);
         if (!n)
-            return -1;
+            return BI_FALSE;
         if (last == ecol(EC_POS) && values_of(n)) {
             given = true;
             b = sym_to_number(n->values[0]);
             if (b < 1 || b > 4)
-                return -1;
+                return BI_FALSE;
         }
     }
     if (entries[0] < 0)
-        return 1;
+        return BI_TRUE;
     if (!given)
         b = cfm.list[entries[0]].state - 1;
     if (b < 1)
-        return 1;
+        return BI_TRUE;
     int p = b - 1;
     for (int i = 0; entries[i] >= 0; ++i) {
         int e = entries[i];
@@ -487,7 +487,7 @@ std::int32_t bi_case_unfill_position(BuiltinArgs *a)
         if (!given)
             --cfm.list[e].state;
     }
-    return 1;
+    return BI_TRUE;
 }
 
 // ---------------------------------------------------------------------------
@@ -498,7 +498,7 @@ std::int32_t case_keep_frames_by_attr_in(BuiltinArgs *a, const std::int16_t *ent
     SymbolId attr = -1;
     const SymbolId *v = values_of(arg_node(a, 1, &attr));
     if (!v)
-        return -1;
+        return BI_FALSE;
     int bit = -1;
     if (attr == ecol(EC_PX))
         bit = 1;
@@ -508,7 +508,7 @@ std::int32_t case_keep_frames_by_attr_in(BuiltinArgs *a, const std::int16_t *ent
         bit = 3;
     else if (attr != ecol(EC_ECAT) && attr != ecol(EC_VP) && attr != ecol(EC_VOICE) &&
              attr != ecol(EC_LTENSE))
-        return -1;
+        return BI_FALSE;
     const char *first = sym_name(v[0]);
     bool want_set = first && first[0] == 'P';
     for (int i = 0; entries[i] >= 0; ++i) {
@@ -531,14 +531,14 @@ std::int32_t case_keep_frames_by_attr_in(BuiltinArgs *a, const std::int16_t *ent
         if (!keep)
             entry_deactivate(entries[i]);
     }
-    return 1;
+    return BI_TRUE;
 }
 
 std::int32_t bi_case_keep_frames_by_attr(BuiltinArgs *a)
 {
     std::int16_t entries[FRAME_LIST_CELLS];
     if (arg_frames(a, entries) != 1)
-        return -1;
+        return BI_FALSE;
     return case_keep_frames_by_attr_in(a, entries);
 }
 
@@ -546,48 +546,48 @@ std::int32_t bi_case_keep_listed_frames(BuiltinArgs *a)
 {
     std::int16_t entries[FRAME_LIST_CELLS];
     if (arg_frames(a, entries) != 1)
-        return -1;
+        return BI_FALSE;
     const SymbolId *v = values_of(arg_node(a, 1));
     if (!v)
-        return 1;
+        return BI_TRUE;
     for (int i = 0; entries[i] >= 0; ++i)
         if (entry_active(entries[i]) && !list_has(v, cfm.list[entries[i]].frame))
             entry_deactivate(entries[i]);
-    return 1;
+    return BI_TRUE;
 }
 
 std::int32_t bi_case_add_frame_score(BuiltinArgs *a)
 {
     std::int16_t entries[FRAME_LIST_CELLS];
     if (arg_frames(a, entries) != 1)
-        return -1;
+        return BI_FALSE;
     if (path_attr(a, 1) != ecol(EC_ROWID))
-        return -1;
+        return BI_FALSE;
     const SymbolId *rows = values_of(arg_node(a, 1));
     if (!rows)
-        return 1;
+        return BI_TRUE;
     const SymbolId *amount = values_of(arg_node(a, 2));
     if (path_attr(a, 2) != vq.ipl1 || !amount)
-        return -1;
+        return BI_FALSE;
     int add = sym_to_number(amount[0]);
     for (int i = 0; entries[i] >= 0; ++i) {
         CaseFrame *f = entry_frame(entries[i]);
         if (f && (f->flags & 1) && list_has(rows, cfm.list[entries[i]].frame))
             f->tense += add;
     }
-    return 1;
+    return BI_TRUE;
 }
 
 std::int32_t bi_case_sort_frames(BuiltinArgs *a)
 {
     std::int16_t entries[FRAME_LIST_CELLS];
     if (arg_frames(a, entries) != 1)
-        return -1;
+        return BI_FALSE;
     if (path_attr(a, 1) != ecol(EC_ROWID))
-        return -1;
+        return BI_FALSE;
     const SymbolId *rows = values_of(arg_node(a, 1));
     if (!rows)
-        return 1;
+        return BI_TRUE;
     SymbolId out[FRAME_LIST_CELLS];
     std::int32_t score[FRAME_LIST_CELLS];
     int n = 0;
@@ -665,10 +665,10 @@ std::int32_t bi_case_keep_best_frames(BuiltinArgs *a)
         return BI_FATAL;
     int k = arg_item(a, 0);
     if (k < 0)
-        return -1;
+        return BI_FALSE;
     std::int16_t *list = item_reading_list(k);
     if (!list)
-        return 1;
+        return BI_TRUE;
     std::int16_t all[299], qual[299];
     int n_all, n_qual;
     int rc = qualifying_readings(a, list, all, &n_all, 299, qual, &n_qual, 299);
@@ -682,7 +682,7 @@ std::int32_t bi_case_keep_best_frames(BuiltinArgs *a)
                 best_hits = hitlev_count(f);
         }
     if (best_hits < 0)
-        return 1;
+        return BI_TRUE;
     std::int16_t best[100];
     SymbolId keys[101];
     int n_best = 0, n_keys = 0;
@@ -725,10 +725,10 @@ std::int32_t bi_lex_keep_framed_readings(BuiltinArgs *a)
         return BI_FATAL;
     int k = arg_item(a, 0);
     if (k < 0)
-        return -1;
+        return BI_FALSE;
     std::int16_t *list = item_reading_list(k);
     if (!list)
-        return 1;
+        return BI_TRUE;
     std::int16_t all[300], qual[99];
     int n_all, n_qual;
     int rc = qualifying_readings(a, list, all, &n_all, 300, qual, &n_qual, 99);
@@ -759,7 +759,7 @@ std::int32_t bi_lex_drop_dead_readings(BuiltinArgs *a)
         return BI_FATAL;
     std::int16_t *list = item_reading_list(arg_item(a, 0));
     if (!list)
-        return 1;
+        return BI_TRUE;
     int n = 0;
     while (list[n] >= 0)
         ++n;
@@ -771,11 +771,11 @@ std::int32_t bi_lex_drop_dead_readings(BuiltinArgs *a)
         if (reading_frame_run(list[i]) < 0 || reading_has_active_frame(list[i]))
             value_pool.cells[at + m++] = list[i];
     if (m == 0)
-        return 1;
+        return BI_TRUE;
     value_pool.cells[at + m] = -1;
     value_pool.fill = at + m + 1;
     chart.items[arg_item(a, 0)].readings = at;
-    return 1;
+    return BI_TRUE;
 }
 
 std::int32_t bi_case_store_frame_rows(BuiltinArgs *a)
@@ -787,7 +787,7 @@ std::int32_t bi_case_store_frame_rows(BuiltinArgs *a)
         return BI_FATAL;
     std::int16_t *list = item_reading_list(k);
     if (!list)
-        return 1;
+        return BI_TRUE;
     SymbolId attr = path_attr(a, 1);
     if (attr < 0)
         return BI_FATAL;
@@ -808,7 +808,7 @@ std::int32_t bi_case_store_frame_rows(BuiltinArgs *a)
         if (!node || fs_put_node(attr, node, fs, 0) == BI_FATAL)
             return BI_FATAL;
     }
-    return 1;
+    return BI_TRUE;
 }
 
 // ---------------------------------------------------------------------------
@@ -819,7 +819,7 @@ std::int32_t bi_case_frame_codes(BuiltinArgs *a)
     const SymbolId *v = values_of(arg_node(a, 0));
     int frame = v ? sym_to_number(v[0]) : -1;
     if (frame < 0 || frame >= cfm.frame_count)
-        return -1;
+        return BI_FALSE;
     const SymbolId *codes = cf_list(cfm.frames[frame].marker_list);
     if (!codes)
         return write_empty(a, a->n_in) == 1 ? 1 : BI_FATAL;
@@ -842,11 +842,11 @@ std::int32_t bi_case_frame_codes(BuiltinArgs *a)
 std::int32_t bi_case_frame_slot_names(BuiltinArgs *a)
 {
     if (a->n_in != 1 || a->count != 2)
-        return -1;
+        return BI_FALSE;
     const SymbolId *v = values_of(arg_node(a, 0));
     int frame = v ? sym_to_number(v[0]) : -1;
     if (frame < 0 || frame >= cfm.frame_count)
-        return -1;
+        return BI_FALSE;
     std::int32_t word = cfm.frames[frame].tense;
     if (word < 0 || word + 28 > cfm.pool_fill)
         return write_empty(a, 1) == 1 ? 1 : BI_FATAL;
@@ -906,10 +906,10 @@ static std::int32_t make_frames(BuiltinArgs *a, bool english_templates)
 {
     int k = arg_item(a, 0);
     if (k < 0)
-        return -1;
+        return BI_FALSE;
     std::int16_t *list = item_reading_list(k);
     if (!list)
-        return 1;
+        return BI_TRUE;
     int n = 0;
     while (list[n] >= 0)
         ++n;
@@ -936,7 +936,7 @@ std::int32_t bi_case_expand_frames(BuiltinArgs *a)
     const SymbolId *marker = values_of(arg_node(a, 1));
     const SymbolId *listed = values_of(arg_node(a, 2));
     if (!marker || !listed)
-        return 1;
+        return BI_TRUE;
     SymbolId matched[128], made[128];
     int n_matched = 0, n_made = 0;
     std::int16_t *list = item_reading_list(k);
@@ -972,7 +972,7 @@ std::int32_t bi_case_expand_frames(BuiltinArgs *a)
             ++old_len;
         int at = cfm.list_count;
         if (at + old_len + (n_made - first_new) + 1 > 498)
-            return -1;
+            return BI_FALSE;
         for (int j = 0; j < old_len; ++j)
             cfm.list[at + j] = cfm.list[run + j];
         for (int j = first_new; j < n_made; ++j) {
@@ -989,5 +989,5 @@ std::int32_t bi_case_expand_frames(BuiltinArgs *a)
     }
     if (write_values(a, 3, matched, n_matched) != 1 || write_values(a, 4, made, n_made) != 1)
         return BI_FATAL;
-    return 1;
+    return BI_TRUE;
 }

@@ -411,21 +411,21 @@ std::int32_t bi_chart_each_daughter(BuiltinArgs *a)
     int mother = arg_item(a, 1);
     if (mother < 0) {
         unbind_var(out);
-        return -1;
+        return BI_FALSE;
     }
     if (!reentry())
         v.iteration = 0;
     else if (v.iteration >= DAUGHTERS_SEEN)
-        return -1;
+        return BI_FALSE;
     const std::int16_t *list = chart.items[mother].daughters;
     int len = item_list_length(list);
     for (;;) {
         if (v.iteration >= len) {
             unbind_var(out);
-            return -1;
+            return BI_FALSE;
         }
         if (v.iteration >= DAUGHTERS_SEEN)
-            return -1;
+            return BI_FALSE;
         int d = list[v.iteration++];
         if (!item_valid(d) || !patterns_agree(a, chart.items[d].structure, 2, a->n_in, negs))
             continue;
@@ -433,25 +433,25 @@ std::int32_t bi_chart_each_daughter(BuiltinArgs *a)
         v.item_a = v.item_b = static_cast<std::int16_t>(d);
         v.bound = 0;
         report_retry(out);
-        return 1;
+        return BI_TRUE;
     }
 }
 
 std::int32_t bi_chart_each_related(BuiltinArgs *a)
 {
     if (a->n_in < 4 || a->count >= ARGS_LIMIT)
-        return -1;
+        return BI_FALSE;
     int out = reading_arg_register(a, 1);
     bool ej = direction_ej();
     if (out < 0 || (ej && (out < 101 || out > 109)))
-        return -1;
+        return BI_FALSE;
     SymbolId code = -1;
     if (!arg_node(a, 2, &code) || code < 0 ||
         (code != vocab.sf && code != vocab.rs && code != vocab.as && code != vocab.ds))
-        return -1;
+        return BI_FALSE;
     int k = arg_item(a, 0);
     if (k < 0)
-        return -1;
+        return BI_FALSE;
     VarRegister &v = var_registers[out];
     if (!reentry())
         v.iteration = 0;
@@ -467,10 +467,10 @@ std::int32_t bi_chart_each_related(BuiltinArgs *a)
             continue;
         bind_output(out, c, ej);
         report_retry(out);
-        return 1;
+        return BI_TRUE;
     }
     unbind_output(out, ej);
-    return -1;
+    return BI_FALSE;
 }
 
 std::int32_t bi_chart_each_between(BuiltinArgs *a)
@@ -478,10 +478,10 @@ std::int32_t bi_chart_each_between(BuiltinArgs *a)
     if (a->count != a->n_in)
         return BI_FATAL;
     if (a->count >= ARGS_LIMIT)
-        return -1;
+        return BI_FALSE;
     int out = reading_arg_register(a, 0);
     if (out < 101 || out > 109)
-        return -1;
+        return BI_FALSE;
     const GenDriverState &g = gen_driver_state;
     int i = -1, n = 0;
     while (n < CHART_MAX_ITEMS && g.gen_order_list[n] >= 0) {
@@ -491,11 +491,11 @@ std::int32_t bi_chart_each_between(BuiltinArgs *a)
     }
     int u = g.gen_order_count;
     if (i < 0 || (u - i <= 1 && i - u <= 1))
-        return -1;
+        return BI_FALSE;
     int first = (u < i ? u : i) + 1;
     int stop = u < i ? var_registers[30].item_b : var_registers[0].item_b;
     if (first >= n)
-        return -1;
+        return BI_FALSE;
     VarRegister &v = var_registers[out];
     if (!reentry())
         v.iteration = 0;
@@ -506,7 +506,7 @@ std::int32_t bi_chart_each_between(BuiltinArgs *a)
             break;
         if (k == stop) {
             if (bound)
-                return 1;
+                return BI_TRUE;
             break;
         }
         ++v.iteration;
@@ -517,5 +517,5 @@ std::int32_t bi_chart_each_between(BuiltinArgs *a)
         bound = true;
     }
     unbind_output(out, true);
-    return -1;
+    return BI_FALSE;
 }

@@ -232,10 +232,10 @@ std::int32_t bi_chart_add_daughter(BuiltinArgs *a)
         return BI_FATAL;
     int x, y;
     if (!two_items(a, &x, &y))
-        return -1;
+        return BI_FALSE;
     ChartItem &m = chart.items[x];
     if (item_list_has(m.daughters, y))
-        return 1;
+        return BI_TRUE;
     std::int16_t *grown = pool_list_grow(m.daughters, item_list_length(m.daughters), y, -1);
     if (grown == nullptr)
         return BI_FATAL;
@@ -244,12 +244,12 @@ std::int32_t bi_chart_add_daughter(BuiltinArgs *a)
     int n = mother_list_length(d.mothers);
     for (int i = 0; i < n; ++i)
         if (d.mothers[i] == x)
-            return 1;
+            return BI_TRUE;
     grown = pool_list_grow(d.mothers, n, x, 0);
     if (grown == nullptr)
         return BI_FATAL;
     d.mothers = grown;
-    return 1;
+    return BI_TRUE;
 }
 
 std::int32_t bi_chart_remove_daughter(BuiltinArgs *a)
@@ -258,14 +258,14 @@ std::int32_t bi_chart_remove_daughter(BuiltinArgs *a)
         return BI_FATAL;
     int x, y;
     if (!two_items(a, &x, &y))
-        return -1;
+        return BI_FALSE;
     ChartItem &m = chart.items[x];
     ChartItem &d = chart.items[y];
     if (m.daughters)
         list_remove_first(m.daughters, item_list_length(m.daughters), y);
     if (d.mothers)
         list_remove_first(d.mothers, mother_list_length(d.mothers), x);
-    return 1;
+    return BI_TRUE;
 }
 
 std::int32_t bi_chart_bind_mother(BuiltinArgs *a)
@@ -275,7 +275,7 @@ std::int32_t bi_chart_bind_mother(BuiltinArgs *a)
         return BI_FATAL;
     int out = reading_arg_register(a, 1);
     if (out < 0)
-        return -1;
+        return BI_FALSE;
     const std::int16_t *mothers = chart.items[k].mothers;
     for (int i = 0, n = mother_list_length(mothers); i < n; ++i) {
         int m = mothers[i];
@@ -286,39 +286,39 @@ std::int32_t bi_chart_bind_mother(BuiltinArgs *a)
         v.item_b = static_cast<std::int16_t>(m);
         v.bound = 1;
         v.iteration = 0;
-        return 1;
+        return BI_TRUE;
     }
-    return -1;
+    return BI_FALSE;
 }
 
 std::int32_t bi_chart_bind_nth_cell(BuiltinArgs *a)
 {
     if (a->count != 4 || a->n_in > 3)
-        return -1;
+        return BI_FALSE;
     int k = arg_item(a, 0);
     int out = reading_arg_register(a, 3);
     if (k < 0 || out < 0)
-        return -1;
+        return BI_FALSE;
     int c = chart_item_cell(k);
     if (c <= 0 || c >= chart.cell_count)
-        return -1;
+        return BI_FALSE;
     SymbolId side = first_value(arg_node(a, 1));
     if (side < 0 || (side != vocab.l && side != vocab.r))
-        return -1;
+        return BI_FALSE;
     SymbolId steps = -1;
     if (arg_node(a, 2, &steps) == nullptr || steps < 0 || steps >= SYM_NUMBER_COUNT)
-        return -1;
+        return BI_FALSE;
     for (int i = 0; i < steps; ++i) {
         c = side == vocab.l ? chart.cells[c].previous : chart.cells[c].next;
         if (c <= 0 || c >= chart.cell_count)
-            return -1;
+            return BI_FALSE;
     }
     int item = chart.cells[c].item;
     if (!item_valid(item))
-        return -1;
+        return BI_FALSE;
     bind_register_item(out, item);
     var_cell[out] = static_cast<std::int16_t>(c);
-    return 1;
+    return BI_TRUE;
 }
 
 std::int32_t bi_chart_cell_not_before(BuiltinArgs *a)
@@ -327,12 +327,12 @@ std::int32_t bi_chart_cell_not_before(BuiltinArgs *a)
         return BI_FATAL;
     int from = arg_var_cell(a, 0), to = arg_var_cell(a, 1);
     if (from <= 0 || to <= 0)
-        return -1;
+        return BI_FALSE;
     for (int c = from, steps = 0; c > 0 && c < chart.cell_count && steps < CHART_MAX_CELLS;
          c = chart.cells[c].next, ++steps)
         if (c == to)
-            return 1;
-    return -1;
+            return BI_TRUE;
+    return BI_FALSE;
 }
 
 // ---------------------------------------------------------------------------
@@ -341,11 +341,11 @@ std::int32_t bi_chart_cell_not_before(BuiltinArgs *a)
 std::int32_t bi_chart_set_visited(BuiltinArgs *a)
 {
     if (a->n_in != 2 || a->count != 2)
-        return -1;
+        return BI_FALSE;
     int k = arg_item(a, 0);
     SymbolId last = -1;
     if (k < 0 || arg_node(a, 1, &last) == nullptr || last < 0)
-        return -1;
+        return BI_FALSE;
     if (last == vocab.ON) {
         chart.items[k].visited = 1;
         if (k == gen_driver_state.df_cursor.next)
@@ -353,21 +353,21 @@ std::int32_t bi_chart_set_visited(BuiltinArgs *a)
     } else if (last == vocab.OFF) {
         chart.items[k].visited = 0;
     } else {
-        return -1;
+        return BI_FALSE;
     }
-    return 1;
+    return BI_TRUE;
 }
 
 std::int32_t bi_chart_neighbours_visited(BuiltinArgs *)
 {
     int k = var_registers[0].item_b;
     if (!item_valid(k))
-        return -1;
+        return BI_FALSE;
     for (const std::int16_t *list : {chart.items[k].heads, chart.items[k].dependents})
         for (int i = 0, n = item_list_length(list); i < n; ++i)
             if (item_valid(list[i]) && chart.items[list[i]].visited == 0)
-                return -1;
-    return 1;
+                return BI_FALSE;
+    return BI_TRUE;
 }
 
 std::int32_t bi_chart_no_daughter_visited(BuiltinArgs *)
@@ -378,17 +378,17 @@ std::int32_t bi_chart_no_daughter_visited(BuiltinArgs *)
     const std::int16_t *daughters = chart.items[k].daughters;
     for (int i = 0, n = item_list_length(daughters); i < n; ++i)
         if (item_valid(daughters[i]) && chart.items[daughters[i]].visited == 1)
-            return -1;
-    return 1;
+            return BI_FALSE;
+    return BI_TRUE;
 }
 
 std::int32_t bi_chart_set_current(BuiltinArgs *a)
 {
     if (a->n_in != 1 || a->count != 1)
-        return -1;
+        return BI_FALSE;
     int k = arg_item(a, 0);
     if (k < 0)
-        return -1;
+        return BI_FALSE;
     gen_driver_state.df_cursor.next = static_cast<std::int16_t>(k);
     bind_register_item(10, k);
     var_registers[10].bound = 1;
@@ -396,7 +396,7 @@ std::int32_t bi_chart_set_current(BuiltinArgs *a)
         bind_pair_vars(10, k, 'f');
     if (chart.items[k].visited == 1)
         gen_driver_state.list_selector = 2;
-    return 1;
+    return BI_TRUE;
 }
 
 // ---------------------------------------------------------------------------
@@ -409,7 +409,7 @@ std::int32_t bi_chart_take_cell(BuiltinArgs *a)
     int k = arg_item(a, 0);
     int s = var_cell[0];
     if (k < 0 || s <= 0 || s >= chart.cell_count)
-        return -1;
+        return BI_FALSE;
     int holder = var_registers[0].item_b;
     if (item_valid(holder) && chart.items[holder].mothers) {
         std::int16_t *m = chart.items[holder].mothers;
@@ -435,7 +435,7 @@ std::int32_t bi_chart_take_cell(BuiltinArgs *a)
     int reg = reading_arg_register(a, 0);
     if (reg >= 0)
         var_cell[reg] = static_cast<std::int16_t>(s);
-    return 1;
+    return BI_TRUE;
 }
 
 std::int32_t bi_chart_move_cell(BuiltinArgs *a)
@@ -473,7 +473,7 @@ std::int32_t bi_chart_move_cell(BuiltinArgs *a)
     v.fs = var_registers[r0].fs;
     v.item_b = var_registers[r0].item_b;
     v.iteration = 0;
-    return 1;
+    return BI_TRUE;
 }
 
 // ---------------------------------------------------------------------------
@@ -482,16 +482,16 @@ std::int32_t bi_chart_move_cell(BuiltinArgs *a)
 std::int32_t bi_chart_req_merge(BuiltinArgs *a)
 {
     if (a->n_in != 2)
-        return -1;
+        return BI_FALSE;
     int first = arg_var_cell(a, 0);
     if (first < 0)
-        return -1;
+        return BI_FALSE;
     pending_edit.merge_first = static_cast<std::int16_t>(first);
     int last = arg_var_cell(a, 1);
     if (last < 0)
-        return -1;
+        return BI_FALSE;
     pending_edit.merge_last = static_cast<std::int16_t>(last);
-    return 1;
+    return BI_TRUE;
 }
 
 std::int32_t bi_chart_req_merge_keep(BuiltinArgs *a)
@@ -500,45 +500,45 @@ std::int32_t bi_chart_req_merge_keep(BuiltinArgs *a)
         return BI_FATAL;
     int c = arg_var_cell(a, 0);
     if (c <= 0)
-        return -1;
+        return BI_FALSE;
     pending_edit.merge_keep = static_cast<std::int16_t>(c);
-    return 1;
+    return BI_TRUE;
 }
 
 std::int32_t bi_chart_req_delete(BuiltinArgs *a)
 {
     if (a->n_in != 1)
-        return -1;
+        return BI_FALSE;
     int c = arg_var_cell(a, 0);
     if (c <= 0)
-        return -1;
+        return BI_FALSE;
     pending_edit.delete_cell = static_cast<std::int16_t>(c);
-    return 1;
+    return BI_TRUE;
 }
 
 std::int32_t bi_chart_req_insert(BuiltinArgs *a)
 {
     int c = arg_var_cell(a, 0);
     if (c <= 0)
-        return -1;
+        return BI_FALSE;
     const SymbolId *side = own_values(arg_node(a, 1));
     if (side == nullptr)
-        return -1;
+        return BI_FALSE;
     pending_edit.insert_cell = static_cast<std::int16_t>(c);
     pending_edit.insert_side = side[0];
-    return 1;
+    return BI_TRUE;
 }
 
 std::int32_t bi_chart_mark_cells(BuiltinArgs *a)
 {
     if (!direction_ej())
-        return -1;
+        return BI_FALSE;
     int x = arg_var_cell(a, 0), y = arg_var_cell(a, 1);
     if (x <= 0 || y <= 0)
-        return -1;
+        return BI_FALSE;
     pending_edit.swap_a = static_cast<std::int16_t>(x);
     pending_edit.swap_b = static_cast<std::int16_t>(y);
-    return 1;
+    return BI_TRUE;
 }
 
 namespace {
@@ -560,7 +560,7 @@ std::int32_t bi_chart_req_move_range(BuiltinArgs *a)
     pending_edit.range_first = static_cast<std::int16_t>(first);
     pending_edit.range_last = static_cast<std::int16_t>(last);
     pending_edit.range_parent = static_cast<std::int16_t>(parent);
-    return 1;
+    return BI_TRUE;
 }
 
 std::int32_t bi_chart_req_move_chain(BuiltinArgs *a)
@@ -572,7 +572,7 @@ std::int32_t bi_chart_req_move_chain(BuiltinArgs *a)
     pending_edit.chain_cell = static_cast<std::int16_t>(cell);
     pending_edit.chain_target = static_cast<std::int16_t>(target);
     pending_edit.chain_side = side == vocab.l ? 'l' : 'r';
-    return 1;
+    return BI_TRUE;
 }
 
 std::int32_t bi_chart_req_detach(BuiltinArgs *a)
@@ -582,7 +582,7 @@ std::int32_t bi_chart_req_detach(BuiltinArgs *a)
         return BI_FATAL;
     pending_edit.detach_parent = static_cast<std::int16_t>(parent);
     pending_edit.detach_child = static_cast<std::int16_t>(child);
-    return 1;
+    return BI_TRUE;
 }
 
 std::int32_t bi_chart_set_restart(BuiltinArgs *a)
@@ -591,13 +591,13 @@ std::int32_t bi_chart_set_restart(BuiltinArgs *a)
         return BI_FATAL;
     int c = arg_var_cell(a, 0);
     if (arg_item(a, 0) < 0 || c < 0)
-        return -1;
+        return BI_FALSE;
     ruleset_driver.restart_cell = static_cast<std::int16_t>(c);
-    return 1;
+    return BI_TRUE;
 }
 
 std::int32_t bi_chart_force_edits(BuiltinArgs *)
 {
     ruleset_driver.force_edits = 1;
-    return 1;
+    return BI_TRUE;
 }

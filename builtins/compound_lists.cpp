@@ -264,10 +264,10 @@ SymbolId project_parts(SymbolId v, const SymbolId *positions, int npos)
 std::int32_t bi_list_pair_all(BuiltinArgs *a)
 {
     if (!counts(a, 2, 3))
-        return -1;
+        return BI_FALSE;
     FeatureNode *na = arg_node(a, 0), *nb = arg_node(a, 1);
     if (!holds_value(na))
-        return -1;
+        return BI_FALSE;
     if (!holds_value(nb))
         return write_empty(a, 2);
     // Each list's rendered text is bounded as one comma-separated text.
@@ -298,17 +298,17 @@ std::int32_t bi_list_pair_all(BuiltinArgs *a)
 std::int32_t bi_list_copy_indexed(BuiltinArgs *a)
 {
     if (a->n_in < 2 || a->count <= a->n_in)
-        return -1;
+        return BI_FALSE;
     SymbolId kv = first_value(arg_node(a, 0));
     if (kv < 0 || is_compound(kv))
-        return -1;
+        return BI_FALSE;
     int k = sym_to_number(kv);
     if (k < 0 || k >= a->n_in)
-        return -1;
+        return BI_FALSE;
     FeatureNode *picked = arg_node(a, k);
     int n = own_count(picked);
     if (n == 0)
-        return -1;
+        return BI_FALSE;
     if (n > copy_limit)
         return BI_FATAL;
     return write_values(a, a->n_in, own_values(picked), n);
@@ -325,17 +325,17 @@ std::int32_t bi_list_split_first_opt(BuiltinArgs *a) { return split_first(a, tru
 std::int32_t bi_list_replace_value(BuiltinArgs *a)
 {
     if (!counts(a, 4, 5))
-        return -1;
+        return BI_FALSE;
     const char *mode = plain_name(first_value(arg_node(a, 3)));
     if (!mode)
-        return -1;
+        return BI_FALSE;
     char m = mode[0];
     if (m != '*' && m != 'F' && m != 'L')
-        return -1;
+        return BI_FALSE;
     FeatureNode *na = arg_node(a, 0);
     SymbolId old_v = first_value(arg_node(a, 1)), new_v = first_value(arg_node(a, 2));
     if (!own_values(na) || new_v < 0 || (m == '*' && old_v < 0))
-        return 1;
+        return BI_TRUE;
     int n = own_count(na);
     if (n > replace_limit)
         return BI_FATAL;
@@ -363,7 +363,7 @@ std::int32_t bi_list_concat(BuiltinArgs *a)
 std::int32_t bi_list_heads(BuiltinArgs *a)
 {
     if (!counts(a, 1, 2))
-        return -1;
+        return BI_FALSE;
     return select_values(a, {sel_none, take_head, true}, false, false, 1);
 }
 
@@ -377,35 +377,35 @@ std::int32_t bi_list_heads_opt(BuiltinArgs *a)
 std::int32_t bi_list_tails(BuiltinArgs *a)
 {
     if (a->count <= a->n_in)
-        return -1;
+        return BI_FALSE;
     return select_values(a, {sel_none, take_tail, true}, false, false, 1);
 }
 
 std::int32_t bi_list_tails_opt(BuiltinArgs *a)
 {
     if (!counts(a, 1, 2))
-        return -1;
+        return BI_FALSE;
     return select_values(a, {sel_none, take_tail, true}, true, false, 1);
 }
 
 std::int32_t bi_list_tails_by_head(BuiltinArgs *a)
 {
     if (a->count <= a->n_in)
-        return -1;
+        return BI_FALSE;
     return select_values(a, {sel_head_in_b, take_tail, true}, false, true, 2);
 }
 
 std::int32_t bi_list_tails_by_head_opt(BuiltinArgs *a)
 {
     if (!counts(a, 2, 3))
-        return -1;
+        return BI_FALSE;
     return select_values(a, {sel_head_in_b, take_tail, true}, true, true, 2);
 }
 
 std::int32_t bi_list_keep_by_head(BuiltinArgs *a)
 {
     if (!counts(a, 2, 3))
-        return -1;
+        return BI_FALSE;
     return select_values(a, {sel_head_in_b, take_value, false}, false, true, 2);
 }
 
@@ -419,7 +419,7 @@ std::int32_t bi_list_keep_by_head_opt(BuiltinArgs *a)
 std::int32_t bi_list_heads_by_tail(BuiltinArgs *a)
 {
     if (!counts(a, 2, 3))
-        return -1;
+        return BI_FALSE;
     return select_values(a, {sel_tail_in_b, take_head, false}, false, true, 2);
 }
 
@@ -440,14 +440,14 @@ std::int32_t bi_list_keep_by_tail(BuiltinArgs *a)
 std::int32_t bi_list_keep_by_tail_opt(BuiltinArgs *a)
 {
     if (!counts(a, 2, 3))
-        return -1;
+        return BI_FALSE;
     return select_values(a, {sel_tail_in_b, take_value, false}, true, true, 2);
 }
 
 std::int32_t bi_list_expand_intersect(BuiltinArgs *a)
 {
     if (a->count <= a->n_in)
-        return -1;
+        return BI_FALSE;
     int out = a->count - 1;
     FeatureNode *na = arg_node(a, 0);
     if (!non_empty(na))
@@ -473,10 +473,10 @@ std::int32_t bi_list_expand_intersect(BuiltinArgs *a)
 std::int32_t bi_list_add_path_heads(BuiltinArgs *a)
 {
     if (a->count <= a->n_in)
-        return -1;
+        return BI_FALSE;
     FeatureNode *na = arg_node(a, 0);
     if (!non_empty(na))
-        return -1;
+        return BI_FALSE;
     Result r;
     for (const SymbolId *p = own_values(na); *p >= 0; ++p) {
         r.add(*p);
@@ -502,10 +502,10 @@ std::int32_t bi_list_split_max(BuiltinArgs *a) { return split_by_number(a, true)
 std::int32_t bi_list_project_where(BuiltinArgs *a)
 {
     if (!counts(a, 3, 4))
-        return -1;
+        return BI_FALSE;
     FeatureNode *na = arg_node(a, 0), *nb = arg_node(a, 1), *nc = arg_node(a, 2);
     if (!non_empty(na))
-        return -1;
+        return BI_FALSE;
     const SymbolId *pos = own_values(nb);
     int npos = own_count(nb);
     bool all_parts = npos == 0 || is_compound(pos[0]);
@@ -538,10 +538,10 @@ std::int32_t bi_list_project_where(BuiltinArgs *a)
 std::int32_t bi_list_project(BuiltinArgs *a)
 {
     if (a->count <= a->n_in)
-        return -1;
+        return BI_FALSE;
     FeatureNode *na = arg_node(a, 0), *nb = arg_node(a, 1);
     if (!non_empty(na) || !non_empty(nb))
-        return -1;
+        return BI_FALSE;
     const SymbolId *pos = own_values(nb);
     int npos = own_count(nb);
     Result r;
@@ -570,7 +570,7 @@ std::int32_t bi_list_diff(BuiltinArgs *a)
         return BI_FATAL;
     FeatureNode *na = arg_node(a, 0), *nb = arg_node(a, 1);
     if (!non_empty(na) || !non_empty(nb))
-        return -1;
+        return BI_FALSE;
     int nbn = own_count(nb);
     if (nbn > diff_limit)
         return BI_FATAL;

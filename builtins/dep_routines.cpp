@@ -423,22 +423,22 @@ int dep_relation_count() { return relations.count; }
 std::int32_t bi_dep_link(BuiltinArgs *a)
 {
     if (a->n_in != 3 || a->count != 3)
-        return -1;
+        return BI_FALSE;
     SymbolId code = -1;
     if (!arg_node(a, 0, &code) || code < 0 || (code != vocab.c && code != vocab.p))
-        return -1;
+        return BI_FALSE;
     int x = arg_item(a, 1), y = arg_item(a, 2);
     if (x <= 0 || y < 0)
-        return -1;
+        return BI_FALSE;
     if (item_list_has(chart.items[x].dependents, y))
-        return 1;
+        return BI_TRUE;
     if (add_dependency(x, y) != 1)
         return BI_FATAL;
     int mother = code == vocab.c ? x : y, daughter = code == vocab.c ? y : x;
     ChartItem &m = chart.items[mother];
     ChartItem &d = chart.items[daughter];
     if (item_list_has(m.daughters, daughter))
-        return 1;
+        return BI_TRUE;
     std::int16_t *grown = pool_list_grow(m.daughters, item_list_length(m.daughters), daughter, -1);
     if (grown == nullptr)
         return BI_FATAL;
@@ -447,16 +447,16 @@ std::int32_t bi_dep_link(BuiltinArgs *a)
     if (grown == nullptr)
         return BI_FATAL;
     d.mothers = grown;
-    return 1;
+    return BI_TRUE;
 }
 
 std::int32_t bi_dep_unlink(BuiltinArgs *a)
 {
     if (a->n_in != 2 || a->count != 2)
-        return -1;
+        return BI_FALSE;
     int x = arg_item(a, 0), y = arg_item(a, 1);
     if (x < 0 || y < 0)
-        return -1;
+        return BI_FALSE;
     ChartItem &ix = chart.items[x];
     ChartItem &iy = chart.items[y];
     if (item_list_has(ix.dependents, y) && item_list_has(iy.heads, x)) {
@@ -466,7 +466,7 @@ std::int32_t bi_dep_unlink(BuiltinArgs *a)
         list_remove_first(iy.dependents, item_list_length(iy.dependents), x);
         list_remove_first(ix.heads, item_list_length(ix.heads), y);
     } else {
-        return -1;
+        return BI_FALSE;
     }
     if (ix.daughters && list_remove_first(ix.daughters, item_list_length(ix.daughters), y)) {
         if (iy.mothers)
@@ -475,17 +475,17 @@ std::int32_t bi_dep_unlink(BuiltinArgs *a)
         if (ix.mothers)
             list_remove_first(ix.mothers, mother_list_length(ix.mothers), y);
     } else {
-        return -1;
+        return BI_FALSE;
     }
-    return 1;
+    return BI_TRUE;
 }
 
 std::int32_t bi_dep_is_linked(BuiltinArgs *a)
 {
     if (a->n_in != 2 || a->count != 2)
-        return -1;
+        return BI_FALSE;
     int x = arg_item(a, 0), y = arg_item(a, 1);
-    return x >= 0 && y >= 0 && item_list_has(chart.items[x].dependents, y) ? 1 : -1;
+    return x >= 0 && y >= 0 && item_list_has(chart.items[x].dependents, y) ? BI_TRUE : BI_FALSE;
 }
 
 // ---------------------------------------------------------------------------
@@ -506,13 +506,13 @@ std::int32_t bi_dep_collect_related(BuiltinArgs *a)
 {
     Levels lv;
     if (collect_levels(a, false, false, &lv) != 0)
-        return 1;
+        return BI_TRUE;
     if (a->n_in >= 5 && write_union(a, lv.first, arg_last_attr(a, 3), 4) != 1)
         return BI_FATAL;
     if (a->count > a->n_in + 1 &&
         write_union(a, lv.second, arg_last_attr(a, a->n_in), a->n_in + 1) != 1)
         return BI_FATAL;
-    return 1;
+    return BI_TRUE;
 }
 
 std::int32_t bi_dep_set_on_related(BuiltinArgs *a) { return change_related(a, false); }
@@ -525,15 +525,15 @@ std::int32_t bi_dep_add_relation(BuiltinArgs *a)
     FeatureNode *nodes[4];
     for (int i = 0; i < 4; ++i)
         if ((nodes[i] = arg_node(a, i)) == nullptr)
-            return -1;
+            return BI_FALSE;
     SymbolId va = first_value(nodes[0]), vb = first_value(nodes[1]);
     if (va < 0 || vb < 0)
-        return -1;
+        return BI_FALSE;
     std::int16_t kinds = 0;
     static const char *const names[] = {"KAKARI", "KAKU", "HENKOU", "KYOUYU"};
     for (const SymbolId *p = own_values(nodes[2]); p && *p >= 0; ++p) {
         if (is_compound(*p))
-            return -1;
+            return BI_FALSE;
         const char *name = plain_name(*p);
         for (int bit = 0; bit < 4; ++bit)
             if (name && std::strcmp(name, names[bit]) == 0)
@@ -570,7 +570,7 @@ std::int32_t bi_dep_add_relation(BuiltinArgs *a)
         }
     r.more[n][0] = r.more[n][1] = -1;
     ++relations.count;
-    return 1;
+    return BI_TRUE;
 }
 
 // ---------------------------------------------------------------------------
@@ -586,14 +586,14 @@ std::int32_t bi_dep_narrowest_span(BuiltinArgs *a)
     SymbolId x = first_value(arg_node(a, 0));
     const SymbolId *spans = own_values(arg_node(a, 1));
     if (x < 0 || spans == nullptr || spans[0] < 0)
-        return -1;
+        return BI_FALSE;
     int best_lo = -1, best_hi = -1;
     SymbolId best_extra = -1;
     for (const SymbolId *p = spans; *p >= 0; ++p) {
         int lo, hi;
         SymbolId extra;
         if (!span_ends(*p, &lo, &hi, &extra))
-            return -1;
+            return BI_FALSE;
         if (lo <= x && x <= hi && (best_lo < 0 || hi - lo < best_hi - best_lo)) {
             best_lo = lo;
             best_hi = hi;
@@ -601,7 +601,7 @@ std::int32_t bi_dep_narrowest_span(BuiltinArgs *a)
         }
     }
     if (best_lo < 0)
-        return -1;
+        return BI_FALSE;
     if (write_value(a, 2, static_cast<SymbolId>(best_lo)) != 1 ||
         write_value(a, 3, static_cast<SymbolId>(best_hi)) != 1)
         return BI_FATAL;

@@ -114,26 +114,26 @@ std::int32_t bi_dic_lookup_cp(BuiltinArgs *a)
         return BI_FATAL;
     bool ej = direction_ej();
     if (ej ? (a->n_in != 2 && a->n_in != 3) : (a->n_in != 3 || a->count != 3))
-        return -1;
+        return BI_FALSE;
     int reg = arg_register(a, 0);
     if (reg < 0)
-        return -1;
+        return BI_FALSE;
     int k = register_item(reg);
     if (k < 0)
         return BI_FATAL;
     int number = cp_dictionary_number(a, chart.items[k].structure);
     if (number < 0)
-        return -1;
+        return BI_FALSE;
     const FeatureNode *name = arg_node(a, 1);
     if (first_value(name) < 0)
-        return -1;
+        return BI_FALSE;
     char key[CP_NAME_TEXT + 4] = "c";
     if (symbol_to_text(key, name->values, CP_NAME_TEXT + 1) != 1)
-        return -1;
+        return BI_FALSE;
     static unsigned char block[CP_BLOCK_SIZE];
     GblockDesc g;
     if (read_cp_block(rule_dictionary(number), key, block, &g) < 0)
-        return -1;
+        return BI_FALSE;
     static SymbolId local[CP_LOCAL_NAMES + 1];
     if (sym_list_from_names(g.ldm, local, CP_LOCAL_NAMES + 1) != 1)
         return BI_FATAL;
@@ -159,7 +159,7 @@ std::int32_t bi_dic_lookup_cp(BuiltinArgs *a)
         list[have + i] = static_cast<std::int16_t>(n);
         list[have + i + 1] = -1;
     }
-    return 1;
+    return BI_TRUE;
 }
 
 // ---------------------------------------------------------------------------

@@ -165,14 +165,14 @@ std::int32_t bi_dic_afuk_get3(BuiltinArgs *a)
 {
     const DecisionTable *t = &gen_setup.afuk;
     if (a->n_in != t->tested)
-        return -1;
+        return BI_FALSE;
     int rows[DICT_MATCH_ROWS];
     int n = input_matches(a, t, 0, rows);
     const int columns[3] = {t->tested, t->tested + 1, 0};
     for (int i = 0; i < 3; ++i)
         if (store_column(a, a->n_in + i, t, rows, n, columns[i]) == BI_FATAL)
             return BI_FATAL;
-    return 1;
+    return BI_TRUE;
 }
 
 std::int32_t bi_dic_dtable_get(BuiltinArgs *a)
@@ -186,17 +186,17 @@ std::int32_t bi_dic_dtable_get(BuiltinArgs *a)
     else if (name && name[0] && std::strchr("HJLTY", name[0]))
         t = &unloaded;
     if (!t)
-        return -1;
+        return BI_FALSE;
     if (t->rows <= 0)
-        return 1;
+        return BI_TRUE;
     if (a->n_in != t->tested + 1)
-        return -1;
+        return BI_FALSE;
     const FeatureNode *nodes[RULE_MAX_ARGS];
     input_nodes(a, 1, a->n_in - 1, nodes);
     int row = -1;
     const SymbolId *list = dtable_find_row(t, nodes, a->n_in - 1, &row);
     if (!list || a->n_in >= a->count)
-        return 1;
+        return BI_TRUE;
     return write_values(a, a->n_in, list, list_length(list));
 }
 
@@ -238,7 +238,7 @@ std::int32_t bi_dic_qid_lookup(BuiltinArgs *a)
             }
     }
     if (a->count <= 3)
-        return 1;
+        return BI_TRUE;
     return write_values(a, 3, result, list_length(result));
 }
 
@@ -250,11 +250,11 @@ std::int32_t bi_dic_sdic_lookup(BuiltinArgs *a)
     int rows[DICT_MATCH_ROWS];
     int n = input_matches(a, t, 0, rows);
     if (n == 0)
-        return -1;
+        return BI_FALSE;
     for (int j = a->n_in; j < a->count; ++j)
         if (store_column(a, j, t, rows, n, j) == BI_FATAL)
             return BI_FATAL;
-    return 1;
+    return BI_TRUE;
 }
 
 // ---------------------------------------------------------------------------
@@ -422,7 +422,7 @@ std::int32_t bi_dic_ntbl(BuiltinArgs *a)
     if (build_query(table, a, query, cells) == BI_FATAL)
         return BI_FATAL;
     if (a->count == a->n_in)
-        return freecase_first_row(table, query) >= 0 ? 1 : -1;
+        return freecase_first_row(table, query) >= 0 ? BI_TRUE : BI_FALSE;
     if (how == vocab.ONE)
         return freecase_cell_to_fs(table, freecase_first_row(table, query), a) == BI_FATAL
                    ? BI_FATAL

@@ -1,12 +1,14 @@
 #include "builtins/engine_stubs.h"
 
+#include "interpreter/builtin_dispatch.h"
+
 void dummy_message_sink(const char *) {}
 
 #define ZK_DUMMY(name, text)                                                                       \
     std::int32_t name(BuiltinArgs *)                                                               \
     {                                                                                              \
         dummy_message_sink("DUMMY[" text "]\n");                                                   \
-        return 1;                                                                                  \
+        return BI_TRUE;                                                                            \
     }
 
 ZK_DUMMY(vngtf, "vngtf      ")

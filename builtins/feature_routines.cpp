@@ -471,7 +471,7 @@ std::int32_t bi_feat_copy_struct(BuiltinArgs *a)
         return BI_FATAL;
     VarRegister *src = var_of(a, 0), *dst = var_of(a, 1);
     if (!src || !dst)
-        return -1;
+        return BI_FALSE;
     if (src->item_b == -1 || dst->item_b == -1 || !src->fs || !dst->fs)
         return BI_FATAL;
     return fs_copy(dst->fs, src->fs) == 1 ? 1 : BI_FATAL;
@@ -482,7 +482,7 @@ std::int32_t bi_feat_lift_sub_attrs(BuiltinArgs *a)
     SymbolId last;
     FeatureNode *na = arg_node(a, 0, &last);
     if (!has_subs_or_values(na))
-        return -1;
+        return BI_FALSE;
     FeatureStruct *fs = arg_struct(a, 0);
     if (!fs)
         return BI_FATAL;
@@ -492,12 +492,12 @@ std::int32_t bi_feat_lift_sub_attrs(BuiltinArgs *a)
         if (fs_put_node(s->attr, s, fs, 1) != 1)
             return BI_FATAL;
     if (a->count < 2)
-        return 1;
+        return BI_TRUE;
     if (!had_subs)
         return write_number(a, 1, 0);
     SymbolId v = first_value(arg_node(a, 1));
     if (v < 0 || v >= 1000)
-        return -1;
+        return BI_FALSE;
     return write_number(a, 1, v - 1);
 }
 
@@ -505,7 +505,7 @@ std::int32_t bi_feat_bundle(BuiltinArgs *a)
 {
     int outputs = a->count - a->n_in;
     if (outputs < 1 || outputs > 2 || a->n_in >= 100)
-        return -1;
+        return BI_FALSE;
     FeatureNode *first = nullptr, **end = &first;
     for (int i = 0; i < a->n_in; ++i) {
         FeatureNode *n = arg_node(a, i);
@@ -521,21 +521,21 @@ std::int32_t bi_feat_bundle(BuiltinArgs *a)
     if (!bundle || write_node(a, a->n_in, bundle, 1) != 1)
         return BI_FATAL;
     if (outputs == 1)
-        return 1;
+        return BI_TRUE;
     SymbolId v = first_value(arg_node(a, a->n_in + 1));
     if (v < 0 || v >= 999)
-        return -1;
+        return BI_FALSE;
     return write_number(a, a->n_in + 1, v + 1);
 }
 
 std::int32_t bi_feat_nest(BuiltinArgs *a)
 {
     if (a->n_in != 2 || a->count != 3)
-        return -1;
+        return BI_FALSE;
     FeatureNode *na = arg_node(a, 0);
     SymbolId n = first_value(arg_node(a, 1));
     if (!holds_value(na) || n < 0 || n >= 100)
-        return -1;
+        return BI_FALSE;
     if (n == 0)
         return write_node(a, 2, na, 1);
     FeatureNode *level = shallow(na, na->sub);
@@ -550,7 +550,7 @@ std::int32_t bi_feat_nest(BuiltinArgs *a)
 std::int32_t bi_feat_depth(BuiltinArgs *a)
 {
     if (a->n_in != 1 || a->count != 2)
-        return -1;
+        return BI_FALSE;
     if (VALUE_POOL_CELLS - value_pool.fill <= 2)
         return BI_FATAL;
     FeatureNode *na = arg_node(a, 0);
@@ -564,15 +564,15 @@ std::int32_t bi_feat_depth(BuiltinArgs *a)
 std::int32_t bi_feat_drop_empty_levels(BuiltinArgs *a)
 {
     if (a->count <= a->n_in)
-        return 1;
+        return BI_TRUE;
     FeatureNode *na = arg_node(a, 0);
     int d1, d2;
     if (!na || !number_arg(a, 1, &d1) || !number_arg(a, 2, &d2))
-        return 1;
+        return BI_TRUE;
     if (d1 <= 0 || d2 <= 0)
         return BI_FATAL;
     if (d2 < d1)
-        return 1;
+        return BI_TRUE;
     FeatureNode *copy = fs_node_copy(na);
     if (!copy)
         return BI_FATAL;
@@ -591,7 +591,7 @@ std::int32_t bi_feat_insert_levels_attr(BuiltinArgs *a) { return insert_levels_r
 std::int32_t bi_feat_extract_at_depths(BuiltinArgs *a)
 {
     if (a->n_in < 3 || a->count != 2 * a->n_in - 1)
-        return 1;
+        return BI_TRUE;
     FeatureNode *copy;
     const SymbolId *depths;
     if (int r = depth_walk_start(a, &copy, &depths); r != 0)
@@ -612,7 +612,7 @@ std::int32_t bi_feat_extract_at_depths(BuiltinArgs *a)
             return BI_FATAL;
     }
     if (!any)
-        return 1;
+        return BI_TRUE;
     return write_node(a, a->n_in, copy, 0);
 }
 
@@ -626,11 +626,11 @@ std::int32_t bi_feat_chain_excise(BuiltinArgs *a)
     Chain c;
     int f, l;
     if (!chain_start(a, c, &f, &l) || !holds_value(arg_node(a, 0)) || l < f)
-        return 1;
+        return BI_TRUE;
     while (c.pos < f) {
         ChainStep s = descend(c);
         if (s == step_no_link)
-            return 1;
+            return BI_TRUE;
         if (s == step_no_sub)
             return BI_FATAL;
     }
@@ -649,7 +649,7 @@ std::int32_t bi_feat_chain_excise(BuiltinArgs *a)
             return BI_FATAL;
     }
     if (p < 0)
-        return 1;
+        return BI_TRUE;
     int r = write_number(a, a->n_in, p);
     for (int o = a->n_in + 2; o < a->count && r == 1; ++o) {
         FeatureNode *n = fs_list_find(c.list, arg_last_attr(a, o));
@@ -675,10 +675,10 @@ std::int32_t bi_feat_chain_excise(BuiltinArgs *a)
 std::int32_t bi_feat_split_first(BuiltinArgs *a)
 {
     if (a->n_in != 1 || a->count != 3)
-        return -1;
+        return BI_FALSE;
     FeatureNode *na = arg_node(a, 0);
     if (!na)
-        return -1;
+        return BI_FALSE;
     FeatureNode *first, *rest;
     int n = own_count(na);
     if (n > 0) {
@@ -690,7 +690,7 @@ std::int32_t bi_feat_split_first(BuiltinArgs *a)
             rest->sub = na->sub;
     } else {
         if (!na->sub)
-            return -1;
+            return BI_FALSE;
         FeatureNode *sub = shallow(na->sub, na->sub->sub);
         first = sub ? valueless(na->attr, sub) : nullptr;
         rest = first ? valueless(na->attr, na->sub->next) : nullptr;
@@ -704,7 +704,7 @@ std::int32_t bi_feat_split_first(BuiltinArgs *a)
 std::int32_t bi_feat_take_values_at_depths(BuiltinArgs *a)
 {
     if (a->n_in <= 2)
-        return 1;
+        return BI_TRUE;
     FeatureNode *copy;
     const SymbolId *depths;
     if (int r = depth_walk_start(a, &copy, &depths); r != 0)
@@ -714,7 +714,7 @@ std::int32_t bi_feat_take_values_at_depths(BuiltinArgs *a)
     for (int i = 2; i < a->n_in; ++i) {
         FeatureNode *x = arg_node(a, i);
         if (!x || !sym_valid(x->attr))
-            return 1;
+            return BI_TRUE;
         if (own_count(x) == 0)
             continue;
         Collected out;
@@ -725,7 +725,7 @@ std::int32_t bi_feat_take_values_at_depths(BuiltinArgs *a)
             return BI_FATAL;
     }
     if (!matched)
-        return 1;
+        return BI_TRUE;
     return write_node(a, a->n_in, copy, 0);
 }
 
@@ -733,11 +733,11 @@ std::int32_t bi_feat_copy_named_attr(BuiltinArgs *a)
 {
     SymbolId x = first_value(arg_node(a, 0)), y = first_value(arg_node(a, 1));
     if (x < 0 || y < 0)
-        return -1;
+        return BI_FALSE;
     FeatureStruct *from = arg_struct(a, 0), *to = arg_struct(a, 1);
     FeatureNode *n = from ? fs_get(from, x) : nullptr;
     if (!n)
-        return 1;
+        return BI_TRUE;
     return to && fs_put_node(y, n, to, 1) == 1 ? 1 : BI_FATAL;
 }
 
@@ -750,7 +750,7 @@ std::int32_t bi_feat_clear_structs(BuiltinArgs *a)
         if (var_registers[r].item_b != -1 && var_registers[r].fs)
             fs_clear(var_registers[r].fs);
     }
-    return 1;
+    return BI_TRUE;
 }
 
 std::int32_t bi_feat_list_attrs(BuiltinArgs *a)
@@ -770,10 +770,10 @@ std::int32_t bi_feat_list_attrs(BuiltinArgs *a)
 std::int32_t bi_feat_get_indirect(BuiltinArgs *a)
 {
     if (a->count <= a->n_in)
-        return -1;
+        return BI_FALSE;
     for (int i = 1; i < a->n_in; ++i)
         if (first_value(arg_node(a, i)) < 0)
-            return -1;
+            return BI_FALSE;
     FeatureStruct *fs = arg_struct(a, 0);
     FeatureNode *n = nullptr;
     if (fs && a->n_in > 1) {
@@ -786,16 +786,16 @@ std::int32_t bi_feat_get_indirect(BuiltinArgs *a)
         if (r != 1)
             return r;
     }
-    return 1;
+    return BI_TRUE;
 }
 
 std::int32_t bi_feat_add_sub(BuiltinArgs *a)
 {
     if (a->count != a->n_in + 1 || a->n_in >= 100)
-        return -1;
+        return BI_FALSE;
     SymbolId name = first_value(arg_node(a, 0));
     if (name < 0)
-        return -1;
+        return BI_FALSE;
     FeatureNode *first = nullptr;
     for (int i = 1; i < a->n_in; ++i) {
         FeatureNode *x = arg_node(a, i);
@@ -816,7 +816,7 @@ std::int32_t bi_feat_add_sub(BuiltinArgs *a)
         fs_sublist_delete(target, name);
         fresh->next = target->sub;
         target->sub = fresh;
-        return 1;
+        return BI_TRUE;
     }
     FeatureNode *top = valueless(arg_last_attr(a, a->n_in), fresh);
     if (!top)

@@ -397,11 +397,11 @@ int gen_emit_source_words(const FeatureNode *node, int r, const BuiltinArgs *a, 
 std::int32_t bi_gen_emit_word(BuiltinArgs *a)
 {
     if (a->count < 1)
-        return 1;
+        return BI_TRUE;
     SymbolId last = -1;
     const FeatureNode *node = fs_get_path(a->value[0], a->raw[0], &last);
     if (!node || !node->values || node->values[0] < 0)
-        return 1;
+        return BI_TRUE;
     SymbolId kind = -1;
     if (a->n_in == 2 && a->count >= 2)
         fs_get_path(a->value[1], a->raw[1], &kind);
@@ -415,7 +415,7 @@ std::int32_t bi_gen_emit_word(BuiltinArgs *a)
         G.prev_title = has_attr(r, vocab.TITLE) ? 1 : 0;
         G.prev_verbatim = 1;
         gen_note_space_after(r);
-        return 1;
+        return BI_TRUE;
     }
     if (has_attr(r, vocab.GNVALUE)) {
         if (G.prev_verbatim == 1) {
@@ -440,14 +440,14 @@ std::int32_t bi_gen_emit_word(BuiltinArgs *a)
         return BI_FATAL;
     const char *t = buf + tidy_commas(buf, &len);
     if (len == 0 && t != buf)
-        return 1;
+        return BI_TRUE;
     if (G.prev_title != 1 && G.ends_alnum == 1 && is_alnum(static_cast<unsigned char>(t[0])) &&
         append_blank() != 1)
         return BI_FATAL;
     if (put_word(t, len, r, a, kind) != 1)
         return BI_FATAL;
     G.prev_title = has_attr(r, vocab.TITLE) ? 1 : 0;
-    return 1;
+    return BI_TRUE;
 }
 
 // ---- Output order ----
@@ -582,5 +582,5 @@ std::int32_t bi_gen_order_words(BuiltinArgs *)
         it.dependents = deps;
         it.daughters = daughters;
     }
-    return 1;
+    return BI_TRUE;
 }

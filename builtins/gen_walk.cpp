@@ -94,27 +94,27 @@ bool inputs_ok(BuiltinArgs *a, int min) { return a->count == a->n_in && a->n_in 
 std::int32_t bi_gen_set_walk_start(BuiltinArgs *a)
 {
     if (a->n_in != 1)
-        return -1;
+        return BI_FALSE;
     int reg = bound_register(a, 0);
     if (reg < 0)
-        return -1;
+        return BI_FALSE;
     gen_driver_state.gen_walk_start = var_registers[reg].item_b;
-    return 1;
+    return BI_TRUE;
 }
 
 std::int32_t bi_gen_set_walk_node(BuiltinArgs *a)
 {
     if (a->n_in != 1 || a->count != 1)
-        return -1;
+        return BI_FALSE;
     int reg = bound_register(a, 0);
     if (reg < 0 || var_registers[reg].bound == 0)
-        return -1;
+        return BI_FALSE;
     int item = var_registers[reg].item_b;
     gen_driver_state.df_cursor.current = static_cast<std::int16_t>(item);
     bind_item_register(0, item);
     if (direction_ej())
         bind_pair_vars(0, item, 'f');
-    return 1;
+    return BI_TRUE;
 }
 
 std::int32_t bi_var_is_walk_start(BuiltinArgs *a)
@@ -124,7 +124,7 @@ std::int32_t bi_var_is_walk_start(BuiltinArgs *a)
     int reg = bound_register(a, 0);
     if (reg < 0)
         return BI_FATAL;
-    return var_registers[reg].item_a == gen_driver_state.gen_walk_start ? 1 : -1;
+    return var_registers[reg].item_a == gen_driver_state.gen_walk_start ? BI_TRUE : BI_FALSE;
 }
 
 std::int32_t bi_gen_set_walk_step(BuiltinArgs *a)
@@ -133,7 +133,7 @@ std::int32_t bi_gen_set_walk_step(BuiltinArgs *a)
     if (!arg_node(a, 0, &side) || !arg_node(a, 1, &step))
         return BI_FATAL;
     if (side < 0 || (side != vocab.F && side != vocab.B && side != vocab.S))
-        return -1;
+        return BI_FALSE;
     SymbolId module = -1;
     if (step >= 0 && step == vocab.N) {
         module = step;
@@ -144,33 +144,33 @@ std::int32_t bi_gen_set_walk_step(BuiltinArgs *a)
         if (n == 0)
             n = 1;
         if (n < 1 || n > WALK_NUMBER_MAX)
-            return -1;
+            return BI_FALSE;
         module = static_cast<SymbolId>(n);
     }
     gen_driver_state.list_switch = side;
     gen_driver_state.module_command = module;
-    return 1;
+    return BI_TRUE;
 }
 
 std::int32_t bi_gen_set_walk_range(BuiltinArgs *a)
 {
     SymbolId cmd = -1;
     if (!arg_node(a, 0, &cmd) || cmd < 0)
-        return -1;
+        return BI_FALSE;
     GenDriverState &d = gen_driver_state;
     if (cmd == vocab.N || cmd == vocab.A || cmd == vocab.R) {
         d.walk_command = cmd;
-        return 1;
+        return BI_TRUE;
     }
     if (cmd > WALK_NUMBER_MAX)
-        return -1;
+        return BI_FALSE;
     SymbolId side = -1;
     if (!arg_node(a, 1, &side) || side < 0 || (side != vocab.F && side != vocab.B))
-        return -1;
+        return BI_FALSE;
     d.walk_command = cmd;
     d.climb_direction = side;
     d.climb_flag = side == vocab.F && a->n_in == 3 ? 1 : 0;
-    return 1;
+    return BI_TRUE;
 }
 
 std::int32_t bi_ctrl_end_rule_set(BuiltinArgs *)
@@ -189,10 +189,10 @@ std::int32_t bi_gen_set_word_genkei(BuiltinArgs *a)
     FeatureNode *genkei = arg_node(a, 1), *flag = arg_node(a, 2), *first = arg_node(a, 3),
                 *more = arg_node(a, 4);
     if (!sw || !genkei || !flag || !first || !more)
-        return -1;
+        return BI_FALSE;
     SymbolId head = first_of(first);
     if (head < 0)
-        return -1;
+        return BI_FALSE;
     int count = 1;
     for (const SymbolId *p = more->values; p && *p >= 0; ++p)
         count++;
@@ -210,7 +210,7 @@ std::int32_t bi_gen_set_word_genkei(BuiltinArgs *a)
     list[n++] = -1;
     value_pool.fill += n;
     sw->hinsi = list;
-    return 1;
+    return BI_TRUE;
 }
 
 std::int32_t bi_gen_set_word_codes(BuiltinArgs *a)
@@ -220,12 +220,12 @@ std::int32_t bi_gen_set_word_codes(BuiltinArgs *a)
     SourceWord *sw = word_of(a);
     FeatureNode *jpos = arg_node(a, 1), *vform = arg_node(a, 2), *flag = arg_node(a, 3);
     if (!sw || !jpos || !vform || !flag)
-        return -1;
+        return BI_FALSE;
     sw->vform = std::max<SymbolId>(first_of(jpos), -1);
     sw->usage = std::max<SymbolId>(first_of(vform), -1);
     if (first_of(flag) == 1)
         sw->flags |= 0x02;
-    return 1;
+    return BI_TRUE;
 }
 
 namespace {
@@ -253,14 +253,14 @@ std::int32_t bi_gen_set_word_cands(BuiltinArgs *a)
         return BI_FATAL;
     SourceWord *sw = word_of(a);
     if (!sw)
-        return -1;
+        return BI_FALSE;
     int k = arg_item(a, 1);
     if (k < 0)
-        return 1;
+        return BI_TRUE;
     const std::int16_t *readings = item_reading_list(k);
     if (!readings) {
         sw->cand_run = -1;
-        return 1;
+        return BI_TRUE;
     }
     GenOutput &g = gen_output;
     sw->cand_run = static_cast<std::int16_t>(g.cand_count);
@@ -277,7 +277,7 @@ std::int32_t bi_gen_set_word_cands(BuiltinArgs *a)
                 continue;
             if (g.cand_count >= CAND_TABLE_SIZE) {
                 sw->cand_run = -1;
-                return -1;
+                return BI_FALSE;
             }
             FeatureNode *ako = fs_get(fs, vocab.AKO);
             ValueWriter w;
@@ -295,10 +295,10 @@ std::int32_t bi_gen_set_word_cands(BuiltinArgs *a)
     }
     if (g.cand_count >= CAND_TABLE_SIZE) {
         sw->cand_run = -1;
-        return -1;
+        return BI_FALSE;
     }
     g.cand_table[g.cand_count++] = nullptr;
-    return 1;
+    return BI_TRUE;
 }
 
 std::int32_t bi_gen_set_word_flag4(BuiltinArgs *a)
@@ -307,15 +307,15 @@ std::int32_t bi_gen_set_word_flag4(BuiltinArgs *a)
         return BI_FATAL;
     FeatureNode *words = arg_node(a, 0);
     if (!words)
-        return -1;
+        return BI_FALSE;
     FeatureNode *flag = arg_node(a, 1);
     bool on = !flag || first_of(flag) == 1;
     for (const SymbolId *p = words->values; p && *p >= 0; ++p) {
         if (*p >= MAX_SOURCE_WORDS)
-            return -1;
+            return BI_FALSE;
         set_flag(source_word_table.words[*p].flags, 0x04, on);
     }
-    return 1;
+    return BI_TRUE;
 }
 
 std::int32_t bi_gen_set_word_flag8(BuiltinArgs *a)
@@ -324,11 +324,11 @@ std::int32_t bi_gen_set_word_flag8(BuiltinArgs *a)
         return BI_FATAL;
     SourceWord *sw = word_of(a);
     if (!sw || !arg_node(a, 1))
-        return -1;
+        return BI_FALSE;
     sw->flags |= 0x08;
     if (first_is_one(a, 1))
         sw->flags |= 0x10;
-    return 1;
+    return BI_TRUE;
 }
 
 std::int32_t bi_gen_set_word_flag20(BuiltinArgs *a)
@@ -337,10 +337,10 @@ std::int32_t bi_gen_set_word_flag20(BuiltinArgs *a)
         return BI_FATAL;
     SourceWord *sw = word_of(a);
     if (!sw)
-        return -1;
+        return BI_FALSE;
     if (first_is_one(a, 1))
         sw->flags |= 0x20;
-    return 1;
+    return BI_TRUE;
 }
 
 std::int32_t bi_gen_set_word_flag40(BuiltinArgs *a)
@@ -349,9 +349,9 @@ std::int32_t bi_gen_set_word_flag40(BuiltinArgs *a)
         return BI_FATAL;
     SourceWord *sw = word_of(a);
     if (!sw)
-        return -1;
+        return BI_FALSE;
     sw->flags |= 0x40;
-    return 1;
+    return BI_TRUE;
 }
 
 // ---- Tables that nothing reads ----
@@ -365,7 +365,7 @@ std::int32_t bi_gen_add_case_note(BuiltinArgs *a)
     for (int i = 0; i < 6; ++i)
         v[i] = first_of(arg_node(a, i));
     if (v[0] < 0 || v[1] < 0 || v[4] < 0)
-        return -1;
+        return BI_FALSE;
     CaseNote &n = T.case_notes[g.case_note_count++];
     n.flags = static_cast<std::int16_t>((v[4] == vocab.OB ? 2 : 0) |
                                         (v[5] >= 0 && v[5] == vocab.PAR ? 4 : 0));
@@ -373,7 +373,7 @@ std::int32_t bi_gen_add_case_note(BuiltinArgs *a)
     n.b = v[1];
     n.c = v[2];
     n.d = v[3];
-    return 1;
+    return BI_TRUE;
 }
 
 std::int32_t bi_gen_add_code_list(BuiltinArgs *a)
@@ -385,10 +385,10 @@ std::int32_t bi_gen_add_code_list(BuiltinArgs *a)
         return BI_FATAL;
     SymbolId code = first_of(arg_node(a, 0));
     if (code < 0 || code > 255)
-        return -1;
+        return BI_FALSE;
     FeatureNode *values = arg_node(a, 1);
     if (!values)
-        return -1;
+        return BI_FALSE;
     SymbolId distinct[CODE_LIST_VALUES + 1];
     int n = 0;
     for (const SymbolId *p = values ? values->values : nullptr; p && *p >= 0; ++p) {
@@ -407,7 +407,7 @@ std::int32_t bi_gen_add_code_list(BuiltinArgs *a)
     list[n + 1] = -1;
     value_pool.fill += n + 2;
     T.code_lists[g.code_list_count++] = list;
-    return 1;
+    return BI_TRUE;
 }
 
 std::int32_t bi_gen_set_slot_record(BuiltinArgs *a)
@@ -417,15 +417,15 @@ std::int32_t bi_gen_set_slot_record(BuiltinArgs *a)
     FeatureNode *records = arg_node(a, 0);
     SymbolId w = first_of(records);
     if (w < 0 || w >= SLOT_RECORDS || !arg_node(a, 1))
-        return -1;
+        return BI_FALSE;
     GenOutput &g = gen_output;
     SymbolId name = first_of(arg_node(a, 1));
     if (name >= 0 && sym_parts(name))
-        return -1;
+        return BI_FALSE;
     const char *text = name >= 0 ? sym_name(name) : nullptr;
     int len = text ? static_cast<int>(std::strlen(text)) : 0;
     if (g.slot_text_fill + len + 1 > SLOT_TEXT_POOL)
-        return -1;
+        return BI_FALSE;
     char *at = T.slot_text + g.slot_text_fill;
     if (len)
         std::memcpy(at, text, len);
@@ -433,7 +433,7 @@ std::int32_t bi_gen_set_slot_record(BuiltinArgs *a)
     g.slot_text_fill += len + 1;
     SymbolId code = first_of(arg_node(a, 2));
     if (code < 0)
-        return -1;
+        return BI_FALSE;
     GenSlotRecord &r = T.slots[w];
     r.text = at;
     r.code = code;
@@ -458,7 +458,7 @@ std::int32_t bi_gen_set_slot_record(BuiltinArgs *a)
         if (n)
             o.flags |= 0x04;
     }
-    return 1;
+    return BI_TRUE;
 }
 
 namespace {

@@ -269,8 +269,8 @@ struct Composer {
 std::int32_t bi_num_is_zero(BuiltinArgs *a)
 {
     if (!one_in_one_arg(a))
-        return -1;
-    return first_value(arg_node(a, 0)) == 0 ? 1 : -1;
+        return BI_FALSE;
+    return first_value(arg_node(a, 0)) == 0 ? BI_TRUE : BI_FALSE;
 }
 
 std::int32_t bi_num_is_positive(BuiltinArgs *a)
@@ -331,7 +331,7 @@ std::int32_t bi_num_div(BuiltinArgs *a)
 std::int32_t bi_num_max(BuiltinArgs *a)
 {
     if (a->count != a->n_in + 1)
-        return -1;
+        return BI_FALSE;
     return extreme_input(a, true);
 }
 
@@ -345,17 +345,17 @@ std::int32_t bi_num_min(BuiltinArgs *a)
 std::int32_t bi_num_add_each(BuiltinArgs *a)
 {
     if (a->n_in != 2 || a->count != 3)
-        return -1;
+        return BI_FALSE;
     FeatureNode *na = arg_node(a, 0);
     std::int32_t add;
     if (own_count(na) == 0 || !number_of(first_value(arg_node(a, 1)), &add))
-        return -1;
+        return BI_FALSE;
     SymbolId out[number_list_limit];
     int k = 0;
     for (const SymbolId *p = own_values(na); *p >= 0; ++p) {
         std::int32_t v;
         if (!number_of(*p, &v))
-            return -1;
+            return BI_FALSE;
         if (k >= number_list_limit)
             return BI_FATAL;
         int id = sym_from_number(wrap_add(v, add));
@@ -372,20 +372,20 @@ std::int32_t bi_num_min_of(BuiltinArgs *a) { return extreme_value(a, false); }
 std::int32_t bi_num_mod(BuiltinArgs *a)
 {
     if (a->n_in != 2 || a->count != 3)
-        return -1;
+        return BI_FALSE;
     std::int32_t x, y;
     if (!number_of(first_value(arg_node(a, 0)), &x) || !number_of(first_value(arg_node(a, 1)), &y))
-        return -1;
+        return BI_FALSE;
     // Modulo 0 fails the call instead of dividing.
     if (y == 0)
-        return -1;
+        return BI_FALSE;
     return write_number(a, 2, (std::int32_t)((std::int64_t)x % y));
 }
 
 std::int32_t bi_num_shift_point(BuiltinArgs *a)
 {
     if (a->n_in != 2 || a->count != 3)
-        return -1;
+        return BI_FALSE;
     bool compound;
     const char *s = first_text(arg_node(a, 0), &compound);
     if (compound)
@@ -394,55 +394,55 @@ std::int32_t bi_num_shift_point(BuiltinArgs *a)
     if (is_compound(bv))
         return BI_FATAL;
     if (!s || bv < 0)
-        return -1;
+        return BI_FALSE;
     std::int32_t n = sym_to_number(bv);
     if (n >= 1000)
         return BI_FATAL;
     char out[numeral_text_capacity];
     SymbolId id;
     if (n <= -1000 || numeral_shift_point(s, n, out) != 1 || intern_text(out, &id) != 1)
-        return -1;
+        return BI_FALSE;
     return write_value(a, 2, id);
 }
 
 std::int32_t bi_num_trim_zeros(BuiltinArgs *a)
 {
     if (a->n_in != 1 || a->count != 2)
-        return -1;
+        return BI_FALSE;
     bool compound;
     const char *s = first_text(arg_node(a, 0), &compound);
     if (compound)
         return BI_FATAL;
     if (!s)
-        return -1;
+        return BI_FALSE;
     char out[numeral_text_capacity + 8];
     int r = numeral_trim_zeros(s, out);
     if (r == 0)
-        return 1;
+        return BI_TRUE;
     SymbolId id;
     if (intern_text(out, &id) != 1)
-        return -1;
+        return BI_FALSE;
     return write_value(a, 1, id);
 }
 
 std::int32_t bi_num_keep_in_ranges(BuiltinArgs *a)
 {
     if (a->n_in != 2 || a->count != 3)
-        return -1;
+        return BI_FALSE;
     FeatureNode *na = arg_node(a, 0), *nb = arg_node(a, 1);
     if (!own_values(na) || !own_values(nb))
         return write_empty(a, 2);
     for (const SymbolId *r = own_values(nb); *r >= 0; ++r) {
         const SymbolId *parts = is_compound(*r) ? sym_parts(*r) : nullptr;
         if (!parts || parts[0] < 0 || parts[1] < 0)
-            return -1;
+            return BI_FALSE;
     }
     SymbolId out[number_list_limit];
     int k = 0;
     for (const SymbolId *p = own_values(na); *p >= 0; ++p) {
         std::int32_t v;
         if (!number_of(*p, &v))
-            return -1;
+            return BI_FALSE;
         bool inside = false;
         for (const SymbolId *r = own_values(nb); *r >= 0 && !inside; ++r) {
             const SymbolId *parts = sym_parts(*r);
@@ -464,11 +464,11 @@ std::int32_t bi_num_keep_in_ranges(BuiltinArgs *a)
 std::int32_t bi_num_digit_counts(BuiltinArgs *a)
 {
     if (a->n_in != 1 || a->count != 3)
-        return -1;
+        return BI_FALSE;
     bool compound;
     const char *s = first_text(arg_node(a, 0), &compound);
     if (!s)
-        return -1;
+        return BI_FALSE;
     int before = 0, after = 0;
     const char *p = s;
     for (; *p && *p != '.'; ++p)
@@ -482,14 +482,14 @@ std::int32_t bi_num_digit_counts(BuiltinArgs *a)
 std::int32_t bi_num_compose_numeral(BuiltinArgs *a)
 {
     if (a->n_in != 1 || a->count != 3)
-        return -1;
+        return BI_FALSE;
     FeatureNode *na = arg_node(a, 0);
     if (!na)
-        return -1;
+        return BI_FALSE;
     Composer c{false};
     char num[numeral_compose_limit + 2], den[numeral_compose_limit + 2] = "";
     if (!c.compose(na, num, 0))
-        return -1;
+        return BI_FALSE;
     // Only a SEVERAL met in the denominator decides the number.
     c.several_seen = false;
     FeatureNode *denom = c.sub(na, vocab.DENOM);
@@ -498,16 +498,16 @@ std::int32_t bi_num_compose_numeral(BuiltinArgs *a)
         if (dv >= 0) {
             const char *t = is_compound(dv) ? "" : plain_name(dv);
             if (t && std::strlen(t) > (size_t)numeral_compose_limit)
-                return -1;
+                return BI_FALSE;
             if (t)
                 std::strcpy(den, t);
         } else if (!c.compose(denom, den, 0)) {
-            return -1;
+            return BI_FALSE;
         }
     }
     size_t nl = std::strlen(num), dl = std::strlen(den);
     if (nl + dl + 2 >= (size_t)numeral_compose_limit)
-        return -1;
+        return BI_FALSE;
     char text[2 * numeral_compose_limit + 4];
     std::strcpy(text, num);
     if (dl) {
@@ -527,15 +527,15 @@ std::int32_t bi_num_compose_numeral(BuiltinArgs *a)
 std::int32_t bi_num_to_kanji_units(BuiltinArgs *a)
 {
     if (a->n_in != 1 || a->count != 2)
-        return -1;
+        return BI_FALSE;
     bool compound;
     const char *s = first_text(arg_node(a, 0), &compound);
     if (!s)
-        return -1;
+        return BI_FALSE;
     char out[numeral_text_capacity];
     SymbolId id;
     if (numeral_kanji_units(s, out) != 1)
-        return -1;
+        return BI_FALSE;
     if (intern_text(out, &id) != 1)
         return BI_FATAL;
     return write_value(a, 1, id);

@@ -233,40 +233,40 @@ std::int32_t bi_lex_drop_matching_readings(BuiltinArgs *a)
     EditCall e;
     read_roles(a, NOT_OPTIONAL, false, &e);
     if (!e.list)
-        return 1;
+        return BI_TRUE;
     int n = list_length(e.list);
     static bool keep[CHART_MAX_LEXNODES];
     for (int i = 0; i < n; ++i)
         keep[i] = !agrees(e, reading_fs(e.list[i]));
     if (compact(e.list, n, keep) == 0)
         chart.items[e.item].readings = -1;
-    return 1;
+    return BI_TRUE;
 }
 
 std::int32_t bi_lex_del_attr_matching(BuiltinArgs *a)
 {
     if (a->count < 2)
-        return -1;
+        return BI_FALSE;
     EditCall e;
     read_roles(a, NOT_OPTIONAL, true, &e);
     if (!e.list || e.value_attr < 0)
-        return 1;
+        return BI_TRUE;
     for (int i = 0; e.list[i] >= 0; ++i) {
         FeatureStruct *fs = reading_fs(e.list[i]);
         if (agrees(e, fs))
             fs_delete(fs, e.value_attr);
     }
-    return 1;
+    return BI_TRUE;
 }
 
 std::int32_t bi_lex_add_to_matching_readings(BuiltinArgs *a)
 {
     if (a->count < 3)
-        return -1;
+        return BI_FALSE;
     EditCall e;
     read_roles(a, NOT_OPTIONAL, true, &e);
     if (!e.list || !holds_value(e.value) || !e.output)
-        return 1;
+        return BI_TRUE;
     for (int i = 0; e.list[i] >= 0; ++i) {
         FeatureStruct *fs = reading_fs(e.list[i]);
         if (!agrees(e, fs))
@@ -275,21 +275,21 @@ std::int32_t bi_lex_add_to_matching_readings(BuiltinArgs *a)
         if (pool_error == -100 || fs_put_node(e.output_attr, u, fs, 0) == BI_FATAL)
             return BI_FATAL;
     }
-    return 1;
+    return BI_TRUE;
 }
 
 std::int32_t bi_lex_collect_matching(BuiltinArgs *a)
 {
     if (a->count < 4 || a->count > 49)
-        return -1;
+        return BI_FALSE;
     if (!arg_node(a, 0))
-        return -1;
+        return BI_FALSE;
     EditCall e;
     read_roles(a, NOT_FIXED, true, &e);
     if (e.item < 0)
-        return -1;
+        return BI_FALSE;
     if (!e.list || !e.has_output)
-        return 1;
+        return BI_TRUE;
     FeatureNode *gathered = nullptr;
     for (int i = 0; e.list[i] >= 0; ++i) {
         FeatureStruct *fs = reading_fs(e.list[i]);
@@ -313,11 +313,11 @@ std::int32_t bi_lex_collect_matching(BuiltinArgs *a)
 std::int32_t bi_lex_merge_into_item(BuiltinArgs *a)
 {
     if (a->n_in < 1 || a->n_in > 2)
-        return -1;
+        return BI_FALSE;
     int k = arg_item(a, 0);
     const std::int16_t *list = item_reading_list(k);
     if (!list)
-        return 1;
+        return BI_TRUE;
     FeatureStruct *&item_fs = chart.items[k].structure;
     if (!item_fs && !(item_fs = fs_new()))
         return BI_FATAL;
@@ -335,7 +335,7 @@ std::int32_t bi_lex_merge_into_item(BuiltinArgs *a)
                 return BI_FATAL;
             }
         }
-        return 1;
+        return BI_TRUE;
     }
     const FeatureNode *attrs = arg_node(a, 1);
     for (const SymbolId *v = own_values(attrs); v && *v > 0; ++v) {
@@ -356,7 +356,7 @@ std::int32_t bi_lex_merge_into_item(BuiltinArgs *a)
             return BI_FATAL;
         }
     }
-    return 1;
+    return BI_TRUE;
 }
 
 // ---------------------------------------------------------------------------

@@ -273,17 +273,17 @@ std::int32_t bi_lex_del_attr_in_group(BuiltinArgs *a)
     GroupCall c;
     int rc = group_call(a, &c, 14);
     if (rc <= 0)
-        return rc < 0 ? -1 : 1;
+        return rc < 0 ? BI_FALSE : BI_TRUE;
     for (int i = 0; c.members[i] >= 0; ++i)
         if (reading_valid(c.members[i]) && agrees(c, view(c, c.members[i])))
             fs_delete(view(c, c.members[i]), c.value_attr);
-    return 1;
+    return BI_TRUE;
 }
 
 std::int32_t bi_lex_group_gather(BuiltinArgs *a)
 {
     if (a->count < 3 || a->count > 14)
-        return -1;
+        return BI_FALSE;
     GroupCall c;
     c.own = own_reading(a, &c.reg);
     if (c.own < 0)
@@ -305,28 +305,28 @@ std::int32_t bi_lex_group_gather(BuiltinArgs *a)
             return BI_FATAL;
     }
     if (a->count <= a->n_in)
-        return 1;
+        return BI_TRUE;
     if (result)
         return write_node(a, a->n_in, result, 1) == 1 ? 1 : BI_FATAL;
     if (agreed && arg_node(a, a->n_in))
         return write_empty(a, a->n_in) == 1 ? 1 : BI_FATAL;
-    return 1;
+    return BI_TRUE;
 }
 
 std::int32_t bi_lex_merge_group(BuiltinArgs *a)
 {
     if (a->n_in != 1 && a->n_in != 2)
-        return -1;
+        return BI_FALSE;
     int reg;
     int own = own_reading(a, &reg);
     std::int16_t *g = group_of(own);
     int n = group_length(g);
     if (own < 0 || n == 0 || g[0] == own)
-        return 1;
+        return BI_TRUE;
     LexNode &r = chart.lexnodes[own];
     if (n == 1) {
         if (!reading_valid(g[0]))
-            return 1;
+            return BI_TRUE;
         const LexNode &m = chart.lexnodes[g[0]];
         r.structure = m.structure;
         r.parts = m.parts;
@@ -347,7 +347,7 @@ std::int32_t bi_lex_merge_group(BuiltinArgs *a)
         r.structure = fs;
     }
     var_registers[reg].fs = r.structure;
-    return 1;
+    return BI_TRUE;
 }
 
 // ---------------------------------------------------------------------------
@@ -455,7 +455,7 @@ std::int32_t bi_case_get_positions_2(BuiltinArgs *a)
 {
     std::int16_t entries[FRAME_LIST_CELLS];
     if (arg_group_frames(a, entries, false) != 1)
-        return -1;
+        return BI_FALSE;
     return case_get_positions_in(a, entries);
 }
 
@@ -463,7 +463,7 @@ std::int32_t bi_case_keep_frames_by_attr_2(BuiltinArgs *a)
 {
     std::int16_t entries[FRAME_LIST_CELLS];
     if (arg_group_frames(a, entries, false) != 1)
-        return -1;
+        return BI_FALSE;
     return case_keep_frames_by_attr_in(a, entries);
 }
 
@@ -474,14 +474,14 @@ std::int32_t bi_case_keep_listed_group_frames(BuiltinArgs *a)
         return BI_FATAL;
     FeatureNode *listed = arg_node(a, 1);
     if (!listed || !listed->values)
-        return 1;
+        return BI_TRUE;
     std::int16_t entries[FRAME_LIST_CELLS];
     if (arg_group_frames(a, entries, true) != 1)
-        return -1;
+        return BI_FALSE;
     for (int i = 0; entries[i] >= 0; ++i)
         if (entry_active(entries[i]) && !list_has(listed->values, cfm.list[entries[i]].frame))
             entry_deactivate(entries[i]);
-    return 1;
+    return BI_TRUE;
 }
 
 std::int32_t bi_case_jmatch_group_last_mark(BuiltinArgs *a)
@@ -494,14 +494,14 @@ std::int32_t bi_case_jmatch_group_last(BuiltinArgs *a) { return group_jmatch(a, 
 std::int32_t bi_case_keep_group_frames(BuiltinArgs *a)
 {
     if (a->count < 1)
-        return -1;
+        return BI_FALSE;
     GroupCall c;
     c.own = own_reading(a, &c.reg);
     if (c.own < 0)
         return BI_FATAL;
     c.members = group_of(c.own);
     if (!c.members)
-        return 1;
+        return BI_TRUE;
     FeatureNode *crit[RULE_MAX_ARGS];
     int nc = 0;
     bool all_nodes = true;
@@ -546,6 +546,6 @@ std::int32_t bi_case_keep_group_frames(BuiltinArgs *a)
     if (set_attr_if_present(fs, vocab._0JMAPS, keys, n_kept) != 1)
         return BI_FATAL;
     if (was_first)
-        return 1;
+        return BI_TRUE;
     return align_with_readings(fs, kept, n_kept, all, n);
 }

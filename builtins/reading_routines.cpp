@@ -212,10 +212,10 @@ static std::int32_t score_readings(BuiltinArgs *a, ScoreTest test, bool parts,
     }
     std::int16_t *list = item_reading_list(arg_item(a, 0));
     if (list == nullptr)
-        return 1;
+        return BI_TRUE;
     FeatureNode *amount = fs_get_path(a->value[1], a->raw[1], nullptr);
     if (!own_values_nonempty(amount))
-        return -1;
+        return BI_FALSE;
     int add = sym_to_number(amount->values[0]);
     FeatureNode *crit[RULE_MAX_ARGS];
     SymbolId attrs[RULE_MAX_ARGS];
@@ -242,7 +242,7 @@ static std::int32_t score_readings(BuiltinArgs *a, ScoreTest test, bool parts,
                 part.score = static_cast<std::int16_t>(part.score + add);
         }
     }
-    return 1;
+    return BI_TRUE;
 }
 
 std::int32_t bi_lex_score_by_overlap(BuiltinArgs *a)
@@ -376,7 +376,7 @@ std::int32_t bi_lex_select_best_reading(BuiltinArgs *a)
     int k = arg_item(a, 0);
     std::int16_t *list = item_reading_list(k);
     if (list == nullptr)
-        return 1;
+        return BI_TRUE;
     SymbolId leave_out[RULE_MAX_ARGS];
     int n_leave = 0;
     for (int i = 1; i < a->n_in; ++i)
@@ -416,7 +416,7 @@ std::int32_t bi_lex_select_best_reading(BuiltinArgs *a)
             }
     }
     if (chosen < 0)
-        return -1;
+        return BI_FALSE;
     for (int r = 0; list[r] >= 0; ++r)
         if (list[r] != chosen && reading_valid(list[r]))
             deactivate_frames_of(list[r], chosen);
@@ -467,22 +467,22 @@ std::int32_t bi_lex_select_best_reading(BuiltinArgs *a)
         if (chosen_part >= 0)
             pl[1] = -1;
     }
-    return 1;
+    return BI_TRUE;
 }
 
 std::int32_t bi_lex_copy_best_reading(BuiltinArgs *a)
 {
     if (a->n_in != 1 || a->count > 2)
-        return -1;
+        return BI_FALSE;
     int k = arg_item(a, 0);
     if (k < 0)
-        return 1;
+        return BI_TRUE;
     int k0 = register_item(0);
     if (k0 < 0)
-        return -1;
+        return BI_FALSE;
     std::int16_t *list = item_reading_list(k0);
     if (list == nullptr)
-        return 1;
+        return BI_TRUE;
     long top = -100000;
     for (int r = 0; list[r] >= 0; ++r)
         if (reading_valid(list[r]) && chart.lexnodes[list[r]].score > top)
@@ -491,11 +491,11 @@ std::int32_t bi_lex_copy_best_reading(BuiltinArgs *a)
     for (int r = 0; list[r] >= 0; ++r)
         if (reading_valid(list[r]) && chart.lexnodes[list[r]].score == top) {
             if (n_tied == 50)
-                return 1;
+                return BI_TRUE;
             tied[n_tied++] = list[r];
         }
     if (n_tied == 0)
-        return 1;
+        return BI_TRUE;
     int chosen = tied[0];
     if (direction_ej()) {
         long best = -99999;
@@ -511,7 +511,7 @@ std::int32_t bi_lex_copy_best_reading(BuiltinArgs *a)
     }
     FeatureStruct *src = chart.lexnodes[chosen].structure;
     if (src == nullptr)
-        return 1;
+        return BI_TRUE;
     FeatureStruct *dst = chart.items[k].structure;
     for (int b = 0; b < FS_BUCKETS; ++b)
         for (FeatureNode *n = src->heads[b]; n; n = n->next)
@@ -522,17 +522,17 @@ std::int32_t bi_lex_copy_best_reading(BuiltinArgs *a)
         if (write_values(a, 1, numbers, frame_run_numbers(chosen, numbers)) == BI_FATAL)
             return BI_FATAL;
     }
-    return 1;
+    return BI_TRUE;
 }
 
 std::int32_t bi_lex_merge_readings(BuiltinArgs *a)
 {
     if (a->n_in != 1 && a->count != 1)
-        return -1;
+        return BI_FALSE;
     int k = arg_item(a, 0);
     std::int16_t *list = item_reading_list(k);
     if (list == nullptr)
-        return 1;
+        return BI_TRUE;
     FeatureStruct *merged = fs_new();
     if (merged == nullptr)
         return BI_FATAL;
@@ -545,7 +545,7 @@ std::int32_t bi_lex_merge_readings(BuiltinArgs *a)
         for (FeatureNode *n = merged->heads[b]; n; n = n->next)
             if (fs_put_node(n->attr, n, dst, 1) == BI_FATAL)
                 return BI_FATAL;
-    return 1;
+    return BI_TRUE;
 }
 
 std::int32_t bi_lex_has_reading_info(BuiltinArgs *)
@@ -555,7 +555,7 @@ std::int32_t bi_lex_has_reading_info(BuiltinArgs *)
         return BI_FATAL;
     std::int16_t *list = item_reading_list(k);
     if (list == nullptr)
-        return -1;
+        return BI_FALSE;
     for (int r = 0; list[r] >= 0; ++r) {
         if (!reading_valid(list[r]) || !chart.lexnodes[list[r]].structure)
             continue;
@@ -563,9 +563,9 @@ std::int32_t bi_lex_has_reading_info(BuiltinArgs *)
         for (int b = 0; b < FS_BUCKETS; ++b)
             for (FeatureNode *n = fs->heads[b]; n; n = n->next)
                 if (n->attr != vocab.PDSID && fs_node_has_value(n) == 1)
-                    return 1;
+                    return BI_TRUE;
     }
-    return -1;
+    return BI_FALSE;
 }
 
 // ---------------------------------------------------------------------------
@@ -574,10 +574,10 @@ std::int32_t bi_lex_has_reading_info(BuiltinArgs *)
 std::int32_t bi_lex_add_reading(BuiltinArgs *a)
 {
     if (a->n_in > 29 || a->count > 29)
-        return -1;
+        return BI_FALSE;
     int reg = reading_arg_register(a, 0);
     if (reg < 0)
-        return -1;
+        return BI_FALSE;
     int k = register_item(reg);
     if (k < 0)
         return BI_FATAL;
@@ -585,7 +585,7 @@ std::int32_t bi_lex_add_reading(BuiltinArgs *a)
     if (a->count > a->n_in) {
         int kind = a->raw[a->n_in][0];
         if (kind == RULE_CONST_KIND || kind <= 100)
-            return -1;
+            return BI_FALSE;
         out_reg = kind;
     }
     // The last readings are kept for the engine's own inserts.
@@ -621,7 +621,7 @@ std::int32_t bi_lex_add_reading(BuiltinArgs *a)
         bind_register_reading(out_reg, n);
         var_registers[out_reg].iteration = 0;
     }
-    return 1;
+    return BI_TRUE;
 }
 
 std::int32_t bi_lex_each_reading(BuiltinArgs *a)
@@ -633,18 +633,18 @@ std::int32_t bi_lex_each_reading(BuiltinArgs *a)
         return BI_FATAL;
     FeatureNode *control = fs_get_path(a->value[0], a->raw[0], nullptr);
     if (control == nullptr || control->values == nullptr)
-        return -1;
+        return BI_FALSE;
     VarRegister &v = var_registers[out];
     if (control->values[0] == vocab.FIX && match_state.retry_call == 1) {
         unbind_var(out);
-        return -1;
+        return BI_FALSE;
     }
     if (match_state.retry_call == 0)
         v.iteration = 0;
     std::int16_t *list = item_reading_list(arg_item(a, 2));
     if (list == nullptr) {
         unbind_var(out);
-        return -1;
+        return BI_FALSE;
     }
     SymbolId last = -1;
     FeatureNode *nots = fs_get_path(a->value[1], a->raw[1], &last);
@@ -672,29 +672,29 @@ std::int32_t bi_lex_each_reading(BuiltinArgs *a)
         v.bound = 0;
         if (match_state.retry_slot)
             match_state.retry_slot[0] = static_cast<std::uint8_t>(out);
-        return 1;
+        return BI_TRUE;
     }
     unbind_var(out);
-    return -1;
+    return BI_FALSE;
 }
 
 std::int32_t bi_lex_each_linked_reading(BuiltinArgs *a)
 {
     if (a->count <= a->n_in || a->n_in < 1)
-        return -1;
+        return BI_FALSE;
     int out = a->raw[a->n_in][0];
     if (out == RULE_CONST_KIND || out >= VAR_REGISTERS)
-        return -1;
+        return BI_FALSE;
     VarRegister &v = var_registers[out];
     if (match_state.retry_call == 0) {
         if (v.item_b >= 0)
-            return 1;
+            return BI_TRUE;
         v.iteration = 0;
     }
     int reg = reading_arg_register(a, 0);
     int src = reg >= 0 ? var_registers[reg].item_b : -1;
     if (!reading_valid(src))
-        return -1;
+        return BI_FALSE;
     const LexNode &ln = chart.lexnodes[src];
     for (int i = v.iteration; i < READING_LINKS && ln.linked[i] >= 0; ++i) {
         int c = ln.linked[i];
@@ -705,12 +705,12 @@ std::int32_t bi_lex_each_linked_reading(BuiltinArgs *a)
         v.iteration = static_cast<std::int16_t>(i + 1);
         if (match_state.retry_slot)
             match_state.retry_slot[0] = static_cast<std::uint8_t>(out);
-        return 1;
+        return BI_TRUE;
     }
     v.item_b = -1;
     v.fs = nullptr;
     v.iteration = 0;
-    return -1;
+    return BI_FALSE;
 }
 
 static int arg_reading(const BuiltinArgs *a, int i)
@@ -724,38 +724,38 @@ std::int32_t bi_lex_add_linked_reading(BuiltinArgs *a)
 {
     int first = arg_reading(a, 0), second = arg_reading(a, 1);
     if (first < 0 || second < 0)
-        return -1;
+        return BI_FALSE;
     std::int16_t *links = chart.lexnodes[first].linked;
     int place = 0;
     for (; place < READING_LINKS && links[place] >= 0; ++place)
         if (links[place] == second)
-            return 1;
+            return BI_TRUE;
     if (place == READING_LINKS)
-        return -1;
+        return BI_FALSE;
     links[place] = static_cast<std::int16_t>(second);
     if (place + 1 < READING_LINKS)
         links[place + 1] = -1;
-    return 1;
+    return BI_TRUE;
 }
 
 std::int32_t bi_lex_del_linked_reading(BuiltinArgs *a)
 {
     if (a->count != 2)
-        return -1;
+        return BI_FALSE;
     int first = arg_reading(a, 0), second = arg_reading(a, 1);
     if (first < 0 || second < 0)
-        return -1;
+        return BI_FALSE;
     std::int16_t *links = chart.lexnodes[first].linked;
     int at = -1, n = 0;
     for (; n < READING_LINKS && links[n] >= 0; ++n)
         if (links[n] == second && at < 0)
             at = n;
     if (at < 0)
-        return -1;
+        return BI_FALSE;
     for (int i = at; i + 1 < n; ++i)
         links[i] = links[i + 1];
     links[n - 1] = -1;
-    return 1;
+    return BI_TRUE;
 }
 
 // Replaces the first occurrence of `old` in the linked lists reachable from
@@ -811,27 +811,27 @@ std::int32_t bi_lex_make_readings(BuiltinArgs *a)
                     break;
         }
     }
-    return 1;
+    return BI_TRUE;
 }
 
 std::int32_t bi_lex_copy_reading_info(BuiltinArgs *a)
 {
     if (a->count != 2 || a->n_in != 2)
-        return -1;
+        return BI_FALSE;
     FeatureNode *w = fs_get_path(a->value[0], a->raw[0], nullptr);
     FeatureNode *r = fs_get_path(a->value[1], a->raw[1], nullptr);
     if (!own_values_nonempty(w) || !own_values_nonempty(r))
-        return -1;
+        return BI_FALSE;
     int word = sym_to_number(w->values[0]), reading = sym_to_number(r->values[0]);
     if (word < 0 || word >= 200 || word >= MAX_SOURCE_WORDS || reading < 0 || reading >= 800)
-        return -1;
+        return BI_FALSE;
     const LexNode &ln = chart.lexnodes[reading];
     SourceWord &sw = source_word_table.words[word];
     sw.dicno = static_cast<std::int8_t>(ln.dic_slot & 0xFF);
     sw.dic_record = ln.a_block;
     sw.dic_value = static_cast<std::int16_t>(ln.s_index & 0xFFFF);
     sw.dic_index = static_cast<std::int8_t>(ln.entry_no & 0xFF);
-    return 1;
+    return BI_TRUE;
 }
 
 std::int32_t bi_lex_assign_npos(BuiltinArgs *)

@@ -227,25 +227,25 @@ std::int32_t bi_str_has_digit(BuiltinArgs *a)
 std::int32_t bi_str_codes_under(BuiltinArgs *a)
 {
     if (a->n_in != 2 || (a->count != 2 && a->count != 3))
-        return -1;
+        return BI_FALSE;
     FeatureNode *na = arg_node(a, 0), *nb = arg_node(a, 1);
     if (own_count(na) == 0 || own_count(nb) == 0)
-        return -1;
+        return BI_FALSE;
     char at[code_text_capacity + 2] = "", bt[code_text_capacity + 2] = "";
     if (symbols_to_text(at, own_values(na), code_text_capacity) != 1 ||
         symbols_to_text(bt, own_values(nb), code_text_capacity) != 1)
-        return -1;
+        return BI_FALSE;
     bool test = a->count == 2;
     if (bt[0] == '*') {
         if (test)
-            return 1;
+            return BI_TRUE;
         SymbolId star = sym_fixed("*");
         if (star < 0 && intern("*", &star) != 1)
             return BI_FATAL;
         return write_value(a, 2, star);
     }
     if (!is_digit(bt[0]))
-        return -1;
+        return BI_FALSE;
     char *acodes[code_limit], *bcodes[code_limit];
     int an = split_codes(at, acodes, code_limit), bn = split_codes(bt, bcodes, code_limit);
     for (int j = 0; j < bn; ++j) {
@@ -255,7 +255,7 @@ std::int32_t bi_str_codes_under(BuiltinArgs *a)
         }
         for (const char *p = bcodes[j]; *p; ++p)
             if (!is_digit(*p) && *p != '*')
-                return -1;
+                return BI_FALSE;
     }
     std::sort(bcodes, bcodes + bn, code_less);
     SymbolId out[code_list_limit];
@@ -264,7 +264,7 @@ std::int32_t bi_str_codes_under(BuiltinArgs *a)
         for (int j = 0; j < bn; ++j) {
             if (starts_with(acodes[i], bcodes[j])) {
                 if (test)
-                    return 1;
+                    return BI_TRUE;
                 if (k >= code_list_limit)
                     return BI_FATAL;
                 // A code of 1 to 999 is that number's own symbol.
@@ -289,7 +289,7 @@ std::int32_t bi_str_codes_under(BuiltinArgs *a)
         }
     }
     if (k == 0)
-        return -1;
+        return BI_FALSE;
     return write_values(a, 2, out, k);
 }
 
@@ -299,7 +299,7 @@ std::int32_t bi_str_prefix_score(BuiltinArgs *a)
         return BI_FATAL;
     FeatureNode *na = arg_node(a, 0), *nb = arg_node(a, 1);
     if (own_count(na) == 0 || own_count(nb) == 0)
-        return -1;
+        return BI_FALSE;
     int best = 0;
     for (const SymbolId *x = own_values(na); *x >= 0 && best < 100; ++x)
         for (const SymbolId *y = own_values(nb); *y >= 0 && best < 100; ++y) {
@@ -328,7 +328,7 @@ std::int32_t bi_str_map_voice(BuiltinArgs *a)
         return BI_FATAL;
     FeatureNode *na = arg_node(a, 0);
     if (own_count(na) == 0)
-        return 1;
+        return BI_TRUE;
     SymbolId out[text_list_limit];
     int k = 0;
     for (const SymbolId *p = own_values(na); *p >= 0 && k < text_list_limit; ++p) {
@@ -349,10 +349,10 @@ std::int32_t bi_str_map_voice(BuiltinArgs *a)
 std::int32_t bi_str_prefixes(BuiltinArgs *a)
 {
     if (a->count <= a->n_in)
-        return -1;
+        return BI_FALSE;
     FeatureNode *na = arg_node(a, 0);
     if (own_count(na) == 0)
-        return -1;
+        return BI_FALSE;
     SymbolId out[text_list_limit];
     int k = 0;
     for (const SymbolId *p = own_values(na); *p >= 0; ++p) {
@@ -379,7 +379,7 @@ std::int32_t bi_str_prefixes(BuiltinArgs *a)
         }
     }
     if (k == 0)
-        return -1;
+        return BI_FALSE;
     return write_values(a, a->n_in, out, k);
 }
 
@@ -387,7 +387,7 @@ std::int32_t bi_str_all_prefixed(BuiltinArgs *a)
 {
     FeatureNode *na = arg_node(a, 0), *nb = arg_node(a, 1);
     if (own_count(na) == 0 || own_count(nb) == 0)
-        return -1;
+        return BI_FALSE;
     for (const SymbolId *x = own_values(na); *x >= 0; ++x) {
         char xt[value_text_capacity + 2];
         if (!value_text(*x, xt, value_text_capacity))
@@ -400,18 +400,18 @@ std::int32_t bi_str_all_prefixed(BuiltinArgs *a)
             found = starts_with(xt, yt);
         }
         if (!found)
-            return -1;
+            return BI_FALSE;
     }
-    return 1;
+    return BI_TRUE;
 }
 
 std::int32_t bi_str_length(BuiltinArgs *a)
 {
     if (a->n_in != 1 || a->count != 2)
-        return -1;
+        return BI_FALSE;
     SymbolId v = first_value(arg_node(a, 0));
     if (v < 0)
-        return -1;
+        return BI_FALSE;
     int len = 0;
     if (is_compound(v)) {
         const SymbolId *parts = sym_parts(v);
@@ -428,10 +428,10 @@ std::int32_t bi_str_length(BuiltinArgs *a)
 std::int32_t bi_str_upper(BuiltinArgs *a)
 {
     if (a->n_in != 1 || a->count != 2)
-        return -1;
+        return BI_FALSE;
     FeatureNode *na = arg_node(a, 0);
     if (own_count(na) == 0)
-        return -1;
+        return BI_FALSE;
     SymbolId out[text_list_limit];
     int k = 0;
     for (const SymbolId *p = own_values(na); *p >= 0 && k < text_list_limit; ++p) {
@@ -463,11 +463,11 @@ std::int32_t bi_str_upper(BuiltinArgs *a)
 std::int32_t bi_str_match_particles(BuiltinArgs *a)
 {
     if (a->n_in != 2 || a->count != 4)
-        return -1;
+        return BI_FALSE;
     SymbolId av[particle_chain_limit], bv[particle_chain_limit];
     int n = chain_values(arg_node(a, 0), av, particle_chain_limit);
     if (chain_values(arg_node(a, 1), bv, particle_chain_limit) != n || n == 0)
-        return -1;
+        return BI_FALSE;
     SymbolId joker = symbol_id("JOKER"), ha = symbol_id("HA");
     int l = 0;
     for (int p = 1; p < n; ++p)
@@ -476,7 +476,7 @@ std::int32_t bi_str_match_particles(BuiltinArgs *a)
             break;
         }
     if (l == 0)
-        return -1;
+        return BI_FALSE;
     SymbolId anchors[particle_chain_limit];
     int count = 0;
     anchors[count++] = bv[0];
@@ -489,7 +489,7 @@ std::int32_t bi_str_match_particles(BuiltinArgs *a)
         anchors[count++] = bv[s];
     }
     if (count < 2)
-        return -1;
+        return BI_FALSE;
     FeatureNode *chain = chain_levels(arg_last_attr(a, 2), anchors, count);
     if (!chain)
         return BI_FATAL;
@@ -500,10 +500,10 @@ std::int32_t bi_str_match_particles(BuiltinArgs *a)
 std::int32_t bi_str_drop_commas(BuiltinArgs *a)
 {
     if (a->n_in != 1 || a->count != 2)
-        return -1;
+        return BI_FALSE;
     const char *t = first_plain(a, 0);
     if (!t)
-        return -1;
+        return BI_FALSE;
     char out[100];
     int k = 0;
     for (; *t; ++t) {
@@ -515,7 +515,7 @@ std::int32_t bi_str_drop_commas(BuiltinArgs *a)
     }
     out[k] = '\0';
     if (k == 0)
-        return -1;
+        return BI_FALSE;
     SymbolId id;
     if (intern(out, &id) != 1)
         return BI_FATAL;
@@ -566,7 +566,7 @@ std::int32_t bi_str_capitalize(BuiltinArgs *a)
         return BI_FATAL;
     FeatureNode *na = arg_node(a, 0);
     if (first_value(na) < 0)
-        return 1;
+        return BI_TRUE;
     char t[value_text_capacity + 2];
     if (render(first_value(na), t, value_text_capacity) != 1)
         return BI_FATAL;
@@ -583,7 +583,7 @@ std::int32_t bi_str_char_part(BuiltinArgs *a)
 {
     FeatureNode *na = arg_node(a, 0), *nb = arg_node(a, 1);
     if (first_value(na) < 0 || first_value(nb) < 0)
-        return 1;
+        return BI_TRUE;
     char t[value_text_capacity + 2], mode[value_text_capacity + 2];
     if (render(first_value(na), t, value_text_capacity) != 1 ||
         render(first_value(nb), mode, value_text_capacity) != 1)
@@ -597,24 +597,24 @@ std::int32_t bi_str_char_part(BuiltinArgs *a)
     switch (mode[0]) {
     case 'F':
         if (nchars < 1)
-            return 1;
+            return BI_TRUE;
         from = 0;
         to = nchars > 1 ? starts[1] : len;
         break;
     case 'L':
         if (nchars < 1)
-            return 1;
+            return BI_TRUE;
         from = starts[nchars - 1];
         to = len;
         break;
     case 'K':
         if (nchars < 2)
-            return 1;
+            return BI_TRUE;
         from = starts[nchars - 2];
         to = len;
         break;
     default:
-        return -1;
+        return BI_FALSE;
     }
     char part[value_text_capacity + 2];
     std::memcpy(part, t + from, to - from);
@@ -631,9 +631,9 @@ std::int32_t bi_str_contains(BuiltinArgs *a)
         return BI_FATAL;
     FeatureNode *na = arg_node(a, 0), *nb = arg_node(a, 1);
     if (own_count(na) == 0)
-        return -1;
+        return BI_FALSE;
     if (first_value(nb) < 0)
-        return 1;
+        return BI_TRUE;
     char bt[value_text_capacity + 2];
     if (render(first_value(nb), bt, value_text_capacity) != 1)
         return BI_FATAL;
@@ -642,9 +642,9 @@ std::int32_t bi_str_contains(BuiltinArgs *a)
         if (render(*p, t, value_text_capacity) != 1)
             return BI_FATAL;
         if (!*bt || find_text(t, bt) >= 0)
-            return 1;
+            return BI_TRUE;
     }
-    return -1;
+    return BI_FALSE;
 }
 
 namespace {
@@ -672,13 +672,13 @@ std::int32_t bi_str_kktable_rewrite(BuiltinArgs *a)
         return BI_FATAL;
     SymbolId x0 = first_value(arg_node(a, 0)), x1 = first_value(arg_node(a, 1));
     if (x0 < 0 || x1 < 0)
-        return -1;
+        return BI_FALSE;
     const char *j0 = plain_name(first_value(jorgspl_of(0)));
     if (!j0 || std::strlen(j0) < 2)
-        return -1;
+        return BI_FALSE;
     SymbolId t = symbol_id(j0 + std::strlen(j0) - 2);
     if (t < 0)
-        return -1;
+        return BI_FALSE;
     FeatureNode *j10_node = jorgspl_of(10);
     const char *j10 = plain_name(first_value(j10_node));
     const KkRow *row = nullptr;
@@ -696,7 +696,7 @@ std::int32_t bi_str_kktable_rewrite(BuiltinArgs *a)
         break;
     }
     if (!row)
-        return -1;
+        return BI_FALSE;
     int w = write_values(a, 2, row->list3, row->list3 ? own_count_of(row->list3) : 0);
     if (w != 1 || !row->text2 || !j10)
         return w;
@@ -718,7 +718,7 @@ std::int32_t bi_str_kktable_rewrite(BuiltinArgs *a)
         return BI_FATAL;
     values[0] = id;
     j10_node->values = values;
-    return 1;
+    return BI_TRUE;
 }
 
 std::int32_t bi_str_to_fullwidth(BuiltinArgs *a)
@@ -727,7 +727,7 @@ std::int32_t bi_str_to_fullwidth(BuiltinArgs *a)
         return BI_FATAL;
     FeatureNode *na = arg_node(a, 0);
     if (own_count(na) == 0)
-        return -1;
+        return BI_FALSE;
     SymbolId out[text_list_limit];
     int k = 0;
     for (const SymbolId *p = own_values(na); *p >= 0 && k < text_list_limit; ++p) {
@@ -748,13 +748,13 @@ std::int32_t bi_str_cap_class(BuiltinArgs *a)
         return BI_FATAL;
     SymbolId v = first_value(arg_node(a, 0));
     if (v < 0)
-        return -1;
+        return BI_FALSE;
     char t[value_text_capacity + 2];
     if (render(v, t, value_text_capacity) != 1)
         return BI_FATAL;
     bool capital = is_upper(t[0]);
     if (a->count == a->n_in)
-        return capital ? 1 : -1;
+        return capital ? BI_TRUE : BI_FALSE;
     if (!capital)
         return write_empty(a, 1);
     bool all = true;

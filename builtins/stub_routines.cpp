@@ -5,7 +5,7 @@ namespace {
 std::int32_t dummy_stub(const char *line)
 {
     std::fputs(line, stdout);
-    return 1;
+    return BI_TRUE;
 }
 
 }  // namespace

@@ -167,7 +167,7 @@ std::int32_t bi_case_ematch_open(BuiltinArgs *a)
 {
     std::int16_t entries[FRAME_LIST_CELLS];
     if (arg_frames(a, entries) != 1 || english_query(a, &qs.query) != 1)
-        return -1;
+        return BI_FALSE;
     bool any = false;
     for (int i = 0; entries[i] >= 0; ++i)
         if (vtbl_match_english_row(entries[i], qs.query.lists, &qs.matched) == 1 &&
@@ -180,7 +180,7 @@ std::int32_t bi_case_ematch_slots(BuiltinArgs *a)
 {
     std::int16_t entries[FRAME_LIST_CELLS];
     if (arg_frames(a, entries) != 1 || english_query(a, &qs.query) != 1)
-        return -1;
+        return BI_FALSE;
     bool any = false;
     for (int i = 0; entries[i] >= 0; ++i) {
         int e = entries[i];
@@ -198,7 +198,7 @@ std::int32_t bi_case_ematch_open_keep(BuiltinArgs *a)
 {
     std::int16_t entries[FRAME_LIST_CELLS];
     if (arg_frames(a, entries) != 1 || english_query(a, &qs.query) != 1)
-        return -1;
+        return BI_FALSE;
     std::int16_t noted[100];
     int n_noted = 0;
     bool any = false;
@@ -334,7 +334,7 @@ std::int32_t bi_case_ematch_mark(BuiltinArgs *a)
 {
     std::int16_t entries[FRAME_LIST_CELLS];
     if (arg_frames(a, entries) != 1 || english_query(a, &qs.query) != 1)
-        return -1;
+        return BI_FALSE;
     bool roles[CASE_ROLES] = {};
     SymbolId gathered[LIST_READ_MAX] = {-1};
     int n_gathered = 0;
@@ -362,7 +362,7 @@ std::int32_t bi_case_ematch_mark(BuiltinArgs *a)
             bool exact = false;
             MarkStep step = mark_slot(e, position, &exact, roles, gathered, &n_gathered);
             if (step == MARK_FAIL)
-                return -1;
+                return BI_FALSE;
             if (step == MARK_SKIP)
                 continue;
             if (exact) {
@@ -380,7 +380,7 @@ std::int32_t bi_case_ematch_mark(BuiltinArgs *a)
     if (!any) {
         if (finish(a, false) == BI_FATAL)
             return BI_FATAL;
-        return -1;
+        return BI_FALSE;
     }
     // GMCASE outputs get the gathered PSPL values and the marked roles.
     SymbolId marks[LIST_READ_MAX + CASE_ROLES];
@@ -434,7 +434,7 @@ std::int32_t japanese_query_in(BuiltinArgs *a, const std::int16_t *entries, Japa
             entry_deactivate(e);
     }
     if (marking && !any)
-        return -1;
+        return BI_FALSE;
     return finish(a, any);
 }
 
@@ -448,7 +448,7 @@ static std::int32_t japanese_query_of_var(BuiltinArgs *a, JapaneseQueryKind kind
 {
     std::int16_t entries[FRAME_LIST_CELLS];
     if (arg_frames(a, entries) != 1)
-        return -1;
+        return BI_FALSE;
     return japanese_query_in(a, entries, kind);
 }
 
@@ -532,7 +532,7 @@ std::int32_t bi_case_collect_markers(BuiltinArgs *a)
         return BI_FATAL;
     std::int16_t entries[FRAME_LIST_CELLS];
     if (arg_frames(a, entries) != 1)
-        return -1;
+        return BI_FALSE;
     const SymbolId *markers = arg_values(a, 1);
     SymbolId out[FRAME_LIST_CELLS];
     int n = 0;
@@ -563,7 +563,7 @@ std::int32_t bi_case_keep_most_marked(BuiltinArgs *a)
         return BI_FATAL;
     std::int16_t entries[FRAME_LIST_CELLS];
     if (arg_frames(a, entries) != 1)
-        return -1;
+        return BI_FALSE;
     const SymbolId *markers = arg_values(a, 1);
     int counts[FRAME_LIST_CELLS] = {};
     for (int i = 0; entries[i] >= 0; ++i) {
@@ -583,10 +583,10 @@ std::int32_t bi_case_keep_fewest_open(BuiltinArgs *a)
         return BI_FATAL;
     std::int16_t entries[FRAME_LIST_CELLS];
     if (arg_frames(a, entries) != 1)
-        return -1;
+        return BI_FALSE;
     const SymbolId *wanted = arg_values(a, 1);
     if (!wanted)
-        return 1;
+        return BI_TRUE;
     int counts[FRAME_LIST_CELLS] = {};
     for (int i = 0; entries[i] >= 0; ++i) {
         MarkerPair pairs[4];

@@ -62,24 +62,24 @@ std::int32_t bi_val_subsumes(BuiltinArgs *a)
     FeatureNode *na = arg_node(a, 0), *nb = arg_node(a, 1);
     bool av = holds_value(na), bv = holds_value(nb);
     if (!av)
-        return bv ? -1 : 1;
+        return bv ? BI_FALSE : BI_TRUE;
     if (!bv)
-        return 1;
+        return BI_TRUE;
     if (own_count(nb) > 0 && own_count(na) == 0)
-        return -1;
+        return BI_FALSE;
     for (const SymbolId *p = own_values(nb); p && *p >= 0; ++p)
         if (!own_has(na, *p))
-            return -1;
+            return BI_FALSE;
     if (nb->sub && !na->sub)
-        return -1;
+        return BI_FALSE;
     for (const FeatureNode *s = nb->sub; s; s = s->next) {
         if (!holds_value(s))
             continue;
         FeatureNode *t = fs_list_find(na->sub, s->attr);
         if (!holds_value(t) || fs_node_subsumes(t, s) != 1)
-            return -1;
+            return BI_FALSE;
     }
-    return 1;
+    return BI_TRUE;
 }
 
 std::int32_t bi_val_intersect(BuiltinArgs *a)
@@ -90,11 +90,11 @@ std::int32_t bi_val_intersect(BuiltinArgs *a)
     bool test = a->count == a->n_in;
     if (has_content(na) && has_content(nb)) {
         if (test)
-            return fs_node_overlaps(na, nb) == 1 ? 1 : -1;
+            return fs_node_overlaps(na, nb) == 1 ? BI_TRUE : BI_FALSE;
         return store_algebra(a, 2, fs_node_intersect(na, nb));
     }
     if (test)
-        return -1;
+        return BI_FALSE;
     // An empty output is written as a new node without values.
     FeatureNode *empty = fs_node_make(arg_last_attr(a, 2), nullptr);
     if (!empty)
@@ -108,7 +108,7 @@ std::int32_t bi_val_union(BuiltinArgs *a)
         return BI_FATAL;
     FeatureNode *na = arg_node(a, 0), *nb = arg_node(a, 1);
     if (a->count == a->n_in)
-        return holds_value(na) || holds_value(nb) ? 1 : -1;
+        return holds_value(na) || holds_value(nb) ? BI_TRUE : BI_FALSE;
     return store_algebra(a, a->n_in, fs_node_union(na, nb));
 }
 
@@ -116,17 +116,17 @@ std::int32_t bi_val_all_set(BuiltinArgs *a)
 {
     for (int i = 0; i < a->n_in; ++i)
         if (!holds_value(arg_node(a, i)))
-            return -1;
-    return 1;
+            return BI_FALSE;
+    return BI_TRUE;
 }
 
 std::int32_t bi_val_copy_if_set(BuiltinArgs *a)
 {
     if (a->count != 2 || a->n_in != 1)
-        return -1;
+        return BI_FALSE;
     FeatureNode *na = arg_node(a, 0);
     if (!holds_value(na))
-        return 1;
+        return BI_TRUE;
     return write_node(a, 1, na, 1);
 }
 
@@ -134,8 +134,8 @@ std::int32_t bi_val_none_set(BuiltinArgs *a)
 {
     for (int i = 0; i < a->n_in; ++i)
         if (holds_value(arg_node(a, i)))
-            return -1;
-    return 1;
+            return BI_FALSE;
+    return BI_TRUE;
 }
 
 std::int32_t bi_val_equal(BuiltinArgs *a)
@@ -145,9 +145,9 @@ std::int32_t bi_val_equal(BuiltinArgs *a)
     FeatureNode *na = arg_node(a, 0), *nb = arg_node(a, 1);
     bool av = holds_value(na), bv = holds_value(nb);
     if (!av && !bv)
-        return 1;
+        return BI_TRUE;
     if (av != bv)
-        return -1;
+        return BI_FALSE;
     return feat_equal(na, nb);
 }
 
@@ -167,16 +167,16 @@ std::int32_t bi_val_difference(BuiltinArgs *a)
     if (pool_error == -100)
         return BI_FATAL;
     if (test)
-        return d && (d->sub || own_count(d) > 0) ? 1 : -1;
+        return d && (d->sub || own_count(d) > 0) ? BI_TRUE : BI_FALSE;
     return write_node(a, 2, d, 0);
 }
 
 std::int32_t bi_val_first_eq(BuiltinArgs *a)
 {
     if (a->n_in != 2)
-        return -1;
+        return BI_FALSE;
     SymbolId x = first_value(arg_node(a, 0)), y = first_value(arg_node(a, 1));
-    return x >= 0 && x == y ? 1 : -1;
+    return x >= 0 && x == y ? BI_TRUE : BI_FALSE;
 }
 
 std::int32_t bi_val_delete(BuiltinArgs *a)
@@ -184,26 +184,26 @@ std::int32_t bi_val_delete(BuiltinArgs *a)
     for (int i = 0; i < a->count; ++i)
         if (FeatureStruct *fs = arg_struct(a, i))
             fs_delete_path(fs, a->raw[i]);
-    return 1;
+    return BI_TRUE;
 }
 
 std::int32_t bi_val_get_by_joined_name(BuiltinArgs *a)
 {
     if (a->n_in != 3 || a->count != 4)
-        return -1;
+        return BI_FALSE;
     const char *x = plain_name(first_value(arg_node(a, 0)));
     const char *y = plain_name(first_value(arg_node(a, 1)));
     if (!x || !y)
-        return -1;
+        return BI_FALSE;
     char joined[100];
     // Names that do not fit the 99 bytes find nothing.
     if (std::strlen(x) + std::strlen(y) > 99)
-        return -1;
+        return BI_FALSE;
     std::strcpy(joined, x);
     std::strcat(joined, y);
     SymbolId attr = -1;
     if (sym_lookup(joined, &attr) < 0 || attr < 0)
-        return -1;
+        return BI_FALSE;
     int r = arg_register(a, 2);
     if (r < 0 || var_registers[r].item_b == -1 || !var_registers[r].fs)
         return BI_FATAL;
@@ -214,7 +214,7 @@ std::int32_t bi_val_get_by_joined_name(BuiltinArgs *a)
 std::int32_t bi_val_choose_by_match(BuiltinArgs *a)
 {
     if (a->n_in != 4 || a->count != 5)
-        return -1;
+        return BI_FALSE;
     FeatureNode *pattern = arg_node(a, 0), *actual = arg_node(a, 1);
     bool agrees = pattern && actual && fs_value_agrees(pattern, actual) == 1;
     FeatureNode *chosen = arg_node(a, agrees ? 2 : 3);
@@ -224,21 +224,21 @@ std::int32_t bi_val_choose_by_match(BuiltinArgs *a)
 std::int32_t bi_val_get_attr_named(BuiltinArgs *a)
 {
     if (a->count != 2 || a->n_in != 1)
-        return -1;
+        return BI_FALSE;
     SymbolId attr = first_value(arg_node(a, 0));
     if (attr < 0)
-        return -1;
+        return BI_FALSE;
     FeatureStruct *fs = arg_struct(a, 0);
     FeatureNode *n = fs ? fs_get(fs, attr) : nullptr;
     if (!n)
-        return 1;
+        return BI_TRUE;
     return write_node(a, 1, n, 1);
 }
 
 std::int32_t bi_val_copy_or_default(BuiltinArgs *a)
 {
     if (a->n_in != 2 || a->count != 3)
-        return -1;
+        return BI_FALSE;
     FeatureNode *nb = arg_node(a, 1);
     return write_node(a, 2, holds_value(nb) ? nb : arg_node(a, 0), 1);
 }
@@ -246,20 +246,20 @@ std::int32_t bi_val_copy_or_default(BuiltinArgs *a)
 std::int32_t bi_val_first_in(BuiltinArgs *a)
 {
     if (a->n_in != 2 || a->count != 2)
-        return -1;
+        return BI_FALSE;
     SymbolId x = first_value(arg_node(a, 0));
     if (x < 0 || is_compound(x))
-        return -1;
-    return own_has(arg_node(a, 1), x) ? 1 : -1;
+        return BI_FALSE;
+    return own_has(arg_node(a, 1), x) ? BI_TRUE : BI_FALSE;
 }
 
 std::int32_t bi_val_count(BuiltinArgs *a)
 {
     if (a->n_in != 1 || a->count != 2)
-        return -1;
+        return BI_FALSE;
     FeatureNode *na = arg_node(a, 0);
     if (own_count(na) == 0)
-        return -1;
+        return BI_FALSE;
     if (VALUE_POOL_CELLS - value_pool.fill <= 2)
         return BI_FATAL;
     int n = own_count(na);
@@ -271,34 +271,34 @@ std::int32_t bi_val_count(BuiltinArgs *a)
 std::int32_t bi_val_set_default(BuiltinArgs *a)
 {
     if (holds_value(arg_node(a, 1)))
-        return 1;
+        return BI_TRUE;
     return write_node(a, 2, arg_node(a, 0), 1);
 }
 
 std::int32_t bi_val_set_section_name(BuiltinArgs *a)
 {
     if (a->n_in != 1 || a->count != 1)
-        return -1;
+        return BI_FALSE;
     const MatchEntry *e = match_top_entry();
     if (!e || !e->node || !e->node->sections)
-        return 1;
+        return BI_TRUE;
     const SectionEntry *s = e->node->sections;
     for (int i = 0; i < e->section_index && s->section; ++i)
         ++s;
     if (!s->section)
-        return 1;
+        return BI_TRUE;
     return write_name_value(a, s->section->name);
 }
 
 std::int32_t bi_val_set_action_name(BuiltinArgs *a)
 {
     if (a->n_in != 1 || a->count != 1)
-        return -1;
+        return BI_FALSE;
     RuleNode *node = match_top_node();
     if (!node)
-        return -1;
+        return BI_FALSE;
     if (!node->actions || !node->actions[0])
-        return 1;
+        return BI_TRUE;
     return write_name_value(a, node->actions[0]->name);
 }
 
@@ -330,7 +330,7 @@ std::int32_t bi_val_relate_ops(BuiltinArgs *a)
 std::int32_t bi_val_union_all(BuiltinArgs *a)
 {
     if (a->n_in < 2 || a->count <= a->n_in)
-        return -1;
+        return BI_FALSE;
     FeatureNode *acc = arg_node(a, 0);
     for (int i = 1; i < a->n_in; ++i) {
         acc = fs_node_union(acc, arg_node(a, i));
@@ -344,5 +344,5 @@ std::int32_t bi_val_is_single(BuiltinArgs *a)
 {
     if (a->n_in != 1)
         return BI_FATAL;
-    return own_count(arg_node(a, 0)) == 1 ? 1 : -1;
+    return own_count(arg_node(a, 0)) == 1 ? BI_TRUE : BI_FALSE;
 }

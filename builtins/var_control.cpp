@@ -43,36 +43,36 @@ std::int32_t bi_var_all_bound(BuiltinArgs *a)
 {
     for (int i = 0; i < a->count; ++i)
         if (item_of(a, i) < 0)
-            return -1;
-    return 1;
+            return BI_FALSE;
+    return BI_TRUE;
 }
 
 std::int32_t bi_var_same_item(BuiltinArgs *a)
 {
     if (a->n_in != 2)
         return BI_FATAL;
-    return item_of(a, 0) == item_of(a, 1) ? 1 : -1;
+    return item_of(a, 0) == item_of(a, 1) ? BI_TRUE : BI_FALSE;
 }
 
 std::int32_t bi_var_copy_binding(BuiltinArgs *a)
 {
     if (a->n_in != 2 || a->count != 2)
-        return -1;
+        return BI_FALSE;
     int from, to;
     VarRegister *src = reg_of(a, 0, &from), *dst = reg_of(a, 1, &to);
     if (!src || !dst || src->item_b == -1)
-        return -1;
+        return BI_FALSE;
     dst->fs = src->fs;
     dst->item_a = src->item_a;
     dst->item_b = src->item_b;
     dst->iteration = 0;
     var_cell[to] = var_cell[from];
-    return 1;
+    return BI_TRUE;
 }
 
 std::int32_t bi_var_is_one_input(BuiltinArgs *a)
 {
-    return a->n_in <= 1 && a->count == a->n_in ? 1 : -1;
+    return a->n_in <= 1 && a->count == a->n_in ? BI_TRUE : BI_FALSE;
 }
 
 std::int32_t bi_var_bind_item(BuiltinArgs *a)
@@ -84,7 +84,7 @@ std::int32_t bi_var_bind_item(BuiltinArgs *a)
     int r;
     VarRegister *v = reg_of(a, 1, &r);
     if (!v)
-        return -1;
+        return BI_FALSE;
     v->fs = chart.items[k].structure;
     v->item_b = k;
     v->bound = 1;
@@ -92,14 +92,14 @@ std::int32_t bi_var_bind_item(BuiltinArgs *a)
     int cell = chart_item_cell(k);
     if (cell >= 0)
         var_cell[r] = (std::int16_t)cell;
-    return 1;
+    return BI_TRUE;
 }
 
 std::int32_t bi_var_get_item(BuiltinArgs *a)
 {
     VarRegister *v = reg_of(a, 0);
     if (!v)
-        return -1;
+        return BI_FALSE;
     if (v->item_b < 0 || v->bound != 1 || VALUE_POOL_CELLS - value_pool.fill < 2)
         return BI_FATAL;
     int id = sym_from_number(v->item_b);
@@ -111,17 +111,17 @@ std::int32_t bi_var_get_item(BuiltinArgs *a)
 std::int32_t bi_var_new_global(BuiltinArgs *a)
 {
     if (a->n_in != 1 || a->count != 1)
-        return -1;
+        return BI_FALSE;
     // Globals are named by the kind byte itself: rule_var_index refuses them.
     int r = a->raw[0][0];
     if (r < 90 || r > 99)
-        return -1;
+        return BI_FALSE;
     FeatureStruct *fs = fs_new();
     if (!fs)
         return BI_FATAL;
     var_registers[r].fs = fs;
     ruleset_driver.frames[ruleset_driver.call_depth].saved[r - 90] = fs;
-    return 1;
+    return BI_TRUE;
 }
 
 std::int32_t bi_var_store_attrs(BuiltinArgs *a)
@@ -129,7 +129,7 @@ std::int32_t bi_var_store_attrs(BuiltinArgs *a)
     int out = a->n_in;
     VarRegister *v = reg_of(a, out);
     if (!v || v->item_b == -1)
-        return 1;
+        return BI_TRUE;
     FeatureStruct *fs = arg_struct(a, out);
     for (int i = 0; i < a->n_in; ++i) {
         SymbolId last;
@@ -139,7 +139,7 @@ std::int32_t bi_var_store_attrs(BuiltinArgs *a)
         if (!fs || fs_put_node(last, n, fs, 1) != 1)
             return BI_FATAL;
     }
-    return 1;
+    return BI_TRUE;
 }
 
 namespace {
@@ -170,12 +170,12 @@ void var_clear_locals()
 std::int32_t bi_var_clear(BuiltinArgs *a)
 {
     if (a->n_in == 0 && a->count > 0)
-        return -1;
+        return BI_FALSE;
     if (a->count > 0 && vocab.A >= 0 && arg_last_attr(a, 0) == vocab.A)
         var_clear_locals();
     else
         var_clear_args(a);
-    return 1;
+    return BI_TRUE;
 }
 
 std::int32_t bi_ctrl_true_s15(BuiltinArgs *) { return 1; }
@@ -195,17 +195,17 @@ std::int32_t bi_ctrl_set_cat_flags(BuiltinArgs *a)
             if (t[0] == letters[f])
                 var_control_state.cat_flags[f] = 1;
     }
-    return 1;
+    return BI_TRUE;
 }
 
 std::int32_t bi_ctrl_set_window_mode(BuiltinArgs *a)
 {
     const char *t = plain_name(first_value(arg_node(a, 0)));
     if (!t)
-        return -1;
+        return BI_FALSE;
     int code = t[0] == 'A' ? 4 : t[0] == 'D' ? 2 : t[0] == 'F' ? 1 : t[0] == 'W' ? 3 : -1;
     if (code < 0)
-        return -1;
+        return BI_FALSE;
     for (int i = 1; i < a->n_in; ++i) {
         int r = a->raw[i][0];
         if (r <= 9)
@@ -213,7 +213,7 @@ std::int32_t bi_ctrl_set_window_mode(BuiltinArgs *a)
         else if (r >= 20 && r <= 29)
             var_control_state.window_mode_words[1] = (std::int16_t)code;
     }
-    return 1;
+    return BI_TRUE;
 }
 
 void var_control_reset() { var_control_state = VarControlState{}; }
