@@ -107,8 +107,10 @@ static void update_word_text(int word, const char *headword)
                 (is_upper(headword[0]) && !is_upper(text[0]));
     if (!take)
         return;
-    std::strncpy(text, headword, LATB_KEY_TEXT - 1);
-    text[LATB_KEY_TEXT - 1] = 0;
+    // A headword longer than the buffer keeps its first bytes.
+    std::size_t n = strnlen(headword, LATB_KEY_TEXT - 1);
+    std::memcpy(text, headword, n);
+    text[n] = 0;
 }
 
 // The sense candidates of one entry item and its pairs.
