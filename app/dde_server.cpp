@@ -150,7 +150,12 @@ HDDEDATA advise_request(HSZ item)
     }
     std::string answer = edge_text_out_sjis(std::string_view(buf, size), poked_text);
     std::free(buf);
-    return dde_create_data_handle(dde_inst, answer.c_str(), answer.size() + 1, 0, item, CF_TEXT, 0);
+    // After the text's NUL, which ends it for every reader of text, come
+    // the reasons of the sentences that were not translated, for a client
+    // that reads on.
+    answer += '\0';
+    answer += run_refusal_notes();
+    return dde_create_data_handle(dde_inst, answer.data(), answer.size(), 0, item, CF_TEXT, 0);
 }
 
 bool connect_test(HSZ topic, HSZ service)

@@ -2,7 +2,9 @@
 // clients' transactions on service "Zembrik/EJ", topic "Translate"
 // (connect, advise links, the poke that starts a run over a new document,
 // the advise request answered with the document's translation), and its
-// start, registration, notice and end.
+// start, registration, notice and end.  The answer is the text and its NUL,
+// then one line per sentence the engine did not translate, with the reason
+// (run_refusal_notes): a reader of text stops at the NUL.
 #pragma once
 
 #include <cstdint>

@@ -19,6 +19,7 @@
 #include "app/text_hold.h"
 #include "core/bytes.h"
 #include "cutter/sentcut.h"
+#include "engine/lifecycle.h"
 #include "engine/request.h"
 #include "platform/message_box.h"
 
@@ -29,6 +30,14 @@ namespace {
 unsigned char request[request_buffer_size];
 int next_sentence = 1;
 int all_sentences = 0;
+
+struct RunRefusal {
+    int sentence;
+    std::uint32_t flags;
+    const char *capacity;  // the engine's phrase, or none
+};
+RunRefusal refusals[run_refusal_limit];
+int refusal_count = 0;  // also those beyond the table
 
 int read_items(int n, const unsigned char *tags, int ntags, unsigned char *out, int cap)
 {
@@ -138,7 +147,36 @@ int refresh_view_after(int n)
     return 1;
 }
 
+// After the engine's answer to sentence n: a sentence it did not
+// translate is noted with its reason.
+void note_refusal(int n)
+{
+    int len = 0;
+    const unsigned char *trflag = tagrecord_find(request, TAG_TRFLAG, &len);
+    std::uint32_t flags = trflag && len >= 7 ? get_be32(trflag + 3) : 0x01;
+    if (!(flags & 0x01))
+        return;
+    if (refusal_count < run_refusal_limit)
+        refusals[refusal_count] = RunRefusal{n, flags, engine_capacity_reached()};
+    ++refusal_count;
+}
+
 }  // namespace
+
+std::string run_refusal_notes()
+{
+    std::string notes;
+    int named = refusal_count < run_refusal_limit ? refusal_count : run_refusal_limit;
+    for (int i = 0; i < named; ++i) {
+        char reason[160];
+        engine_refusal_text(refusals[i].flags, refusals[i].capacity, reason, sizeof reason);
+        notes += "sentence " + std::to_string(refusals[i].sentence) + " not translated (" + reason +
+                 ")\n";
+    }
+    if (refusal_count > named)
+        notes += std::to_string(refusal_count - named) + " more sentences not translated\n";
+    return notes;
+}
 
 unsigned char *run_request_buffer() { return request; }
 
@@ -146,6 +184,7 @@ void translation_run_reset()
 {
     next_sentence = 1;
     all_sentences = 0;
+    refusal_count = 0;
     view_follows_run = 0;
 }
 
@@ -153,6 +192,7 @@ int translate_step()
 {
     if (shell.run_mode == 1 || shell.run_mode == 2) {
         reopen_user_dics();
+        refusal_count = 0;
         all_sentences = shell.run_mode == 2;
         next_sentence = 1;
         shell.run_mode = 0;
@@ -218,6 +258,8 @@ int translate_doc_sentence(int n)
         warn_box("翻訳処理に失敗しました。");
         return -1;
     }
+    if (!by_pattern)
+        note_refusal(n);
     if (restore_result(request, request_buffer_size, hold) < 0)
         return -1;
     total = get_be16(request);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 constexpr int request_buffer_size = 8192;
 
@@ -32,6 +33,13 @@ int write_ttext_file(std::FILE *out, int a, int b);
 // The absolute form of a path, in place (at least 260 bytes): its length
 // + 1, or 0 (the path unchanged).
 int full_path_in_place(char *path);
+// The sentences of the latest run that the engine did not translate, with
+// the reason of each, one line apiece ("sentence 3 not translated (flags
+// 0x21: the sentence filled the chart's 100 cells)"); empty when it
+// translated them all.  At most run_refusal_limit are named, and a last
+// line counts the rest.  The server hands them to its client.
+constexpr int run_refusal_limit = 200;
+std::string run_refusal_notes();
 // The request buffer (tests read the last request and result).
 unsigned char *run_request_buffer();
 void translation_run_reset();

@@ -174,6 +174,14 @@ const char *engine_capacity_reached()
     return nullptr;
 }
 
+int engine_refusal_text(std::uint32_t flags, const char *capacity, char *out, int size)
+{
+    int n = std::snprintf(out, size, "flags 0x%02x: %s%s", (unsigned)flags,
+                          capacity ? "the sentence filled " : "the grammar found no translation",
+                          capacity ? capacity : "");
+    return n < 0 ? 0 : n < size ? n : size - 1;
+}
+
 void copy_cstring(char *to, const char *from) { std::strcpy(to, from); }
 
 int engine_start()

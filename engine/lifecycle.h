@@ -80,6 +80,11 @@ const char *engine_failed_step();
 // as a phrase for a message ("the chart's 100 cells"), or none when it
 // filled none (the grammar found no analysis or generation).
 const char *engine_capacity_reached();
+// Why a sentence was not translated, for a message: its translation flags
+// and the capacity it filled, none for a grammar that found no translation
+// ("flags 0x21: the sentence filled the chart's 100 cells").  Cut to fit
+// size bytes; its length.
+int engine_refusal_text(std::uint32_t flags, const char *capacity, char *out, int size);
 
 int translate_sentence(int direction, int genre, int style, int voice, int length, char *sentence,
                        int *out_length, char *out, int *first, int *second);

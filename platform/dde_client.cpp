@@ -181,7 +181,7 @@ int dde_client_wait_notice(DdeClient &c)
     return 1;
 }
 
-int dde_client_request(DdeClient &c, std::string_view item, std::string &out)
+int dde_client_request(DdeClient &c, std::string_view item, std::string &out, std::string *notes)
 {
     std::string f;
     dde_frame_begin(f, frame_advise_request);
@@ -202,6 +202,8 @@ int dde_client_request(DdeClient &c, std::string_view item, std::string &out)
     // The text ends at its NUL.
     std::size_t nul = data.find('\0');
     out.assign(data.substr(0, nul));
+    if (notes)
+        notes->assign(nul < data.size() ? data.substr(nul + 1) : std::string_view());
     return 1;
 }
 

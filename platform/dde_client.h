@@ -29,7 +29,9 @@ int dde_client_advise_start(DdeClient &c, std::string_view item);
 int dde_client_poke(DdeClient &c, std::string_view item, std::string_view text);
 // 1 when a notice arrived (one is taken), -1 at the deadline or a failure.
 int dde_client_wait_notice(DdeClient &c);
-// The advise data of item into out: 1, or -1.
-int dde_client_request(DdeClient &c, std::string_view item, std::string &out);
+// The advise data of item into out, up to its NUL; what follows the NUL
+// (the server's notes on the text) into notes when given: 1, or -1.
+int dde_client_request(DdeClient &c, std::string_view item, std::string &out,
+                       std::string *notes = nullptr);
 // Says goodbye and closes.
 void dde_client_close(DdeClient &c);

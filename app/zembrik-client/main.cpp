@@ -9,10 +9,11 @@
 // text and sent in Shift-JIS through the server's advise link; the answer
 // keeps the text's line layout and is printed in UTF-8 with Unix line ends.
 // What the text holds that cannot be carried is told on standard error by
-// line, and the status is then 1.  While the server answers busy the poke
-// is retried with a growing pause until the timeout (default 60 seconds).  Exit status: 0
-// translated, 1 the translation failed or did not come in time, 2 usage,
-// no server or refused.
+// line, and the status is then 1; so is each sentence the server did not
+// translate, told with the reason the server gives.  While the server
+// answers busy the poke is retried with a growing pause until the timeout
+// (default 60 seconds).  Exit status: 0 translated, 1 the translation failed
+// or did not come in time, 2 usage, no server or refused.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -48,6 +49,7 @@ const CliUsage usage = {
     "the timeout.\n"
     "\n"
     "Exit status: 0 translated; 1 the translation failed or did not come in time,\n"
+    "a sentence was not translated (each told on standard error with the reason),\n"
     "or the text held characters that cannot be carried; 2 bad usage, no server,\n"
     "or the text was refused.\n",
 };
@@ -167,8 +169,8 @@ int main(int argc, char **argv)
         usleep((useconds_t)pause_ms * 1000);
         pause_ms = pause_ms * 2 > 500 ? 500 : pause_ms * 2;
     }
-    std::string answer;
-    if (dde_client_wait_notice(c) != 1 || dde_client_request(c, item, answer) != 1) {
+    std::string answer, notes;
+    if (dde_client_wait_notice(c) != 1 || dde_client_request(c, item, answer, &notes) != 1) {
         std::string why = c.error;
         dde_client_close(c);
         return fail(1, "no translation: " + why);
@@ -182,5 +184,14 @@ int main(int argc, char **argv)
             out += answer[i];
     std::string utf8 = edge_text_out(out, edge);
     std::fwrite(utf8.data(), 1, utf8.size(), stdout);
-    return std::fflush(stdout) == 0 && edge.problems.empty() ? 0 : 1;
+    // The server's notes name each sentence it did not translate and why.
+    for (std::size_t at = 0; at < notes.size();) {
+        std::size_t end = notes.find('\n', at);
+        if (end == std::string::npos)
+            end = notes.size();
+        if (end > at)
+            std::fprintf(stderr, "zembrik-client: %s\n", notes.substr(at, end - at).c_str());
+        at = end + 1;
+    }
+    return std::fflush(stdout) == 0 && edge.problems.empty() && notes.empty() ? 0 : 1;
 }

@@ -209,6 +209,37 @@ TEST_F(TextPathsTest, EveryWayInGivesTheSameJapanese)
     }
 }
 
+// A sentence the engine refuses is told with its reason, the capacity it
+// filled, by zembrik-translate and through the server by zembrik-client;
+// the sentences around it are translated.
+TEST_F(TextPathsTest, ARefusedSentenceIsToldWithItsReason)
+{
+    std::string many = "Big";
+    for (int i = 0; i < 110; ++i)
+        many += " big";
+    std::string input = "The dog runs. " + many + " dogs run. The cat sleeps.\n";
+    const std::string reason =
+        "sentence 2 not translated (flags 0x21: the sentence filled the chart's 100 cells)";
+    Proc text = translate({"--text"}, input);
+    Proc through = client(input);
+    EXPECT_EQ(text.status, 1);
+    EXPECT_EQ(through.status, 1);
+    EXPECT_NE(text.err.find(reason), std::string::npos) << text.err;
+    EXPECT_NE(through.err.find("zembrik-client: " + reason + "\n"), std::string::npos)
+        << through.err;
+    EXPECT_EQ(std::count(through.err.begin(), through.err.end(), '\n'), 1) << through.err;
+    std::string first = translate({}, "The dog runs.\n").out;
+    std::string last = translate({}, "The cat sleeps.\n").out;
+    for (const Proc *p : {&text, &through}) {
+        EXPECT_EQ(p->out.rfind(first.substr(0, first.size() - 1), 0), 0u) << p->out;
+        EXPECT_NE(p->out.find(last), std::string::npos) << p->out;
+    }
+    // A text translated whole is told nothing.
+    Proc fine = client("The dog runs.\n");
+    EXPECT_EQ(fine.status, 0);
+    EXPECT_EQ(fine.err, "");
+}
+
 // A UTF-16 text with its byte-order mark is read as UTF-16 on every way
 // in, or refused with the reason when it is not well-formed.
 TEST_F(TextPathsTest, Utf16TextIsReadOrRefused)

@@ -315,13 +315,9 @@ void session_translate(const std::string &sjis, SentenceAnswer &a)
 
 std::string session_refusal(const SentenceAnswer &a)
 {
-    char flags[16];
-    std::snprintf(flags, sizeof flags, "0x%02x", a.flags);
-    std::string text = std::string("flags ") + flags;
-    if (!a.capacity.empty())
-        text += ": the sentence filled " + a.capacity;
-    else
-        text += ": the grammar found no translation";
+    char text[160];
+    engine_refusal_text(a.flags, a.capacity.empty() ? nullptr : a.capacity.c_str(), text,
+                        sizeof text);
     return text;
 }
 
