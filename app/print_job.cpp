@@ -463,9 +463,11 @@ int print_sentence()
     const unsigned char *b = p.buffer;
     int n = p.buffer_len;
     int breaks = 0, blanks = 0;
+    bool continues = false;
     if (n >= status_item_length && b[2] == tag_status && get_be16(b) >= status_item_length) {
         breaks = b[7];
         blanks = b[8];
+        continues = get_be32(b + 3) & flag_continues;
     }
     int gap;
     if (p.layout <= layout_over_under) {
@@ -497,8 +499,8 @@ int print_sentence()
                 --tn;
             if (tag == tag_genbun)
                 append_pending(p.stext, &p.slen, blanks, text, tn);
-            else
-                append_pending(p.ttext, &p.tlen, blanks, text, tn);
+            else  // a continued sentence's translation follows the one before at once
+                append_pending(p.ttext, &p.tlen, continues ? 0 : blanks, text, tn);
         }
         i += l;
     }

@@ -161,6 +161,27 @@ void note_refusal(int n)
     ++refusal_count;
 }
 
+std::uint32_t sentence_flags(int n)
+{
+    static const unsigned char tags[1] = {tag_status};
+    unsigned char item[status_item_length + 4];
+    int len = read_items(n, tags, 1, item, sizeof item);
+    return len >= status_item_length && item[2] == tag_status ? get_be32(item + 3) : 0;
+}
+
+// The next sentence continues this one (a long line the cutter cut): the
+// translation's closing full stop stands where the line goes on, and is
+// stored as the comma every view of the text joins the two with.
+void end_as_continued()
+{
+    int len = 0;
+    const unsigned char *found = tagrecord_find(request, TAG_YAKUBUN, &len);
+    if (!found || len <= 4)
+        return;
+    char *text = (char *)request + (found - request) + 3;
+    sentcut_join_continued(text, (int)strnlen(text, (std::size_t)len - 3));
+}
+
 }  // namespace
 
 std::string run_refusal_notes()
@@ -262,6 +283,8 @@ int translate_doc_sentence(int n)
         note_refusal(n);
     if (restore_result(request, request_buffer_size, hold) < 0)
         return -1;
+    if (n < sentence_count && sentence_flags(n + 1) & flag_continues)
+        end_as_continued();
     total = get_be16(request);
     if (total < 4 || total > request_buffer_size)
         return -1;

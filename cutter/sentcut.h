@@ -123,8 +123,11 @@ int sentcut_join_blanks(const char *previous, int breaks_before, int leading_bla
 int sentcut_hand_over(int number, int breaks, int blanks, const char *text);
 
 // 1 while the piece being handed over is a later piece of a sentence too
-// long for one piece (it carries 0 line breaks and 0 blanks), else 0: its
-// translation continues the translation of the piece before.
+// long for one piece, else 0: its translation continues the translation of
+// the piece before.  Such a piece carries 0 line breaks, and 1 leading
+// blank when the cut fell on a blank (0 when it fell inside a word): its
+// source text follows the piece before after that many blanks, its
+// translation with none.
 int sentcut_piece_continues();
 
 // Joins the translation of a piece to the translation of the piece before

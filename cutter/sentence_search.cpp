@@ -317,6 +317,9 @@ int emit_part()
     out[cut] = 0;
     if (hand_over(out) < 0)
         return -4;
+    // The blank the cut fell on is the next piece's one leading blank, so
+    // that the source text is rebuilt as it stood.
+    sc.blanks = sep > 0 ? 1 : 0;
     int rest = sep > 0 ? sep + sep_len : piece_len;
     std::memmove(piece, piece + rest, static_cast<size_t>(piece_len - rest));
     piece_len -= rest;

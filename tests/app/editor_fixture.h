@@ -53,38 +53,44 @@ class EditorTest : public AppTest {
             pieces.push_back({1, 0, r.first, r.second});
         load_pieces(pieces);
     }
-    // Sentences as the cutter leaves them: line breaks and blanks before.
+    // Sentences as the cutter leaves them: line breaks and blanks before,
+    // status flags (flag_continues), and their translations.
     struct Piece {
         int breaks, blanks;
         std::string source, target;
+        std::uint32_t flags = 0;
     };
     void load_pieces(const std::vector<Piece> &pieces)
     {
         ASSERT_EQ(fil_new(), 0);
         sentence_count = 0;
         for (const Piece &piece : pieces) {
-            const std::pair<std::string, std::string> r{piece.source, piece.target};
-            ASSERT_GE(add_cut_sentence(0, piece.breaks, piece.blanks, r.first.c_str()), 0);
+            ASSERT_GE(add_cut_sentence(0, piece.breaks, piece.blanks, piece.source.c_str()), 0);
             ++sentence_count;
-            if (r.second.empty())
+            if (piece.target.empty() && piece.flags == 0)
                 continue;
-            std::vector<unsigned char> items(9 + 3 + r.second.size() + 1);
-            const unsigned char st[9] = {0,
-                                         9,
-                                         0,
-                                         0,
-                                         0,
-                                         0,
-                                         flag_translated,
-                                         (unsigned char)piece.breaks,
-                                         (unsigned char)piece.blanks};
-            std::copy(st, st + 9, items.begin());
-            put_be16((int)r.second.size() + 4, items.data() + 9);
-            items[11] = tag_yakubun;
-            std::copy(r.second.begin(), r.second.end(), items.begin() + 12);
+            std::uint32_t flags =
+                piece.flags | (piece.target.empty() ? 0u : (std::uint32_t)flag_translated);
+            std::vector<unsigned char> items(9);
+            put_be16(9, items.data());
+            items[2] = tag_status;
+            put_be32(flags, items.data() + 3);
+            items[7] = (unsigned char)piece.breaks;
+            items[8] = (unsigned char)piece.blanks;
+            if (!piece.target.empty()) {
+                items.resize(9 + 3 + piece.target.size() + 1);
+                put_be16((int)piece.target.size() + 4, items.data() + 9);
+                items[11] = tag_yakubun;
+                std::copy(piece.target.begin(), piece.target.end(), items.begin() + 12);
+            }
             const unsigned char tags[] = {tag_status, tag_yakubun};
-            StoreRequest req = {1, store_update, sentence_count, (int32_t)items.size(),
-                                2, tags,         items.data()};
+            StoreRequest req = {1,
+                                store_update,
+                                sentence_count,
+                                (int32_t)items.size(),
+                                piece.target.empty() ? 1 : 2,
+                                tags,
+                                items.data()};
             ASSERT_GE(fil_request(req), 0);
         }
         set_sent_scroll_range();

@@ -280,6 +280,20 @@ TEST_F(PrintTest, SingleSideLayoutsFlowParagraphs)
     EXPECT_EQ(count_of(text, "Alpha"), 0) << text;
 }
 
+// A long line the cutter cut behind a comma: the later piece carries the
+// blank it was cut at, and its translation follows the one before at once.
+TEST_F(PrintTest, ContinuedPiecesPrintAsTheLineStood)
+{
+    load_pieces({{1, 0, "Alpha one, beta two,", "一つ目、二つ目、"},
+                 {0, 1, "gamma three.", "三つ目。", flag_continues},
+                 {0, 1, "Delta four.", "四つ目。"}});
+    std::string text = print(2);
+    EXPECT_NE(text.find("Alpha one, beta two, gamma three. Delta four."), std::string::npos)
+        << text;
+    text = print(3);
+    EXPECT_NE(text.find("一つ目、二つ目、三つ目。 四つ目。"), std::string::npos) << text;
+}
+
 TEST_F(PrintTest, LongTextsWrapAndBreakPages)
 {
     Rows rows;

@@ -209,6 +209,45 @@ TEST_F(TextPathsTest, EveryWayInGivesTheSameJapanese)
     }
 }
 
+// A line too long for one sentence record is cut behind a comma or before
+// a coordinator; every way back to one text rejoins the pieces as the line
+// stood: the translations with a comma and no blank (the client, --text and
+// the editor's target text agree), the source text with the blank it was
+// cut at, and the editor's target pane shows the first piece as they do.
+TEST_F(TextPathsTest, ALongLineIsRejoinedOnEveryWayOut)
+{
+    for (const char *clause : {"the dog runs in the park, ", "the dog runs in the park and "}) {
+        SCOPED_TRACE(clause);
+        std::string line;
+        while (line.size() < 600)
+            line += clause;
+        line += "the cat sleeps.\n";
+        Proc text = translate({"--text"}, line);
+        Proc through = client(line);
+        Proc opened = editor(line);
+        EXPECT_EQ(text.status, 0) << text.err;
+        EXPECT_EQ(through.status, 0) << through.err;
+        EXPECT_EQ(through.out, text.out);
+        EXPECT_EQ(opened.out, text.out) << opened.err;
+        EXPECT_EQ(std::count(text.out.begin(), text.out.end(), '\n'), 1) << text.out;
+        ASSERT_EQ(sentence_count, 2);
+        char *mem = nullptr;
+        std::size_t size = 0;
+        FILE *f = open_memstream(&mem, &size);
+        EXPECT_EQ(write_stext_file(f, 1, sentence_count), 2);
+        std::fclose(f);
+        std::string source(mem, size);
+        std::free(mem);
+        std::string want = line.substr(0, line.size() - 1) + "\r\n";
+        EXPECT_EQ(source, want);
+        // The pane shows the first piece's translation as the joined text
+        // has it: a full stop there is a comma.
+        std::string pane = EditorTest::text(shell.target_pane);
+        std::string first = sjis_to_utf8_lossy(pane.substr(0, pane.find("\r\n")));
+        EXPECT_EQ(text.out.rfind(first, 0), 0u) << first << "\n" << text.out;
+    }
+}
+
 // A sentence the engine refuses is told with its reason, the capacity it
 // filled, by zembrik-translate and through the server by zembrik-client;
 // the sentences around it are translated.

@@ -139,6 +139,27 @@ TEST_F(TranslationRunTest, StopEndsTheRunAtTheNextStep)
     EXPECT_FALSE(get_sent_flags(2) & flag_translated);
 }
 
+// A sentence the next one continues (a long line the cutter cut) keeps its
+// translation with a comma where the full stop stood, as the joined text
+// has it; the last piece keeps its full stop.
+TEST_F(TranslationRunTest, APieceTheNextContinuesEndsInAComma)
+{
+    start_engine();
+    cut("The dog runs.\nThe cat sleeps.\nI like apples.\n");
+    ASSERT_EQ(sentence_count, 3);
+    ASSERT_EQ(set_sent_flags(2, flag_continues), 1);
+    shell.run_mode = 2;
+    shell.run_active = 1;
+    while (translate_step() == 2) {
+    }
+    const char *stop = "\x81\x42", *comma = "\x81\x41";  // 。 、
+    std::string y1 = get_sent_ttext(1), y2 = get_sent_ttext(2), y3 = get_sent_ttext(3);
+    ASSERT_GE(y1.size(), 2u);
+    EXPECT_EQ(y1.substr(y1.size() - 2), comma) << y1;
+    EXPECT_EQ(y2.substr(y2.size() - 2), stop) << y2;
+    EXPECT_EQ(y3.substr(y3.size() - 2), stop) << y3;
+}
+
 TEST_F(TranslationRunTest, ThePatternPathFillsTheTemplateWithTheEnginesSlots)
 {
     start_engine();

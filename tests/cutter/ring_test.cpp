@@ -67,8 +67,10 @@ TEST(Ring, SentenceEndsAtItsFortyNinthLine)
     EXPECT_EQ(rebuilt, first);  // ending in the blank of its last line join
     EXPECT_EQ(r.pieces[second].breaks, 0);
     EXPECT_EQ(r.pieces[second].blanks, 0);
-    for (size_t i = 1; i < second; ++i)
-        EXPECT_EQ(r.pieces[i].breaks + r.pieces[i].blanks, 0) << "later pieces carry 0 and 0";
+    for (size_t i = 1; i < second; ++i) {
+        EXPECT_EQ(r.pieces[i].breaks, 0) << "piece " << i;
+        EXPECT_EQ(r.pieces[i].blanks, 1) << "piece " << i << ": the blank it was cut at";
+    }
 }
 
 TEST(Ring, LongWordIsCutIntoPieces)
@@ -92,7 +94,8 @@ TEST(Ring, LongSentenceIsCutAtItsLastBlank)
     for (const Piece &x : p) {
         EXPECT_LE(x.text.size(), 511u);
         EXPECT_NE(x.text.back(), ' ');
-        rebuilt += (rebuilt.empty() ? "" : " ") + x.text;
+        rebuilt +=
+            (rebuilt.empty() ? "" : std::string(static_cast<size_t>(x.blanks), ' ')) + x.text;
     }
     EXPECT_EQ(rebuilt, s);
 }
@@ -137,6 +140,8 @@ TEST_P(ClauseCut, LineOf600BytesIsCutAtAClauseBoundary)
     EXPECT_EQ(p[1].text.substr(0, std::strlen(c.next)), c.next) << p[1].text;
     EXPECT_FALSE(p[0].continues);
     EXPECT_TRUE(p[1].continues);
+    EXPECT_EQ(p[1].breaks, 0);
+    EXPECT_EQ(p[1].blanks, 1);  // the blank it was cut at
     EXPECT_EQ(p[0].text + " " + p[1].text, s);
 }
 
