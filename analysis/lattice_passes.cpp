@@ -8,6 +8,7 @@
 #include "core/bytes.h"
 #include "core/chart.h"
 #include "core/fsops.h"
+#include "core/symbol_cache.h"
 #include "core/vocab.h"
 #include "interpreter/builtin_dispatch.h"
 
@@ -487,25 +488,23 @@ int lat_apply_user_category()
 
 namespace {
 
-const char *const split_particles[] = {"up",   "down", "out", "off",   "away",
-                                       "back", "on",   "in",  "around"};
+// The particles by their codes, compared with the words' codes: a name has
+// one code, so the same code is the same text.
+FixedName split_particles[] = {{"up"},   {"down"}, {"out"}, {"off"},   {"away"},
+                               {"back"}, {"on"},   {"in"},  {"around"}};
+constexpr int split_particle_count = sizeof split_particles / sizeof split_particles[0];
 
-bool name_is(SymbolId v, const char *name)
-{
-    const char *n = v >= 0 ? sym_name(v) : nullptr;
-    return n && std::strcmp(n, name) == 0;
-}
-
-// The particle a cell's reading spells, or none.
-const char *cell_particle(const SymbolId *readings)
+// The code of the particle a cell's reading spells, or -1; `codes` holds the
+// particles' codes (-1 for one the symbol table lacks).
+SymbolId cell_particle(const SymbolId *readings, const SymbolId *codes)
 {
     for (; readings && *readings >= 0; ++readings) {
         SymbolId w = first_value(reading_fs(*readings), vocab.EORGSPL);
-        for (const char *p : split_particles)
-            if (name_is(w, p))
-                return p;
+        for (int i = 0; w >= 0 && i < split_particle_count; ++i)
+            if (w == codes[i])
+                return w;
     }
-    return nullptr;
+    return -1;
 }
 
 // Whether some reading of the cell is of one of the classes.
@@ -530,14 +529,17 @@ int lat_join_split_particles()
     SymbolId prt = -1, mark = -1;
     if (sym_lookup("PRT", &prt) < 0 || prt < 0 || sym_lookup("PRTSPLIT", &mark) < 0 || mark < 0)
         return 1;
+    SymbolId codes[split_particle_count];
+    for (int i = 0; i < split_particle_count; ++i)
+        codes[i] = sym_fixed(&split_particles[i]);
     SymbolId *marked = nullptr;
     for (int i = 2; i < n; ++i) {
         SymbolId *particle = reading_list(cells[i]);
-        const char *p = cell_particle(particle);
+        SymbolId p = cell_particle(particle, codes);
         // Before a noun phrase the word is its preposition (put the book on
         // the table).
-        if (!p || (i + 1 < n && cell_has_class(reading_list(cells[i + 1]),
-                                               {vocab.N, vocab.PRON, vocab.DET, vocab.ADJ})))
+        if (p < 0 || (i + 1 < n && cell_has_class(reading_list(cells[i + 1]),
+                                                  {vocab.N, vocab.PRON, vocab.DET, vocab.ADJ})))
             continue;
         for (int k = 2; k <= LAT_SPLIT_OBJECT_WORDS + 1 && i - k >= 0; ++k) {
             if (!cell_has_class(reading_list(cells[i - k + 1]),
@@ -548,8 +550,7 @@ int lat_join_split_particles()
                 break;
             int16_t kept[CHART_MAX_LEXNODES + 1];
             select_readings(verb, kept, [p, prt](const FeatureStruct *fs) {
-                return holds(own_values(fs, vocab.ECAT), vocab.V) &&
-                       name_is(first_value(fs, prt), p);
+                return holds(own_values(fs, vocab.ECAT), vocab.V) && first_value(fs, prt) == p;
             });
             if (kept[0] < 0)
                 continue;
