@@ -2,9 +2,55 @@
 #include "platform/sjis_lead.h"
 
 #include <cerrno>
+#include <cstring>
 #include <iconv.h>
 
 namespace {
+
+// Descriptors stay open for the few pairs of encodings a thread converts
+// between: opening one loads the converter's tables, which cost more than
+// converting a sentence.  A kept descriptor is put back to its initial
+// state before each use.
+constexpr int kept_converters = 4;
+
+struct KeptConverters {
+    struct Kept {
+        char to[16];
+        char from[16];
+        iconv_t cd;
+    };
+    Kept kept[kept_converters];
+    int count = 0;
+    ~KeptConverters()
+    {
+        for (int i = 0; i < count; ++i)
+            iconv_close(kept[i].cd);
+    }
+};
+thread_local KeptConverters converters;
+
+// A descriptor from to's and from's names, kept when there is room (*kept);
+// (iconv_t)-1 when iconv knows no such pair.
+iconv_t take_converter(const char *to, const char *from, bool *kept)
+{
+    KeptConverters &c = converters;
+    for (int i = 0; i < c.count; ++i)
+        if (std::strcmp(c.kept[i].to, to) == 0 && std::strcmp(c.kept[i].from, from) == 0) {
+            iconv(c.kept[i].cd, nullptr, nullptr, nullptr, nullptr);
+            *kept = true;
+            return c.kept[i].cd;
+        }
+    iconv_t cd = iconv_open(to, from);
+    *kept = cd != (iconv_t)-1 && c.count < kept_converters &&
+            std::strlen(to) < sizeof c.kept[0].to && std::strlen(from) < sizeof c.kept[0].from;
+    if (*kept) {
+        KeptConverters::Kept &k = c.kept[c.count++];
+        std::strcpy(k.to, to);
+        std::strcpy(k.from, from);
+        k.cd = cd;
+    }
+    return cd;
+}
 
 // Converts in with one iconv descriptor; a bad sequence either fails the
 // whole conversion or, when lossy, becomes '?' and conversion goes on after
@@ -12,7 +58,8 @@ namespace {
 int convert(const char *to, const char *from, std::string_view in, std::string &out, bool lossy)
 {
     out.clear();
-    iconv_t cd = iconv_open(to, from);
+    bool kept = false;
+    iconv_t cd = take_converter(to, from, &kept);
     if (cd == (iconv_t)-1)
         return -1;
     char *src = const_cast<char *>(in.data());
@@ -45,7 +92,8 @@ int convert(const char *to, const char *from, std::string_view in, std::string &
     } else {
         out.clear();
     }
-    iconv_close(cd);
+    if (!kept)
+        iconv_close(cd);
     return status;
 }
 

@@ -46,6 +46,29 @@ TEST(TextConvert, BadInputFailsStrictAndIsMarkedLossy)
     EXPECT_EQ(sjis_to_utf8_lossy("x\xA0y"), "x?y");
 }
 
+// Descriptors are kept from one conversion to the next: each conversion
+// starts in the initial state, also after one that failed in a shifted
+// state, and more pairs of encodings than are kept still convert.
+TEST(TextConvert, EveryConversionStartsAfresh)
+{
+    const std::string nihon = u8s(u8"日本"), shifted = "\x1b$B\x46\x7c\x4b\x5c\x1b(B";
+    std::string out;
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(text_recode("ISO-2022-JP", "UTF-8", nihon + "\xFF", out), -1);
+        ASSERT_EQ(text_recode("ISO-2022-JP", "UTF-8", nihon, out), 1);
+        EXPECT_EQ(out, shifted) << "after failure " << i;
+    }
+    const char *const others[] = {"EUC-JP",      "UTF-16LE", "UTF-32BE",
+                                  "ISO-2022-JP", "CP932",    "UTF-16BE"};
+    for (int round = 0; round < 2; ++round)
+        for (const char *to : others) {
+            std::string there, back;
+            ASSERT_EQ(text_recode(to, "UTF-8", nihon, there), 1) << to;
+            ASSERT_EQ(text_recode("UTF-8", to, there, back), 1) << to;
+            EXPECT_EQ(back, nihon) << to;
+        }
+}
+
 TEST(TextConvert, FitNeverSplitsADoubleByteCharacter)
 {
     const char *s = "a翻訳";  // 1 + 2 + 2 bytes
