@@ -1,22 +1,29 @@
 // The server link's cost: round trips of one sentence and of 100 sentences
-// per poke through a headless server, against translate_request in this
-// process on the same lines.
+// per poke through a headless server, by the link library in this process
+// and by a zembrik-client process, against the same text in this process
+// (cut as the server cuts it, then translate_request per piece) and
+// translate_request alone on the same lines.
 #include <benchmark/benchmark.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <spawn.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
+#include "cutter/sentcut.h"
 #include "engine/lifecycle.h"
 #include "engine/request.h"
 #include "platform/dde_client.h"
+
+extern char **environ;
 
 namespace {
 
@@ -112,35 +119,109 @@ void link_round_trips(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * sentences);
 }
 
-void in_process(benchmark::State &state)
+// zembrik-client on the text, its answer to /dev/null, once per iteration.
+void client_round_trips(benchmark::State &state)
 {
     int sentences = (int)state.range(0);
+    if (!ensure_server()) {
+        state.SkipWithError("the server does not start");
+        return;
+    }
+    std::string prog = std::string(ZK_BINARY_DIR) + "/app/zembrik-client/zembrik-client";
+    std::string text = text_of(sentences);
+    char *argv[] = {prog.data(), text.data(), nullptr};
+    posix_spawn_file_actions_t out;
+    posix_spawn_file_actions_init(&out);
+    posix_spawn_file_actions_addopen(&out, 1, "/dev/null", O_WRONLY, 0);
+    for (auto _ : state) {
+        pid_t pid = 0;
+        int status = 0;
+        if (posix_spawn(&pid, prog.c_str(), &out, nullptr, argv, environ) != 0 ||
+            waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            state.SkipWithError("zembrik-client failed");
+            break;
+        }
+    }
+    posix_spawn_file_actions_destroy(&out);
+    state.SetItemsProcessed(state.iterations() * sentences);
+}
+
+bool engine_started(benchmark::State &state)
+{
     static bool started = false;
     if (!started && engine_start_in(ZK_ENGINE_DIR_DEFAULT) != 1) {
         state.SkipWithError("the engine does not start");
-        return;
+        return false;
     }
     started = true;
+    return true;
+}
+
+void translate_line(std::vector<unsigned char> &rec, const char *s)
+{
+    tagrecord_init(rec.data());
+    const unsigned char status[6] = {0};
+    tagrecord_append(rec.data(), 8192, TAG_STATUS, status, 6);
+    tagrecord_append(rec.data(), 8192, TAG_GENBUN, (const unsigned char *)s,
+                     (int)std::strlen(s) + 1);
+    translate_request(rec.data(), 8192);
+    benchmark::DoNotOptimize(rec.data());
+}
+
+void in_process(benchmark::State &state)
+{
+    int sentences = (int)state.range(0);
+    if (!engine_started(state))
+        return;
+    std::vector<unsigned char> rec(8192);
+    for (auto _ : state)
+        for (int i = 0; i < sentences; ++i)
+            translate_line(rec, lines[i % 5]);
+    state.SetItemsProcessed(state.iterations() * sentences);
+}
+
+std::vector<std::string> cut_pieces;
+
+int keep_piece(int, int, int, const char *text)
+{
+    cut_pieces.emplace_back(text ? text : "");
+    return 1;
+}
+
+// The text as the server takes it: cut into pieces, each translated.
+void in_process_text(benchmark::State &state)
+{
+    int sentences = (int)state.range(0);
+    if (!engine_started(state))
+        return;
+    sentcut_set_default_dir(ZK_ENGINE_DIR_DEFAULT);
+    std::string text = text_of(sentences) + "\r\n";
     std::vector<unsigned char> rec(8192);
     for (auto _ : state) {
-        for (int i = 0; i < sentences; ++i) {
-            tagrecord_init(rec.data());
-            const unsigned char status[6] = {0};
-            tagrecord_append(rec.data(), 8192, TAG_STATUS, status, 6);
-            const char *s = lines[i % 5];
-            tagrecord_append(rec.data(), 8192, TAG_GENBUN, (const unsigned char *)s,
-                             (int)std::strlen(s) + 1);
-            translate_request(rec.data(), 8192);
-            benchmark::DoNotOptimize(rec.data());
+        cut_pieces.clear();
+        sentcut_set_sink(keep_piece);
+        std::FILE *f = fmemopen(text.data(), text.size(), "rb");
+        int n = f ? sentcut_file(f, 0, 40) : -1;
+        if (f)
+            std::fclose(f);
+        if (n != sentences) {
+            state.SkipWithError("the text is not cut into its sentences");
+            break;
         }
+        for (const std::string &piece : cut_pieces)
+            translate_line(rec, piece.c_str());
     }
     state.SetItemsProcessed(state.iterations() * sentences);
 }
 
 void BM_LinkRoundTrip(benchmark::State &state) { link_round_trips(state); }
+void BM_ClientRoundTrip(benchmark::State &state) { client_round_trips(state); }
 void BM_InProcessTranslate(benchmark::State &state) { in_process(state); }
+void BM_InProcessText(benchmark::State &state) { in_process_text(state); }
 
 }  // namespace
 
 BENCHMARK(BM_LinkRoundTrip)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ClientRoundTrip)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_InProcessTranslate)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_InProcessText)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
