@@ -129,7 +129,7 @@ TEST_F(Valency, PatternNameTableIsFull)
 {
     cf_reset_module();
     int16_t idx = 0;
-    char name[8];
+    char name[16];  // "N" and any int
     for (int i = 1; i <= PSET_MAX_NAMES; ++i) {
         std::snprintf(name, sizeof name, "N%d", i);
         ASSERT_EQ(pset_name_index(name, &idx), i);

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -183,13 +183,23 @@ TEST(Folders, TempNamesAreUnpredictableAndCarryTheirOwner)
 {
     std::string dir = std::string(ZK_BINARY_DIR) + "/test-scratch-XXXXXX";
     ASSERT_NE(mkdtemp(dir.data()), nullptr);
-    std::regex form(dir + "/ZEMBR" + std::to_string(getpid()) + "-[0-9A-F]{16}\\.tmp");
+    // DIR/ZEMBR<pid>-<16 upper-case hex digits>.tmp
+    const std::string head = dir + "/ZEMBR" + std::to_string(getpid()) + "-";
+    auto has_form = [&](const std::string &name) {
+        if (name.size() != head.size() + 20 || name.compare(0, head.size(), head) != 0 ||
+            name.compare(name.size() - 4, 4, ".tmp") != 0)
+            return false;
+        for (std::size_t i = head.size(); i < head.size() + 16; ++i)
+            if (!std::isdigit((unsigned char)name[i]) && (name[i] < 'A' || name[i] > 'F'))
+                return false;
+        return true;
+    };
     std::string seen;
     for (int i = 0; i < 3; ++i) {
         char n[folder_path_capacity];
         int fd = temp_file_create(dir.c_str(), "ZEMBR", n, sizeof n);
         ASSERT_GE(fd, 0);
-        EXPECT_TRUE(std::regex_match(n, form)) << n;
+        EXPECT_TRUE(has_form(n)) << n;
         // Successive names share nothing but the pid: no counter to guess.
         std::string tail = std::string(n).substr(std::string(n).size() - 20);
         EXPECT_EQ(seen.find(tail.substr(0, 8)), std::string::npos) << n;
