@@ -1,13 +1,9 @@
 #!/usr/bin/env bash
 # Configures and builds.  ZK_SANITIZE=1 builds the ASan/UBSan configuration in build-san/.
-# Warnings are errors (ZK_WERROR=0 turns that off), except in the sanitizer
-# build, where GCC's instrumented inlining warns of copies that cannot happen
-# (-Wstringop-truncation in analysis/lattice_build_read.cpp); ZK_WERROR=1
-# makes them errors there too.
+# Warnings are errors in both (ZK_WERROR=0 turns that off).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-werror_default=1; [ "${ZK_SANITIZE:-0}" != 1 ] || werror_default=0
-werror=ON; [ "${ZK_WERROR:-$werror_default}" != 0 ] || werror=OFF
+werror=ON; [ "${ZK_WERROR:-1}" != 0 ] || werror=OFF
 # -Werror changes no object, so ccache may reuse one compiled without it (its
 # warnings, if it had any, are shown again).
 export CCACHE_IGNOREOPTIONS="${CCACHE_IGNOREOPTIONS:+$CCACHE_IGNOREOPTIONS }-Werror"
