@@ -76,11 +76,6 @@ void each_chain(ModuleImage *image, Visit visit)
     each_sibling_list(image, [&](RuleNode *first) { each_list_chain(first, visit); });
 }
 
-int guard_index(const RuleNode *n)
-{
-    return n->guard ? static_cast<int>(n->guard - rule_guards) : -1;
-}
-
 // The place of a test's path among the chain's, entered when new; -1 when
 // there is no room.
 int chain_path(GuardChain &c, GuardChainPath *paths, const GuardTest &t)

@@ -104,11 +104,6 @@ bool trigger_before(const GuardRunTrigger &a, const GuardRunTrigger &b)
     return a.value != b.value ? a.value < b.value : a.member < b.member;
 }
 
-int guard_index(const RuleNode *n)
-{
-    return n->guard ? static_cast<int>(n->guard - rule_guards) : -1;
-}
-
 }  // namespace
 
 void guard_runs_reset() { ranges = {}; }

@@ -290,6 +290,12 @@ constexpr int RULE_DECODED_ARGS = 24576;
 extern RuleGuard rule_guards[RULE_GUARD_NODES];
 extern DecodedInstr rule_decoded[RULE_DECODED_INSTRS];
 extern DecodedArg rule_decoded_args[RULE_DECODED_ARGS];
+
+// A node's guard as its index in rule_guards; -1 when it has none.
+inline int guard_index(const RuleNode *n)
+{
+    return n->guard ? static_cast<int>(n->guard - rule_guards) : -1;
+}
 extern RuleModuleState rule_modules;
 
 // The table of compiled-in images (rule_images_builtin, which the grammar
