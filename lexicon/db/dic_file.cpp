@@ -398,8 +398,11 @@ static int open_files(DicHandle *h, const char *base, int flags)
 }
 
 // Reads and checks both headers; the language check when asked.  1 or -1.
+// A handle without the lock reads them as one read (dic_read_begin), so that
+// a writer's commit between the two files is never seen half-made.
 static int read_headers(DicHandle *h, const char *lang)
 {
+    DicRead reading(h);
     if (dic_pread(h, h->bt_fd, dic_bt_header(h), dic_header_size, 0, DERR_BT_READ) < 0 ||
         dic_pread(h, h->dt_fd, dic_dt_header(h), dic_header_size, 0, DERR_DT_READ) < 0)
         return -1;

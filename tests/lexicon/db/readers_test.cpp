@@ -26,6 +26,8 @@ std::string stable_data(int version, int i)
            "-" + std::to_string(i);
 }
 
+constexpr long min_commits = 10;
+
 int soak_seconds()
 {
     const char *s = std::getenv("ZK_DICT_SOAK_SECONDS");
@@ -143,8 +145,11 @@ TEST_F(Readers, NoLookupFailsBesideALiveWriter)
         if (pids[r] == 0) {
             // One handle for the whole run, as the server keeps it.
             DicHandle *rh = D_Open(base.c_str(), "r", "");
-            if (!rh)
+            if (!rh) {
+                std::snprintf(sh->first_failure[r], sizeof sh->first_failure[r],
+                              "the reader's open failed (%d)", d_errno);
                 _exit(1);
+            }
             for (unsigned n = static_cast<unsigned>(r); !sh->stop; n++) {
                 std::string bad = read_once(rh, n);
                 sh->lookups[r]++;
@@ -156,6 +161,10 @@ TEST_F(Readers, NoLookupFailsBesideALiveWriter)
         }
     }
     sleep(static_cast<unsigned>(soak_seconds()));
+    // On a loaded machine the writer may be slow to start: let it reach its
+    // minimum of rounds (for at most a minute more) before the readers stop.
+    for (int waited = 0; sh->commits <= min_commits && waited < 600; waited++)
+        usleep(100000);
     sh->stop = 1;
     int status;
     waitpid(writer, &status, 0);
@@ -163,11 +172,12 @@ TEST_F(Readers, NoLookupFailsBesideALiveWriter)
     long lookups = 0;
     for (int r = 0; r < readers; r++) {
         waitpid(pids[r], &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << "reader " << r << ": " << sh->first_failure[r];
         EXPECT_EQ(sh->failed[r], 0) << "reader " << r << ": " << sh->first_failure[r];
         lookups += sh->lookups[r];
     }
-    EXPECT_GT(sh->commits, 10);
+    EXPECT_GT(sh->commits, min_commits);
     RecordProperty("commits", static_cast<int>(sh->commits));
     RecordProperty("lookups", static_cast<int>(lookups));
     munmap(sh, sizeof(Shared));
