@@ -197,10 +197,20 @@ static void forget_paths()
     seen.now = 1;
 }
 
-// Out of line, so that the kept case of path_node stays a compare.
+// Looks a numbered path up by its steps, without reading the rule code, as
+// fs_get_path would.  Out of line, so that the kept case of path_node stays
+// a compare.
 [[gnu::noinline]] static const FeatureNode *look_path_up(const RuleArg *var, std::uint16_t path)
 {
-    const FeatureNode *n = fs_get_path(register_value(var[0]), var, nullptr);
+    const GuardPathSteps &s = guard_path_steps[path];
+    const FeatureNode *n;
+    if (s.length == 0) {
+        n = fs_get_path(register_value(var[0]), var, nullptr);
+    } else {
+        n = fs_get(static_cast<FeatureStruct *>(register_value(s.reg)), s.attrs[0]);
+        for (int k = 1; n != nullptr && k < s.length; ++k)
+            n = fs_list_find(n->sub, s.attrs[k]);
+    }
     if (path != GUARD_NO_PATH)
         seen.at[path] = {n, seen.now};
     return n;
@@ -411,6 +421,26 @@ static int eval_conditions(MatchEntry *entry, int mode)
         cur = next;
         mode = 0;
     }
+}
+
+// eval_conditions, with the two cases that read no list decided here: a
+// fresh node without sections holds (its frame has no position slot), and a
+// retried node whose frame has no position slot fails (the frame popped).
+[[gnu::always_inline]] static inline int eval_node(MatchEntry *entry, int mode)
+{
+    if (mode == 0) {
+        const SectionEntry *s = entry->node->sections;
+        if (s == nullptr || s[entry->section_index].section == nullptr) {
+            if (ms.frame_top >= MATCH_NODE_FRAMES)
+                return -100;
+            ms.frames[ms.frame_top++] = {-1, nullptr};
+            return 1;
+        }
+    } else if (ms.frame_top > 0 && ms.frames[ms.frame_top - 1].pos_slot < 0) {
+        --ms.frame_top;
+        return -1;
+    }
+    return eval_conditions(entry, mode);
 }
 
 // Whether a section whose first test holds exactly (a guard test with
@@ -627,7 +657,7 @@ RuleNode *rule_match_descend(RuleNode *start, RuleNode *entry, int *retry)
         if (ms.top >= MATCH_STACK_SIZE)
             return nullptr;
         place(node, true);
-        int r = eval_conditions(&ms.stack[ms.top], 0);
+        int r = eval_node(&ms.stack[ms.top], 0);
         if (r == -100) {
             ms.result = -100;
             return nullptr;
@@ -716,7 +746,7 @@ RuleNode *rule_match(RuleNode *start, RuleNode *entry, int mode)
         if (retry == 0 && guard_fails(node))
             node = pass_failing_siblings(node, entry, &failed);
         if (!failed)
-            r = eval_conditions(entry, retry);
+            r = eval_node(entry, retry);
         if (r == -100) {
             ms.result = -100;
             return nullptr;

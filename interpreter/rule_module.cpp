@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/fsops.h"
 #include "core/fstruct.h"
 #include "core/symbols.h"
 #include "interpreter/guard_chains.h"
@@ -180,10 +181,30 @@ static int path_place(GuardPaths *paths, const RuleArg *var)
     return i;
 }
 
+GuardPathSteps guard_path_steps[GUARD_PATH_IDS + 1];
+
+// The steps of a variable argument's path; length 0 when it is read from
+// its bytes.
+static GuardPathSteps path_steps(const RuleArg *var)
+{
+    GuardPathSteps s = {var[0], 0, {-1, -1, -1}};
+    int n = fs_path_length(var);
+    if (n > GUARD_STEP_ATTRS)
+        return s;
+    s.length = static_cast<std::uint8_t>(n);
+    for (int k = 0; k < n; ++k)
+        s.attrs[k] = fs_path_attr(var, k);
+    return s;
+}
+
+// The number of the path at `place` among those seen, its steps written.
 static std::uint16_t path_number(const GuardPaths *paths, int place)
 {
-    return place >= 0 && paths->base >= 0 ? static_cast<std::uint16_t>(paths->base + place)
-                                          : GUARD_NO_PATH;
+    if (place < 0 || paths->base < 0)
+        return GUARD_NO_PATH;
+    int number = paths->base + place;
+    guard_path_steps[number] = path_steps(paths->seen[place]);
+    return static_cast<std::uint16_t>(number);
 }
 
 // Points the test at the first guard variable with the same register and

@@ -150,6 +150,18 @@ constexpr std::uint8_t RULE_SCREENS_OF_ONE =
 constexpr int GUARD_PATH_IDS = 4096;
 constexpr std::uint16_t GUARD_NO_PATH = GUARD_PATH_IDS;
 
+// A numbered path as the matcher looks it up without reading the rule code:
+// its register and attributes, from the top of the register's structure
+// down.  length 0: the path is read from its RuleArg bytes (a path of more
+// than GUARD_STEP_ATTRS attributes or none, and GUARD_NO_PATH).
+constexpr int GUARD_STEP_ATTRS = 3;
+struct GuardPathSteps {
+    std::uint8_t reg;
+    std::uint8_t length;
+    std::int16_t attrs[GUARD_STEP_ATTRS];
+};
+extern GuardPathSteps guard_path_steps[GUARD_PATH_IDS + 1];
+
 // Where a guarded node stands in a run of guarded siblings (see
 // guard_runs.h): the run (none) and the node's place in it.
 struct GuardRun;

@@ -578,6 +578,53 @@ TEST_F(Matcher, ChainsOfSiblingsArePassedOverByTheirPaths)
     EXPECT_LT(calls[1], calls[0]);
 }
 
+// Guards on paths of three attributes and of four find the nodes the
+// routine finds: the same rule fires screened as unscreened, and screened
+// only the test of the rule that fires runs.
+TEST_F(Matcher, GuardsReadDeepPaths)
+{
+    struct Case {
+        SymbolId kind, form;
+        const char *fired;
+    } cases[] = {{7, 9, "kind7"}, {7, 8, "form8"}, {5, 8, "kind5"}, {6, 5, "form5"}, {6, 9, ""}};
+    auto values = [](SymbolId v) {
+        ValueWriter w;
+        vp_begin(&w);
+        vp_add(&w, v);
+        return vp_end(&w);
+    };
+    for (const Case &c : cases) {
+        std::string seen[2];
+        int calls[2] = {0, 0};
+        for (int screened = 0; screened < 2; ++screened) {
+            rule_env_reset();
+            SymbolId subj = -1, kase = -1, kind = -1, form = -1;
+            ASSERT_GE(sym_intern("SUBJ", &subj), 0);
+            ASSERT_GE(sym_intern("CASE", &kase), 0);
+            ASSERT_GE(sym_intern("KIND", &kind), 0);
+            ASSERT_GE(sym_intern("FORM", &form), 0);
+            FeatureNode *k = fs_node_make(kind, values(c.kind));
+            k->sub = fs_node_make(form, values(c.form));
+            FeatureNode *cs = fs_node_make(kase, nullptr);
+            cs->sub = k;
+            FeatureNode *top = fs_node_make(subj, nullptr);
+            top->sub = cs;
+            var_registers[0].fs = fs_new();
+            fs_put_node(subj, top, var_registers[0].fs, 0);
+            builtin_table[20].routine = t_has;
+            define_screen(20, RULE_SCREEN_ALL);
+            if (!screened)
+                builtin_table[20].routine = t_has_again;
+            has_calls = 0;
+            seen[screened] = match(&zr_image_guard_deep);
+            calls[screened] = has_calls;
+        }
+        EXPECT_EQ(seen[1], c.fired);
+        EXPECT_EQ(seen[0], seen[1]) << c.fired;
+        EXPECT_EQ(calls[1], *c.fired ? 1 : 0) << c.fired;
+    }
+}
+
 // The matcher keeps the nodes it found at tests' paths only while nothing
 // can have changed them: a register unbound by a negated section is read
 // again by the next section's test.
