@@ -26,7 +26,7 @@ struct EntryKey {
 struct DicCandidate {
     const unsigned char *data;
     const unsigned char *unpacked;  // a sense's s object unpacked (unpacked pool), or none
-    SymbolId key_symbol;            // a record's escaped key as a symbol, -1 until interned
+    const SymbolId *key_values;     // a record's escaped key as a shared list, none until made
     int16_t sub[LATB_SUBLIST];      // senses of a record, translations of a sense; -1 ended
     int16_t sub_count;
     int16_t sense;  // 1-based serial among the word's senses
@@ -58,13 +58,23 @@ struct LatBuildModule {
     unsigned char unpacked_pool[LATB_UNPACKED_POOL];
     int32_t unpacked_fill;
     // The surface of the word whose readings are being filled (-1: none
-    // yet): its text, the escaped text and that as a symbol (-1 until
-    // interned), shared by the word's readings.
+    // yet): its text and escaped text, and the value lists its readings
+    // share (in the ValuePool, whose lists are never changed once written;
+    // none for an empty list).  The escaped text's list is made when it is
+    // first put, where the text is interned.
     int16_t surface_word;
     int16_t surface_len;
     char surface[LATB_SURFACE + 1];
     char surface_escaped[2 * LATB_SURFACE + 1];
-    SymbolId surface_symbol;
+    struct {
+        const SymbolId *surface;      // the escaped text (EKEY, EKEY1, ESURF)
+        const SymbolId *number;       // the word's index (WORDN, NID)
+        const SymbolId *fixed;        // the fixed-word list
+        const SymbolId *fixed_first;  // its first entry (FIXWORDN)
+        const SymbolId *unknown;      // the unknown-word list (UNKNUM)
+        const SymbolId *capital;      // CAP by the surface and dictionary form
+        const SymbolId *t, *all, *f;  // DICU, UNE and SPC
+    } shared;
     alignas(4) unsigned char block[LATB_BLOCK_BUFFER];
     // Sense serials of each pair of the current word.
     int16_t pair_senses[LEX_MAX_PAIRS][LATB_PAIR_SENSES];

@@ -69,7 +69,7 @@ static void clear_candidate(DicCandidate *c)
 {
     c->data = nullptr;
     c->unpacked = nullptr;
-    c->key_symbol = -1;
+    c->key_values = nullptr;
     c->sub[0] = -1;
     c->sub_count = 0;
     c->sense = 0;

@@ -179,30 +179,35 @@ int escape(const char *src, int n, char *dst, int cap)
     return out;
 }
 
-// A text put under one or more attributes, interned when it is first put
-// (an id already known stands for the text).
-struct SharedText {
-    const char *text;
-    SymbolId id = -1;
-};
-
-int put_text(FeatureStruct *fs, SymbolId attr, SharedText &t)
-{
-    if (attr < 0 || (t.id < 0 && !t.text[0]))
-        return 1;
-    if (t.id < 0 && sym_intern(t.text, &t.id) < 0)
-        return -100;
-    return lat_put_symbol(fs, attr, t.id);
-}
-
+// A text put under an attribute, interned.
 int put_text(FeatureStruct *fs, SymbolId attr, const char *text)
 {
-    SharedText t{text};
-    return put_text(fs, attr, t);
+    SymbolId id = -1;
+    if (attr < 0 || !text[0])
+        return 1;
+    if (sym_intern(text, &id) < 0)
+        return -100;
+    return lat_put_symbol(fs, attr, id);
 }
 
-// A -1-ended word list as number symbols; -100 when a number has none.
-int put_word_list(FeatureStruct *fs, SymbolId attr, const int16_t *words, int n)
+// A -1-ended list written into the ValuePool once, for every reading that
+// puts it: 1 with *out (none for an empty list), -100 when the pool is full.
+int share_list(const SymbolId *values, const SymbolId **out)
+{
+    *out = nullptr;
+    if (!values || values[0] < 0)
+        return 1;
+    return (*out = vp_copy_list(values)) ? 1 : -100;
+}
+
+int share_symbol(SymbolId value, const SymbolId **out)
+{
+    const SymbolId list[2] = {value, -1};
+    return share_list(list, out);
+}
+
+// The first n words of a -1-ended word list as number symbols.
+int share_word_list(const int16_t *words, int n, const SymbolId **out)
 {
     SymbolId list[LAT_WORD_LIST + 1];
     int k = 0;
@@ -213,7 +218,28 @@ int put_word_list(FeatureStruct *fs, SymbolId attr, const int16_t *words, int n)
         list[k++] = static_cast<SymbolId>(id);
     }
     list[k] = -1;
-    return lat_put_list(fs, attr, list);
+    return share_list(list, out);
+}
+
+// A shared list put under attr without a copy (nothing for none).
+int put_shared(FeatureStruct *fs, SymbolId attr, const SymbolId *list)
+{
+    if (attr < 0 || !list)
+        return 1;
+    return fs_put_values(attr, const_cast<SymbolId *>(list), fs, 0) < 0 ? -100 : 1;
+}
+
+// The escaped surface text under attr, interned at its first put.
+int put_surface(FeatureStruct *fs, SymbolId attr)
+{
+    if (attr < 0)
+        return 1;
+    if (!latb.shared.surface && latb.surface_escaped[0]) {
+        SymbolId id = -1;
+        if (sym_intern(latb.surface_escaped, &id) < 0 || share_symbol(id, &latb.shared.surface) < 0)
+            return -100;
+    }
+    return put_shared(fs, attr, latb.shared.surface);
 }
 
 }  // namespace
@@ -298,25 +324,44 @@ SymbolId lat_capital_value(int word, const char *surface)
     return at_start ? vocab.HL : vocab.NL;
 }
 
+// The surface of word and the lists its readings share, taken at the
+// word's first reading.
+static int take_surface(int word)
+{
+    const LatticeWord &w = lat.words[word];
+    const LatWordInfo &info = lat.info[word];
+    const char *text = analyse_state.sentence ? analyse_state.sentence : "";
+    int n = w.end - w.start + 1;
+    if (w.start < 0 || n < 0)
+        n = 0;
+    if (n > LATB_SURFACE)
+        n = LATB_SURFACE;
+    std::memcpy(latb.surface, text + (n > 0 ? w.start : 0), n);
+    latb.surface[n] = 0;
+    escape(latb.surface, n, latb.surface_escaped, sizeof latb.surface_escaped);
+    latb.surface_len = static_cast<int16_t>(n);
+    latb.shared = {};
+    latb.surface_word = -1;
+    int number = sym_from_number(word);
+    if (number < 0 || share_symbol(static_cast<SymbolId>(number), &latb.shared.number) < 0 ||
+        share_word_list(info.fixed, LAT_WORD_LIST, &latb.shared.fixed) < 0 ||
+        share_word_list(info.fixed, 1, &latb.shared.fixed_first) < 0 ||
+        share_word_list(info.unknown, LAT_WORD_LIST, &latb.shared.unknown) < 0 ||
+        share_symbol(lat_capital_value(word, latb.surface), &latb.shared.capital) < 0 ||
+        share_symbol(vocab.T, &latb.shared.t) < 0 ||
+        share_symbol(vocab.ALL, &latb.shared.all) < 0 || share_symbol(vocab.F, &latb.shared.f) < 0)
+        return -100;
+    latb.surface_word = static_cast<int16_t>(word);
+    return 1;
+}
+
 int lat_fill_reading(int node, int sense, int slot, int word, int record)
 {
     FeatureStruct *fs = chart.lexnodes[node].structure;
     const LatticeWord &w = lat.words[word];
     const LatWordInfo &info = lat.info[word];
-    if (latb.surface_word != word) {
-        const char *text = analyse_state.sentence ? analyse_state.sentence : "";
-        int n = w.end - w.start + 1;
-        if (w.start < 0 || n < 0)
-            n = 0;
-        if (n > LATB_SURFACE)
-            n = LATB_SURFACE;
-        std::memcpy(latb.surface, text + (n > 0 ? w.start : 0), n);
-        latb.surface[n] = 0;
-        escape(latb.surface, n, latb.surface_escaped, sizeof latb.surface_escaped);
-        latb.surface_len = static_cast<int16_t>(n);
-        latb.surface_symbol = -1;
-        latb.surface_word = static_cast<int16_t>(word);
-    }
+    if (latb.surface_word != word && take_surface(word) < 0)
+        return -100;
     const char *surface = latb.surface;
     int n = latb.surface_len;
     bool unknown_kind = lat_unknown_kind(w.kind);
@@ -324,35 +369,31 @@ int lat_fill_reading(int node, int sense, int slot, int word, int record)
     if (FeatureNode *nv = vocab.NVALUE >= 0 ? fs_get(fs, vocab.NVALUE) : nullptr)
         if (lat_unescape_uvalue(fs, nv, vocab.NVALUE, node) < 0)
             return -100;
-    if (lat_put_number(fs, vocab.WORDN, word) < 0 || lat_put_number(fs, vocab.NID, word) < 0 ||
+    if (put_shared(fs, vocab.WORDN, latb.shared.number) < 0 ||
+        put_shared(fs, vocab.NID, latb.shared.number) < 0 ||
         lat_put_number(fs, vocab.EDN, node) < 0)
         return -100;
-    if (slot >= AM_DIC_USER1 && lat_put_symbol(fs, vocab.DICU, vocab.T) < 0)
+    if (slot >= AM_DIC_USER1 && put_shared(fs, vocab.DICU, latb.shared.t) < 0)
         return -100;
-    if (unknown_kind && lat_put_symbol(fs, vocab.UNE, vocab.ALL) < 0)
+    if (unknown_kind && put_shared(fs, vocab.UNE, latb.shared.all) < 0)
         return -100;
     SymbolId left[LEX_MAX_PAIRS + 1], right[LEX_MAX_PAIRS + 1];
     lat_pair_codes(word, sense, left, right, slot);
     if (lat_put_list(fs, vocab.ELM, left) < 0 || lat_put_list(fs, vocab.ERM, right) < 0)
         return -100;
-    SharedText escaped_text{latb.surface_escaped, latb.surface_symbol};
-    int put = put_text(fs, vocab.EKEY, escaped_text);
-    latb.surface_symbol = escaped_text.id;
-    if (put < 0 || put_text(fs, vocab.EKEY1, escaped_text) < 0)
+    if (put_surface(fs, vocab.EKEY) < 0 || put_surface(fs, vocab.EKEY1) < 0)
         return -100;
     if (vocab.CAP >= 0 && !fs_get(fs, vocab.CAP) &&
-        lat_put_symbol(fs, vocab.CAP, lat_capital_value(word, surface)) < 0)
+        put_shared(fs, vocab.CAP, latb.shared.capital) < 0)
         return -100;
-    if (info.unknown[0] >= 0 && put_word_list(fs, vocab.UNKNUM, info.unknown, LAT_WORD_LIST) < 0)
+    if (put_shared(fs, vocab.UNKNUM, latb.shared.unknown) < 0 ||
+        put_shared(fs, vocab.FIXUNKNUM, latb.shared.fixed) < 0 ||
+        put_shared(fs, vocab.UFIXWORDN, latb.shared.fixed) < 0 ||
+        (unknown_kind && put_shared(fs, vocab.UNKWORDN, latb.shared.fixed) < 0) ||
+        put_shared(fs, vocab.FIXWORDN, latb.shared.fixed_first) < 0)
         return -100;
-    if (put_word_list(fs, vocab.FIXUNKNUM, info.fixed, LAT_WORD_LIST) < 0 ||
-        put_word_list(fs, vocab.UFIXWORDN, info.fixed, LAT_WORD_LIST) < 0 ||
-        (unknown_kind && put_word_list(fs, vocab.UNKWORDN, info.fixed, LAT_WORD_LIST) < 0) ||
-        put_word_list(fs, vocab.FIXWORDN, info.fixed, 1) < 0)
+    if (put_surface(fs, vocab.ESURF) < 0)
         return -100;
-    if (put_text(fs, vocab.ESURF, escaped_text) < 0)
-        return -100;
-    latb.surface_symbol = escaped_text.id;
     // An unknown capitalised word (a name) carries its katakana (JNAME).
     if (unknown_kind && name_is_capitalised(surface) == 1) {
         SymbolId jname = -1;
@@ -364,20 +405,22 @@ int lat_fill_reading(int node, int sense, int slot, int word, int record)
     int c = n > 0 ? static_cast<int>(lex.cls[w.start]) : static_cast<int>(LEX_END);
     bool numeric = c == LEX_DIGIT || c == LEX_DECIMAL_POINT || c == LEX_NUMBER_OP;
     if (lat_read_as_unknown(w.kind) || numeric) {
-        if (put_text(fs, vocab.EORGSPL, escaped_text) < 0)
+        if (put_surface(fs, vocab.EORGSPL) < 0)
             return -100;
-    } else {
+    } else if (vocab.EORGSPL >= 0) {
+        // The record's escaped key, interned once for all its readings.
         DicCandidate &rec = latb.records[record];
-        char ekey[2 * LATB_CANDIDATE_KEY + 1] = "";
-        if (rec.key_symbol < 0)
+        if (!rec.key_values && rec.key[0]) {
+            char ekey[2 * LATB_CANDIDATE_KEY + 1];
             escape(rec.key, static_cast<int>(std::strlen(rec.key)), ekey, sizeof ekey);
-        SharedText key_text{ekey, rec.key_symbol};
-        int r = put_text(fs, vocab.EORGSPL, key_text);
-        rec.key_symbol = key_text.id;
-        if (r < 0)
+            SymbolId id = -1;
+            if (ekey[0] && (sym_intern(ekey, &id) < 0 || share_symbol(id, &rec.key_values) < 0))
+                return -100;
+        }
+        if (put_shared(fs, vocab.EORGSPL, rec.key_values) < 0)
             return -100;
     }
-    if (info.blank && lat_put_symbol(fs, vocab.SPC, vocab.F) < 0)
+    if (info.blank && put_shared(fs, vocab.SPC, latb.shared.f) < 0)
         return -100;
     return 1;
 }
