@@ -17,7 +17,10 @@ const char write_failed_text[] = "テンポラリファイル書き込み失敗"
 
 int32_t index_page0[store_index_page_entries];
 
-TempStore store = {{0}, -1, 0, 0, -1, {index_page0}, 0, 0};
+TempStore store = {{0}, -1, 0, 0, 0, -1, {index_page0}, 0, 0};
+
+// The store's first blocks.
+unsigned char memory_part[store_memory_bytes];
 
 struct WorkBuffers {
     unsigned char buf[2][xbuf_size];
@@ -48,11 +51,33 @@ bool valid_block(int32_t off)
 // The most blocks a chain can hold: a longer walk is a loop in a damaged file.
 int32_t block_limit() { return store.file_end / temp_block_size; }
 
+// Writes len bytes at off, inside one block: in memory below the memory
+// part's end, else in the file.  The bytes written, or -1.
+ssize_t put_bytes(const unsigned char *p, int len, int32_t off)
+{
+    if (off + len <= store_memory_bytes) {
+        std::memcpy(memory_part + off, p, (size_t)len);
+        return len;
+    }
+    store.spilled = 1;
+    return pwrite(store.fd, p, (size_t)len, off);
+}
+
+// Reads len bytes at off, inside one block; the bytes read, or -1.
+ssize_t get_bytes(unsigned char *p, int len, int32_t off)
+{
+    if (off + len <= store_memory_bytes) {
+        std::memcpy(p, memory_part + off, (size_t)len);
+        return len;
+    }
+    return pread(store.fd, p, (size_t)len, off);
+}
+
 int blk_set_next(int32_t off, int32_t next)
 {
     unsigned char b[4];
     put_be32((uint32_t)next, b);
-    if (pwrite(store.fd, b, 4, off + temp_block_data) != 4) {
+    if (put_bytes(b, 4, off + temp_block_data) != 4) {
         warn_box(write_failed_text);
         return store_write_failed;
     }
@@ -137,7 +162,7 @@ int fil_tmp_open()
 {
     if (store.open) {
         // Emptied through the descriptor: the name is never opened again.
-        if (ftruncate(store.fd, 0) != 0)
+        if (store.spilled && ftruncate(store.fd, 0) != 0)
             return -2;
     } else {
         char dir[temp_name_capacity];
@@ -164,6 +189,7 @@ int fil_tmp_open()
     }
     fil_idx_free();
     store.file_end = 0;
+    store.spilled = 0;
     store.free_head = -1;
     store.count = 0;
     store.content = 0;
@@ -263,7 +289,7 @@ int fil_blk_write(int32_t off, int32_t next, const unsigned char *data, int len)
         std::memcpy(b, data, (size_t)len);
     std::memset(b + len, 0, (size_t)(temp_block_data - len));
     put_be32((uint32_t)next, b + temp_block_data);
-    if (pwrite(store.fd, b, temp_block_size, off) != temp_block_size)
+    if (put_bytes(b, temp_block_size, off) != temp_block_size)
         return store_write_failed;
     return 0;
 }
@@ -271,7 +297,7 @@ int fil_blk_write(int32_t off, int32_t next, const unsigned char *data, int len)
 int32_t fil_blk_next(int32_t off)
 {
     unsigned char b[4];
-    if (off < 0 || pread(store.fd, b, 4, off + temp_block_data) != 4)
+    if (off < 0 || get_bytes(b, 4, off + temp_block_data) != 4)
         return store_no_memory;
     return (int32_t)get_be32(b);
 }
@@ -311,7 +337,7 @@ int fil_rec_read(unsigned char *buf, int cap, int i)
             return store_read_failed;
         // A block and its next offset in one read.
         unsigned char b[temp_block_size];
-        ssize_t got = pread(store.fd, b, temp_block_size, off);
+        ssize_t got = get_bytes(b, temp_block_size, off);
         if (got < temp_block_data) {
             warn_box("1block read error");
             return store_read_failed;

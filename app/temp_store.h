@@ -1,11 +1,14 @@
 // The document's temporary store and its header area.
 //
-// Every sentence record lives in one private temporary file as a chain of
-// 512-byte blocks: 508 data bytes, then the signed 32-bit big-endian offset
-// of the chain's next block (-1 ends it).  A record of n bytes is written
-// with a 16-bit 0 end mark, over ceil((n + 2) / 508) blocks.  An in-memory
-// index gives each record's first block; freed blocks form a chain of their
-// own and are reused before the file grows.
+// Every sentence record is a chain of 512-byte blocks: 508 data bytes, then
+// the signed 32-bit big-endian offset of the chain's next block (-1 ends
+// it).  A record of n bytes is written with a 16-bit 0 end mark, over
+// ceil((n + 2) / 508) blocks.  An in-memory index gives each record's first
+// block; freed blocks form a chain of their own and are reused before the
+// store grows.  The blocks at offsets below store_memory_bytes are kept in
+// memory; the store's private temporary file holds the blocks beyond, at
+// their own offsets, so a document spills to it only once it outgrows the
+// memory part.
 //
 // The header area holds the document's header items (tag 0 file header,
 // 51 translation control, 52 dictionaries, 66 pattern file): 100 slots,
@@ -31,6 +34,9 @@ constexpr int store_record_blocks =
 // A work buffer holds every block of the largest record.
 constexpr int xbuf_size = store_record_blocks * temp_block_data;
 constexpr int temp_name_capacity = 260;
+// The blocks kept in memory: 1 MiB, some thousand translated sentences.
+constexpr int store_memory_blocks = 2048;
+constexpr int32_t store_memory_bytes = store_memory_blocks * temp_block_size;
 
 constexpr int header_slots = 100;
 constexpr int header_arena_size = 8192;
@@ -50,6 +56,7 @@ struct TempStore {
     int fd;                             // the open file, -1 when none
     int open;                           // the file was created during this run
     int32_t file_end;                   // where the next new block goes
+    int spilled;                        // blocks past the memory part were written to the file
     int32_t free_head;                  // first block of the free chain, -1 when empty
     int32_t *pages[store_index_pages];  // page 0 is static; others allocated when needed
     int count;                          // stored sentences
@@ -59,7 +66,8 @@ struct TempStore {
 TempStore &temp_store_state();
 
 // Creates the store file (exclusively, mode 0600, prefix "ZEMBR" in the
-// temporary directory), or empties the one already open; 0 or -2.
+// temporary directory), or empties the store already open (the file only
+// when blocks spilled to it); 0 or -2.
 int fil_tmp_open();
 // Frees the index pages, closes and removes the file; 0.
 int fil_tmp_close();

@@ -33,6 +33,17 @@ Bytes filled_item(int tag, int payload, int fill = 'a')
 
 int blocks(int n) { return (n + 2 + temp_block_data - 1) / temp_block_data; }
 
+// The size of the store's file on disk.
+off_t file_size(const char *name)
+{
+    struct stat st;
+    return stat(name, &st) == 0 ? st.st_size : -1;
+}
+
+// The next new block lies past the memory part: what is written next
+// goes to the file.
+void skip_memory_part() { temp_store_state().file_end = store_memory_bytes; }
+
 using TempStoreTest = StoreTest;
 
 TEST_F(TempStoreTest, RecordsTakeBlocksWithTheirEndMarkAndReadBack)
@@ -144,7 +155,9 @@ TEST_F(TempStoreTest, TheFileIsPrivateReusedByReopeningAndRemovedAtClose)
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 
     Bytes data = pattern(2000);
+    skip_memory_part();
     ASSERT_EQ(fil_rec_write(data.data(), 0, 2000), 0);
+    ASSERT_GT(file_size(name.c_str()), store_memory_bytes);
     s.count = 1;
     ASSERT_EQ(fil_tmp_open(), 0);
     EXPECT_EQ(std::string(s.file_name), name);
@@ -162,6 +175,7 @@ TEST_F(TempStoreTest, TheFileIsPrivateReusedByReopeningAndRemovedAtClose)
     ASSERT_GE(fd, 0);
     close(fd);
     ASSERT_EQ(fil_tmp_open(), 0);
+    skip_memory_part();
     ASSERT_EQ(fil_rec_write(data.data(), 0, 2000), 0);
     ASSERT_EQ(stat(name.c_str(), &st), 0);
     EXPECT_EQ(st.st_size, 0);
@@ -204,6 +218,38 @@ TEST_F(TempStoreTest, DamagedChainsAreDetected)
     EXPECT_EQ(box_record_count(), 0);
 }
 
+TEST_F(TempStoreTest, TheFirstBlocksStayInMemoryAndTheRestSpillsToTheFile)
+{
+    TempStore &s = temp_store_state();
+    // Records of 3 blocks up to two blocks short of the memory part's end:
+    // the file stays empty.
+    int n = 3 * temp_block_data - 2;
+    int in_memory = store_memory_blocks / 3;
+    for (int i = 0; i < in_memory; ++i)
+        ASSERT_EQ(fil_rec_write(pattern(n, i).data(), i, n), 0);
+    EXPECT_EQ(file_size(s.file_name), 0);
+    EXPECT_EQ(s.spilled, 0);
+
+    // The next ones take blocks past it, in the file at their own offsets;
+    // the chain that crosses from memory into the file reads back whole.
+    for (int i = in_memory; i < in_memory + 3; ++i)
+        ASSERT_EQ(fil_rec_write(pattern(n, i).data(), i, n), 0);
+    EXPECT_EQ(s.spilled, 1);
+    EXPECT_EQ(file_size(s.file_name), s.file_end);
+    static unsigned char buf[xbuf_size];
+    for (int i : {0, in_memory - 1, in_memory, in_memory + 2}) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(fil_rec_read(buf, sizeof buf, i), 3 * temp_block_data);
+        EXPECT_EQ(Bytes(buf, buf + n), pattern(n, i));
+    }
+
+    // Emptying the store empties the file it spilled to.
+    ASSERT_EQ(fil_tmp_open(), 0);
+    EXPECT_EQ(file_size(s.file_name), 0);
+    EXPECT_EQ(s.spilled, 0);
+    EXPECT_EQ(box_record_count(), 0);
+}
+
 TEST_F(TempStoreTest, AFailedBlockWriteReportsTheDamage)
 {
     TempStore &s = temp_store_state();
@@ -211,6 +257,7 @@ TEST_F(TempStoreTest, AFailedBlockWriteReportsTheDamage)
     s.fd = open(s.file_name, O_RDONLY);
     ASSERT_GE(s.fd, 0);
     Bytes data = pattern(1200);
+    skip_memory_part();
     EXPECT_EQ(fil_rec_write(data.data(), 0, 1200), store_write_failed);
     EXPECT_NE(last_box().find("テンポラリの対訳ファイルは破壊されてしまったので、"),
               std::string::npos);
