@@ -169,6 +169,29 @@ bool name_initial(const char *t, int mark)
     return sentcut_skip_openers(t + q + 1) == t + mark - 1;
 }
 
+// The period of an initial in a run of initials that goes on to a name
+// (J. R. Smith, J. K. Rowling): the next word is an initial too, or the
+// word before is one and a capitalised word follows.  Two initials in a row
+// are a name whatever the dictionaries hold.
+bool in_initials_run(const char *t, int mark)
+{
+    if (!name_initial(t, mark))
+        return false;
+    int q = mark + 1;
+    while (sc_white(t[q]))
+        ++q;
+    if (sc_upper(t[q]) && t[q + 1] == '.' && (sc_white(t[q + 2]) || t[q + 2] == 0))
+        return true;
+    if (!sc_upper(t[q]))
+        return false;
+    int p = mark - 2;
+    if (p < 0 || !sc_white(t[p]))
+        return false;
+    while (p >= 0 && sc_white(t[p]))
+        --p;
+    return p >= 1 && t[p] == '.' && sc_upper(t[p - 1]) && (p < 2 || sc_white(t[p - 2]));
+}
+
 // --- the name test ---------------------------------------------------------
 
 struct NameSet {
@@ -518,7 +541,11 @@ int sentcut_next_word(int line, int pos, SentcutWordPos *out)
 
 int sentcut_in_dic_word(int mark, int line)
 {
-    if (line < 0 || mark < 0 || sentcut_line_empty(line) == 1 || !any_dic(SC_DIC_JEK))
+    if (line < 0 || mark < 0 || sentcut_line_empty(line) == 1)
+        return -1;
+    if (in_initials_run(sc.lines[line].text, mark))
+        return 1;
+    if (!any_dic(SC_DIC_JEK))
         return -1;
     if (any_dic(SC_DIC_USER1)) {
         SentcutWordPos w;

@@ -36,7 +36,9 @@ int sentcut_prev_word_next(SentcutWordPos *out);
 int sentcut_next_word(int line, int pos, SentcutWordPos *out);
 
 // 1 when the mark at column `mark` of the line lies in a user-dictionary
-// word or phrase or is the period of a name initial; -1 otherwise.
+// word or phrase or is the period of a name initial (one in a run of
+// initials before a name, or one the dictionaries' name test accepts); -1
+// otherwise.
 int sentcut_in_dic_word(int mark, int line);
 // 1 when the capital letter before the period at column `period` is the
 // initial of a personal name; -1 when not; -100 when no phrase can be built.
