@@ -207,7 +207,8 @@ static void forget_paths()
     if (s.length == 0) {
         n = fs_get_path(register_value(var[0]), var, nullptr);
     } else {
-        n = fs_get(static_cast<FeatureStruct *>(register_value(s.reg)), s.attrs[0]);
+        const auto *fs = static_cast<const FeatureStruct *>(register_value(s.reg));
+        n = fs != nullptr ? fs_list_find(fs->heads[s.bucket], s.attrs[0]) : nullptr;
         for (int k = 1; n != nullptr && k < s.length; ++k)
             n = fs_list_find(n->sub, s.attrs[k]);
     }

@@ -187,11 +187,12 @@ GuardPathSteps guard_path_steps[GUARD_PATH_IDS + 1];
 // its bytes.
 static GuardPathSteps path_steps(const RuleArg *var)
 {
-    GuardPathSteps s = {var[0], 0, {-1, -1, -1}};
+    GuardPathSteps s = {var[0], 0, 0, {-1, -1, -1}};
     int n = fs_path_length(var);
-    if (n > GUARD_STEP_ATTRS)
+    if (n > GUARD_STEP_ATTRS || n == 0 || fs_path_attr(var, 0) < 0)
         return s;
     s.length = static_cast<std::uint8_t>(n);
+    s.bucket = static_cast<std::uint8_t>(fs_bucket_of(fs_path_attr(var, 0)));
     for (int k = 0; k < n; ++k)
         s.attrs[k] = fs_path_attr(var, k);
     return s;

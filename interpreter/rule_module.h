@@ -151,13 +151,15 @@ constexpr int GUARD_PATH_IDS = 4096;
 constexpr std::uint16_t GUARD_NO_PATH = GUARD_PATH_IDS;
 
 // A numbered path as the matcher looks it up without reading the rule code:
-// its register and attributes, from the top of the register's structure
-// down.  length 0: the path is read from its RuleArg bytes (a path of more
-// than GUARD_STEP_ATTRS attributes or none, and GUARD_NO_PATH).
+// its register, attributes from the top of the register's structure down,
+// and the bucket of the first.  length 0: the path is read from its RuleArg
+// bytes (a path of more than GUARD_STEP_ATTRS attributes or none, one whose
+// first attribute is negative, and GUARD_NO_PATH).
 constexpr int GUARD_STEP_ATTRS = 3;
 struct GuardPathSteps {
     std::uint8_t reg;
     std::uint8_t length;
+    std::uint8_t bucket;
     std::int16_t attrs[GUARD_STEP_ATTRS];
 };
 extern GuardPathSteps guard_path_steps[GUARD_PATH_IDS + 1];
@@ -182,9 +184,9 @@ struct GuardChainPlace {
 // linked; the matcher skips the node when none of them can hold.
 struct RuleGuard {
     std::uint8_t count;
-    GuardTest tests[RULE_GUARD_SECTIONS];
     GuardRunPlace place;    // set when the image's runs are found
     GuardChainPlace chain;  // set when the image's chains are found
+    GuardTest tests[RULE_GUARD_SECTIONS];
 };
 
 struct RuleNode {
