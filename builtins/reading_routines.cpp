@@ -358,6 +358,36 @@ static void gather_other_parts(const std::int16_t *list, int except, Holders *h)
     }
 }
 
+// A copy of node n put into built, as fs_put_node puts it, unless built
+// holds a value for its attribute or held(attribute) says so: one walk of
+// the bucket serves the test and the put.  1, or BI_FATAL.
+template <typename Held>
+static int put_unless_held(FeatureStruct *built, const FeatureNode *n, Held held)
+{
+    SymbolId attr = n->attr;
+    FeatureNode **pp = &built->heads[fs_bucket_of(attr)];
+    while (*pp && (*pp)->attr != attr)
+        pp = &(*pp)->next;
+    FeatureNode *have = *pp;
+    if ((have && fs_node_has_value(have) == 1) || held(attr))
+        return BI_TRUE;
+    FeatureNode *copy = nullptr;
+    if (fs_node_has_value(n) == 1 && !(copy = fs_node_copy(n)))
+        return BI_FATAL;
+    built->filled |= std::uint64_t{1} << fs_bucket_of(attr);
+    if (!copy) {
+        // A node without a value deletes its attribute's node.
+        if (have)
+            *pp = have->next;
+    } else if (have) {
+        have->sub = copy->sub;
+        have->values = copy->values;
+    } else {
+        *pp = copy;
+    }
+    return BI_TRUE;
+}
+
 // The first attribute of argument i's path (a constant's own attribute).
 static SymbolId first_path_attr(const BuiltinArgs *a, int i)
 {
@@ -438,25 +468,20 @@ std::int32_t bi_lex_select_best_reading(BuiltinArgs *a)
     };
     LexNode &cl = chart.lexnodes[chosen];
     for (std::uint64_t m = cl.structure ? cl.structure->filled : 0; m; m &= m - 1)
-        for (FeatureNode *n = cl.structure->heads[fs_first_bucket(m)]; n; n = n->next) {
-            if (holds_attr(built, n->attr) || part_holds(n->attr))
-                continue;
-            if (fs_put_node(n->attr, n, built, 1) == BI_FATAL)
+        for (FeatureNode *n = cl.structure->heads[fs_first_bucket(m)]; n; n = n->next)
+            if (put_unless_held(built, n, part_holds) == BI_FATAL)
                 return BI_FATAL;
-        }
     FeatureStruct *old = chart.items[k].structure;
+    auto item_held = [&](SymbolId attr) {
+        for (int i = 0; i < n_leave; ++i)
+            if (leave_out[i] == attr)
+                return true;
+        return reading_holds(attr) || part_holds(attr);
+    };
     for (std::uint64_t m = old ? old->filled : 0; m; m &= m - 1)
-        for (FeatureNode *n = old->heads[fs_first_bucket(m)]; n; n = n->next) {
-            if (holds_attr(built, n->attr))
-                continue;
-            bool left = false;
-            for (int i = 0; i < n_leave && !left; ++i)
-                left = leave_out[i] == n->attr;
-            if (left || reading_holds(n->attr) || part_holds(n->attr))
-                continue;
-            if (fs_put_node(n->attr, n, built, 1) == BI_FATAL)
+        for (FeatureNode *n = old->heads[fs_first_bucket(m)]; n; n = n->next)
+            if (put_unless_held(built, n, item_held) == BI_FATAL)
                 return BI_FATAL;
-        }
     list[0] = static_cast<std::int16_t>(chosen);
     list[1] = -1;
     chart.items[k].structure = built;

@@ -46,7 +46,7 @@ TEST(ReadingRoutines, SelectBestRebuildsTheStructure)
     reading_env_reset();
     int k = make_item("#KEEP.{k}#DROP.{d}");
     int r = add_reading(k, "#LEX.{a}#SHARED.{x}", 5);
-    add_part(r, "#PART.{p}", 3);
+    add_part(r, "#PART.{p}#SHARED.{q}", 3);
     add_reading(k, "#OTHER.{o}", 1);
     hold_item(1, k);
     hold_text(60, "#DROP.{}");
@@ -57,6 +57,7 @@ TEST(ReadingRoutines, SelectBestRebuildsTheStructure)
     const FeatureStruct *fs = chart.items[k].structure;
     EXPECT_EQ(attr_text(fs, "PART"), "PART.{p}");
     EXPECT_EQ(attr_text(fs, "LEX"), "LEX.{a}");
+    EXPECT_EQ(attr_text(fs, "SHARED"), "SHARED.{q}");  // the chosen part's value, not the reading's
     EXPECT_EQ(attr_text(fs, "KEEP"), "KEEP.{k}");
     EXPECT_EQ(attr_text(fs, "DROP"), "-");
     EXPECT_EQ(attr_text(fs, "OTHER"), "-");
