@@ -12,6 +12,7 @@
 #include "cutter/sentence_search.h"
 #include "lexicon/db/dic_file.h"
 #include "lexicon/db/limits.h"
+#include "platform/file_watch.h"
 #include "platform/folders.h"
 #include "platform/message_box.h"
 #include "platform/profile.h"
@@ -76,6 +77,11 @@ struct KejValue {
 };
 KejValue kej;
 
+// The settings file and the kept dictionaries' files, with their folders:
+// while it reports no change, a cut takes the kept value and handles as
+// they are, without looking the files up again.
+FileWatch kept_watch;
+
 bool same_file(const KejValue &k, const char *path, bool exists, const struct stat &st)
 {
     if (!k.kept || k.exists != exists || std::strcmp(k.path, path) != 0)
@@ -84,13 +90,20 @@ bool same_file(const KejValue &k, const char *path, bool exists, const struct st
 }
 
 // The KEJ value of zembrej.ini into value (SC_KEJ_SIZE bytes); the result
-// of profile_get_string.
-int read_kej(char *value)
+// of profile_get_string.  unchanged: the watch saw no change of the file
+// since the value was kept.
+int read_kej(char *value, bool unchanged)
 {
     static const char file[] = "zembrej.ini";
     char path[folder_path_capacity];
     struct stat st {};
     bool known = config_file_path(file, path, sizeof path) == 1;
+    if (known && unchanged && kej.kept && std::strcmp(kej.path, path) == 0) {
+        std::memcpy(value, kej.value, sizeof kej.value);
+        return kej.len;
+    }
+    if (known)
+        file_watch_add(kept_watch, path);
     bool exists = known && stat(path, &st) == 0;
     if (known && !exists && errno != ENOENT)
         known = false;
@@ -363,10 +376,12 @@ bool dic_files_stamp(const char *base, FileStamp *bt, FileStamp *dt)
     char file[SC_KEJ_SIZE + 16];
     struct stat st {};
     std::snprintf(file, sizeof file, "%s.bt", base);
+    file_watch_add(kept_watch, file);
     if (stat(file, &st) != 0)
         return false;
     *bt = stamp_of(st);
     std::snprintf(file, sizeof file, "%s.dt", base);
+    file_watch_add(kept_watch, file);
     if (stat(file, &st) != 0)
         return false;
     *dt = stamp_of(st);
@@ -381,8 +396,10 @@ void drop_kept(KeptDic &k)
     k.path[0] = 0;
 }
 
-DicHandle *open_kept(KeptDic &k, const char *path)
+DicHandle *open_kept(KeptDic &k, const char *path, bool unchanged)
 {
+    if (unchanged && k.h && D_StillOpen(k.h, k.serial) && std::strcmp(k.path, path) == 0)
+        return k.h;
     FileStamp bt{}, dt{};
     bool stamped = dic_files_stamp(path, &bt, &dt);
     if (k.h && stamped && D_StillOpen(k.h, k.serial) && std::strcmp(k.path, path) == 0 &&
@@ -400,7 +417,7 @@ DicHandle *open_kept(KeptDic &k, const char *path)
     return k.h;
 }
 
-void open_profile_dic(const char *value, int len, const char *name, int which)
+void open_profile_dic(const char *value, int len, const char *name, int which, bool unchanged)
 {
     KeptDic &k = kept_dics[which];
     // A value too long for its buffer, or for a base path with the name
@@ -411,19 +428,24 @@ void open_profile_dic(const char *value, int len, const char *name, int which)
         drop_kept(k);
         return;
     }
-    sc.dics[which] = open_kept(k, path);
+    sc.dics[which] = open_kept(k, path, unchanged);
 }
 
 void open_dictionaries()
 {
+    // The files are looked up again only after the watch saw a change, or
+    // when it cannot vouch for them; it is started afresh before that.
+    bool unchanged = file_watch_quiet(kept_watch);
+    if (!unchanged)
+        file_watch_start(kept_watch);
     char value[SC_KEJ_SIZE];
-    int len = read_kej(value);
+    int len = read_kej(value, unchanged);
     if ((len <= 0 || std::strcmp(value, "DEFAULT") == 0) && default_kej[0]) {
         std::strcpy(value, default_kej);
         len = static_cast<int>(std::strlen(value));
     }
-    open_profile_dic(value, len, "JEKDIC", SC_DIC_JEK);
-    open_profile_dic(value, len, "JEIDIC", SC_DIC_JEI);
+    open_profile_dic(value, len, "JEKDIC", SC_DIC_JEK, unchanged);
+    open_profile_dic(value, len, "JEIDIC", SC_DIC_JEI, unchanged);
     for (int i = 0; i < 3; ++i)
         if (user_dic_paths[i][0])
             sc.dics[SC_DIC_USER1 + i] = D_Open(user_dic_paths[i], "r", "EJ");
