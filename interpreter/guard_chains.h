@@ -14,6 +14,7 @@ constexpr int GUARD_CHAIN_MEMBERS = 64;     // members of one chain (one bit eac
 constexpr int GUARD_CHAIN_MIN = 4;          // members of the shortest chain kept
 constexpr int GUARD_CHAIN_SLOTS = 8;        // distinct test slots of one chain
 constexpr int GUARD_CHAIN_PATHS_EACH = 64;  // distinct paths of one chain (one bit each)
+constexpr int GUARD_CHAIN_SCAN = 4;         // triggers of a path scanned rather than halved
 
 // The members that name a value at one path of a chain.
 struct GuardChainTrigger {
@@ -92,6 +93,14 @@ inline std::uint64_t guard_chain_triggered(const GuardChain *c, const GuardChain
         return m;
     const GuardChainTrigger *begin = c->triggers + p.first_trigger;
     const GuardChainTrigger *end = begin + p.trigger_count;
+    // A few triggers are scanned in order, more are searched by halves.
+    if (p.trigger_count <= GUARD_CHAIN_SCAN) {
+        for (; *values >= 0; ++values)
+            for (const GuardChainTrigger *t = begin; t != end && t->value <= *values; ++t)
+                if (t->value == *values)
+                    m |= t->members;
+        return m;
+    }
     for (; *values >= 0; ++values) {
         const GuardChainTrigger *lo = begin, *hi = end;
         while (lo < hi) {
