@@ -200,10 +200,12 @@ const char *jclass_nktype(JClass cls)
         return "GODAN";
     case JCLASS_ICHIDAN:
         return "ICHIDAN";
+    // A 〜する verb of one kanji (発する, 訳する) takes the forms of the
+    // する row the grammar conjugates (発した, 発される): the paradigm has
+    // no row of its own for the older forms (発せず).
     case JCLASS_SAHEN:
-        return "SAHEN";
     case JCLASS_SAHEN1:
-        return "SAHEN1";
+        return "SAHEN";
     case JCLASS_ZAHEN:
         return "ZAHEN";
     case JCLASS_KAHEN:
