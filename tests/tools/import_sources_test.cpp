@@ -129,9 +129,10 @@ TEST(ImportSources, WordnetGivesWordsFramesCountsAndExceptions)
     EXPECT_NE(err.find("no-such-dir"), std::string::npos);
 }
 
-// A noun takes the object class of the first synset at or above its first
-// synset (hypernyms) that holds a word of the class, or of its own
-// lexicographer file; nouns below no class keep none.
+// A noun takes the first object class of the list that its first synset or
+// a synset above it (hypernyms) holds by a word, or its own synset by its
+// lexicographer file (tea: noun.food, FOOD, under beverage, DRINK, listed
+// first); nouns below no class keep none.
 TEST(ImportSources, NounClassesFollowHypernyms)
 {
     const std::string dir = std::string(ZK_BINARY_DIR) + "/test-noun-classes";
@@ -140,8 +141,9 @@ TEST(ImportSources, NounClassesFollowHypernyms)
         const char *word;
         int lexfile;
         int hypernym;  // index into the list, or -1
-    } synsets[] = {
-        {"headdress", 6, -1}, {"hat", 6, 0}, {"cap", 6, 1}, {"pizza", 13, -1}, {"box", 6, -1}};
+    } synsets[] = {{"headdress", 6, -1}, {"hat", 6, 0},        {"cap", 6, 1}, {"pizza", 13, -1},
+                   {"box", 6, -1},       {"beverage", 13, -1}, {"tea", 13, 5}};
+    constexpr int kSynsets = static_cast<int>(std::size(synsets));
     auto line = [&](int i, const std::vector<long> &at) {
         char buf[160];
         const Synset &s = synsets[i];
@@ -153,22 +155,23 @@ TEST(ImportSources, NounClassesFollowHypernyms)
                           s.lexfile, s.word, at[s.hypernym]);
         return std::string(buf);
     };
-    std::vector<long> at(5, 0);
-    for (int i = 1; i < 5; i++)
+    std::vector<long> at(kSynsets, 0);
+    for (int i = 1; i < kSynsets; i++)
         at[i] = at[i - 1] + static_cast<long>(line(i - 1, at).size());
     std::ofstream data(dir + "/data.noun"), index(dir + "/index.noun");
-    for (int i = 0; i < 5; i++)
+    for (int i = 0; i < kSynsets; i++)
         data << line(i, at);
-    const char *sorted[] = {"box", "cap", "hat", "headdress", "pizza"};
-    const int of[] = {4, 2, 1, 0, 3};
-    for (int k = 0; k < 5; k++) {
+    const char *sorted[] = {"beverage", "box", "cap", "hat", "headdress", "pizza", "tea"};
+    const int of[] = {5, 4, 2, 1, 0, 3, 6};
+    for (int k = 0; k < kSynsets; k++) {
         char buf[80];
         std::snprintf(buf, sizeof buf, "%s n 1 0 1 0 %08ld  \n", sorted[k], at[of[k]]);
         index << buf;
     }
     data.close();
     index.close();
-    std::ofstream(dir + "/classes.txt") << "# test\nHEADWEAR: headdress\nFOOD: noun.food\n";
+    std::ofstream(dir + "/classes.txt")
+        << "# test\nHEADWEAR: headdress\nDRINK: beverage\nFOOD: noun.food\n";
     std::vector<NounClass> classes;
     std::string err;
     ASSERT_EQ(wordnet_read_noun_classes(dir + "/classes.txt", classes, err), 1) << err;
@@ -181,6 +184,8 @@ TEST(ImportSources, NounClassesFollowHypernyms)
     EXPECT_EQ(wn.words[WN_NOUN]["headdress"].oclass, "HEADWEAR");
     EXPECT_EQ(wn.words[WN_NOUN]["pizza"].oclass, "FOOD");
     EXPECT_EQ(wn.words[WN_NOUN]["box"].oclass, "");
+    EXPECT_EQ(wn.words[WN_NOUN]["tea"].oclass, "DRINK");
+    EXPECT_EQ(wn.words[WN_NOUN]["beverage"].oclass, "DRINK");
     std::ofstream(dir + "/bad.txt") << "HEADWEAR: headdress\nFOOD noun.food\n";
     EXPECT_EQ(wordnet_read_noun_classes(dir + "/bad.txt", classes, err), -1);
     EXPECT_NE(err.find("bad.txt:2: expected"), std::string::npos) << err;

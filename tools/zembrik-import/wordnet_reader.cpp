@@ -303,13 +303,15 @@ class NounClassifier {
                 word_class_.emplace(w, static_cast<int>(c));
     }
 
-    // The class index of the synset at `offset`, or -1.
+    // The class index of the synset at `offset`, or -1: the first class of
+    // the list that the synset or any of its hypernyms holds (tea lies in
+    // noun.food, FOOD, and under beverage, DRINK, which the list names first).
     int of(long offset)
     {
         std::vector<long> level{offset};
         std::unordered_set<long> seen;
+        int best = -1;
         for (int depth = 0; depth < 24 && !level.empty(); depth++) {
-            int best = -1;
             std::vector<long> up;
             for (long off : level) {
                 if (!seen.insert(off).second)
@@ -318,11 +320,9 @@ class NounClassifier {
                 if (c >= 0 && (best < 0 || c < best))
                     best = c;
             }
-            if (best >= 0)
-                return best;
             level = up;
         }
-        return -1;
+        return best;
     }
 
   private:
