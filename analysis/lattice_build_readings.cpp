@@ -394,12 +394,16 @@ int lat_fill_reading(int node, int sense, int slot, int word, int record)
         return -100;
     if (put_surface(fs, vocab.ESURF) < 0)
         return -100;
-    // An unknown capitalised word (a name) carries its katakana (JNAME).
-    if (unknown_kind && name_is_capitalised(surface) == 1) {
+    // An unknown capitalised word (a name) carries its katakana (JNAME); a
+    // known one inside the sentence carries it as JKANA, which the rules
+    // write where the word is a name (Mr. Long ロングさん, Green Street
+    // グリーン通り) and which the lexical transfer leaves alone.
+    bool inside = lat.words[word].start != 0;
+    if ((unknown_kind || inside) && name_is_capitalised(surface) == 1) {
         SymbolId jname = -1;
         char kana[4 * LATB_SURFACE + 1];
-        if (sym_intern("JNAME", &jname) >= 0 && name_to_katakana(surface, kana, sizeof kana) == 1 &&
-            put_text(fs, jname, kana) < 0)
+        if (sym_intern(unknown_kind ? "JNAME" : "JKANA", &jname) >= 0 &&
+            name_to_katakana(surface, kana, sizeof kana) == 1 && put_text(fs, jname, kana) < 0)
             return -100;
     }
     int c = n > 0 ? static_cast<int>(lex.cls[w.start]) : static_cast<int>(LEX_END);
