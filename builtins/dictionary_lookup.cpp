@@ -409,12 +409,9 @@ int inflect_readings_with(BuiltinArgs *a, const InflectWith &w)
         int ids = 0;
         if (word_forms(w.engine, args, &nodes, &ids, false) == BI_FATAL)
             return BI_FATAL;
-        for (FeatureNode *n = nodes; n;) {
-            FeatureNode *next = n->next;
-            if (!holds_value(fs_get(fs, n->attr)) && fs_put_node(n->attr, n, fs, 1) == BI_FATAL)
+        for (FeatureNode *n = nodes; n; n = n->next)
+            if (put_unless_held(fs, n, [](SymbolId) { return false; }) == BI_FATAL)
                 return BI_FATAL;
-            n = next;
-        }
     }
     return 1;
 }

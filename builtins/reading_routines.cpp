@@ -358,36 +358,6 @@ static void gather_other_parts(const std::int16_t *list, int except, Holders *h)
     }
 }
 
-// A copy of node n put into built, as fs_put_node puts it, unless built
-// holds a value for its attribute or held(attribute) says so: one walk of
-// the bucket serves the test and the put.  1, or BI_FATAL.
-template <typename Held>
-static int put_unless_held(FeatureStruct *built, const FeatureNode *n, Held held)
-{
-    SymbolId attr = n->attr;
-    FeatureNode **pp = &built->heads[fs_bucket_of(attr)];
-    while (*pp && (*pp)->attr != attr)
-        pp = &(*pp)->next;
-    FeatureNode *have = *pp;
-    if ((have && fs_node_has_value(have) == 1) || held(attr))
-        return BI_TRUE;
-    FeatureNode *copy = nullptr;
-    if (fs_node_has_value(n) == 1 && !(copy = fs_node_copy(n)))
-        return BI_FATAL;
-    built->filled |= std::uint64_t{1} << fs_bucket_of(attr);
-    if (!copy) {
-        // A node without a value deletes its attribute's node.
-        if (have)
-            *pp = have->next;
-    } else if (have) {
-        have->sub = copy->sub;
-        have->values = copy->values;
-    } else {
-        *pp = copy;
-    }
-    return BI_TRUE;
-}
-
 // The first attribute of argument i's path (a constant's own attribute).
 static SymbolId first_path_attr(const BuiltinArgs *a, int i)
 {

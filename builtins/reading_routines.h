@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/chart.h"
+#include "core/fsops.h"
 #include "core/limits.h"
 #include "core/symbols.h"
 #include "interpreter/builtin_dispatch.h"
@@ -54,6 +55,36 @@ void bind_register_reading(int reg, int reading);
 bool reading_held_by_choice(int reading);
 // The translation direction is English to Japanese.
 bool direction_ej();
+
+// A copy of node n put into fs, as fs_put_node puts it, unless fs holds a
+// value for its attribute or held(attribute) says so: one walk of the
+// bucket serves the test and the put.  BI_TRUE, or BI_FATAL.
+template <typename Held>
+int put_unless_held(FeatureStruct *fs, const FeatureNode *n, Held held)
+{
+    SymbolId attr = n->attr;
+    FeatureNode **pp = &fs->heads[fs_bucket_of(attr)];
+    while (*pp && (*pp)->attr != attr)
+        pp = &(*pp)->next;
+    FeatureNode *have = *pp;
+    if ((have && fs_node_has_value(have) == 1) || held(attr))
+        return BI_TRUE;
+    FeatureNode *copy = nullptr;
+    if (fs_node_has_value(n) == 1 && !(copy = fs_node_copy(n)))
+        return BI_FATAL;
+    fs->filled |= std::uint64_t{1} << fs_bucket_of(attr);
+    if (!copy) {
+        // A node without a value deletes its attribute's node.
+        if (have)
+            *pp = have->next;
+    } else if (have) {
+        have->sub = copy->sub;
+        have->values = copy->values;
+    } else {
+        *pp = copy;
+    }
+    return BI_TRUE;
+}
 
 // The new-reading service: the next LexNode, empty (row -1; in the
 // English-to-Japanese direction with a group of its own) or copied from
