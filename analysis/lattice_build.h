@@ -74,6 +74,7 @@ struct LatBuildModule {
         const SymbolId *unknown;      // the unknown-word list (UNKNUM)
         const SymbolId *capital;      // CAP by the surface and dictionary form
         const SymbolId *t, *all, *f;  // DICU, UNE and SPC
+        const SymbolId *cb[AM_DIC_SLOTS];  // each dictionary's CB, made when first put
     } shared;
     alignas(4) unsigned char block[LATB_BLOCK_BUFFER];
     // Sense serials of each pair of the current word.

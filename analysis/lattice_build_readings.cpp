@@ -446,8 +446,13 @@ static int make_parts(int node, const DicCandidate &sense, const SymbolId *ids, 
         if (FeatureNode *uv = vocab.UVALUE >= 0 ? fs_get(part, vocab.UVALUE) : nullptr)
             if (lat_unescape_uvalue(part, uv, vocab.UVALUE, node) < 0)
                 return -100;
-        if (lat_put_number(part, vocab.CB, cb_number(slot)) < 0 ||
-            put_text(part, vocab.CP, tr.cp) < 0)
+        const SymbolId *&cb = latb.shared.cb[slot];
+        if (!cb) {
+            int id = sym_from_number(cb_number(slot));
+            if (id < 0 || share_symbol(static_cast<SymbolId>(id), &cb) < 0)
+                return -100;
+        }
+        if (put_shared(part, vocab.CB, cb) < 0 || put_text(part, vocab.CP, tr.cp) < 0)
             return -100;
         if (!fs_merge(ln.structure, part))
             return -100;
