@@ -197,28 +197,6 @@ int value_text(const SymbolId *values, char *out)
     return symbols_to_text(out, values, INFLECT_ARG_TEXT) == 1 ? 1 : BI_FATAL;
 }
 
-// A parse of a kept answer's text: its nodes with their links as indexes
-// (-1 none) and its value cells as the parser wrote them, with the symbol
-// stamp they were read under.  A cell holding a temporary code also keeps
-// where that code's name stands in the text: once a reset has dropped the
-// code, the names are interned again in the cells' order, the order the
-// parser interned them in, so they come back as the codes a new parse would
-// give.  Cells below the kept base keep their codes while no kept code
-// changes its meaning.
-struct KeptParse {
-    int16_t nodes;  // 0: no parse kept yet, -1: none to be kept
-    int16_t cells;
-    SymbolStamp stamp;
-    struct {
-        SymbolId attr;
-        int8_t next, sub;
-        int16_t values;  // first cell, -1 none
-    } node[INFLECT_KEPT_NODES];
-    SymbolId cell[INFLECT_KEPT_CELLS];
-    uint16_t name_at[INFLECT_KEPT_CELLS];  // offset of a temporary code's name in the text
-    uint8_t name_len[INFLECT_KEPT_CELLS];  // its length; 0 for a code kept as it is
-};
-
 // The word-form engines answer from tables compiled into the program, so
 // while the tables stay set up their text is a function of the engine and
 // its three inputs alone: the answers to recent inputs are kept, one per
@@ -230,7 +208,6 @@ struct KeptForms {
     int answer;             // the engine's return value
     char args[3][INFLECT_ARG_TEXT + 2];
     char out[INFLECT_OUTPUT];
-    KeptParse parse;
 };
 
 KeptForms kept_forms[INFLECT_KEPT_SLOTS];
@@ -252,16 +229,12 @@ bool same_args(const KeptForms &k, const char (*args)[INFLECT_ARG_TEXT + 2])
 }
 
 // The engine's text for the inputs into out (INFLECT_OUTPUT bytes), from the
-// kept answers when it was asked the same before (*kept the slot that kept
-// it, else none); the engine's answer.
-int engine_text(WordFormEngine engine, const char (*args)[INFLECT_ARG_TEXT + 2], char *out,
-                KeptForms **kept)
+// kept answers when it was asked the same before; the engine's answer.
+int engine_text(WordFormEngine engine, const char (*args)[INFLECT_ARG_TEXT + 2], char *out)
 {
     KeptForms &k = *forms_slot(engine, args);
-    *kept = nullptr;
     if (k.engine == engine && k.tables == form_tables_serial && same_args(k, args)) {
         std::memcpy(out, k.out, std::strlen(k.out) + 1);
-        *kept = &k;
         return k.answer;
     }
     out[0] = 0;
@@ -272,79 +245,7 @@ int engine_text(WordFormEngine engine, const char (*args)[INFLECT_ARG_TEXT + 2],
     k.answer = answer;
     std::memcpy(k.args, args, sizeof k.args);
     std::memcpy(k.out, out, std::strlen(out) + 1);
-    k.parse.nodes = 0;
     return answer;
-}
-
-// Keeps the parse of k's text that made nodes[0 .. used) and ids[0 .. cells)
-// when it parsed without an error and fits (else marks it as none to keep).
-void keep_parse(KeptForms &k, const FeatureNode *nodes, int used, const SymbolId *ids, int cells)
-{
-    KeptParse &p = k.parse;
-    p.nodes = -1;
-    if (fs_parse_status() != 1 || used < 1 || used > INFLECT_KEPT_NODES ||
-        cells > INFLECT_KEPT_CELLS)
-        return;
-    const SymbolId base = sym_table.keep_base;
-    for (int i = 0; i < used; ++i) {
-        const FeatureNode &n = nodes[i];
-        if (n.attr >= base)
-            return;
-        p.node[i].attr = n.attr;
-        p.node[i].next = static_cast<int8_t>(n.next ? n.next - nodes : -1);
-        p.node[i].sub = static_cast<int8_t>(n.sub ? n.sub - nodes : -1);
-        p.node[i].values = static_cast<int16_t>(n.values ? n.values - ids : -1);
-    }
-    for (int c = 0; c < cells; ++c) {
-        p.cell[c] = ids[c];
-        p.name_len[c] = 0;
-        if (ids[c] < base)
-            continue;
-        // Any place of the name in the text serves: interning reads its bytes.
-        const char *name = sym_name(ids[c]);
-        const char *at = name ? std::strstr(k.out, name) : nullptr;
-        size_t len = name ? std::strlen(name) : 0;
-        if (!at || len == 0 || len > 255)
-            return;
-        p.name_at[c] = static_cast<uint16_t>(at - k.out);
-        p.name_len[c] = static_cast<uint8_t>(len);
-    }
-    p.cells = static_cast<int16_t>(cells);
-    p.stamp = sym_stamp();
-    p.nodes = static_cast<int16_t>(used);
-}
-
-// The kept parse of k into nodes and ids as the parser would write them:
-// the first node, none when no parse is kept or a name cannot be interned
-// again (the text is then parsed).
-FeatureNode *kept_parse(KeptForms &k, FeatureNode *nodes, SymbolId *ids, int *cells)
-{
-    KeptParse &p = k.parse;
-    if (p.nodes <= 0)
-        return nullptr;
-    if (p.stamp.resets != sym_table.resets) {
-        if (p.stamp.keeps != sym_table.keeps) {
-            p.nodes = 0;
-            return nullptr;
-        }
-        for (int c = 0; c < p.cells; ++c)
-            if (p.name_len[c] &&
-                sym_intern_text(k.out + p.name_at[c], p.name_len[c], &p.cell[c]) < 0) {
-                p.nodes = 0;
-                return nullptr;
-            }
-        p.stamp = sym_stamp();
-    }
-    for (int i = 0; i < p.nodes; ++i) {
-        FeatureNode &n = nodes[i];
-        n.attr = p.node[i].attr;
-        n.next = p.node[i].next >= 0 ? &nodes[p.node[i].next] : nullptr;
-        n.sub = p.node[i].sub >= 0 ? &nodes[p.node[i].sub] : nullptr;
-        n.values = p.node[i].values >= 0 ? &ids[p.node[i].values] : nullptr;
-    }
-    std::memcpy(ids, p.cell, sizeof(SymbolId) * static_cast<size_t>(p.cells));
-    *cells = p.cells;
-    return nodes;
 }
 
 // The engine's word-form text of class, type and written form parsed into
@@ -355,24 +256,17 @@ int word_forms(WordFormEngine engine, const char (*args)[INFLECT_ARG_TEXT + 2], 
     *nodes = nullptr;
     *ids_used = 0;
     static char out[INFLECT_OUTPUT];
-    KeptForms *kept = nullptr;
-    if (engine_text(engine, args, out, &kept) <= 0)
+    if (engine_text(engine, args, out) <= 0)
         return 1;
     if (report)
         std::printf(" out = %s\n", out);
     // A text of 511 bytes holds fewer nodes and values than these areas.
     static FeatureNode work[INFLECT_OUTPUT];
     static SymbolId ids[INFLECT_OUTPUT * 2];
-    pool_error = 0;
-    if (kept && (*nodes = kept_parse(*kept, work, ids, ids_used)))
-        return 1;
     int used = 0;
+    pool_error = 0;
     *nodes = fs_parse_text(out, work, work + INFLECT_OUTPUT, &used, ids, ids + INFLECT_OUTPUT * 2,
                            ids_used, 0);
-    // Most answers are never asked again: a parse is kept from an answer's
-    // second asking on.
-    if (kept && kept->parse.nodes == 0 && *nodes && pool_error != -100)
-        keep_parse(*kept, work, used, ids, *ids_used);
     return pool_error == -100 ? BI_FATAL : 1;
 }
 

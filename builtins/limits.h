@@ -23,5 +23,3 @@ constexpr int READINGS_LIMIT = 798;      // readings a lookup may bring the coun
 constexpr int INFLECT_ARG_TEXT = 100;    // bytes of a class, type or written form
 constexpr int INFLECT_OUTPUT = 512;      // word-form text, at most 511 bytes
 constexpr int INFLECT_KEPT_SLOTS = 512;  // word-form engine answers kept for the inputs asked again
-constexpr int INFLECT_KEPT_NODES = 16;   // nodes of a kept answer's parse (more: parsed each time)
-constexpr int INFLECT_KEPT_CELLS = 32;   // value cells of a kept answer's parse, end marks included

@@ -220,21 +220,19 @@ TEST_F(DictionaryLookup, InflectWord)
               -100);
 }
 
-// The forms slot 312 writes for a godan verb, as text.
-std::string forms_of(const char *word)
-{
-    hold_text(60, (std::string("#C.{DOSHI}#T.{GODAN}#W.{") + word + "}").c_str());
-    hold_text(70, "#OLD.{x}");
-    EXPECT_EQ(call_slot(builtin_slot_of("bi_dic_inflect_word"),
-                        arg_bytes({{60, {"C"}}, {60, {"T"}}, {60, {"W"}}}, {{70, {"A", "FORMS"}}})),
-              1);
-    return attr_text(var_registers[70].fs, "FORMS");
-}
-
 // The engines' answers are kept per input: an input asked again gets its own
 // forms back, never another input's, and none once the tables are forgotten.
 TEST_F(DictionaryLookup, KeptWordFormsStayTrue)
 {
+    auto forms_of = [](const char *word) {
+        hold_text(60, (std::string("#C.{DOSHI}#T.{GODAN}#W.{") + word + "}").c_str());
+        hold_text(70, "#OLD.{x}");
+        EXPECT_EQ(
+            call_slot(builtin_slot_of("bi_dic_inflect_word"),
+                      arg_bytes({{60, {"C"}}, {60, {"T"}}, {60, {"W"}}}, {{70, {"A", "FORMS"}}})),
+            1);
+        return attr_text(var_registers[70].fs, "FORMS");
+    };
     std::string kaku, yomu;
     {
         FormTables tables;
@@ -254,28 +252,6 @@ TEST_F(DictionaryLookup, KeptWordFormsStayTrue)
     FormTables again;
     reading_env_reset();
     EXPECT_EQ(forms_of("書く"), kaku);
-}
-
-// A kept answer met again in a later sentence, after the temporary codes of
-// its forms were dropped and taken by other names, gives the forms a new
-// parse gives; met again in the same sentence, the same.
-TEST_F(DictionaryLookup, KeptFormsOutliveTheSentence)
-{
-    FormTables tables;
-    reading_env_reset();
-    const int mark = sym_table.keep_base;
-    ASSERT_EQ(sym_reset_temp(mark), 1);
-    const int keeps = sym_table.keeps;
-    std::string kaku = forms_of("書く");
-    EXPECT_NE(kaku.find("M:RENYOU1.{書き}"), std::string::npos) << kaku;
-    for (const char *taken : {"other", "書か書か"}) {
-        ASSERT_EQ(sym_reset_temp(mark), 1);
-        ASSERT_EQ(sym_table.keeps, keeps);  // the kept codes stand: only temporaries went
-        SymbolId id;
-        ASSERT_GE(sym_intern(taken, &id), 0);
-        EXPECT_EQ(forms_of("書く"), kaku) << taken;
-        EXPECT_EQ(forms_of("書く"), kaku) << taken;
-    }
 }
 
 }  // namespace
