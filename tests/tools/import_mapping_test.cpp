@@ -8,10 +8,12 @@
 
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "tools/zembrik-import/import_lexicon.h"
+#include "tools/zembrik-import/source_writer.h"
 #include "tools/zembrik-import/text_codec.h"
 
 namespace {
@@ -889,3 +891,42 @@ TEST(ImportMapping, UnrenderedWordsTakeTheirSynonymsRenderings)
 }
 
 }  // namespace
+
+// A verb's complement frames come from its first synset, and only those
+// that hold for the verb itself (the second number names one word of the
+// synset, 00 all of them): to-infinitive TOINF, -ing ING, on its s line.
+TEST(ImportMapping, VerbFramesOfTheFirstSynset)
+{
+    WnWord manage;
+    ASSERT_EQ(wordnet_parse_data_line(
+                  "00000001 41 v 02 manage 0 pull_off 0 000 02 + 28 00 + 33 02 | succeed", "manage",
+                  WN_VERB, manage),
+              1);
+    ASSERT_EQ(wordnet_parse_data_line("00000002 41 v 01 manage 0 000 01 + 33 00 | handle", "manage",
+                                      WN_VERB, manage),
+              1);
+    EXPECT_EQ(import_verb_frames(manage.first_frames), "TOINF");
+    WnWord pull_off;
+    ASSERT_EQ(wordnet_parse_data_line(
+                  "00000001 41 v 02 manage 0 pull_off 0 000 02 + 28 00 + 33 02 | succeed",
+                  "pull_off", WN_VERB, pull_off),
+              1);
+    EXPECT_EQ(import_verb_frames(pull_off.first_frames), "TOINF/ING");
+    EXPECT_EQ(import_verb_frames(std::uint64_t{1} << kWnFrameGerund), "ING");
+    EXPECT_EQ(import_verb_frames(std::uint64_t{1} << 8), "");
+
+    std::vector<EdictEntry> edict = parse_lines(u8"悔やむ [くやむ] /(v5m,vt) to regret/(P)/");
+    WordnetData wn;
+    WnWord regret;
+    regret.senses = 1;
+    regret.transitive_frames = 1;
+    regret.first_frames = std::uint64_t{1} << kWnFrameGerund;
+    wn.words[WN_VERB]["regret"] = regret;
+    std::vector<ImportEntry> store = build_with(edict, wn, {});
+    const ImportSense *s = find_sense(store, "regret", EPOS_VERB);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->vframe, "ING");
+    std::ostringstream out;
+    source_write_sense(out, "regret", *s, 1, CounterList{});
+    EXPECT_NE(out.str().find(" VFRAME=ING"), std::string::npos) << out.str();
+}

@@ -258,6 +258,29 @@ TEST(ImportSources, HandWrittenNounsTakeTheirObjectClass)
     std::remove(path.c_str());
 }
 
+// A hand-written verb's s lines take its WordNet complement frames, except
+// its particle senses and a line that names its own.
+TEST(ImportSources, HandWrittenVerbsTakeTheirFrames)
+{
+    std::string path = std::string(ZK_BINARY_DIR) + "/import-core-frames.src";
+    std::ofstream(path, std::ios::binary)
+        << s8(u8"%kind 1\nentry begin\n  s +V EINT=I\n  cp core_begin_1 JORGSPL=始める\n"
+              u8"  s +V PRT=with\n  cp core_begin_with JORGSPL=始める\n"
+              u8"entry try\n  s +V VFRAME=TOINF\n  cp core_try_1 JORGSPL=試す\n");
+    CoreSource core;
+    std::string err;
+    ASSERT_EQ(source_read_core(path, core, err), 1) << err;
+    core.wordnet_frames["begin"] = "TOINF/ING";
+    core.wordnet_frames["try"] = "TOINF/ING";
+    std::ostringstream out;
+    source_write(out, {}, core);
+    std::string text = out.str();
+    for (const char *line :
+         {"  s +V EINT=I VFRAME=TOINF/ING\n", "  s +V PRT=with\n", "  s +V VFRAME=TOINF\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << "in\n" << text;
+    std::remove(path.c_str());
+}
+
 TEST(ImportSources, CounterListErrorsNameFileAndLine)
 {
     struct Case {

@@ -561,6 +561,8 @@ void english_fields(const WordnetData *wn, const std::string &head, ImportSense 
     }
     case EPOS_VERB:
         s.esubinfl = "ALL";
+        if (const WnWord *w = wn_word(wn, WN_VERB, head))
+            s.vframe = import_verb_frames(w->first_frames);
         if (const std::vector<std::string> *x = exc_of(wn, WN_VERB, head)) {
             s.forms = import_verb_forms(head, *x);
             // One exception made from the base for past and participle alike
@@ -823,6 +825,16 @@ std::vector<Rendering> synonym_renderings(const WordnetData *wn, const std::stri
 }
 
 }  // namespace
+
+std::string import_verb_frames(std::uint64_t first_frames)
+{
+    std::string f;
+    if (first_frames & (std::uint64_t{1} << kWnFrameToInfinitive))
+        f = "TOINF";
+    if (first_frames & (std::uint64_t{1} << kWnFrameGerund))
+        f += f.empty() ? "ING" : "/ING";
+    return f;
+}
 
 bool import_keeps_no_adjective(const WordnetData *wn, const std::set<std::string> *hand_written,
                                const std::string &head)

@@ -44,6 +44,8 @@ struct ImportSense {
     bool proper = false;      // nouns: a name (Hawaii ハワイ)
     bool participle = false;  // adjectives: a participle said by a verb in ている
                               // (crowded 混んでいる), read as the adjective after be
+    std::string vframe;       // verbs: the complements of its first WordNet synset
+                              // (import_verb_frames: "TOINF", "ING", "TOINF/ING")
     std::vector<std::pair<std::string, std::string>> forms;  // irregular forms: "M:PL" "children"
     std::vector<Rendering> renderings;                       // best first
 };
@@ -99,6 +101,11 @@ std::set<std::string> import_suru_nouns(const std::vector<EdictEntry> &edict);
 // its first rendering is one of `suru`, else none ("").
 std::string import_noun_class(const std::string &wordnet_class, const std::string &first_rendering,
                               const std::set<std::string> *suru);
+
+// The VFRAME value of a verb whose first WordNet synset takes a to-infinitive
+// (manage, pretend: TOINF) or an -ing form (enjoy, regret: ING), or both
+// (begin: TOINF/ING), from its first_frames; "" for neither.
+std::string import_verb_frames(std::uint64_t first_frames);
 
 // Builds the entries, sorted by headword (bytewise).  Any source may be empty.
 void import_build(const ImportSources &src, std::vector<ImportEntry> &out);

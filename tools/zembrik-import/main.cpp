@@ -184,6 +184,9 @@ int main(int argc, char **argv)
     for (const auto &[lemma, w] : wordnet.words[WN_NOUN])
         if (!w.oclass.empty() && core.entries.count(lemma))
             core.wordnet_classes[lemma] = w.oclass;
+    for (const auto &[lemma, w] : wordnet.words[WN_VERB])
+        if (core.entries.count(lemma) && !import_verb_frames(w.first_frames).empty())
+            core.wordnet_frames[lemma] = import_verb_frames(w.first_frames);
     PriorityIndex priority;
     if (!o.jm_index.empty() && jmdict_read(o.jm_index, o.jm_dict, priority, err) != 1) {
         std::fprintf(stderr, "zembrik-import: %s\n", err.c_str());

@@ -63,6 +63,8 @@ void write_s(std::ostream &out, const ImportSense &s)
             out << "+VIA VP=06A EMAPS=SUB=AIR/DOB=OBJ";
         else
             out << "+V VP=02A EMAPS=SUB=OBJ EINT=N EASP=ACT";
+        if (!s.vframe.empty())
+            out << " VFRAME=" << s.vframe;
         break;
     case EPOS_ADJ:
         out << (s.esubinfl == "ALL" ? "+AA" : "+AM") << " VP=26* EMAPS=SUB=OBJ";
@@ -154,13 +156,17 @@ void write_core(std::ostream &out, const CoreEntry &c, const CoreSource &core)
     auto wn = core.wordnet_classes.find(c.headword);
     const std::string none;
     const std::string &wn_class = wn == core.wordnet_classes.end() ? none : wn->second;
+    auto frames = core.wordnet_frames.find(c.headword);
     bool noun = false;
     for (const std::string &l : c.lines) {
         std::string t = trim(l) + " ";
         std::string extra;
-        if (t.compare(0, 2, "s ") == 0)
+        if (t.compare(0, 2, "s ") == 0) {
             noun = has_any(t, {"+NC ", "+NU ", "+NCU ", "+NP ", "ECAT=N "});
-        else if (noun && t.compare(0, 3, "cp ") == 0) {
+            if (frames != core.wordnet_frames.end() && has_any(t, {"+V ", "+VIA ", "ECAT=V "}) &&
+                t.find(" VFRAME=") == std::string::npos && t.find(" PRT=") == std::string::npos)
+                extra = " VFRAME=" + frames->second;
+        } else if (noun && t.compare(0, 3, "cp ") == 0) {
             if (!listed.empty() && t.find(" JCTR=") == std::string::npos)
                 extra = listed;
             std::string cls =

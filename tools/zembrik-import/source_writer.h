@@ -26,6 +26,9 @@ struct CoreSource {
     // A hand-written noun without OCLASS takes its object class: WordNet's
     // class by headword, else SURU by its Japanese word (import_noun_class).
     std::map<std::string, std::string> wordnet_classes;
+    // A hand-written verb's s lines (not its particle senses) take the
+    // complements of its first WordNet synset (VFRAME, import_verb_frames).
+    std::map<std::string, std::string> wordnet_frames;
     const std::set<std::string> *suru_nouns = nullptr;
 };
 

@@ -74,8 +74,12 @@ bool same_lemma(std::string_view written, std::string_view lemma)
     return true;
 }
 
-// Frames of a synset line at the tokens after its pointers.
-void count_frames(const std::vector<std::string_view> &t, size_t i, WnWord &word)
+// Frames of a synset line at the tokens after its pointers: "+ ff ww", frame
+// ff for word ww of the synset (hex, 00 for all its words).  `word_no` is
+// the lemma's place in the synset (from 1); `first` the lemma's first synset,
+// whose frames go to first_frames.
+void count_frames(const std::vector<std::string_view> &t, size_t i, long word_no, bool first,
+                  WnWord &word)
 {
     if (i >= t.size())
         return;
@@ -89,6 +93,9 @@ void count_frames(const std::vector<std::string_view> &t, size_t i, WnWord &word
             word.transitive_frames++;
         else
             word.intransitive_frames++;
+        long for_word = to_long(t[i + 2], 16);
+        if (first && frame > 0 && frame < 64 && (for_word == 0 || for_word == word_no))
+            word.first_frames |= std::uint64_t{1} << frame;
     }
 }
 
@@ -198,6 +205,7 @@ int wordnet_parse_data_line(std::string_view line, std::string_view lemma, WnPos
     if (first)
         word.lexfile = static_cast<int>(lexfile);
     bool found = false;
+    long word_no = -1;
     for (long k = 0; k < w_cnt && 4 + 2 * k < static_cast<long>(t.size()); k++) {
         std::string_view w = t[4 + 2 * k];
         size_t paren = w.find('(');  // adjective markers such as "(a)"
@@ -207,6 +215,7 @@ int wordnet_parse_data_line(std::string_view line, std::string_view lemma, WnPos
             if (found)
                 continue;
             found = true;
+            word_no = k + 1;
             bool capital = std::isupper(static_cast<unsigned char>(w[0])) != 0;
             if (first)
                 word.proper = capital;
@@ -223,7 +232,7 @@ int wordnet_parse_data_line(std::string_view line, std::string_view lemma, WnPos
         return -1;
     i += 1 + 4 * static_cast<size_t>(p_cnt);
     if (pos == WN_VERB)
-        count_frames(t, i, word);
+        count_frames(t, i, word_no, first, word);
     return 1;
 }
 

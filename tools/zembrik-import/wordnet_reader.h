@@ -4,6 +4,7 @@
 // <pos>.exc (irregular forms: "inflected base") and cntlist.rev (sense tag
 // counts, our measure of how common a lemma is in each part of speech).
 #pragma once
+#include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
@@ -21,6 +22,9 @@ struct WnWord {
     int lower_synsets = 0;      // and in lower case
     int transitive_frames = 0;  // verbs: frames with an object, over the first synsets
     int intransitive_frames = 0;
+    // verbs: the frames of its first synset that hold for it, bit n for
+    // frame n (kWnFrameToInfinitive, kWnFrameGerund ...)
+    std::uint64_t first_frames = 0;
     std::string oclass;  // nouns: the object class of the first synset, or empty
     // The other lemmas of its first synset, in lower case and file order
     // (skid: slip, slue, slew, slide), for a word that no lexicon renders.
@@ -48,6 +52,11 @@ int wordnet_parse_data_line(std::string_view line, std::string_view lemma, WnPos
 // whose lower-case senses are rare nouns).
 constexpr int kWnCommonNameTags = 3;
 bool wordnet_is_name(const WnWord &word);
+
+// WordNet's verb frames of a complement: "Somebody ----s to INFINITIVE",
+// "Somebody ----s VERB-ing".
+constexpr int kWnFrameToInfinitive = 28;
+constexpr int kWnFrameGerund = 33;
 
 // 1 for a verb frame number that takes an object.
 bool wordnet_frame_is_transitive(int frame);
