@@ -197,6 +197,79 @@ int lex_lookup(const char *text, DicLookupState *state, DicHandle *dic, int slot
     return 1;
 }
 
+// The key of a word [start, end] and up to LEX_JOIN_WORDS words after it, in
+// lower case, one blank between words written as "^"; the end of each
+// added word in the sentence and in the key.
+struct JoinKey {
+    char key[LEX_MAX_TOKEN + 2];
+    int first;  // length of the first word
+    int words;  // words added to it
+    int key_end[LEX_JOIN_WORDS], text_end[LEX_JOIN_WORDS];
+};
+
+static int join_key(int start, int end, JoinKey *k)
+{
+    int fill = 0;
+    k->key[fill++] = 'e';
+    k->first = end - start + 1;
+    k->words = 0;
+    if (k->first >= LEX_MAX_TOKEN)
+        return 0;
+    std::memcpy(k->key + fill, lex.lower + start, k->first);
+    fill += k->first;
+    int pos = end + 1;
+    while (k->words < LEX_JOIN_WORDS && pos < lex.length && lex.cls[pos] == LEX_BLANK &&
+           is_letter(pos + 1) && !lex_is_boundary(pos + 1)) {
+        int w_end = pos + 1;
+        while (is_letter(w_end + 1))
+            ++w_end;
+        if (fill + 1 + (w_end - pos) > LEX_MAX_TOKEN)
+            break;
+        k->key[fill++] = '^';
+        std::memcpy(k->key + fill, lex.lower + pos + 1, w_end - pos);
+        fill += w_end - pos;
+        k->key_end[k->words] = fill;
+        k->text_end[k->words] = w_end;
+        ++k->words;
+        pos = w_end + 1;
+    }
+    k->key[fill] = 0;
+    return k->words;
+}
+
+// The longest key of k that ends at the end of an added word, below index
+// `below`: that word's index, -1 for none, -100 when a lookup fails.  *n
+// and buf hold the key's data.
+static int longest_join(DicHandle *dic, JoinKey *k, int below, unsigned char *buf, int size, int *n)
+{
+    // Every key found here begins with the first word and a blank: a
+    // dictionary with no such key has none to give.
+    char after = k->key[k->first + 2];
+    k->key[k->first + 2] = 0;
+    int may = D_HasPrefix(dic, k->key);
+    k->key[k->first + 2] = after;
+    if (may == 0)
+        return -1;
+    // A key that ends at a later word's end holds at least the next word.
+    int matched = 0;
+    if (D_SearchLongestFrom(dic, k->key, k->key_end[0], &matched, reinterpret_cast<char *>(buf),
+                            size) < 0)
+        return -1;
+    for (int i = below - 1; i >= 0; --i) {
+        if (k->key_end[i] > matched)
+            continue;
+        char saved = k->key[k->key_end[i]];
+        k->key[k->key_end[i]] = 0;
+        *n = D_SearchKey(dic, k->key, buf, size);
+        k->key[k->key_end[i]] = saved;
+        if (*n < 0)
+            return -100;
+        if (*n > 0)
+            return i;
+    }
+    return -1;
+}
+
 int lex_lookup_joined(const char *text, DicLookupState *state, DicHandle *dic)
 {
     (void)text;
@@ -208,69 +281,36 @@ int lex_lookup_joined(const char *text, DicLookupState *state, DicHandle *dic)
     for (int i = start; i <= end; ++i)
         if (!is_letter(i))
             return 1;
-    // The key in lower case, one blank between words written as "^"; the
-    // end of each word in the sentence and in the key.
-    char key[LEX_MAX_TOKEN + 2];
-    int key_end[LEX_JOIN_WORDS], text_end[LEX_JOIN_WORDS];
-    int fill = 0;
-    key[fill++] = 'e';
-    int first = end - start + 1;
-    if (first >= LEX_MAX_TOKEN)
+    static JoinKey k, last;
+    if (join_key(start, end, &k) == 0)
         return 1;
-    std::memcpy(key + fill, lex.lower + start, first);
-    fill += first;
-    int words = 0;
-    int pos = end + 1;
-    while (words < LEX_JOIN_WORDS && pos < lex.length && lex.cls[pos] == LEX_BLANK &&
-           is_letter(pos + 1) && !lex_is_boundary(pos + 1)) {
-        int w_end = pos + 1;
-        while (is_letter(w_end + 1))
-            ++w_end;
-        if (fill + 1 + (w_end - pos) > LEX_MAX_TOKEN)
-            break;
-        key[fill++] = '^';
-        std::memcpy(key + fill, lex.lower + pos + 1, w_end - pos);
-        fill += w_end - pos;
-        key_end[words] = fill;
-        text_end[words] = w_end;
-        ++words;
-        pos = w_end + 1;
-    }
-    if (words == 0)
-        return 1;
-    // Every key found below begins with the first word and a blank: a
-    // dictionary with no such key has none to give.
-    key[fill] = 0;
-    char after = key[first + 2];
-    key[first + 2] = 0;
-    int may = D_HasPrefix(dic, key);
-    key[first + 2] = after;
-    if (may == 0)
-        return 1;
-    // A key that ends at a later word's end holds at least the next word.
     static unsigned char buf[LEX_KEYDATA_MAX];
-    int matched = 0;
-    if (D_SearchLongestFrom(dic, key, key_end[0], &matched, reinterpret_cast<char *>(buf),
-                            sizeof buf) < 0)
-        return 1;
-    // The longest key that ends at a word's end.
-    for (int k = words - 1; k >= 0; --k) {
-        if (key_end[k] > matched)
-            continue;
-        char saved = key[key_end[k]];
-        key[key_end[k]] = 0;
-        int n = D_SearchKey(dic, key, buf, sizeof buf);
-        key[key_end[k]] = saved;
-        if (n < 0)
+    int n = 0;
+    // The longest key that ends at a word's end, unless its last word
+    // begins a longer phrase of its own (came in | in a hurry): then a
+    // shorter one, or none.
+    for (int below = k.words; below > 0;) {
+        int i = longest_join(dic, &k, below, buf, sizeof buf, &n);
+        if (i < 0)
+            return i == -100 ? -100 : 1;
+        int last_start = i == 0 ? end + 2 : k.text_end[i - 1] + 2;
+        static unsigned char other[LEX_KEYDATA_MAX];
+        int m = 0;
+        int j = join_key(last_start, k.text_end[i], &last) > 0
+                    ? longest_join(dic, &last, last.words, other, sizeof other, &m)
+                    : -1;
+        if (j == -100)
             return -100;
-        if (n == 0)
+        if (j >= 0) {
+            below = i;
             continue;
-        if (state->start >= 0 && state->end >= text_end[k])
+        }
+        if (state->start >= 0 && state->end >= k.text_end[i])
             return 1;
         empty_state(state);
         state->start = static_cast<int16_t>(start);
-        state->end = static_cast<int16_t>(text_end[k]);
-        return lex_unpack_entries(buf, n, state, key + 1, key_end[k] - 1) < 0 ? -100 : 1;
+        state->end = static_cast<int16_t>(k.text_end[i]);
+        return lex_unpack_entries(buf, n, state, k.key + 1, k.key_end[i] - 1) < 0 ? -100 : 1;
     }
     return 1;
 }

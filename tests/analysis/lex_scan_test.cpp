@@ -37,6 +37,7 @@ const FixtureWord fixture_words[] = {
     {"john", {{1, 11}}, 1},         {"'s", {{25, 11}}, 1},      {"dog", {{1, 11}}, 1},
     {"men", {{1, 12}}, 1},          {"apple", {{1, 11}}, 1},    {"Apple", {{1, 11}}, 1},
     {"many", {{1, 11}}, 16},        {"dog^days", {{1, 11}}, 1},  // a multi-word key
+    {"went", {{5, 53}}, 1},         {"went^in", {{5, 53}}, 1},  {"in^a^rush", {{4, 174}}, 1},
 };
 
 // Right code -> the left codes that may follow it.
@@ -195,6 +196,9 @@ const SentenceCase sentence_cases[] = {
     {"He saw dog dayss.", "He/0 saw/0 dog/0 dayss/1 ./2"},
     {"He saw dog  days.", "He/0 saw/0 dog/0 days/1 ./2"},
     {"Dog days xyzzy", "Dog days/0 xyzzy/1"},
+    // nor when its last word begins a longer key of its own
+    {"He went in.", "He/0 went in/0 ./2"},
+    {"He went in a rush.", "He/0 went/0 in a rush/0 ./2"},
 };
 
 TEST_F(LexScan, SentencesGiveTheirWords)
