@@ -399,8 +399,12 @@ void on_listener(int fd, void *)
         c->fd = cfd;
         c->last_ms = now_ms();
         ins.convs[i] = c;
-        if (ins.watch && ins.watch(cfd, on_conversation, nullptr) == 1)
+        if (ins.watch && ins.watch(cfd, on_conversation, nullptr) == 1) {
+            // A client that asks at once has sent its first frames with
+            // the connection: they are answered now, not a pass later.
+            on_conversation(cfd, nullptr);
             return;
+        }
         ins.convs[i] = nullptr;
         delete c;
     }

@@ -192,6 +192,30 @@ TEST_F(DdeLinkTest, RoundTripThroughTheAdviseLink)
     EXPECT_EQ(std::string(dde_service_path(inst)), dir + "/Zembrik-EJ.sock");
 }
 
+// Frames that came with the connection are answered in the pass that
+// accepts it: a client that connects and asks at once waits for no second
+// pass of the loop.
+TEST_F(DdeLinkTest, FramesThatCameWithTheConnectionAreAnsweredAtItsAccept)
+{
+    int fd = raw_socket();
+    ASSERT_GE(fd, 0);
+    std::string f;
+    dde_frame_begin(f, frame_connect);
+    dde_frame_name(f, "Zembrik/EJ");
+    dde_frame_name(f, "Translate");
+    dde_frame_finish(f);
+    ASSERT_EQ(write(fd, f.data(), f.size()), (ssize_t)f.size());
+    serve(1000);
+    pollfd p{fd, POLLIN, 0};
+    ASSERT_EQ(poll(&p, 1, 0), 1) << "not answered in the pass that accepted it";
+    char answer[16];
+    EXPECT_EQ(read(fd, answer, sizeof answer), 7);  // 'A' with result 1
+    EXPECT_EQ(answer[4], 'A');
+    EXPECT_EQ(answer[6], 1);
+    EXPECT_EQ(dde_conversation_count(inst), 1);
+    close(fd);
+}
+
 TEST_F(DdeLinkTest, RefusalsBusyAndTheSizeCap)
 {
     std::string error;
