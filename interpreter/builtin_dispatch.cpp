@@ -12,7 +12,9 @@
 
 BuiltinSlot builtin_table[BUILTIN_SLOTS];
 std::uint32_t builtin_screens_serial = 1;
-BuiltinArgs builtin_args;
+void *builtin_arg_values[RULE_MAX_ARGS];
+const std::uint8_t *builtin_arg_raw[RULE_MAX_ARGS];
+BuiltinArgs builtin_args = {builtin_arg_values, builtin_arg_raw, 0, 0};
 DispatchState dispatch_state;
 // Kept beside the table: only the promise checks read it.
 static BuiltinRoutine link_keepers[BUILTIN_SLOTS];
@@ -125,16 +127,18 @@ std::int32_t call_builtin(int slot, const std::uint8_t *p)
     if (count >= RULE_MAX_ARGS)
         return -100;
     BuiltinArgs &a = builtin_args;
+    a.value = builtin_arg_values;
+    a.raw = builtin_arg_raw;
     a.count = static_cast<std::uint8_t>(count);
     a.n_in = p[1];
     const std::uint8_t *arg = p + 2;
     for (int i = 0; i < count; ++i) {
-        a.raw[i] = arg;
+        builtin_arg_raw[i] = arg;
         int k = arg[0];
         if (k == RULE_CONST_KIND) {
             std::uint32_t h = (std::uint32_t(arg[1]) << 24) | (std::uint32_t(arg[2]) << 16) |
                               (std::uint32_t(arg[3]) << 8) | arg[4];
-            a.value[i] = rule_const_node(h);
+            builtin_arg_values[i] = rule_const_node(h);
             arg += 5;
             continue;
         }
@@ -144,7 +148,7 @@ std::int32_t call_builtin(int slot, const std::uint8_t *p)
                          k);
             return -100;
         }
-        a.value[i] = register_value(k);
+        builtin_arg_values[i] = register_value(k);
         arg += 2 + 2 * arg[1];
     }
     if (slot < 0 || slot >= BUILTIN_SLOTS || builtin_table[slot].routine == nullptr)
@@ -153,23 +157,21 @@ std::int32_t call_builtin(int slot, const std::uint8_t *p)
     return run_builtin(slot, builtin_table[slot].routine, &a);
 }
 
-// Fills the argument block from a decoded instruction and calls its
-// routine; inline in the action loop, which runs most calls.
+// Stores the structures of a decoded instruction's variables in its
+// argument block and calls its routine with the block; inline in the action
+// loop, which runs most calls.  The block is the instruction's own, so a
+// nested call of another instruction leaves it alone.
 [[gnu::always_inline]] static inline std::int32_t dispatch_decoded(const DecodedInstr *d)
 {
-    BuiltinArgs &a = builtin_args;
-    // The count is read once: a byte may alias the stores of the loop.
-    const int count = d->count;
-    a.count = static_cast<std::uint8_t>(count);
-    a.n_in = d->n_in;
-    const DecodedArg *g = d->args;
-    for (int i = 0; i < count; ++i, ++g) {
-        a.raw[i] = g->raw;
-        a.value[i] = g->reg == RULE_CONST_KIND ? g->konst : register_value(g->reg);
-    }
+    // Routines take their block as their own; none changes its fields.
+    BuiltinArgs *a = const_cast<BuiltinArgs *>(&d->args);
+    void **values = a->value;
+    const DecodedVar *v = rule_decoded_vars + d->vars;
+    for (const DecodedVar *end = v + d->var_count; v != end; ++v)
+        values[v->at] = register_value(v->reg);
     BuiltinRoutine routine = builtin_table[d->slot].routine;
     ++dispatch_state.calls;
-    return routine ? run_builtin(d->slot, routine, &a) : missing_routine(d->slot);
+    return routine ? run_builtin(d->slot, routine, a) : missing_routine(d->slot);
 }
 
 std::int32_t call_decoded(const DecodedInstr *d) { return dispatch_decoded(d); }

@@ -1,25 +1,13 @@
 // Built-in dispatch and action execution.  Every condition and action of a
 // compiled rule is a call of a built-in routine by slot number through
-// builtin_table; call_decoded fills the one BuiltinArgs block from the
-// instruction as decoded when its module was linked, call_builtin from the
+// builtin_table; call_decoded passes the argument block laid out when the
+// instruction's module was linked, call_builtin fills one from the
 // instruction's bytes.
 #pragma once
 #include <cstdint>
 
 #include "core/limits.h"
 #include "interpreter/rule_module.h"
-
-// The argument block of every built-in call, refilled before each call.
-struct BuiltinArgs {
-    // Per argument: the constant's FeatureNode (kind 100), else the
-    // FeatureStruct of the variable's register; none for a register above
-    // 100 whose two item numbers are -1.
-    void *value[RULE_MAX_ARGS];
-    // Per argument: its RuleArg bytes in the rule code.
-    const std::uint8_t *raw[RULE_MAX_ARGS];
-    std::uint8_t n_in;   // inputs: arguments 0 .. n_in-1
-    std::uint8_t count;  // arguments
-};
 
 // BuiltinRoutine (rule_module.h) results.
 constexpr std::int32_t BI_TRUE = 1;             // holds, or done
@@ -53,6 +41,10 @@ extern BuiltinSlot builtin_table[BUILTIN_SLOTS];
 extern std::uint32_t builtin_screens_serial;
 extern BuiltinArgs builtin_args;
 
+// The block call_builtin fills, and its arrays.
+extern void *builtin_arg_values[RULE_MAX_ARGS];
+extern const std::uint8_t *builtin_arg_raw[RULE_MAX_ARGS];
+
 // Empties the routines of the table, then lets `fill` register them (the
 // built-in routines' fill_builtin_slots, given by the engine at start).
 void init_builtin_table(void (*fill)());
@@ -83,17 +75,17 @@ BuiltinRoutine builtin_link_keeper(int slot);
 inline bool call_only_reads(const DecodedInstr *d)
 {
     const BuiltinSlot &s = builtin_table[d->slot];
-    return d->n_in == d->count && s.reader == s.routine && s.routine != nullptr;
+    return d->args.n_in == d->args.count && s.reader == s.routine && s.routine != nullptr;
 }
 // The empty routine of slots 0 and 244: answers 0, which fails a condition.
 std::int32_t builtin_nop(BuiltinArgs *args);
 
 // Calls the routine of `slot` with the arguments starting at the AGN_A byte
-// `p`: the routine's result; -100 for 50 or more arguments or a slot beyond
-// the table; -1 (reported once per slot on stderr) for a slot whose routine
-// is not built.
+// `p`, in the shared block builtin_args: the routine's result; -100 for 50 or more arguments or a
+// slot beyond the table; -1 (reported once per slot on stderr) for a slot whose routine is not
+// built.
 std::int32_t call_builtin(int slot, const std::uint8_t *p);
-// The same for an instruction decoded at link time.
+// The same for an instruction decoded at link time, in its own block.
 std::int32_t call_decoded(const DecodedInstr *d);
 
 // Runs the actions of the matched path; 1, or -100.

@@ -122,7 +122,7 @@ static void take_guard_screen(GuardTest *t)
 
 static void take_decided_screen(DecodedInstr *d)
 {
-    const FeatureNode *konst = d->test_form == 2 ? d->args[1].konst : nullptr;
+    const FeatureNode *konst = d->test_form == 2 ? decoded_const(d, 1) : nullptr;
     d->single = konst != nullptr && konst->values[1] < 0 ? konst->values[0] : -1;
     d->decide = 0;
     d->decided_by = nullptr;
@@ -230,8 +230,8 @@ static const FeatureNode *path_node(const RuleArg *var, std::uint16_t path)
 {
     if (d->decide == 0 || !screen_holds(d->slot, d->decided_by))
         return 0;
-    const FeatureNode *n = path_node(d->args[0].raw, d->path);
-    const FeatureNode *konst = d->test_form == 2 ? d->args[1].konst : nullptr;
+    const FeatureNode *n = path_node(decoded_raw(d, 0), d->path);
+    const FeatureNode *konst = d->test_form == 2 ? decoded_const(d, 1) : nullptr;
     return screen_passes(d->decide, n, konst, d->single) != (d->negated != 0) ? 1 : -1;
 }
 

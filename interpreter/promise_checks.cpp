@@ -190,8 +190,15 @@ std::int32_t promise_checked_call(int slot, BuiltinRoutine routine, BuiltinArgs 
     const BuiltinSlot &s = builtin_table[slot];
     const bool reads = s.reader == routine && a->n_in == a->count;
     const bool links = builtin_link_keeper(slot) == routine;
-    // The routine may move the argument block (a nested call refills it).
-    const BuiltinArgs args = *a;
+    // The routine may refill the argument block (a nested call of the same
+    // instruction, or of any undecoded one): the digests read a copy.
+    void *values[RULE_MAX_ARGS];
+    const std::uint8_t *raw[RULE_MAX_ARGS];
+    for (int i = 0; i < a->count; ++i) {
+        values[i] = a->value[i];
+        raw[i] = a->raw[i];
+    }
+    const BuiltinArgs args = {values, raw, a->n_in, a->count};
     PromiseState before{};
     if (reads) {
         before.pools = pools_digest();

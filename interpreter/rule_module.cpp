@@ -13,7 +13,9 @@
 RuleModuleState rule_modules = {};
 RuleGuard rule_guards[RULE_GUARD_NODES];
 DecodedInstr rule_decoded[RULE_DECODED_INSTRS];
-DecodedArg rule_decoded_args[RULE_DECODED_ARGS];
+void *rule_decoded_values[RULE_DECODED_ARGS];
+const RuleArg *rule_decoded_raw[RULE_DECODED_ARGS];
+DecodedVar rule_decoded_vars[RULE_DECODED_ARGS];
 static bool rule_modules_ready = false;
 static ModuleImage *const *builtin_images = nullptr;
 
@@ -262,28 +264,28 @@ static void link_guards(ModuleImage *image, GuardPaths *paths)
             base > 0 ? node_guard(image->nodes[i], &rule_guards[base - 1 + i], paths) : nullptr;
 }
 
-// The decoded form of a list: its records and arguments from out and args;
-// false for a list the calls have to report (50 or more arguments, a slot
-// beyond the table, a register byte beyond the registers).
 // The test form of a decoded instruction (DecodedInstr::test_form).
 static std::uint8_t test_form(const DecodedInstr &d)
 {
-    if (d.count < 1 || d.count > 2 || d.n_in != d.count)
+    if (d.args.count < 1 || d.args.count > 2 || d.args.n_in != d.args.count)
         return 0;
-    const DecodedArg &var = d.args[0];
-    if (var.reg == RULE_CONST_KIND || var.raw[1] == 0)
+    const RuleArg *var = decoded_raw(&d, 0);
+    if (var[0] == RULE_CONST_KIND || var[1] == 0)
         return 0;
-    if (d.count == 1)
+    if (d.args.count == 1)
         return 1;
-    const FeatureNode *k = d.args[1].konst;
-    if (d.args[1].reg != RULE_CONST_KIND || k == nullptr || k->sub != nullptr ||
+    const FeatureNode *k = decoded_const(&d, 1);
+    if (decoded_raw(&d, 1)[0] != RULE_CONST_KIND || k == nullptr || k->sub != nullptr ||
         k->values == nullptr || k->values[0] < 0)
         return 0;
     return 2;
 }
 
-static bool decode_list(RuleInstr *const *list, DecodedInstr *out, DecodedArg *args,
-                        GuardPaths *paths)
+// The decoded form of a list: its records from out and their argument
+// blocks from `args` on; false for a list the calls have to report (50 or
+// more arguments, a slot beyond the table, a register byte beyond the
+// registers).
+static bool decode_list(RuleInstr *const *list, DecodedInstr *out, int args, GuardPaths *paths)
 {
     for (; *list; ++list, ++out) {
         const RuleInstr *p = *list;
@@ -292,34 +294,38 @@ static bool decode_list(RuleInstr *const *list, DecodedInstr *out, DecodedArg *a
         if (count >= RULE_MAX_ARGS || slot >= BUILTIN_SLOTS)
             return false;
         *out = {p,
-                args,
+                {&rule_decoded_values[args], &rule_decoded_raw[args],
+                 static_cast<std::uint8_t>(instr_inputs(p)), static_cast<std::uint8_t>(count)},
+                0,
                 static_cast<std::uint16_t>(slot),
-                static_cast<std::uint8_t>(count),
-                static_cast<std::uint8_t>(instr_inputs(p)),
                 0,
                 static_cast<std::uint8_t>(instr_polarity(p) == 2),
                 GUARD_NO_PATH,
                 nullptr,
                 -1,
-                0};
+                0,
+                args};
         const RuleArg *a = instr_args(p) + 2;
+        DecodedVar *vars = &rule_decoded_vars[args];
         for (int i = 0; i < count; ++i, ++args) {
+            rule_decoded_raw[args] = a;
+            rule_decoded_values[args] = nullptr;
             if (a[0] == RULE_CONST_KIND) {
                 std::uint32_t h = (std::uint32_t(a[1]) << 24) | (std::uint32_t(a[2]) << 16) |
                                   (std::uint32_t(a[3]) << 8) | a[4];
-                *args = {a, rule_const_node(h), static_cast<std::uint8_t>(RULE_CONST_KIND)};
+                rule_decoded_values[args] = rule_const_node(h);
             } else if (a[0] >= VAR_REGISTERS) {
                 return false;
             } else {
-                *args = {a, nullptr, a[0]};
+                vars[out->var_count++] = {a[0], static_cast<std::uint8_t>(i)};
             }
             a += rule_arg_size(a);
         }
         out->test_form = test_form(*out);
         if (out->test_form != 0)
-            out->path = path_number(paths, path_place(paths, out->args[0].raw));
+            out->path = path_number(paths, path_place(paths, decoded_raw(out, 0)));
     }
-    *out = {nullptr, nullptr, 0, 0, 0, 0, 0, GUARD_NO_PATH, nullptr, -1, 0};
+    *out = {nullptr, {nullptr, nullptr, 0, 0}, 0, 0, 0, 0, GUARD_NO_PATH, nullptr, -1, 0, args};
     return true;
 }
 
@@ -377,7 +383,7 @@ static void link_decoded(ModuleImage *image, GuardPaths *paths)
         }
     }
     DecodedInstr *out = base > 0 ? &rule_decoded[base - 1] : nullptr;
-    DecodedArg *arg_out = &rule_decoded_args[arg_base];
+    int arg_out = arg_base;
     each_list(image, [&](RuleInstr **list, const DecodedInstr **d) {
         if (*d != &sized)
             return;

@@ -22,7 +22,7 @@
 #include "core/limits.h"
 
 struct FeatureNode;
-// A built-in routine (see builtin_dispatch.h for its argument block and results).
+// A built-in routine (see builtin_dispatch.h for its results).
 struct BuiltinArgs;
 using BuiltinRoutine = std::int32_t (*)(BuiltinArgs *args);
 
@@ -31,22 +31,48 @@ using RuleArg = std::uint8_t;    // a RuleArg starts at its kind byte
 
 struct RuleNode;
 
-// One argument of an instruction as decoded when its module is linked.
-struct DecodedArg {
-    const RuleArg *raw;  // its RuleArg bytes in the rule code
-    FeatureNode *konst;  // a constant's node
-    std::uint8_t reg;    // the variable's register, or RULE_CONST_KIND for a constant
+// The argument block of a built-in call.  A decoded instruction's block is
+// its own, laid out when its module was linked (DecodedInstr); a call from
+// the instruction's bytes fills one shared block (builtin_dispatch.h).
+struct BuiltinArgs {
+    // Per argument: the constant's FeatureNode (kind 100), else the
+    // FeatureStruct of the variable's register; none for a register above
+    // 100 whose two item numbers are -1.
+    void **value;
+    // Per argument: its RuleArg bytes in the rule code.
+    const std::uint8_t *const *raw;
+    std::uint8_t n_in;   // inputs: arguments 0 .. n_in-1
+    std::uint8_t count;  // arguments
 };
 
-// An instruction decoded when its module is linked, so a call fills the
-// argument block without reading the bytes again.  A decoded list ends with
-// a record whose instr is none.
+// Decoded instructions of all linked images (list end records included),
+// and the arrays of their argument blocks; an image that does not fit keeps
+// its lists undecoded.
+constexpr int RULE_DECODED_INSTRS = 8192;
+constexpr int RULE_DECODED_ARGS = 24576;
+extern void *rule_decoded_values[RULE_DECODED_ARGS];
+extern const RuleArg *rule_decoded_raw[RULE_DECODED_ARGS];
+
+// A variable argument of a decoded instruction: its register and its place
+// among the instruction's arguments.
+struct DecodedVar {
+    std::uint8_t reg;
+    std::uint8_t at;
+};
+// The variables of the decoded instructions, each instruction's from its
+// DecodedInstr::vars on.
+extern DecodedVar rule_decoded_vars[RULE_DECODED_ARGS];
+
+// An instruction decoded when its module is linked.  Its argument block is
+// laid out then, so a call reads it in place: the RuleArg bytes of each
+// argument, a constant's node (kept) and the structure of each of the
+// var_count variables' registers (stored by each call).  A decoded list
+// ends with a record whose instr is none.
 struct DecodedInstr {
     const RuleInstr *instr;
-    const DecodedArg *args;
+    BuiltinArgs args;  // its arrays in rule_decoded_values and _raw
+    std::uint8_t var_count;
     std::uint16_t slot;  // below BUILTIN_SLOTS
-    std::uint8_t count;  // below RULE_MAX_ARGS
-    std::uint8_t n_in;
     // The arguments of a test the matcher may decide itself (see
     // define_screen): 1 a variable with a path, 2 such a variable and a
     // constant of own values without sub-nodes, all inputs; 0 other forms.
@@ -60,7 +86,17 @@ struct DecodedInstr {
     BuiltinRoutine decided_by;
     std::int16_t single;
     std::uint8_t decide;
+    std::int32_t vars;  // where its variables start in rule_decoded_vars
 };
+extern DecodedInstr rule_decoded[RULE_DECODED_INSTRS];
+
+// The RuleArg bytes of argument i of a decoded instruction, and the node of
+// a constant argument.
+inline const RuleArg *decoded_raw(const DecodedInstr *d, int i) { return d->args.raw[i]; }
+inline const FeatureNode *decoded_const(const DecodedInstr *d, int i)
+{
+    return static_cast<const FeatureNode *>(d->args.value[i]);
+}
 
 // A named condition list; shared by several nodes.  The list is ended by a
 // null pointer; an empty list holds.  decoded: the list decoded at link time
@@ -288,7 +324,7 @@ struct RuleModuleState {
     int guard_path_base[RULE_IMAGE_IDS + 1];
     int guard_path_fill;
     // The same for the decoded lists in rule_decoded and their arguments in
-    // rule_decoded_args: each image's range, given at its first link.
+    // rule_decoded_values, _raw and _vars: each image's range, given at its first link.
     int decoded_base[RULE_IMAGE_IDS + 1];
     int decoded_arg_base[RULE_IMAGE_IDS + 1];
     int decoded_fill;
@@ -297,13 +333,7 @@ struct RuleModuleState {
     // runs and decoded tests were last taken; 0 after a link (none taken).
     std::uint32_t screens_serial;
 };
-// Decoded instructions of all linked images (list end records included),
-// and their arguments; an image that does not fit keeps its lists undecoded.
-constexpr int RULE_DECODED_INSTRS = 8192;
-constexpr int RULE_DECODED_ARGS = 24576;
 extern RuleGuard rule_guards[RULE_GUARD_NODES];
-extern DecodedInstr rule_decoded[RULE_DECODED_INSTRS];
-extern DecodedArg rule_decoded_args[RULE_DECODED_ARGS];
 
 // A node's guard as its index in rule_guards; -1 when it has none.
 inline int guard_index(const RuleNode *n)

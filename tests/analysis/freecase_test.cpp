@@ -189,13 +189,9 @@ TEST(FreeCase, CellsAndColumnUnionsGoToTheOutputs)
         sym(name);
     FeatureStruct *fs = parse_fs("#X.{CASE.{old},PSF.{old},OTHER.{kept}}");
     PathArg case_path("X.CASE"), psf_path("X.PSF"), other_path("X.OTHER");
-    BuiltinArgs a = {};
-    a.value[0] = a.value[1] = a.value[2] = fs;
-    a.raw[0] = case_path.data();
-    a.raw[1] = psf_path.data();
-    a.raw[2] = other_path.data();
-    a.n_in = 0;
-    a.count = 3;
+    void *values[] = {fs, fs, fs};
+    const std::uint8_t *raw[] = {case_path.data(), psf_path.data(), other_path.data()};
+    BuiltinArgs a = {values, raw, 0, 3};
     // Row 0: CASE gets its cell, PSF (an empty cell) is cleared, OTHER is no column.
     ASSERT_EQ(freecase_cell_to_fs(0, 0, &a), 1);
     EXPECT_EQ(node_text(fs_get(fs, sym("X"))), "X.{CASE.{LOC},OTHER.{kept}}");

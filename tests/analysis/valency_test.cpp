@@ -372,12 +372,9 @@ TEST_F(Valency, OutputsAreStoredAndCleared)
 {
     FeatureStruct *fs = parse_fs("#X.{CASE.{old}}");
     PathArg case_path("X.CASE"), ecat_path("X.ECAT");
-    BuiltinArgs a = {};
-    a.value[0] = a.value[1] = fs;
-    a.raw[0] = case_path.data();
-    a.raw[1] = ecat_path.data();
-    a.n_in = 0;
-    a.count = 2;
+    void *values[] = {fs, fs};
+    const std::uint8_t *raw[] = {case_path.data(), ecat_path.data()};
+    BuiltinArgs a = {values, raw, 0, 2};
     int16_t outputs[VQ_COLUMNS];
     std::fill(std::begin(outputs), std::end(outputs), -1);
     outputs[EC_CASE] = 0;

@@ -449,13 +449,9 @@ TEST_F(FsOps, ClearArguments)
 {
     FeatureStruct *fs = parse_fs("#A.{x}#S.{y}#T.{z}");
     PathArg a("A"), s("S"), t("T");
-    BuiltinArgs args = {};
-    args.value[0] = args.value[1] = args.value[2] = fs;
-    args.raw[0] = a.data();
-    args.raw[1] = s.data();
-    args.raw[2] = t.data();
-    args.n_in = 1;
-    args.count = 2;
+    void *values[] = {fs, fs, fs};
+    const std::uint8_t *raw[] = {a.data(), s.data(), t.data()};
+    BuiltinArgs args = {values, raw, 1, 2};
     EXPECT_EQ(fs_clear_arg(&args, 2), 1);  // beyond the count: nothing
     EXPECT_EQ(fs_text(fs), "#A.{x}#S.{y}#T.{z}");
     EXPECT_EQ(fs_clear_arg(&args, 0), 1);

@@ -14,9 +14,10 @@ TEST(BuiltinDispatch, AReaderIsKnownByItsRoutineAndTheCallsForm)
 {
     init_builtin_table(nullptr);
     builtin_table[30].routine = t_reads;
-    DecodedArg args[2] = {};
-    const DecodedInstr test = {nullptr, args, 30, 2, 2, 0, 0, GUARD_NO_PATH, nullptr, -1, 0};
-    const DecodedInstr with_output = {nullptr, args, 30, 2, 1, 0, 0, GUARD_NO_PATH, nullptr, -1, 0};
+    const DecodedInstr test = {
+        nullptr, {nullptr, nullptr, 2, 2}, 0, 30, 0, 0, GUARD_NO_PATH, nullptr, -1, 0, 0};
+    const DecodedInstr with_output = {
+        nullptr, {nullptr, nullptr, 1, 2}, 0, 30, 0, 0, GUARD_NO_PATH, nullptr, -1, 0, 0};
     EXPECT_FALSE(call_only_reads(&test)) << "not declared";
     define_reader(30);
     EXPECT_TRUE(call_only_reads(&test));

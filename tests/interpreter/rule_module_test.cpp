@@ -107,17 +107,24 @@ void expect_decoded(RuleInstr *const *list, const DecodedInstr *d)
     for (; *list; ++list, ++d) {
         ASSERT_EQ(d->instr, *list);
         EXPECT_EQ(d->slot, instr_slot(*list));
-        EXPECT_EQ(d->count, instr_argc(*list));
-        EXPECT_EQ(d->n_in, instr_inputs(*list));
+        EXPECT_EQ(d->args.count, instr_argc(*list));
+        EXPECT_EQ(d->args.n_in, instr_inputs(*list));
         const RuleArg *a = instr_args(*list) + 2;
-        for (int i = 0; i < d->count; a += rule_arg_size(a), ++i) {
-            EXPECT_EQ(d->args[i].raw, a);
-            EXPECT_EQ(d->args[i].reg, a[0]);
+        int vars = 0;
+        const DecodedVar *v = rule_decoded_vars + d->vars;
+        for (int i = 0; i < d->args.count; a += rule_arg_size(a), ++i) {
+            EXPECT_EQ(decoded_raw(d, i), a);
             if (a[0] == RULE_CONST_KIND) {
                 std::uint32_t h = (std::uint32_t(a[1]) << 24) | (a[2] << 16) | (a[3] << 8) | a[4];
-                EXPECT_EQ(d->args[i].konst, rule_const_node(h));
+                EXPECT_EQ(decoded_const(d, i), rule_const_node(h));
+                continue;
             }
+            ASSERT_LT(vars, d->var_count);
+            EXPECT_EQ(v[vars].reg, a[0]);
+            EXPECT_EQ(v[vars].at, i);
+            ++vars;
         }
+        EXPECT_EQ(vars, d->var_count);
     }
     EXPECT_EQ(d->instr, nullptr);
 }
@@ -208,6 +215,66 @@ TEST_F(Modules, ArgumentValues)
     var_registers[105].item_a = 3;
     ASSERT_EQ(call_builtin(1, args), 1);
     EXPECT_EQ(builtin_args.value[1], &fs105);
+}
+
+// What the routine of @5 saw of its arguments before and after the nested
+// call of `nested_call`.
+struct SeenArgs {
+    void *value[2];
+    const std::uint8_t *raw[2];
+    int count;
+};
+SeenArgs seen_before, seen_after;
+const DecodedInstr *nested_call = nullptr;
+
+SeenArgs seen_of(const BuiltinArgs *a)
+{
+    return {{a->value[0], a->value[1]}, {a->raw[0], a->raw[1]}, a->count};
+}
+
+std::int32_t t_nesting(BuiltinArgs *a)
+{
+    seen_before = seen_of(a);
+    if (nested_call)
+        call_decoded(nested_call);
+    seen_after = seen_of(a);
+    return 1;
+}
+
+// A decoded call reads the block its instruction was given when linked: the
+// constant as linked, each variable's structure as its register holds it at
+// the call, and a call nested inside the routine leaves the block alone.
+TEST_F(Modules, DecodedCallsReadTheirOwnBlock)
+{
+    rule_modules.images[module_name_index("C1B01.X")] = &zr_image_actions;
+    ASSERT_EQ(ruleload("C1B01.X", &module_), 1);
+    // A_two of the top rule: @7({2}) @5($5, {3}).
+    const RuleAction *two = module_.first_child->actions[1];
+    ASSERT_STREQ(two->name, "A_two");
+    const DecodedInstr *d = two->decoded;
+    ASSERT_NE(d, nullptr);
+    ASSERT_EQ(d[1].slot, 5);
+    const RuleArg *var = instr_args(d[1].instr) + 2;
+    const RuleArg *konst = var + rule_arg_size(var);
+    builtin_table[5].routine = t_nesting;
+    FeatureStruct fs5{}, other{};
+    var_registers[5] = {&fs5, 1, 1, 1, 0};
+    nested_call = &d[0];
+    ASSERT_EQ(call_decoded(&d[1]), 1);
+    for (const SeenArgs &s : {seen_before, seen_after}) {
+        EXPECT_EQ(s.count, 2);
+        EXPECT_EQ(s.value[0], &fs5);
+        EXPECT_EQ(s.raw[0], var);
+        EXPECT_EQ(s.raw[1], konst);
+        ASSERT_NE(s.value[1], nullptr);
+        EXPECT_EQ(static_cast<const FeatureNode *>(s.value[1])->values[0], 3);
+    }
+    EXPECT_EQ(rule_test.log, (std::vector<int>{2})) << "the nested call ran";
+    // Rebound, the register passes its new structure.
+    var_registers[5].fs = &other;
+    nested_call = nullptr;
+    ASSERT_EQ(call_decoded(&d[1]), 1);
+    EXPECT_EQ(seen_after.value[0], &other);
 }
 
 TEST_F(Modules, ActionResults)
