@@ -930,3 +930,48 @@ TEST(ImportMapping, VerbFramesOfTheFirstSynset)
     source_write_sense(out, "regret", *s, 1, CounterList{});
     EXPECT_NE(out.str().find(" VFRAME=ING"), std::string::npos) << out.str();
 }
+
+// A verb, its particle and a preposition that an edict verb gloss names
+// (look forward to, run out of) is a headword where WordNet has the phrase
+// or the phrase without its preposition, and where its first rendering is
+// none of its verb's or its shorter phrase's own (put up with 泊める is what
+// put up says); its object may be an -ing form.  A verb and one preposition
+// stays the case frames' (talk about), and so does an infinitive (try to).
+TEST(ImportMapping, PhrasalVerbsOfAParticleAndAPreposition)
+{
+    std::vector<EdictEntry> edict = parse_lines(
+        u8"待ち望む [まちのぞむ] /(v5m,vt) to wait eagerly for/to look forward to/(P)/\n"
+        u8"切らす [きらす] /(v5s,vt) to run out of/to be short of/(P)/\n"
+        u8"泊める [とめる] /(v1,vt) to put up/to put up with/(P)/\n"
+        u8"語る [かたる] /(v5r,vt) to talk about/(P)/\n"
+        u8"試みる [こころみる] /(v1,vt) to try to/(P)/\n"
+        u8"逃げ出す [にげだす] /(v5s,vi) to get away from/(P)/");
+    WordnetData wn;
+    for (const char *lemma : {"look", "run", "put", "talk", "try", "get", "look_forward", "run_out",
+                              "put_up", "talk_about"})
+        wn.words[WN_VERB][lemma].transitive_frames = 1;
+    std::vector<ImportEntry> store = build_with(edict, wn, {});
+    std::set<std::string> phrases;
+    for (const std::string &h : headwords_of(store))
+        if (h.find('^') != std::string::npos)
+            phrases.insert(h);
+    EXPECT_EQ(phrases, (std::set<std::string>{"look^forward^to", "put^up", "run^out^of"}));
+    const ImportSense *s = find_sense(store, "look^forward^to", EPOS_VERB);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->renderings.at(0).form.text, s8(u8"待ち望む"));
+    EXPECT_EQ(s->vframe, "ING");
+
+    struct Case {
+        const char *phrase;
+        bool particle_verb, takes_ing;
+    };
+    const Case cases[] = {
+        {"look^forward^to", true, true}, {"put^up^with", true, true}, {"give^up", true, false},
+        {"talk^about", true, false},     {"be^up^to", false, false},  {"look^at^it", false, false},
+        {"run", false, false},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(import_is_particle_verb(c.phrase), c.particle_verb) << c.phrase;
+        EXPECT_EQ(import_particle_verb_takes_ing(c.phrase), c.takes_ing) << c.phrase;
+    }
+}

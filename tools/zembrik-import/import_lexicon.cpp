@@ -216,7 +216,8 @@ void index_edict(const std::vector<EdictEntry> &edict, const PriorityIndex *prio
                         f.kana = kana_of(e, word, f.text);
                         bool no_form = p == EPOS_ADJ && utf8_last(f.text) == u8v(u8"の");
                         add_candidate(index[p], key, f, sc + (no_form ? kNounWithNo : 0), e.common);
-                        if (phrase_head && import_phrase_of_words(key, '^', p) == key)
+                        if (phrase_head && (import_phrase_of_words(key, '^', p) == key ||
+                                            (p == EPOS_VERB && import_is_particle_verb(key))))
                             phrases[key] |= 1 << p;
                     }
                 };
@@ -563,6 +564,8 @@ void english_fields(const WordnetData *wn, const std::string &head, ImportSense 
         s.esubinfl = "ALL";
         if (const WnWord *w = wn_word(wn, WN_VERB, head))
             s.vframe = import_verb_frames(w->first_frames);
+        if (s.vframe.empty() && import_particle_verb_takes_ing(head))
+            s.vframe = "ING";
         if (const std::vector<std::string> *x = exc_of(wn, WN_VERB, head)) {
             s.forms = import_verb_forms(head, *x);
             // One exception made from the base for past and participle alike
@@ -824,6 +827,43 @@ std::vector<Rendering> synonym_renderings(const WordnetData *wn, const std::stri
     return out;
 }
 
+// 1 when an edict phrasal verb of a verb, its particle and a preposition
+// (look forward to, run out of, put up with) becomes a headword: WordNet
+// has it, or has it without its preposition (look_forward, run_out), and
+// its first rendering is none of the verb's own, as the verb and its
+// particles would say as much.  A verb and one preposition (talk about,
+// live in, fall off) is left to the case frames, which place its object;
+// the common ones that mean more than their words are hand-written (take
+// after, come across).
+bool keeps_particle_verb(const WordnetData *wn, const std::string &head,
+                         const CandidateIndex &edict_verbs, const CandidateIndex &freedict_verbs)
+{
+    if (!wn || !import_particle_verb_takes_ing(head))
+        return false;
+    std::string lemma = head;
+    std::replace(lemma.begin(), lemma.end(), '^', '_');
+    std::string shorter = lemma.substr(0, lemma.rfind('_'));
+    if (!wn->words[WN_VERB].count(lemma) && !wn->words[WN_VERB].count(shorter))
+        return false;
+    auto phrase = edict_verbs.find(head);
+    if (phrase == edict_verbs.end())
+        return false;
+    std::vector<Rendering> ranked = merge_candidates(&phrase->second, nullptr);
+    if (ranked.empty())
+        return false;
+    const std::string &first = ranked.front().form.text;
+    std::replace(shorter.begin(), shorter.end(), '_', '^');
+    for (const std::string &part : {head.substr(0, head.find('^')), shorter})
+        for (const CandidateIndex *index : {&edict_verbs, &freedict_verbs}) {
+            auto own = index->find(part);
+            if (own != index->end() &&
+                std::any_of(own->second.begin(), own->second.end(),
+                            [&](const Candidate &c) { return c.form.text == first; }))
+                return false;
+        }
+    return true;
+}
+
 }  // namespace
 
 std::string import_verb_frames(std::uint64_t first_frames)
@@ -972,19 +1012,58 @@ std::string import_phrase_of_words(const std::string &words, char sep, EPos pos)
     return phrase;
 }
 
-bool import_keeps_phrase(const std::string &phrase, EPos pos, const std::set<std::string> *closed,
-                         const WordnetData *wn)
+namespace {
+
+// The words of a "^"-joined phrase.
+std::vector<std::string> phrase_words(const std::string &phrase)
 {
-    if (pos == EPOS_VERB)
-        return false;
     std::vector<std::string> words;
     for (size_t at = 0;;) {
         size_t end = phrase.find('^', at);
         words.push_back(phrase.substr(at, end == std::string::npos ? std::string::npos : end - at));
         if (end == std::string::npos)
-            break;
+            return words;
         at = end + 1;
     }
+}
+
+// The words that follow a verb as its particle or its preposition.
+const char *const kVerbParticles[] = {
+    "up",    "down",  "out",     "off",   "away",     "back",  "on",      "in",
+    "over",  "round", "around",  "about", "by",       "along", "through", "across",
+    "after", "into",  "onto",    "for",   "with",     "of",    "to",      "at",
+    "from",  "upon",  "forward", "apart", "together", "aside", "ahead",   "behind"};
+const char *const kVerbPrepositions[] = {"to",   "of",   "for",  "with",  "at",    "from",
+                                         "into", "onto", "upon", "about", "after", "on"};
+
+}  // namespace
+
+bool import_is_particle_verb(const std::string &phrase)
+{
+    static const char *const kAuxiliaries[] = {"be",  "have", "has",   "had",   "do", "does",
+                                               "did", "used", "going", "ought", "let"};
+    if (!import_is_phrase(phrase))
+        return false;
+    std::vector<std::string> words = phrase_words(phrase);
+    if (words.size() > 3 || in_list(words.front(), kAuxiliaries))
+        return false;
+    return std::all_of(words.begin() + 1, words.end(),
+                       [](const std::string &w) { return in_list(w, kVerbParticles); });
+}
+
+bool import_particle_verb_takes_ing(const std::string &phrase)
+{
+    std::vector<std::string> words = phrase_words(phrase);
+    return words.size() >= 3 && import_is_particle_verb(phrase) &&
+           in_list(words.back(), kVerbPrepositions);
+}
+
+bool import_keeps_phrase(const std::string &phrase, EPos pos, const std::set<std::string> *closed,
+                         const WordnetData *wn)
+{
+    if (pos == EPOS_VERB)
+        return false;
+    std::vector<std::string> words = phrase_words(phrase);
     if (words.size() < 2)
         return false;
     static const char *const kDegree[] = {"very",  "too",   "so",     "more", "most", "less",
@@ -1195,7 +1274,9 @@ void import_build(const ImportSources &src, std::vector<ImportEntry> &out)
         int kept = 0;
         for (int p = 0; p < EPOS_COUNT; p++)
             if ((mask & (1 << p)) &&
-                import_keeps_phrase(head, static_cast<EPos>(p), src.closed, wn))
+                (p == EPOS_VERB ? keeps_particle_verb(wn, head, from_edict[EPOS_VERB],
+                                                      from_freedict[EPOS_VERB])
+                                : import_keeps_phrase(head, static_cast<EPos>(p), src.closed, wn)))
                 kept |= 1 << p;
         return kept;
     };
@@ -1207,9 +1288,11 @@ void import_build(const ImportSources &src, std::vector<ImportEntry> &out)
             if (more == &edict_phrases && wn &&
                 wn->words[WN_ADJ].count(head.substr(0, head.find('^'))))
                 kept &= ~(1 << EPOS_NOUN);
-            if (!kept || heads.count(head))
-                continue;
-            heads[head] = kept;
+            auto known = heads.find(head);
+            if (known == heads.end() && kept)
+                heads[head] = kept;
+            else if (known != heads.end() && head.find('^') != std::string::npos)
+                known->second |= kept & (1 << EPOS_VERB);  // beside a WordNet noun (make up)
         }
     derive_adverbs(heads, from_edict, from_freedict);
 

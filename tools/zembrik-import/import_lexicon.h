@@ -127,6 +127,13 @@ std::string import_phrase_of_lemma(const std::string &lemma);
 // in part of speech `pos`: an adverb may open with a quantifier (no longer,
 // all the time), which a noun phrase of the grammar's own would not.
 std::string import_phrase_of_words(const std::string &words, char sep, EPos pos);
+// 1 for a phrasal verb's words: a verb (no auxiliary) and one to three
+// particles or prepositions after it (take^after, look^forward^to,
+// run^out^of, put^up^with).
+bool import_is_particle_verb(const std::string &phrase);
+// 1 when a phrasal verb's phrase ends in a preposition, whose object may be
+// an -ing form (look forward to seeing, put up with waiting).
+bool import_particle_verb_takes_ing(const std::string &phrase);
 // 1 when a phrase of an edict gloss or a freedict headword is kept as a
 // headword in part of speech `pos`: an adverb or adjective (in a hurry, at
 // any time, near at hand) that opens with no closed-class word but a
