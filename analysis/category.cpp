@@ -110,9 +110,10 @@ int npos_assign(bool by_routine)
             if (ln >= chart.lexnode_count || !chart.lexnodes[ln].structure)
                 continue;
             FeatureStruct *fs = chart.lexnodes[ln].structure;
-            int16_t r1 = 0, r2 = 0;
-            const SymbolId *a = dtable_first_match(fs, am_decision_table(AM_F_ANPS1), &r1);
-            const SymbolId *b = dtable_first_match(fs, am_decision_table(AM_F_ANPS2), &r2);
+            // Readings of the same part of speech and number are answered
+            // alike.
+            const SymbolId *a = dtable_first_match_memo(fs, am_decision_table(AM_F_ANPS1));
+            const SymbolId *b = dtable_first_match_memo(fs, am_decision_table(AM_F_ANPS2));
             SymbolId list[DT_UNION_MAX + 1];
             list[0] = -1;
             dtable_add_unique(list, a);

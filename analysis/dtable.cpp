@@ -5,6 +5,7 @@
 #include "analysis/am_init.h"
 #include "analysis/dtable.h"
 #include "analysis/limits.h"
+#include "core/bytes.h"
 #include "core/fsops.h"
 #include "core/fstruct.h"
 #include "core/symbols.h"
@@ -261,6 +262,57 @@ const SymbolId *dtable_first_match(const FeatureStruct *fs, const DecisionTable 
         }
     }
     return nullptr;
+}
+
+// The key of fs's tested nodes; its length, or -1 when a node has sub-nodes
+// (their values decide too) or the values do not fit.
+static int memo_key(const FeatureStruct *fs, const DecisionTable *t, int16_t *key,
+                    SymbolId *highest)
+{
+    int n = 0;
+    *highest = -1;
+    for (int c = 0; c < t->tested; ++c) {
+        const FeatureNode *node = fs_get(fs, t->attrs[c]);
+        if (node && node->sub)
+            return -1;
+        for (const SymbolId *v = node ? node->values : nullptr; v && *v >= 0; ++v) {
+            if (n >= DT_MEMO_KEY)
+                return -1;
+            key[n++] = *v;
+            if (*v > *highest)
+                *highest = *v;
+        }
+        if (n >= DT_MEMO_KEY)
+            return -1;
+        key[n++] = node ? -3 : -2;
+    }
+    return n;
+}
+
+const SymbolId *dtable_first_match_memo(const FeatureStruct *fs, DecisionTable *t)
+{
+    int16_t key[DT_MEMO_KEY];
+    SymbolId highest;
+    int n = memo_key(fs, t, key, &highest);
+    DecisionTable::MemoEntry *e = nullptr;
+    if (n >= 0) {
+        size_t bytes = static_cast<size_t>(n) * sizeof key[0];
+        e = &t->memo[fnv1a(key, bytes) % DT_MEMO_SLOTS];
+        if (e->filled && e->length == n && sym_stamp_holds(e->stamp, e->highest) &&
+            std::memcmp(e->key, key, bytes) == 0)
+            return e->result;
+    }
+    int16_t row = 0;
+    const SymbolId *result = dtable_first_match(fs, t, &row);
+    if (e) {
+        std::memcpy(e->key, key, static_cast<size_t>(n) * sizeof key[0]);
+        e->length = static_cast<int16_t>(n);
+        e->filled = true;
+        e->highest = highest;
+        e->stamp = sym_stamp();
+        e->result = result;
+    }
+    return result;
 }
 
 void dtable_add_unique(SymbolId *out, const SymbolId *b)

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "analysis/limits.h"
 #include "core/symbols.h"
 
 struct FeatureNode;
@@ -39,6 +40,17 @@ struct DecisionTable {
     // table is read, for the symbol table of generation wild_gen.
     char *wild;
     int32_t wild_gen;
+    // First-match answers from row 0 by the values of the tested nodes
+    // (dtable_first_match_memo), one per slot of the key's hash; emptied
+    // with the table.
+    struct MemoEntry {
+        int16_t key[DT_MEMO_KEY];  // per tested column: -2 no node, else its values and -3
+        int16_t length;
+        bool filled;
+        SymbolId highest;  // the highest code in the key
+        SymbolStamp stamp;
+        const SymbolId *result;
+    } memo[DT_MEMO_SLOTS];
 };
 
 // The analysis tables by their file slot (AM_F_AECC1 ... AM_F_AFOD); none
@@ -54,6 +66,13 @@ int dtable_read(DecisionTable *t, std::FILE *file);
 int dtable_match_cell(const DecisionTable *t, const FeatureNode *node, int row, int column);
 
 const SymbolId *dtable_first_match(const FeatureStruct *fs, const DecisionTable *t, int16_t *row);
+
+// dtable_first_match from row 0, answered where it can be from the table's
+// memo: a row's outcome depends only on the values its tested nodes hold, so
+// a structure whose tested nodes hold the same values as one asked before,
+// in the same order and without sub-nodes, gets the same answer while those
+// values mean what they meant (the symbol stamp).
+const SymbolId *dtable_first_match_memo(const FeatureStruct *fs, DecisionTable *t);
 SymbolId *dtable_union(const FeatureStruct *fs, const DecisionTable *t, const SymbolId *initial,
                        SymbolId *out);
 // Id-list union with a cap: appends to the -1-ended

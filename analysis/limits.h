@@ -60,6 +60,8 @@ constexpr int DT_MAX_VALUES = 5000;
 constexpr int DT_WORKBUF_BYTES = 21000;
 constexpr int DT_UNION_MAX = 100;
 constexpr int DT_EXPR_STACK = 64;
+constexpr int DT_MEMO_SLOTS = 64;  // kept first-match answers of a table
+constexpr int DT_MEMO_KEY = 12;    // key cells: the tested nodes' values and marks
 
 // Categories.
 constexpr int CAT_COUNT = 128;

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <initializer_list>
+#include <iterator>
 #include <vector>
 
 #include "analysis/am_init.h"
@@ -170,6 +171,75 @@ TEST_F(Dtable, CellsAgainstNodes)
         const SymbolId *list = dtable_first_match(fs, &t, &row);
         EXPECT_EQ(list != nullptr && row == c.row, c.pass == 1) << "search from row " << c.row;
     }
+}
+
+// The memo answers every structure as the row search does, whatever was
+// asked before: the same values give the same answer, a node without values
+// is not an absent one, and a node with sub-nodes is searched.  An answer
+// kept for a temporary code is not given once the code names another word.
+TEST_F(Dtable, MemoAnswersAsTheSearch)
+{
+    // Tests: N at 0; V at 2; !PL at 4; A* at 6.
+    std::vector<int> tests = {0, DT_END, 2, DT_END, 4, DT_END, 6, DT_END};
+    std::vector<int> rows = {
+        0,         DT_ABSENT,  8,   // ECAT N, no NUMBER: {10}
+        DT_ABSENT, 4,          10,  // no ECAT, NUMBER not PL: {20, 21}
+        2,         4,          13,  // ECAT V, NUMBER not PL: {30}
+        6,         DT_ANY,     13,  // ECAT A*: {30}
+        DT_ANY,    DT_PRESENT, 10,  // NUMBER with a value, own or below: {20, 21}
+    };
+    std::FILE *f = table_file({3, 2, ecat, num, sym("ECTCAT")}, rows, tests, pool_values());
+    DecisionTable t;
+    ASSERT_EQ(dtable_read(&t, f), 1);
+    std::fclose(f);
+    SymbolId n = sym("N"), v = sym("V"), pl = sym("PL"), sin = sym("SIN");
+    // NUMBER there without values, and NUMBER there through a sub-node.
+    auto with_number = [&](SymbolId cat, FeatureNode *number) {
+        FeatureStruct *fs = structure({{ecat, {cat}}});
+        FeatureNode **head = fs_bucket_to_fill(fs, num);
+        number->next = *head;
+        *head = number;
+        return fs;
+    };
+    FeatureStruct *empty_number = with_number(v, fs_node_make(num, nullptr));
+    FeatureStruct *empty_n_number = with_number(n, fs_node_make(num, nullptr));
+    FeatureNode *number = fs_node_make(num, nullptr);
+    number->sub = fs_node_make(sin, vp_copy_list(std::vector<SymbolId>{sin, -1}.data()));
+    FeatureStruct *sub_number = with_number(n, number);
+    FeatureStruct *const asked[] = {
+        structure({{ecat, {n}}}),
+        structure({{ecat, {v}}, {num, {sin}}}),
+        structure({{ecat, {n}}}),
+        structure({{ecat, {v}}, {num, {pl}}}),
+        empty_number,
+        structure({{ecat, {v}}}),
+        empty_n_number,
+        sub_number,
+        structure({{num, {sin}}}),
+        structure({{ecat, {n, v}}}),
+        structure({{ecat, {v, n}}}),
+        structure({}),
+        structure({{ecat, {v}}, {num, {sin}}}),
+    };
+    for (int round = 0; round < 2; ++round)
+        for (size_t i = 0; i < std::size(asked); ++i) {
+            int16_t row = 0;
+            EXPECT_EQ(dtable_first_match_memo(asked[i], &t), dtable_first_match(asked[i], &t, &row))
+                << "structure " << i << " round " << round;
+        }
+
+    // A temporary code that passes A*, then the same code for a word that
+    // does not.
+    int mark = sym_table.perm_count;
+    SymbolId temp = -1, again = -1;
+    ASSERT_EQ(sym_intern("ATEMPWORD", &temp), 1);
+    const SymbolId *kept = dtable_first_match_memo(structure({{ecat, {temp}}}), &t);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept[0], 30);
+    ASSERT_EQ(sym_reset_temp(mark), 1);
+    ASSERT_EQ(sym_intern("BTEMPWORD", &again), 1);
+    ASSERT_EQ(again, temp);
+    EXPECT_EQ(dtable_first_match_memo(structure({{ecat, {again}}}), &t), nullptr);
 }
 
 TEST_F(Dtable, Limits)
