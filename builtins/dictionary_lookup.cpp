@@ -304,7 +304,7 @@ int inflect_readings_with(BuiltinArgs *a, const InflectWith &w)
         if (word_forms(w.engine, args, &nodes, &ids, false) == BI_FATAL)
             return BI_FATAL;
         for (FeatureNode *n = nodes; n; n = n->next)
-            if (put_unless_held(fs, n, [](SymbolId) { return false; }) == BI_FATAL)
+            if (put_unless_held(fs, n, [](SymbolId, unsigned) { return false; }) == BI_FATAL)
                 return BI_FATAL;
     }
     return 1;

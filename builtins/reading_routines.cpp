@@ -328,9 +328,9 @@ struct Holders {
             buckets |= s->filled;
         }
     }
-    bool hold(SymbolId attr) const
+    bool hold(SymbolId attr, unsigned b) const
     {
-        if (!(buckets >> (static_cast<std::uint16_t>(attr) % FS_BUCKETS) & 1))
+        if (!(buckets >> b & 1))
             return false;
         for (int i = 0; i < n; ++i)
             if (holds_attr(fs[i], attr))
@@ -430,28 +430,32 @@ std::int32_t bi_lex_select_best_reading(BuiltinArgs *a)
     Holders parts, readings;
     gather_other_parts(list, chosen_part, &parts);
     gather_other_readings(list, chosen, &readings);
-    auto part_holds = [&](SymbolId attr) {
-        return parts.ok ? parts.hold(attr) : other_part_holds(list, chosen_part, attr);
+    auto part_holds = [&](SymbolId attr, unsigned b) {
+        return parts.ok ? parts.hold(attr, b) : other_part_holds(list, chosen_part, attr);
     };
-    auto reading_holds = [&](SymbolId attr) {
-        return readings.ok ? readings.hold(attr) : other_reading_holds(list, chosen, attr);
+    auto reading_holds = [&](SymbolId attr, unsigned b) {
+        return readings.ok ? readings.hold(attr, b) : other_reading_holds(list, chosen, attr);
     };
     LexNode &cl = chart.lexnodes[chosen];
-    for (std::uint64_t m = cl.structure ? cl.structure->filled : 0; m; m &= m - 1)
-        for (FeatureNode *n = cl.structure->heads[fs_first_bucket(m)]; n; n = n->next)
-            if (put_unless_held(built, n, part_holds) == BI_FATAL)
+    for (std::uint64_t m = cl.structure ? cl.structure->filled : 0; m; m &= m - 1) {
+        unsigned b = static_cast<unsigned>(fs_first_bucket(m));
+        for (FeatureNode *n = cl.structure->heads[b]; n; n = n->next)
+            if (put_unless_held_in(built, b, n, part_holds) == BI_FATAL)
                 return BI_FATAL;
+    }
     FeatureStruct *old = chart.items[k].structure;
-    auto item_held = [&](SymbolId attr) {
+    auto item_held = [&](SymbolId attr, unsigned b) {
         for (int i = 0; i < n_leave; ++i)
             if (leave_out[i] == attr)
                 return true;
-        return reading_holds(attr) || part_holds(attr);
+        return reading_holds(attr, b) || part_holds(attr, b);
     };
-    for (std::uint64_t m = old ? old->filled : 0; m; m &= m - 1)
-        for (FeatureNode *n = old->heads[fs_first_bucket(m)]; n; n = n->next)
-            if (put_unless_held(built, n, item_held) == BI_FATAL)
+    for (std::uint64_t m = old ? old->filled : 0; m; m &= m - 1) {
+        unsigned b = static_cast<unsigned>(fs_first_bucket(m));
+        for (FeatureNode *n = old->heads[b]; n; n = n->next)
+            if (put_unless_held_in(built, b, n, item_held) == BI_FATAL)
                 return BI_FATAL;
+    }
     list[0] = static_cast<std::int16_t>(chosen);
     list[1] = -1;
     chart.items[k].structure = built;

@@ -56,23 +56,23 @@ bool reading_held_by_choice(int reading);
 // The translation direction is English to Japanese.
 bool direction_ej();
 
-// A copy of node n put into fs, as fs_put_node puts it, unless fs holds a
-// value for its attribute or held(attribute) says so: one walk of the
-// bucket serves the test and the put.  BI_TRUE, or BI_FATAL.
+// A copy of node n of bucket b put into fs, as fs_put_node puts it, unless
+// fs holds a value for its attribute or held(attribute, b) says so: one walk
+// of the bucket serves the test and the put.  BI_TRUE, or BI_FATAL.
 template <typename Held>
-int put_unless_held(FeatureStruct *fs, const FeatureNode *n, Held held)
+int put_unless_held_in(FeatureStruct *fs, unsigned b, const FeatureNode *n, Held held)
 {
     SymbolId attr = n->attr;
-    FeatureNode **pp = &fs->heads[fs_bucket_of(attr)];
+    FeatureNode **pp = &fs->heads[b];
     while (*pp && (*pp)->attr != attr)
         pp = &(*pp)->next;
     FeatureNode *have = *pp;
-    if ((have && fs_node_has_value(have) == 1) || held(attr))
+    if ((have && fs_node_has_value(have) == 1) || held(attr, b))
         return BI_TRUE;
     FeatureNode *copy = nullptr;
     if (fs_node_has_value(n) == 1 && !(copy = fs_node_copy(n)))
         return BI_FATAL;
-    fs->filled |= std::uint64_t{1} << fs_bucket_of(attr);
+    fs->filled |= std::uint64_t{1} << b;
     if (!copy) {
         // A node without a value deletes its attribute's node.
         if (have)
@@ -84,6 +84,12 @@ int put_unless_held(FeatureStruct *fs, const FeatureNode *n, Held held)
         *pp = copy;
     }
     return BI_TRUE;
+}
+
+template <typename Held>
+int put_unless_held(FeatureStruct *fs, const FeatureNode *n, Held held)
+{
+    return put_unless_held_in(fs, fs_bucket_of(n->attr), n, held);
 }
 
 // The new-reading service: the next LexNode, empty (row -1; in the
