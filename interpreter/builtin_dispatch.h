@@ -54,9 +54,11 @@ void define_builtin(int slot, int kind, int byte2, const char *name, int byte3, 
 // that changes nothing: with two arguments, a variable and a constant of own
 // values, as its only inputs and outputs, it fails unless the variable's
 // node holds every (RULE_SCREEN_ALL) or one (RULE_SCREEN_ANY) of the
-// constant's values among its own values; with one, a variable, it fails
-// unless the node holds a value, own or below it (RULE_SCREEN_SET), or when
-// it does (RULE_SCREEN_UNSET).
+// constant's values among its own values; with one or more variables with
+// paths, it fails unless every node holds a value, own or below it
+// (RULE_SCREEN_SET), or when one does (RULE_SCREEN_UNSET); with variables
+// only, it fails unless every variable's register holds a constituent
+// (RULE_SCREEN_BOUND).  Guards use the screens of one and of two arguments.
 void define_screen(int slot, std::uint8_t kind);
 // The same for a routine that, in those forms, holds exactly when the screen
 // lets it: the matcher then decides the test from the node and calls nothing.

@@ -22,7 +22,7 @@
 //              skips re-reading them after modules made only of such calls);
 //     READS | LINKS  both.
 //   The sanitizer build checks the promises around each call.
-// - screen: NONE, or the screen (ALL, ANY, SET, UNSET; see define_screen)
+// - screen: NONE, or the screen (ALL, ANY, SET, UNSET, BOUND; see define_screen)
 //   that is the whole result of the test, so the matcher may decide it
 //   without calling the routine.
 //
@@ -44,6 +44,7 @@ constexpr std::uint8_t ALL = RULE_SCREEN_ALL;
 constexpr std::uint8_t ANY = RULE_SCREEN_ANY;
 constexpr std::uint8_t SET = RULE_SCREEN_SET;
 constexpr std::uint8_t UNSET = RULE_SCREEN_UNSET;
+constexpr std::uint8_t BOUND = RULE_SCREEN_BOUND;
 }  // namespace builtin_slot_row
 
 // clang-format off
@@ -185,7 +186,7 @@ constexpr std::uint8_t UNSET = RULE_SCREEN_UNSET;
     X(134, agetp, CHANGES, NONE) \
     X(135, bi_lex_each_linked_reading, CHANGES, NONE) \
     X(136, bi_ctrl_set_cat_flags, CHANGES, NONE) \
-    X(137, bi_var_all_bound, READS, NONE) \
+    X(137, bi_var_all_bound, READS, BOUND) \
     X(138, bi_chart_set_window_side, CHANGES, NONE) \
     X(139, ls1lik, CHANGES, NONE) \
     X(140, ls1cut, CHANGES, NONE) \

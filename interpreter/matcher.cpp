@@ -120,18 +120,35 @@ static void take_guard_screen(GuardTest *t)
     t->routine = t->screen != 0 ? s.screened : nullptr;
 }
 
+// The screens under which the matcher decides a test of the form
+// (DecodedInstr::test_form), by bit.
+static std::uint8_t decided_screens(std::uint8_t form)
+{
+    constexpr std::uint8_t bound = screen_bit(RULE_SCREEN_BOUND);
+    switch (form) {
+    case 1:
+    case 3:
+        return RULE_SCREENS_OF_ONE | bound;
+    case 2:
+        return RULE_SCREENS_OF_TWO;
+    case 4:
+        return bound;
+    default:
+        return 0;
+    }
+}
+
 static void take_decided_screen(DecodedInstr *d)
 {
     const FeatureNode *konst = d->test_form == 2 ? decoded_const(d, 1) : nullptr;
     d->single = konst != nullptr && konst->values[1] < 0 ? konst->values[0] : -1;
     d->decide = 0;
     d->decided_by = nullptr;
-    if (d->test_form == 0)
-        return;
     const BuiltinSlot &s = builtin_table[d->slot];
-    std::uint8_t screen =
-        fitting_screen(s, d->test_form == 2 ? RULE_SCREENS_OF_TWO : RULE_SCREENS_OF_ONE);
-    if (screen == 0 || !s.exact)
+    std::uint8_t screen = s.screen;
+    if (screen == 0 || screen > RULE_SCREEN_BOUND ||
+        (decided_screens(d->test_form) & screen_bit(screen)) == 0 || s.screened == nullptr ||
+        !s.exact)
         return;
     d->decide = screen;
     d->decided_by = s.screened;
@@ -223,6 +240,25 @@ static const FeatureNode *path_node(const RuleArg *var, std::uint16_t path)
     return e.stamp == seen.now ? e.node : look_path_up(var, path);
 }
 
+// Whether a decided test of several variables, or one under
+// RULE_SCREEN_BOUND, passes its screen: every node at the variables' paths,
+// or every variable's register.  Out of line, as the rarer case.
+[[gnu::noinline]] static bool variables_pass(const DecodedInstr *d)
+{
+    const DecodedVar *v = rule_decoded_vars + d->vars;
+    for (const DecodedVar *end = v + d->var_count; v != end; ++v) {
+        bool passes;
+        if (d->decide == RULE_SCREEN_BOUND)
+            passes = rule_var_index(v->reg) >= 0 && var_registers[v->reg].item_b >= 0;
+        else
+            passes =
+                screen_passes(d->decide, path_node(decoded_raw(d, v->at), v->path), nullptr, -1);
+        if (!passes)
+            return false;
+    }
+    return true;
+}
+
 // A decoded test the matcher decides itself, when its routine is still the
 // exactly screened one: 1 when it holds under its polarity, -1 when it
 // fails; 0 when the routine has to be called.
@@ -230,9 +266,15 @@ static const FeatureNode *path_node(const RuleArg *var, std::uint16_t path)
 {
     if (d->decide == 0 || !screen_holds(d->slot, d->decided_by))
         return 0;
-    const FeatureNode *n = path_node(decoded_raw(d, 0), d->path);
-    const FeatureNode *konst = d->test_form == 2 ? decoded_const(d, 1) : nullptr;
-    return screen_passes(d->decide, n, konst, d->single) != (d->negated != 0) ? 1 : -1;
+    bool passes;
+    if (d->test_form <= 2 && d->decide != RULE_SCREEN_BOUND) {
+        const FeatureNode *n = path_node(decoded_raw(d, 0), d->path);
+        const FeatureNode *konst = d->test_form == 2 ? decoded_const(d, 1) : nullptr;
+        passes = screen_passes(d->decide, n, konst, d->single);
+    } else {
+        passes = variables_pass(d);
+    }
+    return passes != (d->negated != 0) ? 1 : -1;
 }
 
 // A routine's answer under a test's polarity: a negated test swaps holding

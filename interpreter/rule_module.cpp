@@ -267,13 +267,23 @@ static void link_guards(ModuleImage *image, GuardPaths *paths)
 // The test form of a decoded instruction (DecodedInstr::test_form).
 static std::uint8_t test_form(const DecodedInstr &d)
 {
-    if (d.args.count < 1 || d.args.count > 2 || d.args.n_in != d.args.count)
+    if (d.args.count < 1 || d.args.n_in != d.args.count)
         return 0;
+    if (d.var_count == d.args.count && d.args.count > 1) {
+        for (int i = 0; i < d.args.count; ++i)
+            if (decoded_raw(&d, i)[1] == 0)
+                return 4;
+        return 3;
+    }
     const RuleArg *var = decoded_raw(&d, 0);
-    if (var[0] == RULE_CONST_KIND || var[1] == 0)
+    if (var[0] == RULE_CONST_KIND)
         return 0;
+    if (var[1] == 0)
+        return d.args.count == 1 ? 4 : 0;
     if (d.args.count == 1)
         return 1;
+    if (d.args.count > 2)
+        return 0;
     const FeatureNode *k = decoded_const(&d, 1);
     if (decoded_raw(&d, 1)[0] != RULE_CONST_KIND || k == nullptr || k->sub != nullptr ||
         k->values == nullptr || k->values[0] < 0)
@@ -317,13 +327,16 @@ static bool decode_list(RuleInstr *const *list, DecodedInstr *out, int args, Gua
             } else if (a[0] >= VAR_REGISTERS) {
                 return false;
             } else {
-                vars[out->var_count++] = {a[0], static_cast<std::uint8_t>(i)};
+                vars[out->var_count++] = {a[0], static_cast<std::uint8_t>(i), GUARD_NO_PATH};
             }
             a += rule_arg_size(a);
         }
         out->test_form = test_form(*out);
-        if (out->test_form != 0)
+        if (out->test_form == 1 || out->test_form == 2)
             out->path = path_number(paths, path_place(paths, decoded_raw(out, 0)));
+        if (out->test_form == 3)
+            for (int k = 0; k < out->var_count; ++k)
+                vars[k].path = path_number(paths, path_place(paths, decoded_raw(out, k)));
     }
     *out = {nullptr, {nullptr, nullptr, 0, 0}, 0, 0, 0, 0, GUARD_NO_PATH, nullptr, -1, 0, args};
     return true;

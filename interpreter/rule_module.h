@@ -53,11 +53,13 @@ constexpr int RULE_DECODED_ARGS = 24576;
 extern void *rule_decoded_values[RULE_DECODED_ARGS];
 extern const RuleArg *rule_decoded_raw[RULE_DECODED_ARGS];
 
-// A variable argument of a decoded instruction: its register and its place
-// among the instruction's arguments.
+// A variable argument of a decoded instruction: its register, its place
+// among the instruction's arguments and, in a test of several variables the
+// matcher may decide itself, the number of its path (GUARD_NO_PATH none).
 struct DecodedVar {
     std::uint8_t reg;
     std::uint8_t at;
+    std::uint16_t path;
 };
 // The variables of the decoded instructions, each instruction's from its
 // DecodedInstr::vars on.
@@ -74,8 +76,10 @@ struct DecodedInstr {
     std::uint8_t var_count;
     std::uint16_t slot;  // below BUILTIN_SLOTS
     // The arguments of a test the matcher may decide itself (see
-    // define_screen): 1 a variable with a path, 2 such a variable and a
-    // constant of own values without sub-nodes, all inputs; 0 other forms.
+    // define_screen), all inputs: 1 a variable with a path, 2 such a
+    // variable and a constant of own values without sub-nodes, 3 two or
+    // more variables with paths, 4 variables of which one has no path; 0
+    // other forms.
     std::uint8_t test_form;
     std::uint8_t negated;  // 1: polarity 2, the result is turned round
     // For such a test, the path number of its variable (GuardTest::path).
@@ -139,6 +143,10 @@ constexpr std::uint8_t RULE_SCREEN_ALL = 1;
 constexpr std::uint8_t RULE_SCREEN_ANY = 2;
 constexpr std::uint8_t RULE_SCREEN_SET = 3;
 constexpr std::uint8_t RULE_SCREEN_UNSET = 4;
+// Of a test whose arguments are all variables: it fails unless every
+// variable's register holds a constituent (its second item number is not
+// negative; a global register 90-99 never does).  Guards do not use it.
+constexpr std::uint8_t RULE_SCREEN_BOUND = 5;
 
 // The first instruction of a section when it has the form of a screened
 // test: its only arguments are inputs, a variable with a path and, for a

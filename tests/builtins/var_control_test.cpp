@@ -23,6 +23,7 @@ TEST_F(VarControl, BindingTests)
     bi_set(1, "#A.{x}", 5);
     bi_set(2, "#A.{y}", 5);
     bi_set(3, "#A.{z}", 6);
+    bi_set(91, "#A.{w}", 7);
     struct Case {
         const char *what;
         BiCall call;
@@ -34,6 +35,11 @@ TEST_F(VarControl, BindingTests)
         {"same item needs two inputs", {236, {{1, ""}}, 1}, -100},
         {"all bound", {137, {{1, ""}, {2, ""}, {3, ""}}, 3}, 1},
         {"one unbound", {137, {{1, ""}, {120, ""}}, 2}, -1},
+        // As the matcher decides it (its screen): a path changes nothing, a
+        // global never counts as bound.
+        {"bound with a path", {137, {{1, "A"}}, 1}, 1},
+        {"unbound with a path", {137, {{120, "A"}}, 1}, -1},
+        {"a global", {137, {{1, ""}, {91, ""}}, 2}, -1},
         {"one input", {306, {{1, ""}}, 1}, 1},
         {"an output", {306, {{1, ""}, {2, ""}}, 1}, -1},
         {"always true", {21, {}, 0}, 1},

@@ -625,6 +625,94 @@ TEST_F(Matcher, GuardsReadDeepPaths)
     }
 }
 
+// Slots 23 to 25 of the grammar of several variables: every node at the
+// paths holds a value, none does, every variable's register holds a
+// constituent.
+int var_calls = 0;
+std::int32_t t_all_set(BuiltinArgs *a)
+{
+    ++var_calls;
+    for (int i = 0; i < a->n_in; ++i)
+        if (!holds_value(arg_node(a, i)))
+            return -1;
+    return 1;
+}
+std::int32_t t_none_set(BuiltinArgs *a)
+{
+    ++var_calls;
+    for (int i = 0; i < a->n_in; ++i)
+        if (holds_value(arg_node(a, i)))
+            return -1;
+    return 1;
+}
+std::int32_t t_all_bound(BuiltinArgs *a)
+{
+    ++var_calls;
+    for (int i = 0; i < a->count; ++i) {
+        int r = arg_register(a, i);
+        if (r < 0 || var_registers[r].item_b < 0)
+            return -1;
+    }
+    return 1;
+}
+std::int32_t t_all_set_again(BuiltinArgs *a) { return t_all_set(a); }
+std::int32_t t_none_set_again(BuiltinArgs *a) { return t_none_set(a); }
+std::int32_t t_all_bound_again(BuiltinArgs *a) { return t_all_bound(a); }
+
+// Tests of several variables, and tests of registers, are decided by the
+// matcher as their routines answer: in every state of the nodes and the
+// registers each section holds or fails decided as it does called, and the
+// decided sections call nothing.
+TEST_F(Matcher, TestsOfSeveralVariablesAreDecidedAsCalled)
+{
+    std::string seen[2];
+    int calls[2] = {0, 0};
+    for (int state = 0; state < 16; ++state) {
+        for (int decided = 0; decided < 2; ++decided) {
+            rule_env_reset();
+            std::initializer_list<SymbolId> none = {}, one = {1};
+            var_registers[0].fs =
+                structure_of({{"CAT", state & 1 ? one : none}, {"NUM", state & 2 ? one : none}});
+            var_registers[0].item_a = var_registers[0].item_b = 1;
+            var_registers[5].fs = structure_of({{"CAT", state & 4 ? one : none}});
+            var_registers[5].item_a = var_registers[5].item_b = state & 8 ? 2 : -1;
+            // A global register counts as none, whatever its items.
+            var_registers[91].item_a = var_registers[91].item_b = 3;
+            builtin_table[23].routine = t_all_set;
+            builtin_table[24].routine = t_none_set;
+            builtin_table[25].routine = t_all_bound;
+            define_exact_screen(23, RULE_SCREEN_SET);
+            define_exact_screen(24, RULE_SCREEN_UNSET);
+            define_exact_screen(25, RULE_SCREEN_BOUND);
+            if (!decided) {
+                builtin_table[23].routine = t_all_set_again;
+                builtin_table[24].routine = t_none_set_again;
+                builtin_table[25].routine = t_all_bound_again;
+            }
+            ASSERT_EQ(link_rule_module(&zr_image_decided_vars, &module_), 1);
+            var_calls = 0;
+            seen[decided] += "state " + std::to_string(state) + ":";
+            for (RuleNode *n = module_.first_child; n; n = n->next_sibling) {
+                match_stack_reset();
+                match_choice_reset();
+                MatchEntry e = {n, 0, 0};
+                seen[decided] += std::string(" ") + n->rule_name + " " +
+                                 std::to_string(rule_eval_conditions(&e, 0));
+            }
+            seen[decided] += "\n";
+            calls[decided] += var_calls;
+        }
+    }
+    EXPECT_EQ(seen[1], seen[0]);
+    EXPECT_EQ(calls[1], 0);
+    EXPECT_GT(calls[0], 0);
+    // All set and both registers bound: what the routines answer.
+    EXPECT_NE(seen[0].find("state 15: all 1 none -1 not_all -1 bound 1 bound_path 1 global -1 "
+                           "not_bound -1 later -1\n"),
+              std::string::npos)
+        << seen[0];
+}
+
 // The matcher keeps the nodes it found at tests' paths only while nothing
 // can have changed them: a register unbound by a negated section is read
 // again by the next section's test.

@@ -181,7 +181,7 @@ static std::string slots_page()
         "unit list.  An exact screen is the test's whole result (see define_screen).\n\n"
         "| Slot | Routine | Promises | Exact screen |\n"
         "|---:|---|---|---|\n";
-    static const char *const screens[] = {"", "all", "any", "set", "unset"};
+    static const char *const screens[] = {"", "all", "any", "set", "unset", "bound"};
     for (const BuiltinSlotRow &r : builtin_slot_row::rows) {
         std::string promises;
         if (r.promise & builtin_slot_row::READS)
@@ -189,7 +189,7 @@ static std::string slots_page()
         if (r.promise & builtin_slot_row::LINKS)
             promises += promises.empty() ? "keeps links" : ", keeps links";
         page += "| " + std::to_string(r.slot) + " | `" + r.routine + "` | " + promises + " | " +
-                (r.screen < 5 ? screens[r.screen] : "?") + " |\n";
+                (r.screen < 6 ? screens[r.screen] : "?") + " |\n";
     }
     return page;
 }
