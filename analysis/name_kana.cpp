@@ -96,6 +96,94 @@ struct Out {
     }
 };
 
+// A Japanese name written in Hepburn romaji (Kobayashi, Yumi, Watanabe) is
+// read by its syllables, not by English spelling: the syllables of the
+// table, ン for n before a consonant or at the end (and m before b, p),
+// ッ for a doubled consonant.  Longer spellings first within a length.
+struct Syllable {
+    const char *romaji;
+    const char *kana;
+};
+
+const Syllable syllables[] = {
+    {"kya", "キャ"}, {"kyu", "キュ"}, {"kyo", "キョ"}, {"gya", "ギャ"}, {"gyu", "ギュ"},
+    {"gyo", "ギョ"}, {"sha", "シャ"}, {"shi", "シ"},   {"shu", "シュ"}, {"she", "シェ"},
+    {"sho", "ショ"}, {"cha", "チャ"}, {"chi", "チ"},   {"chu", "チュ"}, {"che", "チェ"},
+    {"cho", "チョ"}, {"tsu", "ツ"},   {"nya", "ニャ"}, {"nyu", "ニュ"}, {"nyo", "ニョ"},
+    {"hya", "ヒャ"}, {"hyu", "ヒュ"}, {"hyo", "ヒョ"}, {"bya", "ビャ"}, {"byu", "ビュ"},
+    {"byo", "ビョ"}, {"pya", "ピャ"}, {"pyu", "ピュ"}, {"pyo", "ピョ"}, {"mya", "ミャ"},
+    {"myu", "ミュ"}, {"myo", "ミョ"}, {"rya", "リャ"}, {"ryu", "リュ"}, {"ryo", "リョ"},
+    {"ka", "カ"},    {"ki", "キ"},    {"ku", "ク"},    {"ke", "ケ"},    {"ko", "コ"},
+    {"ga", "ガ"},    {"gi", "ギ"},    {"gu", "グ"},    {"ge", "ゲ"},    {"go", "ゴ"},
+    {"sa", "サ"},    {"su", "ス"},    {"se", "セ"},    {"so", "ソ"},    {"za", "ザ"},
+    {"zu", "ズ"},    {"ze", "ゼ"},    {"zo", "ゾ"},    {"ja", "ジャ"},  {"ji", "ジ"},
+    {"ju", "ジュ"},  {"je", "ジェ"},  {"jo", "ジョ"},  {"ta", "タ"},    {"te", "テ"},
+    {"to", "ト"},    {"da", "ダ"},    {"de", "デ"},    {"do", "ド"},    {"na", "ナ"},
+    {"ni", "ニ"},    {"nu", "ヌ"},    {"ne", "ネ"},    {"no", "ノ"},    {"ha", "ハ"},
+    {"hi", "ヒ"},    {"fu", "フ"},    {"he", "ヘ"},    {"ho", "ホ"},    {"ba", "バ"},
+    {"bi", "ビ"},    {"bu", "ブ"},    {"be", "ベ"},    {"bo", "ボ"},    {"pa", "パ"},
+    {"pi", "ピ"},    {"pu", "プ"},    {"pe", "ペ"},    {"po", "ポ"},    {"ma", "マ"},
+    {"mi", "ミ"},    {"mu", "ム"},    {"me", "メ"},    {"mo", "モ"},    {"ya", "ヤ"},
+    {"yu", "ユ"},    {"yo", "ヨ"},    {"ra", "ラ"},    {"ri", "リ"},    {"ru", "ル"},
+    {"re", "レ"},    {"ro", "ロ"},    {"wa", "ワ"},    {"a", "ア"},     {"i", "イ"},
+    {"u", "ウ"},     {"e", "エ"},     {"o", "オ"},
+};
+
+// The katakana of `w` (lower case) read as romaji, or false when some part
+// of it is no romaji syllable (l, v, x, si, ti ... mark an English name).
+bool romaji_to_katakana(const char *w, Out &o)
+{
+    int count = 0;
+    for (const char *s = w; *s && o.ok;) {
+        const Syllable *hit = nullptr;
+        for (const Syllable &y : syllables)
+            if (starts(s, y.romaji)) {
+                hit = &y;
+                break;
+            }
+        if (hit) {
+            o.put(hit->kana);
+            s += std::strlen(hit->romaji);
+            ++count;
+        } else if ((*s == 'n' && (s[1] == 0 || !std::strchr("aeiouy", s[1]))) ||
+                   (*s == 'm' && s[1] && std::strchr("bp", s[1]))) {
+            o.put("ン");
+            ++s;
+        } else if (s != w && s[1] && std::strchr("kstpgdbjhfz", *s) &&
+                   (s[1] == *s || (*s == 't' && s[1] == 'c'))) {
+            o.put("ッ");
+            ++s;
+        } else {
+            return false;
+        }
+    }
+    return count >= 2;
+}
+
+// Words that read as romaji but are spelt as English names are: a silent
+// final e after one consonant in a short word (Mike, Kate, Irene, Jerome),
+// the vowel pairs ea, ee, oa (Sean, Lee), a final ese (Taiwanese), a final
+// ie (Marie, Jamie), and a short word ending in ue or oe (Sue, Joe).
+bool english_spelling(const char *w)
+{
+    int n = static_cast<int>(std::strlen(w));
+    int groups = 0;
+    for (int i = 0; i < n; ++i)
+        if (is_vowel(w[i]) && (i == 0 || !is_vowel(w[i - 1])))
+            ++groups;
+    bool silent_e = n >= 3 && w[n - 1] == 'e' && !is_vowel(w[n - 2]) && is_vowel(w[n - 3]) &&
+                    (n < 4 || !is_vowel(w[n - 4]));
+    if (silent_e && groups <= 3)
+        return true;
+    if (std::strstr(w, "ea") || std::strstr(w, "ee") || std::strstr(w, "oa"))
+        return true;
+    if (n >= 4 && std::strcmp(w + n - 3, "ese") == 0)  // Taiwanese, Maltese
+        return true;
+    if (n >= 2 && w[n - 2] == 'i' && w[n - 1] == 'e')
+        return true;
+    return n <= 3 && n >= 2 && w[n - 1] == 'e' && (w[n - 2] == 'u' || w[n - 2] == 'o');
+}
+
 }  // namespace
 
 int name_is_capitalised(const char *word)
@@ -117,6 +205,12 @@ int name_to_katakana(const char *word, char *out, int size)
     int n = static_cast<int>(std::strlen(word));
     for (int i = 0; i <= n; ++i)
         w[i] = i == 0 ? static_cast<char>(word[0] - 'A' + 'a') : word[i];
+    if (!english_spelling(w)) {
+        out[0] = 0;
+        Out r{out, size};
+        if (romaji_to_katakana(w, r))
+            return r.ok ? 1 : -1;
+    }
     // A final e after a vowel and one consonant is silent and makes the
     // vowel long (Mike, Jones): drop it and mark the vowel.
     int long_vowel = -1;

@@ -3,7 +3,9 @@
 // リンカン), so that the translation holds no Latin letters for it.  The
 // table reads English spelling chunk by chunk: consonant groups (sh, ch,
 // th, ph, ck, qu ...), vowel groups (ee, ai, ou ...), a vowel before r, a
-// silent final e after one consonant (Mike マイク), doubled stops (ッ).
+// silent final e after one consonant (Mike マイク), doubled stops (ッ).  A
+// word that reads whole as Hepburn romaji and is not spelt as English names
+// are is read by its syllables (Kobayashi コバヤシ, Yumi ユミ).
 #pragma once
 
 // 1 when `word` (NUL-terminated ASCII) is a capitalised word of letters:

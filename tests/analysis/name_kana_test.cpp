@@ -27,6 +27,37 @@ TEST(NameKana, CommonNamesByTheirSpelling)
     }
 }
 
+// A Japanese name in romaji is read by its syllables; a name that reads as
+// romaji but is spelt as English names are keeps the English reading.
+TEST(NameKana, RomajiNamesBySyllables)
+{
+    struct Case {
+        const char *name;
+        const char *kana;
+    } cases[] = {
+        {"Kobayashi", "コバヤシ"},
+        {"Yumi", "ユミ"},
+        {"Watanabe", "ワタナベ"},
+        {"Tottori", "トットリ"},
+        {"Kenji", "ケンジ"},
+        {"Shinbun", "シンブン"},
+        {"Namba", "ナンバ"},
+        {"Chiharu", "チハル"},
+        {"Matsumoto", "マツモト"},
+        {"Inoue", "イノウエ"},
+        {"Ken", "ケン"},
+        // English spellings that also parse as romaji
+        {"Mike", "マイク"},
+        {"Kate", "ケイト"},
+        {"Sean", "シーン"},
+    };
+    for (const Case &c : cases) {
+        char out[64];
+        ASSERT_EQ(name_to_katakana(c.name, out, sizeof out), 1) << c.name;
+        EXPECT_EQ(std::string(out), c.kana) << c.name;
+    }
+}
+
 TEST(NameKana, OnlyCapitalisedWordsOfLetters)
 {
     for (const char *w : {"smith", "SMITH", "McDonald", "R2", "A", "O'Neil", ""})
