@@ -203,7 +203,7 @@ int rule_exec_action(const RuleInstr *instr)
 {
     for (; *act; ++act) {
         if (const DecodedInstr *d = (*act)->decoded) {
-            for (; d->instr; ++d)
+            for (; !decoded_end(d); ++d)
                 if (dispatch_decoded(d) == -100)
                     return -100;
             continue;

@@ -142,8 +142,7 @@ static void take_decided_screen(DecodedInstr *d)
 {
     const FeatureNode *konst = d->test_form == 2 ? decoded_const(d, 1) : nullptr;
     d->single = konst != nullptr && konst->values[1] < 0 ? konst->values[0] : -1;
-    d->decide = 0;
-    d->decided_by = nullptr;
+    d->decide = d->by_vars = 0;
     const BuiltinSlot &s = builtin_table[d->slot];
     std::uint8_t screen = s.screen;
     if (screen == 0 || screen > RULE_SCREEN_BOUND ||
@@ -151,7 +150,7 @@ static void take_decided_screen(DecodedInstr *d)
         !s.exact)
         return;
     d->decide = screen;
-    d->decided_by = s.screened;
+    d->by_vars = d->test_form >= 3 || screen == RULE_SCREEN_BOUND;
 }
 
 // The screens of every linked image's guards and decoded conditions, and
@@ -173,7 +172,7 @@ static void take_screens()
             }
             for (const SectionEntry *e = n.sections; e && e->section; ++e)
                 if (e->section->decoded != nullptr)
-                    for (const DecodedInstr *d = e->section->decoded; d->instr != nullptr; ++d)
+                    for (const DecodedInstr *d = e->section->decoded; !decoded_end(d); ++d)
                         take_decided_screen(const_cast<DecodedInstr *>(d));
         }
     }
@@ -264,10 +263,13 @@ static const FeatureNode *path_node(const RuleArg *var, std::uint16_t path)
 // fails; 0 when the routine has to be called.
 [[gnu::always_inline]] static inline int decided_result(const DecodedInstr *d)
 {
-    if (d->decide == 0 || !screen_holds(d->slot, d->decided_by))
+    if (d->decide == 0)
+        return 0;
+    const BuiltinSlot &s = builtin_table[d->slot];
+    if (s.routine != s.screened)
         return 0;
     bool passes;
-    if (d->test_form <= 2 && d->decide != RULE_SCREEN_BOUND) {
+    if (!d->by_vars) {
         const FeatureNode *n = path_node(decoded_raw(d, 0), d->path);
         const FeatureNode *konst = d->test_form == 2 ? decoded_const(d, 1) : nullptr;
         passes = screen_passes(d->decide, n, konst, d->single);
@@ -327,7 +329,7 @@ static void unbind_retry(std::uint8_t reg)
         r = 1;
         ++d;
     }
-    while (d->instr != nullptr && (r = decided_result(d)) == 1)
+    while (!decoded_end(d) && (r = decided_result(d)) == 1)
         ++d;
     if (d != p->decoded || r == -1) {
         *called = 1;
@@ -340,7 +342,7 @@ static void unbind_retry(std::uint8_t reg)
     }
     if (r == -1)
         *mode = 1;
-    return r == 0 && d->instr != nullptr ? d : nullptr;
+    return r == 0 && !decoded_end(d) ? d : nullptr;
 }
 
 [[gnu::always_inline]] static inline int eval_list(int mode, int *called)
@@ -494,7 +496,7 @@ static int eval_conditions(MatchEntry *entry, int mode)
 {
     if (!t.exact || t.first == nullptr)
         return false;
-    for (const DecodedInstr *d = t.first + 1; d->instr != nullptr; ++d) {
+    for (const DecodedInstr *d = t.first + 1; !decoded_end(d); ++d) {
         int r = decided_result(d);
         if (r != 1)
             return r == -1;

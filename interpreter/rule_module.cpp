@@ -303,18 +303,14 @@ static bool decode_list(RuleInstr *const *list, DecodedInstr *out, int args, Gua
         int slot = instr_slot(p);
         if (count >= RULE_MAX_ARGS || slot >= BUILTIN_SLOTS)
             return false;
-        *out = {p,
-                {&rule_decoded_values[args], &rule_decoded_raw[args],
-                 static_cast<std::uint8_t>(instr_inputs(p)), static_cast<std::uint8_t>(count)},
-                0,
-                static_cast<std::uint16_t>(slot),
-                0,
-                static_cast<std::uint8_t>(instr_polarity(p) == 2),
-                GUARD_NO_PATH,
-                nullptr,
-                -1,
-                0,
-                args};
+        *out = {};
+        out->args = {&rule_decoded_values[args], &rule_decoded_raw[args],
+                     static_cast<std::uint8_t>(instr_inputs(p)), static_cast<std::uint8_t>(count)};
+        out->negated = static_cast<std::uint8_t>(instr_polarity(p) == 2);
+        out->slot = static_cast<std::uint16_t>(slot);
+        out->path = GUARD_NO_PATH;
+        out->single = -1;
+        out->vars = static_cast<std::uint16_t>(args);
         const RuleArg *a = instr_args(p) + 2;
         DecodedVar *vars = &rule_decoded_vars[args];
         for (int i = 0; i < count; ++i, ++args) {
@@ -338,7 +334,9 @@ static bool decode_list(RuleInstr *const *list, DecodedInstr *out, int args, Gua
             for (int k = 0; k < out->var_count; ++k)
                 vars[k].path = path_number(paths, path_place(paths, decoded_raw(out, k)));
     }
-    *out = {nullptr, {nullptr, nullptr, 0, 0}, 0, 0, 0, 0, GUARD_NO_PATH, nullptr, -1, 0, args};
+    *out = {};
+    out->path = GUARD_NO_PATH;
+    out->single = -1;
     return true;
 }
 

@@ -69,12 +69,10 @@ extern DecodedVar rule_decoded_vars[RULE_DECODED_ARGS];
 // laid out then, so a call reads it in place: the RuleArg bytes of each
 // argument, a constant's node (kept) and the structure of each of the
 // var_count variables' registers (stored by each call).  A decoded list
-// ends with a record whose instr is none.
+// ends with a record whose block has no arrays (decoded_end).
 struct DecodedInstr {
-    const RuleInstr *instr;
     BuiltinArgs args;  // its arrays in rule_decoded_values and _raw
     std::uint8_t var_count;
-    std::uint16_t slot;  // below BUILTIN_SLOTS
     // The arguments of a test the matcher may decide itself (see
     // define_screen), all inputs: 1 a variable with a path, 2 such a
     // variable and a constant of own values without sub-nodes, 3 two or
@@ -82,18 +80,25 @@ struct DecodedInstr {
     // other forms.
     std::uint8_t test_form;
     std::uint8_t negated;  // 1: polarity 2, the result is turned round
-    // For such a test, the path number of its variable (GuardTest::path).
-    std::uint16_t path;
-    // Taken from the built-in table by the matcher (rule_modules.screens_serial): the routine
-    // under which the matcher decides the test itself, and its screen (0:
-    // the test is called); the constant's value when it has only one, else -1.
-    BuiltinRoutine decided_by;
-    std::int16_t single;
+    // Taken from the built-in table by the matcher (rule_modules.screens_serial):
+    // the screen under which it decides the test itself while the slot's
+    // routine is the screened one (0: the test is called), whether it reads
+    // the variables' nodes or registers one by one (a test of form 3 or 4, or
+    // under RULE_SCREEN_BOUND) rather than the one node at `path`, and the
+    // constant's value when it has only one, else -1.
     std::uint8_t decide;
-    std::int32_t vars;  // where its variables start in rule_decoded_vars
+    std::uint8_t by_vars;
+    std::uint16_t slot;  // below BUILTIN_SLOTS
+    // For a test of form 1 or 2, the path number of its variable (GuardTest::path).
+    std::uint16_t path;
+    std::int16_t single;
+    std::uint16_t vars;  // where its variables start in rule_decoded_vars
 };
+static_assert(RULE_DECODED_ARGS <= 65536, "DecodedInstr::vars holds an argument's place");
 extern DecodedInstr rule_decoded[RULE_DECODED_INSTRS];
 
+// Whether the record ends its decoded list.
+inline bool decoded_end(const DecodedInstr *d) { return d->args.raw == nullptr; }
 // The RuleArg bytes of argument i of a decoded instruction, and the node of
 // a constant argument.
 inline const RuleArg *decoded_raw(const DecodedInstr *d, int i) { return d->args.raw[i]; }

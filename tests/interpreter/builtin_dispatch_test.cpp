@@ -14,10 +14,11 @@ TEST(BuiltinDispatch, AReaderIsKnownByItsRoutineAndTheCallsForm)
 {
     init_builtin_table(nullptr);
     builtin_table[30].routine = t_reads;
-    const DecodedInstr test = {
-        nullptr, {nullptr, nullptr, 2, 2}, 0, 30, 0, 0, GUARD_NO_PATH, nullptr, -1, 0, 0};
-    const DecodedInstr with_output = {
-        nullptr, {nullptr, nullptr, 1, 2}, 0, 30, 0, 0, GUARD_NO_PATH, nullptr, -1, 0, 0};
+    DecodedInstr test = {};
+    test.args = {nullptr, nullptr, 2, 2};
+    test.slot = 30;
+    DecodedInstr with_output = test;
+    with_output.args.n_in = 1;
     EXPECT_FALSE(call_only_reads(&test)) << "not declared";
     define_reader(30);
     EXPECT_TRUE(call_only_reads(&test));

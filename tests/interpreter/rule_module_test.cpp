@@ -105,7 +105,7 @@ void expect_decoded(RuleInstr *const *list, const DecodedInstr *d)
 {
     ASSERT_NE(d, nullptr);
     for (; *list; ++list, ++d) {
-        ASSERT_EQ(d->instr, *list);
+        ASSERT_FALSE(decoded_end(d));
         EXPECT_EQ(d->slot, instr_slot(*list));
         EXPECT_EQ(d->args.count, instr_argc(*list));
         EXPECT_EQ(d->args.n_in, instr_inputs(*list));
@@ -126,7 +126,7 @@ void expect_decoded(RuleInstr *const *list, const DecodedInstr *d)
         }
         EXPECT_EQ(vars, d->var_count);
     }
-    EXPECT_EQ(d->instr, nullptr);
+    EXPECT_TRUE(decoded_end(d));
 }
 
 TEST_F(Modules, LinkingDecodesEveryListOnce)
@@ -254,7 +254,7 @@ TEST_F(Modules, DecodedCallsReadTheirOwnBlock)
     const DecodedInstr *d = two->decoded;
     ASSERT_NE(d, nullptr);
     ASSERT_EQ(d[1].slot, 5);
-    const RuleArg *var = instr_args(d[1].instr) + 2;
+    const RuleArg *var = instr_args(two->list[1]) + 2;
     const RuleArg *konst = var + rule_arg_size(var);
     builtin_table[5].routine = t_nesting;
     FeatureStruct fs5{}, other{};
