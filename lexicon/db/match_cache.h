@@ -8,9 +8,14 @@
 
 #include "lexicon/db/dic_file.h"
 
-constexpr int match_cache_slots = 4096;  // answers kept, one per slot
-constexpr int match_cache_text = 64;     // bytes of the longest text kept, NUL included
-constexpr int match_cache_data = 256;    // bytes of the longest data kept
+// Longest-match answers: sets of two slots, the one used longer ago giving
+// way.  A slot holds the text and the data together (nearly every word's
+// answer fits); a longer answer is searched each time.
+constexpr int match_cache_sets = 8192;
+constexpr int match_cache_ways = 2;
+constexpr int match_cache_bytes = 63;  // bytes of text (no NUL) and data in one slot
+constexpr int match_cache_text = 64;   // bytes of the longest text kept, NUL included
+constexpr int prefix_cache_slots = 4096;
 
 // The kept answer for text on h: 1 with *result as D_SearchLongest would give
 // it (the data in buf and the key's length in *matched, or -1 with d_errno
@@ -20,7 +25,7 @@ int match_cache_find(const DicHandle *h, const char *text, int *matched, void *b
                      int *result);
 // Keeps the answer of a search of text on h: result data bytes in data with
 // the key's length matched, or result -1 for no key.  Other answers, long
-// texts and long data are not kept.
+// texts and answers whose text and data exceed a slot are not kept.
 void match_cache_keep(const DicHandle *h, const char *text, int result, int matched,
                       const void *data);
 
