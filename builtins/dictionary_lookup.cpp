@@ -199,52 +199,71 @@ int value_text(const SymbolId *values, char *out)
 
 // The word-form engines answer from tables compiled into the program, so
 // while the tables stay set up their text is a function of the engine and
-// its three inputs alone: the answers to recent inputs are kept, one per
-// slot of a table hashed by the inputs, a new input taking the place of the
-// one in its slot.
+// its three inputs alone: the answers to recent inputs are kept, in sets of
+// slots hashed by the inputs, a new input taking the place of the one in its
+// set used longer ago.  A slot holds the inputs and the text one after
+// another with their NULs (a text is some 110 to 360 bytes); an answer that
+// does not fit is asked of the engine each time.
 struct KeptForms {
     WordFormEngine engine;  // none: an empty slot
     uint32_t tables;        // form_tables_serial when the engine answered
+    uint32_t used;          // the tick of its last keep or find
     int answer;             // the engine's return value
-    char args[3][INFLECT_ARG_TEXT + 2];
-    char out[INFLECT_OUTPUT];
+    int16_t inputs;         // bytes of the three inputs, NULs included
+    char bytes[INFLECT_KEPT_BYTES];
 };
 
-KeptForms kept_forms[INFLECT_KEPT_SLOTS];
+KeptForms kept_forms[INFLECT_KEPT_SETS][INFLECT_KEPT_WAYS];
+uint32_t kept_tick;
 
-KeptForms *forms_slot(WordFormEngine engine, const char (*args)[INFLECT_ARG_TEXT + 2])
+// The three inputs one after another with their NULs; their length.
+int pack_inputs(const char (*args)[INFLECT_ARG_TEXT + 2], char *out)
 {
-    uint32_t h = fnv1a(&engine, sizeof engine);
-    for (int i = 0; i < 3; ++i)
-        h = fnv1a(args[i], std::strlen(args[i]) + 1, h);
-    return &kept_forms[(h ^ (h >> 15)) % INFLECT_KEPT_SLOTS];
-}
-
-bool same_args(const KeptForms &k, const char (*args)[INFLECT_ARG_TEXT + 2])
-{
-    for (int i = 0; i < 3; ++i)
-        if (std::strcmp(k.args[i], args[i]) != 0)
-            return false;
-    return true;
+    int n = 0;
+    for (int i = 0; i < 3; ++i) {
+        size_t len = std::strlen(args[i]) + 1;
+        std::memcpy(out + n, args[i], len);
+        n += static_cast<int>(len);
+    }
+    return n;
 }
 
 // The engine's text for the inputs into out (INFLECT_OUTPUT bytes), from the
 // kept answers when it was asked the same before; the engine's answer.
 int engine_text(WordFormEngine engine, const char (*args)[INFLECT_ARG_TEXT + 2], char *out)
 {
-    KeptForms &k = *forms_slot(engine, args);
-    if (k.engine == engine && k.tables == form_tables_serial && same_args(k, args)) {
-        std::memcpy(out, k.out, std::strlen(k.out) + 1);
-        return k.answer;
+    char inputs[3 * (INFLECT_ARG_TEXT + 2)];
+    int n = pack_inputs(args, inputs);
+    uint32_t h = fnv1a(inputs, static_cast<size_t>(n), fnv1a(&engine, sizeof engine));
+    KeptForms *set = kept_forms[(h ^ (h >> 15)) % INFLECT_KEPT_SETS];
+    KeptForms *oldest = &set[0];
+    for (int w = 0; w < INFLECT_KEPT_WAYS; ++w) {
+        KeptForms &k = set[w];
+        if (k.engine == engine && k.tables == form_tables_serial && k.inputs == n &&
+            std::memcmp(k.bytes, inputs, static_cast<size_t>(n)) == 0) {
+            k.used = ++kept_tick;
+            std::memcpy(out, k.bytes + n, std::strlen(k.bytes + n) + 1);
+            return k.answer;
+        }
+        if (k.engine == nullptr || k.tables != form_tables_serial)
+            oldest = &k;
+        else if (oldest->engine && oldest->tables == form_tables_serial && k.used < oldest->used)
+            oldest = &k;
     }
     out[0] = 0;
     int answer = engine(args[0], args[1], args[2], out, INFLECT_OUTPUT);
     out[INFLECT_OUTPUT - 1] = 0;
+    size_t text = std::strlen(out) + 1;
+    if (static_cast<size_t>(n) + text > sizeof oldest->bytes)
+        return answer;
+    KeptForms &k = *oldest;
     k.engine = engine;
     k.tables = form_tables_serial;
+    k.used = ++kept_tick;
     k.answer = answer;
-    std::memcpy(k.args, args, sizeof k.args);
-    std::memcpy(k.out, out, std::strlen(out) + 1);
+    k.inputs = static_cast<int16_t>(n);
+    std::memcpy(k.bytes, inputs, static_cast<size_t>(n));
+    std::memcpy(k.bytes + n, out, text);
     return answer;
 }
 

@@ -22,4 +22,6 @@ constexpr int CP_LOCAL_NAMES = 500;      // local names of one G-block
 constexpr int READINGS_LIMIT = 798;      // readings a lookup may bring the count to
 constexpr int INFLECT_ARG_TEXT = 100;    // bytes of a class, type or written form
 constexpr int INFLECT_OUTPUT = 512;      // word-form text, at most 511 bytes
-constexpr int INFLECT_KEPT_SLOTS = 512;  // word-form engine answers kept for the inputs asked again
+constexpr int INFLECT_KEPT_SETS = 640;  // word-form engine answers kept for the inputs asked again,
+constexpr int INFLECT_KEPT_WAYS = 2;    // in sets of two
+constexpr int INFLECT_KEPT_BYTES = 296;  // inputs and text of one kept answer, NULs included

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "analysis/am_init.h"
 #include "builtins/limits.h"
@@ -245,6 +246,33 @@ TEST_F(DictionaryLookup, KeptWordFormsStayTrue)
             EXPECT_EQ(forms_of("書く"), kaku);
             EXPECT_EQ(forms_of("読む"), yomu);
         }
+    }
+    // More words than are kept, asked twice: each answer is its own word's
+    // and the same both times, as more recent words put older ones out.
+    {
+        FormTables tables;
+        reading_env_reset();
+        const char *const kanji[] = {"書", "読", "歩", "泳", "話", "待", "死", "遊", "住", "取",
+                                     "買", "言", "行", "聞", "置", "焼", "引", "弾", "招", "叩",
+                                     "磨", "抱", "咲", "巻", "吹", "湧", "突", "履", "欠", "裂",
+                                     "解", "省", "除", "開", "空", "明", "動", "働", "築", "描"};
+        std::vector<std::string> stems;
+        for (const char *a : kanji)
+            for (const char *b : kanji)
+                stems.push_back(std::string(a) + b);
+        // Each word as a sentence of its own: the pools start afresh.
+        auto forms_alone = [&](const std::string &stem) {
+            reading_env_reset();
+            return forms_of((stem + "く").c_str());
+        };
+        std::vector<std::string> first;
+        for (const std::string &stem : stems) {
+            first.push_back(forms_alone(stem));
+            EXPECT_NE(first.back().find("M:MIZEN1.{" + stem + "か}"), std::string::npos)
+                << first.back();
+        }
+        for (size_t i = stems.size(); i-- > 0;)
+            EXPECT_EQ(forms_alone(stems[i]), first[i]) << stems[i];
     }
     // Without the tables the engine has no forms to give.
     reading_env_reset();
