@@ -226,12 +226,14 @@ TEST(ZembrikDict, AddWritesIntoUserDictionariesOnly)
     }
 }
 
-// The translator's answer to one sentence with user dictionary 1.
-std::string translate(const std::string &dic1, const std::string &sentence)
+// The translator's answer to one sentence with user dictionary 1, in the
+// plain style or in the one given.
+std::string translate(const std::string &dic1, const std::string &sentence,
+                      const std::string &style = "dearu")
 {
     std::string cmd = std::string(ZK_BINARY_DIR) +
-                      "/tools/zembrik-translate/zembrik-translate --dic1 '" + dic1 + "' '" +
-                      sentence + "' 2>/dev/null";
+                      "/tools/zembrik-translate/zembrik-translate --style " + style + " --dic1 '" +
+                      dic1 + "' '" + sentence + "' 2>/dev/null";
     FILE *p = popen(cmd.c_str(), "r");
     std::string out;
     char buf[256];
@@ -295,6 +297,47 @@ TEST(ZembrikDict, AddedWordsInflectInTranslations)
     for (const Word &w : words)
         for (const auto &[english, japanese] : w.sentences)
             EXPECT_EQ(translate(s.base(), english), japanese) << w.args;
+}
+
+// A one-kanji する verb added by the tool conjugates by its class: the
+// 愛する type (guessed) as a five-row verb on す, the 熱する type (given) as
+// a する verb whose potential is ことができる; in both styles, through
+// tense, negation, voice, the potential and the volitional (try to).
+TEST(ZembrikDict, AddedOneKanjiSuruVerbsConjugate)
+{
+    Scratch s;
+    struct Case {
+        const char *style;
+        std::string english, japanese;
+    };
+    struct Word {
+        std::string args;
+        std::vector<Case> sentences;
+    } words[] = {
+        {"--pos=verb glorp " + U(u8"察する"),
+         {{"dearu", "He glorped it.", U(u8"彼はそれを察した。")},
+          {"dearu", "He does not glorp it.", U(u8"彼はそれを察さない。")},
+          {"dearu", "It was glorped.", U(u8"それは察された。")},
+          {"dearu", "He can glorp it.", U(u8"彼はそれを察せる。")},
+          {"dearu", "He tried to glorp it.", U(u8"彼はそれを察そうとした。")},
+          {"desumasu", "He glorps it.", U(u8"彼はそれを察します。")},
+          {"desumasu", "He did not glorp it.", U(u8"彼はそれを察しませんでした。")}}},
+        {"--pos=verb --class=sahen2 plenk " + U(u8"罰する"),
+         {{"dearu", "He plenked them.", U(u8"彼は彼らを罰した。")},
+          {"dearu", "He does not plenk them.", U(u8"彼は彼らを罰しない。")},
+          {"dearu", "They were plenked.", U(u8"彼らは罰された。")},
+          {"dearu", "He can plenk them.", U(u8"彼は彼らを罰することができる。")},
+          {"desumasu", "He plenks them.", U(u8"彼は彼らを罰します。")},
+          {"desumasu", "They were plenked.", U(u8"彼らは罰されました。")}}},
+    };
+    for (const Word &w : words) {
+        int status;
+        std::string out = run_dict_tool("add " + s.base() + " " + w.args, &status);
+        ASSERT_EQ(status, 0) << w.args << "\n" << out;
+    }
+    for (const Word &w : words)
+        for (const Case &c : w.sentences)
+            EXPECT_EQ(translate(s.base(), c.english, c.style), c.japanese) << w.args;
 }
 
 // The README's user-dictionary example, run as it stands there: its add and

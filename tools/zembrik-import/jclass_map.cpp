@@ -200,12 +200,13 @@ const char *jclass_nktype(JClass cls)
         return "GODAN";
     case JCLASS_ICHIDAN:
         return "ICHIDAN";
-    // A 〜する verb of one kanji (発する, 訳する) takes the forms of the
-    // する row the grammar conjugates (発した, 発される): the paradigm has
-    // no row of its own for the older forms (発せず).
     case JCLASS_SAHEN:
-    case JCLASS_SAHEN1:
         return "SAHEN";
+    // A 〜する verb of one kanji (発する, 罰する) is of the 熱する type: the
+    // する row's forms (発した, 罰される), and no potential of its own
+    // (罰することができる, never 罰できる).
+    case JCLASS_SAHEN1:
+        return "SAHEN2";
     case JCLASS_ZAHEN:
         return "ZAHEN";
     case JCLASS_KAHEN:
