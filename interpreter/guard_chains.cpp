@@ -45,8 +45,8 @@ ChainSize size_of(RuleNode *first, int count)
             continue;
         for (int i = 0; i < x->guard->count; ++i) {
             ++s.paths;
-            if (x->guard->tests[i].konst)
-                s.triggers += own_values(x->guard->tests[i].konst);
+            if (guard_tests(x->guard)[i].konst)
+                s.triggers += own_values(guard_tests(x->guard)[i].konst);
         }
     }
     return s;
@@ -132,7 +132,7 @@ int fill_chain(GuardChain &c, RuleNode *first, int count, RuleNode **members, Gu
         bool fixed = g == nullptr || x->control != nullptr;
         int first_pending = n;
         for (int i = 0; !fixed && i < g->count; ++i) {
-            const GuardTest &t = g->tests[i];
+            const GuardTest &t = guard_tests(g)[i];
             int p = t.path == GUARD_NO_PATH ? -1 : chain_path(c, paths, t);
             if (p < 0 || chain_slot(c, t.slot) < 0) {
                 fixed = true;
@@ -148,7 +148,7 @@ int fill_chain(GuardChain &c, RuleNode *first, int count, RuleNode **members, Gu
             n = first_pending;
         }
         if (g != nullptr)
-            rule_guards[guard_index(x)].chain = {&c, static_cast<std::uint8_t>(m)};
+            rule_guard_area[guard_index(x)].guard.chain = {&c, static_cast<std::uint8_t>(m)};
     }
     std::sort(pending, pending + n, pending_before);
     int t = 0;
@@ -178,7 +178,7 @@ void link_guard_chains(ModuleImage *image)
     for (int i = 0; i < image->node_count; ++i) {
         int g = guard_index(&image->nodes[i]);
         if (g >= 0)
-            rule_guards[g].chain = {nullptr, 0};
+            rule_guard_area[g].guard.chain = {nullptr, 0};
     }
     int id = image->image_id;
     if (ranges.chains[id] == 0) {
@@ -234,7 +234,7 @@ void guard_chains_take_screens()
             if ((c.fixed_members & bit) != 0)
                 continue;
             for (int k = 0; k < g->count; ++k) {
-                const GuardTest &t = g->tests[k];
+                const GuardTest &t = guard_tests(g)[k];
                 if (t.screen == 0) {
                     c.tried_members |= bit;
                     break;

@@ -29,9 +29,9 @@ const RuleArg *run_var(const RuleNode *n)
     if (g == nullptr || n->control != nullptr || g->count == 0)
         return nullptr;
     for (int i = 0; i < g->count; ++i)
-        if (g->tests[i].konst == nullptr || g->tests[i].var != g->tests[0].var)
+        if (guard_tests(g)[i].konst == nullptr || guard_tests(g)[i].var != guard_tests(g)[0].var)
             return nullptr;
-    return g->tests[0].var;
+    return guard_tests(g)[0].var;
 }
 
 int own_values(const FeatureNode *n)
@@ -50,7 +50,7 @@ int run_slots(RuleNode *first, int count, std::uint16_t *slots)
     RuleNode *x = first;
     for (int m = 0; m < count; ++m, x = x->next_sibling)
         for (int i = 0; i < x->guard->count; ++i) {
-            std::uint16_t s = x->guard->tests[i].slot;
+            std::uint16_t s = guard_tests(x->guard)[i].slot;
             if (std::find(slots, slots + n, s) != slots + n)
                 continue;
             if (n == GUARD_RUN_SLOTS)
@@ -66,7 +66,7 @@ int run_trigger_count(RuleNode *first, int count)
     RuleNode *x = first;
     for (int m = 0; m < count; ++m, x = x->next_sibling)
         for (int i = 0; i < x->guard->count; ++i)
-            n += own_values(x->guard->tests[i].konst);
+            n += own_values(guard_tests(x->guard)[i].konst);
     return n;
 }
 
@@ -113,7 +113,7 @@ void link_guard_runs(ModuleImage *image)
     for (int i = 0; i < image->node_count; ++i) {
         int g = guard_index(&image->nodes[i]);
         if (g >= 0)
-            rule_guards[g].place = {nullptr, 0};
+            rule_guard_area[g].guard.place = {nullptr, 0};
     }
     int id = image->image_id;
     if (ranges.runs[id] == 0) {
@@ -142,7 +142,7 @@ void link_guard_runs(ModuleImage *image)
     each_run(image, [&](RuleNode *first, int count) {
         GuardRun &run = guard_runs[r++];
         run.var = run_var(first);
-        run.path = first->guard->tests[0].path;
+        run.path = guard_tests(first->guard)[0].path;
         run.members = &run_members[m];
         run.triggers = &run_triggers[t];
         run.count = static_cast<std::uint16_t>(count);
@@ -151,9 +151,9 @@ void link_guard_runs(ModuleImage *image)
         RuleNode *x = first;
         for (int k = 0; k < count; ++k, x = x->next_sibling) {
             run_members[m++] = x;
-            rule_guards[guard_index(x)].place = {&run, static_cast<std::uint16_t>(k)};
+            rule_guard_area[guard_index(x)].guard.place = {&run, static_cast<std::uint16_t>(k)};
             for (int i = 0; i < x->guard->count; ++i)
-                for (const std::int16_t *v = x->guard->tests[i].konst->values; *v >= 0; ++v)
+                for (const std::int16_t *v = guard_tests(x->guard)[i].konst->values; *v >= 0; ++v)
                     run_triggers[t + n++] = {*v, static_cast<std::uint16_t>(k)};
         }
         std::sort(&run_triggers[t], &run_triggers[t + n], trigger_before);

@@ -166,9 +166,9 @@ static void take_screens()
         for (int i = 0; i < image->node_count; ++i) {
             const RuleNode &n = image->nodes[i];
             if (n.guard != nullptr) {
-                RuleGuard &g = rule_guards[n.guard - rule_guards];
-                for (int k = 0; k < g.count; ++k)
-                    take_guard_screen(&g.tests[k]);
+                GuardCell *cell = &rule_guard_area[guard_index(&n)];
+                for (int k = 0; k < cell->guard.count; ++k)
+                    take_guard_screen(&cell[1 + k].test);
             }
             for (const SectionEntry *e = n.sections; e && e->section; ++e)
                 if (e->section->decoded != nullptr)
@@ -511,8 +511,9 @@ static int eval_conditions(MatchEntry *entry, int mode)
 // fails in the decided tests after it).
 [[gnu::always_inline]] static inline int guard_first_may_hold(const RuleGuard *g)
 {
+    const GuardTest *tests = guard_tests(g);
     for (int i = 0; i < g->count; ++i) {
-        const GuardTest &t = g->tests[i];
+        const GuardTest &t = tests[i];
         if (t.screen == 0 || !screen_holds(t.slot, t.routine))
             return 2 * i;
         if (screen_passes(t.screen, path_node(t.var, t.path), t.konst, t.single) && !head_fails(t))
@@ -528,7 +529,7 @@ static void note_held(const RuleNode *node, int found)
 {
     if ((found & 1) == 0)
         return;
-    const GuardTest &t = node->guard->tests[found / 2];
+    const GuardTest &t = guard_tests(node->guard)[found / 2];
     if (t.exact && t.first != nullptr)
         held = {t.first, seen.now};
 }

@@ -11,7 +11,7 @@
 #include "interpreter/guard_runs.h"
 
 RuleModuleState rule_modules = {};
-RuleGuard rule_guards[RULE_GUARD_NODES];
+GuardCell rule_guard_area[RULE_GUARD_CELLS];
 DecodedInstr rule_decoded[RULE_DECODED_INSTRS];
 void *rule_decoded_values[RULE_DECODED_ARGS];
 const RuleArg *rule_decoded_raw[RULE_DECODED_ARGS];
@@ -221,34 +221,43 @@ static void share_path(GuardPaths *paths, GuardTest *t)
     t->path = path_number(paths, i);
 }
 
-static const RuleGuard *node_guard(const RuleNode &node, RuleGuard *g, GuardPaths *paths)
+// The tests of a node's guard: one per section when every section's first
+// instruction has the form of a guard test and there are at most
+// RULE_GUARD_SECTIONS of them; 0 when the node has no guard.
+static int guard_size(const RuleNode &node)
 {
-    g->count = 0;
     const SectionEntry *e = node.sections;
     if (e == nullptr || e->section == nullptr)
-        return nullptr;
-    for (; e->section; ++e)
-        if (g->count >= RULE_GUARD_SECTIONS || !guard_test(*e, &g->tests[g->count++]))
-            return nullptr;
-    for (int i = 0; i < g->count; ++i)
-        share_path(paths, &g->tests[i]);
-    return g;
+        return 0;
+    GuardTest t;
+    int n = 0;
+    for (; e->section; ++e, ++n)
+        if (n >= RULE_GUARD_SECTIONS || !guard_test(*e, &t))
+            return 0;
+    return n;
 }
 
-// Guards for the image's nodes, in the image's own range of the table; the
-// paths of their tests are entered in `paths`.
+// Guards for the image's guarded nodes, in the image's own range of the
+// guard area; the paths of their tests are entered in `paths`.
 static void link_guards(ModuleImage *image, GuardPaths *paths)
 {
-    int &base = rule_modules.guard_base[image->image_id];
+    int id = image->image_id;
+    int &base = rule_modules.guard_base[id];
     if (base == 0) {
-        if (rule_modules.guard_fill + image->node_count > RULE_GUARD_NODES) {
+        int cells = 0;
+        for (int i = 0; i < image->node_count; ++i) {
+            int n = guard_size(image->nodes[i]);
+            cells += n > 0 ? 1 + n : 0;
+        }
+        if (rule_modules.guard_fill + cells > RULE_GUARD_CELLS) {
             base = -1;
         } else {
             base = rule_modules.guard_fill + 1;
-            rule_modules.guard_fill += image->node_count;
+            rule_modules.guard_room[id] = cells;
+            rule_modules.guard_fill += cells;
         }
     }
-    int &path_base = rule_modules.guard_path_base[image->image_id];
+    int &path_base = rule_modules.guard_path_base[id];
     if (path_base == 0) {
         if (rule_modules.guard_path_fill + RULE_GUARD_PATHS > GUARD_PATH_IDS) {
             path_base = -1;
@@ -259,9 +268,25 @@ static void link_guards(ModuleImage *image, GuardPaths *paths)
     }
     paths->count = 0;
     paths->base = path_base - 1;
-    for (int i = 0; i < image->node_count; ++i)
-        image->nodes[i].guard =
-            base > 0 ? node_guard(image->nodes[i], &rule_guards[base - 1 + i], paths) : nullptr;
+    // A link again fills the same range; a node whose guard would not fit
+    // in it is always evaluated.
+    int used = 0;
+    for (int i = 0; i < image->node_count; ++i) {
+        RuleNode &node = image->nodes[i];
+        node.guard = nullptr;
+        int n = base > 0 ? guard_size(node) : 0;
+        if (n == 0 || used + 1 + n > rule_modules.guard_room[id])
+            continue;
+        GuardCell *cell = &rule_guard_area[base - 1 + used];
+        used += 1 + n;
+        cell->guard = {static_cast<std::uint8_t>(n), {nullptr, 0}, {nullptr, 0}};
+        const SectionEntry *e = node.sections;
+        for (int k = 0; k < n; ++k, ++e) {
+            guard_test(*e, &cell[1 + k].test);
+            share_path(paths, &cell[1 + k].test);
+        }
+        node.guard = &cell->guard;
+    }
 }
 
 // The test form of a decoded instruction (DecodedInstr::test_form).
@@ -418,10 +443,11 @@ static void link_guard_firsts(ModuleImage *image)
         const RuleNode &n = image->nodes[i];
         if (n.guard == nullptr)
             continue;
-        RuleGuard &g = rule_guards[n.guard - rule_guards];
-        for (int k = 0; k < g.count; ++k) {
+        GuardCell *cell = &rule_guard_area[guard_index(&n)];
+        for (int k = 0; k < cell->guard.count; ++k) {
             const DecodedInstr *d = n.sections[k].section->decoded;
-            g.tests[k].first = d != nullptr && d->test_form != 0 && d->negated == 0 ? d : nullptr;
+            cell[1 + k].test.first =
+                d != nullptr && d->test_form != 0 && d->negated == 0 ? d : nullptr;
         }
     }
 }

@@ -235,8 +235,20 @@ struct RuleGuard {
     std::uint8_t count;
     GuardRunPlace place;    // set when the image's runs are found
     GuardChainPlace chain;  // set when the image's chains are found
-    GuardTest tests[RULE_GUARD_SECTIONS];
 };
+
+// Only the nodes that have a guard take one, in the guard area
+// (rule_guard_area): a cell for the guard, then a cell for each of its tests.
+union GuardCell {
+    RuleGuard guard;
+    GuardTest test;
+};
+
+// The tests of a guard, in the cells after it.
+inline const GuardTest *guard_tests(const RuleGuard *g)
+{
+    return &reinterpret_cast<const GuardCell *>(g)[1].test;
+}
 
 struct RuleNode {
     RuleNode *first_child;
@@ -328,10 +340,12 @@ struct RuleModuleState {
     ModuleImage *images[RULE_MODULE_NAMES];  // what ruleload links, by name index
     ModuleImage *by_id[RULE_IMAGE_IDS + 1];  // linked images by image id
     int id_count;
-    // Where the guards of each image's nodes start in rule_guards: 1 + the
-    // index, 0 before the image is first linked, -1 when the table was full
-    // (its nodes have none); guard_fill entries are in use.
+    // Where the guards of each image's guarded nodes start in
+    // rule_guard_area: 1 + the index, 0 before the image is first linked, -1
+    // when the area was full (its nodes have none); the cells each image took
+    // at its first link; guard_fill cells are in use.
     int guard_base[RULE_IMAGE_IDS + 1];
+    int guard_room[RULE_IMAGE_IDS + 1];
     int guard_fill;
     // The same for the path numbers of each image's guard tests.
     int guard_path_base[RULE_IMAGE_IDS + 1];
@@ -346,12 +360,15 @@ struct RuleModuleState {
     // runs and decoded tests were last taken; 0 after a link (none taken).
     std::uint32_t screens_serial;
 };
-extern RuleGuard rule_guards[RULE_GUARD_NODES];
+extern GuardCell rule_guard_area[RULE_GUARD_CELLS];
 
-// A node's guard as its index in rule_guards; -1 when it has none.
+// A node's guard as the index of its cell in rule_guard_area (its tests
+// follow); -1 when it has none.
 inline int guard_index(const RuleNode *n)
 {
-    return n->guard ? static_cast<int>(n->guard - rule_guards) : -1;
+    return n->guard
+               ? static_cast<int>(reinterpret_cast<const GuardCell *>(n->guard) - rule_guard_area)
+               : -1;
 }
 extern RuleModuleState rule_modules;
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "core/fstruct.h"
 #include "core/symbols.h"
@@ -150,6 +151,51 @@ TEST_F(Modules, LinkingDecodesEveryListOnce)
     // Shared lists are decoded once: C_hold, C_fail, C_flag and the four
     // action groups, each with its end record.
     EXPECT_EQ(fill - before, 3 * 2 + 4 * 2);
+}
+
+// Only nodes whose every section opens with a guard test take guard cells:
+// one for the guard and one per test, in the image's range, which a link
+// again reuses.  An image that finds the area full links without guards.
+TEST_F(Modules, GuardsTakeCellsOnlyForGuardedNodes)
+{
+    ModuleImage &im = zr_image_guard_mixed;
+    int before = rule_modules.guard_fill;
+    ASSERT_EQ(link_rule_module(&im, &module_), 1);
+    int fill = rule_modules.guard_fill;
+    std::vector<const RuleGuard *> guards;
+    int cells = 0, guarded = 0;
+    for (int i = 0; i < im.node_count; ++i) {
+        const RuleNode &n = im.nodes[i];
+        guards.push_back(n.guard);
+        int sections = 0;
+        for (const SectionEntry *e = n.sections; e && e->section; ++e)
+            ++sections;
+        // p and q open with a test of no arguments: no guard.
+        bool plain = n.sections != nullptr && instr_argc(n.sections[0].section->list[0]) == 0;
+        ASSERT_EQ(n.guard == nullptr, plain) << n.rule_name;
+        if (n.guard == nullptr)
+            continue;
+        ++guarded;
+        cells += 1 + n.guard->count;
+        ASSERT_EQ(n.guard->count, sections) << n.rule_name;
+        for (int k = 0; k < sections; ++k)
+            EXPECT_EQ(guard_tests(n.guard)[k].slot, instr_slot(n.sections[k].section->list[0]))
+                << n.rule_name << " test " << k;
+    }
+    EXPECT_EQ(guarded, im.node_count - 2);
+    EXPECT_EQ(fill - before, cells);
+    ASSERT_EQ(link_rule_module(&im, &module_), 1);
+    EXPECT_EQ(rule_modules.guard_fill, fill);
+    for (int i = 0; i < im.node_count; ++i)
+        EXPECT_EQ(im.nodes[i].guard, guards[i]) << im.nodes[i].rule_name;
+
+    rule_env_reset();
+    rule_modules.guard_fill = RULE_GUARD_CELLS - cells + 1;
+    ASSERT_EQ(link_rule_module(&im, &module_), 1);
+    EXPECT_EQ(rule_modules.guard_fill, RULE_GUARD_CELLS - cells + 1);
+    for (int i = 0; i < im.node_count; ++i)
+        EXPECT_EQ(im.nodes[i].guard, nullptr) << im.nodes[i].rule_name;
+    rule_env_reset();
 }
 
 TEST_F(Modules, ListsWithMalformedCodeAreLeftToTheirCalls)
