@@ -14,6 +14,7 @@
 #include "interpreter/ruleset_driver.h"
 #include "lexicon/db/btree.h"
 #include "lexicon/db/dic_block.h"
+#include "lexicon/db/dic_cache.h"
 #include "lexicon/dic_fields.h"
 #include "lexicon/dic_object.h"
 #include "lexicon/forms/conj.h"
@@ -83,14 +84,155 @@ int read_cp_block(DicHandle *h, const char *key, unsigned char *block, GblockDes
     return 1;
 }
 
-// A new reading with the structure of a g object: no idiom parts, no group,
-// PDSID its own number.  Its number, or -100.
-int cp_reading(const unsigned char *gobj, const SymbolId *local)
+// A checked G-block as a lookup uses it: its local names and each object,
+// unpacked when that is at hand (none: unpack gobj).
+struct CpBlock {
+    const unsigned char *ldm;
+    int gnum;
+    const unsigned char *gobj[gblock_objects_max];
+    const unsigned char *unpacked[gblock_objects_max];
+};
+
+// The blocks of the fixed dictionaries (management, basic) are kept, keyed
+// by handle and key, as the u32 size of the record, the key NUL-ended, u16
+// object count, the local names' area and each object's unpacked area (areas
+// carry their u16 size first; numbers big-endian), back to back in a ring.
+// They hold while the data-file cache's lines do: every write this process
+// makes to a dictionary forgets them, and a kept block belongs to the handle
+// that read it (its serial).  A user dictionary, which another program may
+// change at any time, is read at every lookup.
+struct KeptCp {
+    uint32_t gen;  // the data-file cache's generation; 0: never filled
+    uint32_t serial;
+    int32_t slot;
+    int32_t bound;  // d_object_bound when the objects were checked
+    uint32_t hash;
+    uint64_t at;  // where in the ring, as a count of bytes written
+};
+
+KeptCp kept_cp[CP_KEPT_SLOTS];
+unsigned char cp_ring[CP_KEPT_RING];
+uint64_t cp_written;
+uint32_t cp_seen_gen;
+unsigned char cp_record[CP_KEPT_RECORD];
+
+// The current generation; when it wrapped round, every kept block is forgotten.
+uint32_t cp_generation()
 {
-    static unsigned char unpacked[CP_BLOCK_SIZE * 2];
+    uint32_t g = dic_cache_generation();
+    if (g < cp_seen_gen)
+        for (KeptCp &k : kept_cp)
+            k.gen = 0;
+    cp_seen_gen = g;
+    return g;
+}
+
+// Points b at the parts of a record.
+void cp_view(const unsigned char *record, CpBlock *b)
+{
+    const unsigned char *p = record + 4;
+    p += std::strlen(reinterpret_cast<const char *>(p)) + 1;
+    b->gnum = static_cast<int>(get_len16(p));
+    b->ldm = p + 2;
+    p = b->ldm + get_len16(b->ldm);
+    for (int i = 0; i < b->gnum; ++i) {
+        b->gobj[i] = nullptr;
+        b->unpacked[i] = p;
+        p += get_len16(p);
+    }
+}
+
+// The kept record of key on h, or none.
+const unsigned char *cp_kept(const KeptCp &k, const DicHandle *h, const char *key, uint32_t hash,
+                             uint32_t gen)
+{
+    if (k.gen != gen || k.serial != h->serial || k.slot != h->slot || k.hash != hash ||
+        k.bound != d_object_bound ||
+        cp_written - k.at > static_cast<uint64_t>(CP_KEPT_RING - CP_KEPT_RECORD))
+        return nullptr;
+    const unsigned char *record = cp_ring + k.at % CP_KEPT_RING;
+    return std::strcmp(reinterpret_cast<const char *>(record + 4), key) == 0 ? record : nullptr;
+}
+
+// Writes the record of a block read into cp_record, each object unpacked;
+// its size, or 0 when it does not fit.
+uint32_t cp_make_record(const char *key, const GblockDesc &g)
+{
+    BlockWriter w{cp_record, CP_KEPT_RECORD, 4, true};
+    w.bytes(key, static_cast<int>(std::strlen(key)) + 1);
+    w.u16(static_cast<uint16_t>(g.gnum));
+    w.bytes(g.ldm, area_size(g.ldm));
+    for (int i = 0; i < g.gnum && w.ok; ++i) {
+        if (w.pos + 2 > CP_KEPT_RECORD ||
+            D_UnpackGBase(g.gobj[i], cp_record + w.pos, CP_KEPT_RECORD - w.pos) < 0)
+            return 0;
+        w.pos += static_cast<int>(get_len16(cp_record + w.pos));
+    }
+    if (!w.ok)
+        return 0;
+    put_be32(static_cast<uint32_t>(w.pos), cp_record);
+    return static_cast<uint32_t>(w.pos);
+}
+
+// Keeps the record in cp_record (size bytes) in slot k.
+void cp_keep(KeptCp *k, const DicHandle *h, uint32_t hash, uint32_t gen, uint32_t size)
+{
+    uint64_t off = cp_written % CP_KEPT_RING;
+    if (off + size > static_cast<uint64_t>(CP_KEPT_RING))
+        cp_written += CP_KEPT_RING - off;
+    *k = {gen, h->serial, h->slot, d_object_bound, hash, cp_written};
+    std::memcpy(cp_ring + cp_written % CP_KEPT_RING, cp_record, size);
+    cp_written += size;
+}
+
+// The G-block of a CP key, checked: 1 with *b (valid until the next call),
+// -1 when the key, the block or its framing is wrong.
+int cp_block(DicHandle *h, const char *key, CpBlock *b)
+{
+    KeptCp *k = nullptr;
+    uint32_t hash = 0, gen = 0;
+    if (dic_fixed_reader(h)) {
+        hash = fnv1a(key, std::strlen(key));
+        k = &kept_cp[(hash ^ (hash >> 13)) % CP_KEPT_SLOTS];
+        gen = cp_generation();
+        if (const unsigned char *record = cp_kept(*k, h, key, hash, gen)) {
+            cp_view(record, b);
+            return 1;
+        }
+    }
+    static unsigned char block[CP_BLOCK_SIZE];
+    GblockDesc g;
+    if (read_cp_block(h, key, block, &g) < 0)
+        return -1;
+    uint32_t size = k != nullptr ? cp_make_record(key, g) : 0;
+    if (size > 0) {
+        cp_keep(k, h, hash, gen, size);
+        cp_view(cp_record, b);
+        return 1;
+    }
+    b->ldm = g.ldm;
+    b->gnum = g.gnum;
+    for (int i = 0; i < g.gnum; ++i) {
+        b->gobj[i] = g.gobj[i];
+        b->unpacked[i] = nullptr;
+    }
+    return 1;
+}
+
+// A new reading with the structure of a g object (unpacked, or as stored):
+// no idiom parts, no group, PDSID its own number.  Its number, or -100.
+int cp_reading(const unsigned char *gobj, const unsigned char *unpacked, const SymbolId *local)
+{
+    static unsigned char buffer[CP_BLOCK_SIZE * 2];
     FeatureStruct *fs = fs_new();
-    if (!fs || D_UnpackGBase(gobj, unpacked, sizeof unpacked) < 0 ||
-        fs_from_blob(unpacked, local, fs) != 1)
+    if (!fs)
+        return BI_FATAL;
+    if (unpacked == nullptr) {
+        if (D_UnpackGBase(gobj, buffer, sizeof buffer) < 0)
+            return BI_FATAL;
+        unpacked = buffer;
+    }
+    if (fs_from_blob(unpacked, local, fs) != 1)
         return BI_FATAL;
     int n = chart.lexnode_count;
     if (n >= READINGS_LIMIT)
@@ -130,9 +272,8 @@ std::int32_t bi_dic_lookup_cp(BuiltinArgs *a)
     char key[CP_NAME_TEXT + 4] = "c";
     if (symbol_to_text(key, name->values, CP_NAME_TEXT + 1) != 1)
         return BI_FALSE;
-    static unsigned char block[CP_BLOCK_SIZE];
-    GblockDesc g;
-    if (read_cp_block(rule_dictionary(number), key, block, &g) < 0)
+    CpBlock g;
+    if (cp_block(rule_dictionary(number), key, &g) < 0)
         return BI_FALSE;
     static SymbolId local[CP_LOCAL_NAMES + 1];
     if (sym_list_from_names(g.ldm, local, CP_LOCAL_NAMES + 1) != 1)
@@ -153,7 +294,7 @@ std::int32_t bi_dic_lookup_cp(BuiltinArgs *a)
     value_pool.fill += have + g.gnum + 1;
     chart.items[k].readings = at;
     for (int i = 0; i < g.gnum; ++i) {
-        int n = cp_reading(g.gobj[i], local);
+        int n = cp_reading(g.gobj[i], g.unpacked[i], local);
         if (n < 0)
             return BI_FATAL;
         list[have + i] = static_cast<std::int16_t>(n);

@@ -22,6 +22,8 @@
 namespace {
 
 const std::string fixture = std::string(ZK_BINARY_DIR) + "/fixtures/dictionary_routines/cpdict";
+const std::string fixed_fixture =
+    std::string(ZK_BINARY_DIR) + "/fixtures/dictionary_routines/cpbasic";
 
 // The fixture dictionary (built from cpdict.src) open as user dictionary 1,
 // and a constituent with three readings in register 1.
@@ -51,6 +53,36 @@ class DictionaryLookup : public ::testing::Test {
         hold_item(1, item);
         hold_text(60, "#CP.{take_part_1}#NOCP.{no_such_cp}#NOVAL.{}#D1.{1}#D4.{4}#D5.{5}#EMPTY.{"
                       "take_part_2}");
+    }
+    // A copy of a fixture dictionary in the folder `copy`; its base name.
+    std::string copy_of(const std::string &from, const char *name)
+    {
+        std::filesystem::create_directories(copy);
+        for (const char *ext : {".bt", ".dt"})
+            std::filesystem::copy_file(from + ext, copy + "/" + name + ext);
+        return copy + "/" + name;
+    }
+    // Writes the G-block of take_part_1 back with its local names' length
+    // past the block, through a handle of its own.
+    static bool damage_cp_block(const std::string &base)
+    {
+        DicHandle *h = D_Open(base.c_str(), "t", "EJ");
+        if (h == nullptr)
+            return false;
+        unsigned char data[8], block[CP_BLOCK_SIZE];
+        int size = 0;
+        std::uint32_t addr = 0;
+        if (D_SearchKey(h, "ctake_part_1", data, sizeof data) == 4) {
+            addr = get_be32(data);
+            size = D_ReadBlock(h, addr, block, sizeof block);
+        }
+        bool done = false;
+        if (size > 0) {
+            put_be16(0x7000, block + 5 + block[4] + 1 + 6);
+            done = D_WriteBlockInPlace(h, addr, block, size) == 1;
+        }
+        D_Close(h);
+        return done;
     }
     int item = -1;
     std::string copy;
@@ -130,27 +162,61 @@ TEST_F(DictionaryLookup, ReadingLimit)
 TEST_F(DictionaryLookup, DamagedBlockIsRefused)
 {
     copy = std::filesystem::temp_directory_path() / ("zk-cpdict-" + std::to_string(getpid()));
-    std::filesystem::create_directories(copy);
-    for (const char *ext : {".bt", ".dt"})
-        std::filesystem::copy_file(fixture + ext, copy + "/cpdict" + ext);
-    std::string base = copy + "/cpdict";
-    DicHandle *h = D_Open(base.c_str(), "t", "EJ");
-    ASSERT_NE(h, nullptr);
-    unsigned char data[8], block[CP_BLOCK_SIZE];
-    ASSERT_EQ(D_SearchKey(h, "ctake_part_1", data, sizeof data), 4);
-    std::uint32_t addr = get_be32(data);
-    int size = D_ReadBlock(h, addr, block, sizeof block);
-    ASSERT_GT(size, 0);
-    int ldm = 5 + block[4] + 1 + 6;
-    put_be16(0x7000, block + ldm);  // the local names' length past the block
-    ASSERT_EQ(D_WriteBlockInPlace(h, addr, block, size), 1);
-    D_Close(h);
+    std::string base = copy_of(fixture, "cpdict");
+    ASSERT_TRUE(damage_cp_block(base));
     open(base);
     EXPECT_EQ(call_slot(builtin_slot_of("bi_dic_lookup_cp"),
                         arg_bytes({{1, {}}, {60, {"CP"}}, {60, {"D1"}}})),
               -1);
     EXPECT_EQ(reading_list(item), "0,1,2");
     EXPECT_EQ(chart.lexnode_count, 3);
+}
+
+// The blocks of a fixed dictionary are kept: a lookup asked again gives the
+// readings a read gives, and a write this process makes to the dictionary's
+// files is seen by the next lookup on the handle already open.
+TEST_F(DictionaryLookup, KeptBlocksOfAFixedDictionary)
+{
+    copy = std::filesystem::temp_directory_path() / ("zk-cpbasic-" + std::to_string(getpid()));
+    std::string base = copy_of(fixed_fixture, "cpbasic");
+    DicHandle *basic = D_Open(base.c_str(), "r", "EJ");
+    ASSERT_NE(basic, nullptr);
+    ASSERT_TRUE(dic_fixed_reader(basic));
+    am.dic[AM_DIC_BASIC] = basic;
+    auto lookup = [](const char *name) {
+        return call_slot(builtin_slot_of("bi_dic_lookup_cp"),
+                         arg_bytes({{1, {}}, {60, {name}}, {60, {"D4"}}}));
+    };
+    const char *attrs[] = {"JORGSPL", "JCAT", "JGINFL", "NKTYPE", "GBASE", "CPRTY"};
+    EXPECT_EQ(lookup("CP"), 1);
+    EXPECT_EQ(lookup("EMPTY"), 1);
+    EXPECT_EQ(lookup("CP"), 1);
+    EXPECT_EQ(lookup("EMPTY"), 1);
+    ASSERT_EQ(reading_list(item), "0,1,2,3,4,5,6");
+    for (int r = 5; r <= 6; ++r) {
+        EXPECT_EQ(attr_text(chart.lexnodes[r].structure, "PDSID"),
+                  "PDSID.{" + std::to_string(r) + "}");
+        for (const char *attr : attrs)
+            EXPECT_EQ(attr_text(chart.lexnodes[r].structure, attr),
+                      attr_text(chart.lexnodes[r - 2].structure, attr))
+                << attr << " of reading " << r;
+    }
+    // Read and kept alike: the first rendering as stored, the second
+    // unpacked with its template.
+    for (int r : {3, 5}) {
+        EXPECT_EQ(attr_text(chart.lexnodes[r].structure, "JORGSPL"), "JORGSPL.{参加する}") << r;
+        EXPECT_EQ(attr_text(chart.lexnodes[r].structure, "NKTYPE"), "NKTYPE.{SAHEN}") << r;
+    }
+    for (int r : {4, 6}) {
+        EXPECT_EQ(attr_text(chart.lexnodes[r].structure, "JORGSPL"), "JORGSPL.{加わる}") << r;
+        EXPECT_EQ(attr_text(chart.lexnodes[r].structure, "JCAT"), "JCAT.{YOU,YD}") << r;
+    }
+
+    ASSERT_TRUE(damage_cp_block(base));
+    EXPECT_EQ(lookup("CP"), -1);
+    EXPECT_EQ(reading_list(item), "0,1,2,3,4,5,6");
+    D_Close(basic);
+    am.dic[AM_DIC_BASIC] = nullptr;
 }
 
 // The word-form tables as the engine's start loads them.
