@@ -239,22 +239,27 @@ static const FeatureNode *path_node(const RuleArg *var, std::uint16_t path)
     return e.stamp == seen.now ? e.node : look_path_up(var, path);
 }
 
-// Whether a decided test of several variables, or one under
-// RULE_SCREEN_BOUND, passes its screen: every node at the variables' paths,
-// or every variable's register.  Out of line, as the rarer case.
-[[gnu::noinline]] static bool variables_pass(const DecodedInstr *d)
+// Whether every variable's register of a decided test holds a constituent
+// (RULE_SCREEN_BOUND).
+[[gnu::always_inline]] static inline bool registers_bound(const DecodedInstr *d)
 {
     const DecodedVar *v = rule_decoded_vars + d->vars;
-    for (const DecodedVar *end = v + d->var_count; v != end; ++v) {
-        bool passes;
-        if (d->decide == RULE_SCREEN_BOUND)
-            passes = rule_var_index(v->reg) >= 0 && var_registers[v->reg].item_b >= 0;
-        else
-            passes =
-                screen_passes(d->decide, path_node(decoded_raw(d, v->at), v->path), nullptr, -1);
-        if (!passes)
+    for (const DecodedVar *end = v + d->var_count; v != end; ++v)
+        if (rule_var_index(v->reg) < 0 || var_registers[v->reg].item_b < 0)
             return false;
-    }
+    return true;
+}
+
+// Whether every node at the paths of a decided test of several variables
+// holds a value (RULE_SCREEN_SET) or none does (RULE_SCREEN_UNSET).  Out of
+// line, as the rarer case.
+[[gnu::noinline]] static bool nodes_pass(const DecodedInstr *d)
+{
+    const bool set = d->decide == RULE_SCREEN_SET;
+    const DecodedVar *v = rule_decoded_vars + d->vars;
+    for (const DecodedVar *end = v + d->var_count; v != end; ++v)
+        if (holds_value(path_node(decoded_raw(d, v->at), v->path)) != set)
+            return false;
     return true;
 }
 
@@ -274,7 +279,7 @@ static const FeatureNode *path_node(const RuleArg *var, std::uint16_t path)
         const FeatureNode *konst = d->test_form == 2 ? decoded_const(d, 1) : nullptr;
         passes = screen_passes(d->decide, n, konst, d->single);
     } else {
-        passes = variables_pass(d);
+        passes = d->decide == RULE_SCREEN_BOUND ? registers_bound(d) : nodes_pass(d);
     }
     return passes != (d->negated != 0) ? 1 : -1;
 }
