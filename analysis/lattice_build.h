@@ -21,8 +21,8 @@ struct EntryKey {
 };
 
 // A unit read from a dictionary record.  data points into the text pool: a
-// record candidate's local data map, a sense candidate's s object or a
-// translation candidate's c object.
+// record candidate's local data map, a sense candidate's s object (only when
+// its unpacked form is not kept) or a translation candidate's c object.
 struct DicCandidate {
     const unsigned char *data;
     const unsigned char *unpacked;  // a sense's s object unpacked (unpacked pool), or none
@@ -30,8 +30,8 @@ struct DicCandidate {
     int16_t sub[LATB_SUBLIST];      // senses of a record, translations of a sense; -1 ended
     int16_t sub_count;
     int16_t sense;  // 1-based serial among the word's senses
-    char key[LATB_CANDIDATE_KEY + 1];
-    char cp[LATB_CP_NAME + 1];  // CP name of a translation candidate
+    char key[LATB_CANDIDATE_KEY + 1];  // a record's key
+    char cp[LATB_CP_NAME + 1];         // CP name of a translation candidate
     int32_t dic_slot;           // the LexNode's four dictionary numbers, -1 unknown
     int32_t a_block;
     int32_t s_index;

@@ -147,12 +147,12 @@ static int read_sense(DecodedItem &item, int word, int slot, int32_t address, in
         sense.s_index = item.sidx;
         sense.entry_no = entry_no;
     }
-    std::strcpy(sense.key, record->key);
-    if (!(sense.data = pool_copy(item.sobj)))
-        return -100;
-    // An unpacked object that does not fit is unpacked again for its reading.
+    // The s object as stored is kept only where its unpacked form does not
+    // fit: the reading unpacks it again.
     sense.unpacked =
         area_copy(item.unpacked, latb.unpacked_pool, &latb.unpacked_fill, LATB_UNPACKED_POOL);
+    if (!sense.unpacked && !(sense.data = pool_copy(item.sobj)))
+        return -100;
     for (int c = 0; c < item.cblocks; ++c) {
         if (latb.cand_count >= LATB_CANDIDATES)
             return -100;
@@ -162,7 +162,6 @@ static int read_sense(DecodedItem &item, int word, int slot, int32_t address, in
         DicCandidate &tr = latb.cands[tnumber];
         clear_candidate(&tr);
         tr.sense = sense.sense;
-        std::strcpy(tr.key, record->key);
         tr.dic_slot = sense.dic_slot;
         tr.a_block = sense.a_block;
         tr.s_index = sense.s_index;

@@ -123,6 +123,44 @@ TEST_F(ChartBuild, CellsItemsAndReadingsOfASentence)
     EXPECT_EQ(values_text(chart.items[1].structure, "ECAT"), "DET/PRON");
 }
 
+// A word whose unpacked s objects do not fit their pool keeps the objects
+// as stored, and its readings unpack them again: the same readings.
+TEST_F(ChartBuild, ReadingsUnpackWhatThePoolCannotHold)
+{
+    ASSERT_EQ(analyse_as_translation("This pen."), 1);
+    auto made = [](int first, int end) {
+        Strings out;
+        for (int n = first; n < end; ++n)
+            out.push_back(values_text(chart.lexnodes[n].structure, "ECAT") + " " +
+                          values_text(chart.lexnodes[n].structure, "CP"));
+        return out;
+    };
+    for (bool pool_full : {false, true}) {
+        lat_clear_pair_senses(0);
+        if (pool_full)
+            latb.unpacked_fill = LATB_UNPACKED_POOL;
+        const LatticeWord &w = lat.words[0];
+        for (int slot = 0; slot < AM_DIC_SLOTS; ++slot)
+            for (int e = 0; e < LEX_MAX_ENTRIES && w.entry_addr[slot][e] >= 0; ++e)
+                ASSERT_GE(lat_read_record(w.entry_addr[slot][e], w.entry_no[slot][e], 0, slot,
+                                          latb.record_count),
+                          0);
+        ASSERT_EQ(lat_store_pair_senses(0), 1);
+        int senses = 0;
+        for (int c = LATB_FIRST_CANDIDATE; c < latb.cand_count; ++c)
+            if (latb.cands[c].cp[0] == 0) {
+                ++senses;
+                EXPECT_EQ(latb.cands[c].unpacked == nullptr, pool_full) << c;
+                EXPECT_EQ(latb.cands[c].data != nullptr, pool_full) << c;
+            }
+        EXPECT_EQ(senses, 2);
+        int first = chart.lexnode_count;
+        ASSERT_EQ(lat_add_readings(0), 1);
+        EXPECT_EQ(made(first, chart.lexnode_count), (Strings{"DET t_this_1", "PRON t_this_2"}))
+            << pool_full;
+    }
+}
+
 TEST_F(ChartBuild, SentenceEndNodeWithoutFinalPunctuation)
 {
     for (const char *text : {"This pen", "This pen,"}) {
