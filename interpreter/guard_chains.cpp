@@ -85,7 +85,7 @@ int chain_path(GuardChain &c, GuardChainPath *paths, const GuardTest &t)
             return i;
     if (c.path_count == GUARD_CHAIN_PATHS_EACH)
         return -1;
-    paths[c.path_count] = {t.var, t.path, 0, 0, 0, 0};
+    paths[c.path_count] = {t.var, t.path, 0, 0, 0, 0, 0};
     return c.path_count++;
 }
 
@@ -163,6 +163,7 @@ int fill_chain(GuardChain &c, RuleNode *first, int count, RuleNode **members, Gu
             p.first_trigger = static_cast<std::uint16_t>(t);
         triggers[t++] = {e.value, e.members};
         ++p.trigger_count;
+        p.value_bits |= guard_chain_value_bit(e.value);
     }
     return t;
 }

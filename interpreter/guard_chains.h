@@ -29,6 +29,9 @@ struct GuardChainPath {
     std::uint16_t path;  // its path number
     std::uint16_t first_trigger;
     std::uint16_t trigger_count;  // sorted by value
+    // A bit per trigger value (guard_chain_value_bit): a value whose bit is
+    // clear names no trigger, and is not searched for.
+    std::uint64_t value_bits;
     // Taken from the built-in table (guard_chains_take_screens): members with
     // a test of one argument that a value at the path (set) or none (unset)
     // lets hold.
@@ -83,6 +86,11 @@ inline GuardChain *guard_chain_of(const RuleNode *node, int *member)
     return g->chain.chain;
 }
 
+inline std::uint64_t guard_chain_value_bit(std::int16_t value)
+{
+    return std::uint64_t{1} << (static_cast<unsigned>(value) & 63u);
+}
+
 // The members of a chain that a value among `values` (-1-ended own values;
 // none: no value) at the chain's path p lets through.
 inline std::uint64_t guard_chain_triggered(const GuardChain *c, const GuardChainPath &p,
@@ -95,13 +103,18 @@ inline std::uint64_t guard_chain_triggered(const GuardChain *c, const GuardChain
     const GuardChainTrigger *end = begin + p.trigger_count;
     // A few triggers are scanned in order, more are searched by halves.
     if (p.trigger_count <= GUARD_CHAIN_SCAN) {
-        for (; *values >= 0; ++values)
+        for (; *values >= 0; ++values) {
+            if ((p.value_bits & guard_chain_value_bit(*values)) == 0)
+                continue;
             for (const GuardChainTrigger *t = begin; t != end && t->value <= *values; ++t)
                 if (t->value == *values)
                     m |= t->members;
+        }
         return m;
     }
     for (; *values >= 0; ++values) {
+        if ((p.value_bits & guard_chain_value_bit(*values)) == 0)
+            continue;
         const GuardChainTrigger *lo = begin, *hi = end;
         while (lo < hi) {
             const GuardChainTrigger *mid = lo + (hi - lo) / 2;
