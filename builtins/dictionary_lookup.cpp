@@ -14,7 +14,7 @@
 #include "interpreter/ruleset_driver.h"
 #include "lexicon/db/btree.h"
 #include "lexicon/db/dic_block.h"
-#include "lexicon/db/dic_cache.h"
+#include "lexicon/db/kept_ring.h"
 #include "lexicon/dic_fields.h"
 #include "lexicon/dic_object.h"
 #include "lexicon/forms/conj.h"
@@ -111,21 +111,9 @@ struct KeptCp {
 };
 
 KeptCp kept_cp[CP_KEPT_SLOTS];
-unsigned char cp_ring[CP_KEPT_RING];
-uint64_t cp_written;
-uint32_t cp_seen_gen;
+unsigned char cp_ring_bytes[CP_KEPT_RING];
+KeptRing cp_ring{cp_ring_bytes, CP_KEPT_RING, CP_KEPT_RECORD, 0, 0};
 unsigned char cp_record[CP_KEPT_RECORD];
-
-// The current generation; when it wrapped round, every kept block is forgotten.
-uint32_t cp_generation()
-{
-    uint32_t g = dic_cache_generation();
-    if (g < cp_seen_gen)
-        for (KeptCp &k : kept_cp)
-            k.gen = 0;
-    cp_seen_gen = g;
-    return g;
-}
 
 // Points b at the parts of a record.
 void cp_view(const unsigned char *record, CpBlock *b)
@@ -147,11 +135,11 @@ const unsigned char *cp_kept(const KeptCp &k, const DicHandle *h, const char *ke
                              uint32_t gen)
 {
     if (k.gen != gen || k.serial != h->serial || k.slot != h->slot || k.hash != hash ||
-        k.bound != d_object_bound ||
-        cp_written - k.at > static_cast<uint64_t>(CP_KEPT_RING - CP_KEPT_RECORD))
+        k.bound != d_object_bound)
         return nullptr;
-    const unsigned char *record = cp_ring + k.at % CP_KEPT_RING;
-    return std::strcmp(reinterpret_cast<const char *>(record + 4), key) == 0 ? record : nullptr;
+    const unsigned char *record = kept_ring_at(&cp_ring, k.at);
+    return record && std::strcmp(reinterpret_cast<const char *>(record + 4), key) == 0 ? record
+                                                                                       : nullptr;
 }
 
 // Writes the record of a block read into cp_record, each object unpacked;
@@ -177,12 +165,8 @@ uint32_t cp_make_record(const char *key, const GblockDesc &g)
 // Keeps the record in cp_record (size bytes) in slot k.
 void cp_keep(KeptCp *k, const DicHandle *h, uint32_t hash, uint32_t gen, uint32_t size)
 {
-    uint64_t off = cp_written % CP_KEPT_RING;
-    if (off + size > static_cast<uint64_t>(CP_KEPT_RING))
-        cp_written += CP_KEPT_RING - off;
-    *k = {gen, h->serial, h->slot, d_object_bound, hash, cp_written};
-    std::memcpy(cp_ring + cp_written % CP_KEPT_RING, cp_record, size);
-    cp_written += size;
+    *k = {
+        gen, h->serial, h->slot, d_object_bound, hash, kept_ring_place(&cp_ring, cp_record, size)};
 }
 
 // The G-block of a CP key, checked: 1 with *b (valid until the next call),
@@ -194,7 +178,7 @@ int cp_block(DicHandle *h, const char *key, CpBlock *b)
     if (dic_fixed_reader(h)) {
         hash = fnv1a(key, std::strlen(key));
         k = &kept_cp[(hash ^ (hash >> 13)) % CP_KEPT_SLOTS];
-        gen = cp_generation();
+        gen = kept_ring_generation(&cp_ring);
         if (const unsigned char *record = cp_kept(*k, h, key, hash, gen)) {
             cp_view(record, b);
             return 1;

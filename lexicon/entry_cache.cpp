@@ -12,7 +12,7 @@
 #include "core/bytes.h"
 #include "core/symbols.h"
 #include "lexicon/db/dic_block.h"
-#include "lexicon/db/dic_cache.h"
+#include "lexicon/db/kept_ring.h"
 #include "lexicon/dic_fields.h"
 #include "lexicon/record_block.h"
 
@@ -27,9 +27,7 @@ constexpr int unpacked_bytes = 40960;  // the largest unpacked s object
 alignas(4) unsigned char block[block_bytes];
 unsigned char decoded[decoded_bytes];
 
-// Kept entries lie back to back in a ring of bytes; `written` counts every
-// byte ever placed, so an entry placed at count `at` is whole for as long as
-// written - at stays within the ring.
+// A kept entry: which handle's entry it is, and where it lies in the ring.
 struct Kept {
     uint32_t gen;     // the data-file cache's generation; 0: never filled
     int32_t sym_gen;  // the symbol table's
@@ -40,20 +38,8 @@ struct Kept {
 };
 
 Kept kept[entry_cache_slots];
-unsigned char ring[entry_cache_ring];
-uint64_t written;
-uint32_t seen_gen;
-
-// The current generation; when it wrapped round, old entries are forgotten.
-uint32_t generation()
-{
-    uint32_t g = dic_cache_generation();
-    if (g < seen_gen)
-        for (Kept &k : kept)
-            k.gen = 0;
-    seen_gen = g;
-    return g;
-}
+unsigned char ring_bytes[entry_cache_ring];
+KeptRing ring{ring_bytes, entry_cache_ring, entry_cache_entry, 0, 0};
 
 Kept *slot_of(const DicHandle *h, int32_t address, int entry_no)
 {
@@ -62,25 +48,6 @@ Kept *slot_of(const DicHandle *h, int32_t address, int entry_no)
     int32_t key[3] = {h->slot, address, entry_no};
     uint32_t x = fnv1a(key, sizeof key);
     return &kept[(x ^ (x >> 13)) & (entry_cache_slots - 1)];
-}
-
-const unsigned char *kept_bytes(const Kept &k)
-{
-    if (written - k.at > static_cast<uint64_t>(entry_cache_ring - entry_cache_entry))
-        return nullptr;
-    return ring + k.at % entry_cache_ring;
-}
-
-// Places n bytes in the ring (never across its end); where, as a count.
-uint64_t place(const unsigned char *bytes, uint32_t n)
-{
-    uint64_t off = written % entry_cache_ring;
-    if (off + n > static_cast<uint64_t>(entry_cache_ring))
-        written += entry_cache_ring - off;
-    uint64_t at = written;
-    std::memcpy(ring + at % entry_cache_ring, bytes, n);
-    written += n;
-    return at;
 }
 
 void view(const unsigned char *bytes, DecodedEntry *out)
@@ -171,10 +138,10 @@ int entry_decode(DicHandle *h, int32_t address, int entry_no, DecodedEntry *out)
 {
     DicRead reading(h);
     Kept *k = slot_of(h, address, entry_no);
-    uint32_t gen = k ? generation() : 0;
+    uint32_t gen = k ? kept_ring_generation(&ring) : 0;
     if (k && k->gen == gen && k->sym_gen == sym_table.generation && k->serial == h->serial &&
         k->address == address && k->entry_no == entry_no) {
-        if (const unsigned char *bytes = kept_bytes(*k)) {
+        if (const unsigned char *bytes = kept_ring_at(&ring, k->at)) {
             view(bytes, out);
             return 1;
         }
@@ -187,7 +154,7 @@ int entry_decode(DicHandle *h, int32_t address, int entry_no, DecodedEntry *out)
         return r;
     uint32_t total = get_be32(decoded);
     if (k && total <= static_cast<uint32_t>(entry_cache_entry)) {
-        k->at = place(decoded, total);
+        k->at = kept_ring_place(&ring, decoded, total);
         k->gen = gen;
         k->sym_gen = sym_table.generation;
         k->serial = h->serial;
