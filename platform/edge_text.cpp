@@ -274,6 +274,9 @@ size_t sjis_step(std::string_view text, size_t at)
 std::string restore(std::string_view text, bool sjis, bool append_lost, const EdgeLine &line,
                     const std::vector<std::string> &forms)
 {
+    // Without held texts no placeholder can be found and none was lost.
+    if (line.held.empty())
+        return std::string(text);
     std::string out;
     std::vector<bool> seen(forms.size(), false);
     for (size_t at = 0; at < text.size();) {
@@ -378,11 +381,29 @@ int utf16_to_utf8(const char *order, std::string_view in, std::string &out)
     return text_recode("UTF-8", order, in, out);
 }
 
+// The bytes of which every verbatim shape holds one: the URL's ':' and the
+// dot of "www." and of a dotted name, a path's slashes and drive colon, the
+// signs of an amount (a currency sign is one of them or not ASCII), and the
+// code characters.  A token without any is a word, decided in one pass.
+struct VerbatimBytes {
+    bool of[256] = {};
+    constexpr VerbatimBytes()
+    {
+        for (const char *p = ".:/\\%$_=<>{}[]|`^~#+&*@"; *p; ++p)
+            of[static_cast<unsigned char>(*p)] = true;
+        for (int c = 0x80; c < 256; ++c)
+            of[c] = true;
+    }
+};
+constexpr VerbatimBytes verbatim_bytes;
+
 }  // namespace
 
 bool edge_is_verbatim_token(std::string_view t)
 {
-    if (t.size() < 2)
+    if (t.size() < 2 || std::none_of(t.begin(), t.end(), [](char c) {
+            return verbatim_bytes.of[static_cast<unsigned char>(c)];
+        }))
         return false;
     if (t.find("://") != std::string_view::npos || starts_with_nocase(t, "www."))
         return true;

@@ -33,6 +33,7 @@ TEST(EdgeText, ClosestFormsAndPlaceholders)
         {u8"Open report.txt, www.example.org and snake_case", "Open ZqXaa, ZqXab and ZqXac", 3},
         {u8"U.S. e.g. 3.14 don't well-known and/or", "U.S. e.g. 3.14 don't well-known and/or", 0},
         {u8"ZqXaa and 😀", "ZqXaa and ZqJaa", 1},
+        {u8"Up 50% on a+b, x|y and 1~2", "Up ZqXaa on ZqXab, ZqXac and ZqXad", 4},
     };
     for (const Case &c : cases) {
         EdgeLine line;
