@@ -2,6 +2,7 @@
 #include "cutter/sentcut.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -540,9 +541,21 @@ void sentcut_set_default_dir(const char *dir)
     size_t n = dir ? std::strlen(dir) : 0;
     if (n == 0 || n + 2 > sizeof default_kej)
         return;
-    std::memcpy(default_kej, dir, n + 1);
+    // A relative folder is named from where the program stands now, as the
+    // engine opened its own files: the kept dictionaries' watch vouches only
+    // for whole paths, and without it every cut looks the files up again.
+    // A whole path too long to open the dictionaries by stays relative.
+    size_t at = 0;
+    if (dir[0] != '/' && getcwd(default_kej, sizeof default_kej)) {
+        at = std::strlen(default_kej);
+        if (default_kej[at - 1] != '/')
+            default_kej[at++] = '/';
+        if (at + n + 1 + std::strlen("JEKDIC") > static_cast<size_t>(dic_base_max_read))
+            at = 0;
+    }
+    std::memcpy(default_kej + at, dir, n + 1);
     if (dir[n - 1] != '/')
-        std::strcpy(default_kej + n, "/");
+        std::strcpy(default_kej + at + n, "/");
 }
 
 int sentcut_hand_over(int number, int breaks, int blanks, const char *text)

@@ -102,8 +102,9 @@ void sentcut_set_sink(CutSentenceSink sink);
 void sentcut_set_user_dics(const char *const paths[3]);
 // The folder JEKDIC and JEIDIC are opened in when the cutter's settings
 // file zembrej.ini sets no KEJ: a program that has no settings file of its
-// own names its engine directory here.  None or "" (the start): without
-// KEJ the two are left out.
+// own names its engine directory here, a relative one from the current
+// folder at the call.  None or "" (the start): without KEJ the two are left
+// out.
 void sentcut_set_default_dir(const char *dir);
 
 // Cuts the whole stream (opened for binary reading).  The number of pieces

@@ -3,7 +3,10 @@
 // file's KEJ) and user dictionaries with a phrase and an abbreviation.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 
 #include "core/fstruct.h"
@@ -290,6 +293,27 @@ TEST(DictionaryChecks, EachCutSeesTheNameDictionaryAsItIsNow)
         ASSERT_EQ(profile_write_string("ZEMBRIK/EJ", "KEJ", (dir + "/").c_str(), "zembrej.ini"), 1);
         EXPECT_EQ(dic_texts(kennedy), one) << "cut " << i << " in the other folder";
     }
+}
+
+// The engine directory a program names relative to where it stands is the
+// same folder for every later cut, wherever the program goes meanwhile.
+TEST(DictionaryChecks, ARelativeDefaultFolderIsTheOneNamedAtTheCall)
+{
+    const char *const kennedy = "John F. Kennedy spoke.";
+    const std::vector<std::string> one{kennedy}, two{"John F.", "Kennedy spoke."};
+    std::string dir = own_dir("relative");
+    build(dir, "names.src", "JEIDIC");
+    char start[4096];
+    ASSERT_NE(getcwd(start, sizeof start), nullptr);
+    ASSERT_EQ(chdir("/tmp"), 0);
+    use_dictionaries(NO_JEI, "");
+    sentcut_set_default_dir(dir.c_str() + std::strlen("/tmp/"));
+    EXPECT_EQ(dic_texts(kennedy), one);
+    ASSERT_EQ(chdir("/"), 0);
+    EXPECT_EQ(dic_texts(kennedy), one) << "after a change of folder";
+    sentcut_set_default_dir(nullptr);
+    EXPECT_EQ(dic_texts(kennedy), two) << "no default folder";
+    ASSERT_EQ(chdir(start), 0);
 }
 
 }  // namespace
