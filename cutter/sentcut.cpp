@@ -424,11 +424,14 @@ void open_profile_dic(const char *value, int len, const char *name, int which, b
     // A value too long for its buffer, or for a base path with the name
     // appended, opens nothing.
     char path[SC_KEJ_SIZE + 8];
+    size_t base = std::strlen(value), tail = std::strlen(name);
     if (len <= 0 || len >= SC_KEJ_SIZE || std::strcmp(value, "DEFAULT") == 0 ||
-        std::snprintf(path, sizeof path, "%s%s", value, name) > dic_base_max_read) {
+        base + tail > static_cast<size_t>(dic_base_max_read)) {
         drop_kept(k);
         return;
     }
+    std::memcpy(path, value, base);
+    std::memcpy(path + base, name, tail + 1);
     sc.dics[which] = open_kept(k, path, unchanged);
 }
 

@@ -154,6 +154,10 @@ bool has_room(const EdgeLine &line)
 void convert_chars(EdgeLine &line, std::string_view text)
 {
     for (size_t at = 0; at < text.size();) {
+        if (static_cast<unsigned char>(text[at]) < 0x80) {
+            line.sjis.push_back(text[at++]);
+            continue;
+        }
         Utf8Char c = utf8_decode(text, at);
         std::string_view one = text.substr(at, static_cast<size_t>(c.length));
         at += static_cast<size_t>(c.length);
@@ -334,6 +338,12 @@ void normalise(std::string_view in, EdgeLine &line, bool keep_lines)
             line.utf8.push_back('\n');
             ++number;
             at += end;
+            continue;
+        }
+        unsigned char b = static_cast<unsigned char>(in[at]);
+        if (b < 0x80) {
+            line.utf8.push_back(b < 0x20 || b == 0x7F ? ' ' : static_cast<char>(b));
+            ++at;
             continue;
         }
         Utf8Char c = utf8_decode(in, at);
