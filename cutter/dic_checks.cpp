@@ -192,6 +192,57 @@ bool in_initials_run(const char *t, int mark)
     return p >= 1 && t[p] == '.' && sc_upper(t[p - 1]) && (p < 2 || sc_white(t[p - 2]));
 }
 
+// The word of letters that ends right before position `end` (white space
+// skipped): its start and length, or false when no such word stands there.
+bool word_before(const char *t, int end, int *start, int *length)
+{
+    int p = end - 1;
+    while (p >= 0 && sc_white(t[p]))
+        --p;
+    int e = p + 1;
+    while (p >= 0 && sc_letter(t[p]))
+        --p;
+    if (p + 1 == e || (p >= 0 && !sc_white(t[p])))
+        return false;
+    *start = p + 1;
+    *length = e - p - 1;
+    return true;
+}
+
+bool is_determiner(const char *w, int length)
+{
+    static const char *const words[] = {"a",   "an",  "the",   "my",    "your", "his",   "her",
+                                        "its", "our", "their", "this",  "that", "these", "those",
+                                        "no",  "any", "each",  "every", "some"};
+    for (const char *d : words) {
+        int i = 0;
+        while (i < length && d[i] && (w[i] | 0x20) == d[i])
+            ++i;
+        if (i == length && d[i] == 0)
+            return true;
+    }
+    return false;
+}
+
+// An initial after a lower-case word and before a capitalised one starts a
+// name (I met J. Brown): a letter that stands for itself is a noun, so a
+// determiner comes right before it or one word before (an A., the straight
+// A.), or a noun of its own does (grade A), which needs the name test.
+bool initial_after_word(const char *t, int mark)
+{
+    if (!name_initial(t, mark))
+        return false;
+    int q = mark + 1;
+    while (sc_white(t[q]))
+        ++q;
+    if (!sc_upper(t[q]) || !sc_lower(t[q + 1]))
+        return false;
+    int s1, n1, s2, n2;
+    if (!word_before(t, mark - 1, &s1, &n1) || !sc_lower(t[s1]) || is_determiner(t + s1, n1))
+        return false;
+    return !word_before(t, s1, &s2, &n2) || !is_determiner(t + s2, n2);
+}
+
 // --- the name test ---------------------------------------------------------
 
 struct NameSet {
@@ -543,7 +594,7 @@ int sentcut_in_dic_word(int mark, int line)
 {
     if (line < 0 || mark < 0 || sentcut_line_empty(line) == 1)
         return -1;
-    if (in_initials_run(sc.lines[line].text, mark))
+    if (in_initials_run(sc.lines[line].text, mark) || initial_after_word(sc.lines[line].text, mark))
         return 1;
     if (!any_dic(SC_DIC_JEK))
         return -1;
