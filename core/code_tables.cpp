@@ -146,17 +146,49 @@ int code_table_rows(int table)
     return n;
 }
 
-int hint_code_of(int table, SymbolId id)
+namespace {
+
+// Every word of every answer asks the codes of its part of speech and forms:
+// the answers for ids in use are kept by table and id, direct-mapped, with
+// the symbol stamp they were found under, while the id means the same text.
+struct KeptCode {
+    bool used;
+    int8_t table;
+    int16_t code;
+    SymbolId id;
+    SymbolStamp stamp;
+};
+
+constexpr int kept_code_slots = 512;
+KeptCode kept_codes[kept_code_slots];
+
+int find_code(int table, SymbolId id)
 {
     char text[code_text_limit + 1];
     if (id_text(id, text) <= 0)
-        return -1;
-    if (table < 0 || table >= code_table_count)
         return -1;
     for (int i = 0; code_tables[table][i].name; ++i)
         if (std::strcmp(code_tables[table][i].name, text) == 0)
             return i;
     return -1;
+}
+
+}  // namespace
+
+int hint_code_of(int table, SymbolId id)
+{
+    if (id < 0 || table < 0 || table >= code_table_count)
+        return -1;
+    KeptCode &k =
+        kept_codes[(static_cast<unsigned>(id) * code_table_count + static_cast<unsigned>(table)) %
+                   kept_code_slots];
+    if (k.used && k.id == id && k.table == table && sym_stamp_holds(k.stamp, id))
+        return k.code;
+    int code = find_code(table, id);
+    // An id not in use may be given to a text later in the sentence.
+    if (sym_valid(id))
+        k = {true, static_cast<int8_t>(table), static_cast<int16_t>(code), id, sym_stamp()};
+    return code;
 }
 
 int hint_symbol_of(int table, int code)

@@ -48,6 +48,16 @@ int code_byte(int table, SymbolId id)
 // A symbol's text and its NUL, or a single NUL when the id is not valid.
 bool put_symbol_text(ItemWriter &w, SymbolId id)
 {
+    // A plain name is its own text: it is put without rendering it.
+    const char *name = symbol_valid(id) ? sym_name(id) : nullptr;
+    int len = name ? static_cast<int>(std::strlen(name)) : 0;
+    if (name && len <= SYM_MAX_TEXT) {
+        if (!w.fits(len + 1))
+            return false;
+        w.bytes(name, len);
+        w.byte(0);
+        return true;
+    }
     char buf[SYM_MAX_TEXT + 2];
     buf[0] = 0;
     int n = 0;

@@ -58,6 +58,24 @@ TEST_F(CodeTablesTest, CodeOfASymbol)
     EXPECT_EQ(hint_code_of(code_english_pos, 9999), -1);  // unused code
 }
 
+// An answer holds while its id means the same text: a code given to
+// another text after a reset, or first given to a text, is asked again.
+TEST_F(CodeTablesTest, ACodeIsAnsweredForTheTextItNamesNow)
+{
+    ASSERT_EQ(sym_load_map(nullptr), 1);  // the row names are no symbols yet
+    int mark = sym_table.next_id;
+    SymbolId unused = static_cast<SymbolId>(mark);
+    EXPECT_EQ(hint_code_of(code_english_pos, unused), -1);
+    SymbolId n = id("N");
+    ASSERT_EQ(n, unused);
+    EXPECT_EQ(hint_code_of(code_english_pos, n), 0) << "first given to a text";
+    ASSERT_EQ(sym_reset_temp(mark), 1);
+    SymbolId meishi = id("MEISHI");
+    ASSERT_EQ(meishi, n);
+    EXPECT_EQ(hint_code_of(code_english_pos, meishi), -1) << "given to another text";
+    EXPECT_EQ(hint_code_of(code_japanese_pos, meishi), 0);
+}
+
 TEST_F(CodeTablesTest, SymbolOfACodeRoundTrips)
 {
     for (int t = 0; t < code_table_count; ++t)
