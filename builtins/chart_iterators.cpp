@@ -132,7 +132,7 @@ std::int32_t each_cell(BuiltinArgs *a, bool right, bool by_sedgel)
     int out = reading_arg_register(a, n + 1);
     if (out < 0)
         return BI_FATAL;
-    VarRegister &v = var_registers[out];
+    VarRegister &v = var_register_at(out);
     bool stops = a->count > n + 2;
     auto agrees = [&](const FeatureStruct *fs, bool stop) -> int {
         if (by_sedgel)
@@ -224,7 +224,7 @@ std::int32_t each_mother(BuiltinArgs *a, bool from_next)
     int out = reading_arg_register(a, n);
     if (out < 0)
         return BI_FATAL;
-    VarRegister &v = var_registers[out];
+    VarRegister &v = var_register_at(out);
     if (reentry() && marker[0] == vocab.FIX) {
         unbind_var(out);
         return -1;
@@ -376,7 +376,7 @@ void related_list(const TreeWalk &w, int k, SymbolId code, Candidates *out)
 
 void bind_output(int reg, int k, bool pairs)
 {
-    VarRegister &v = var_registers[reg];
+    VarRegister &v = var_register_at(reg);
     v.fs = chart.items[k].structure;
     v.item_b = static_cast<std::int16_t>(k);
     if (pairs)
@@ -407,7 +407,7 @@ std::int32_t bi_chart_each_daughter(BuiltinArgs *a)
     int out = reading_arg_register(a, a->n_in);
     if (out < 0)
         return BI_FATAL;
-    VarRegister &v = var_registers[out];
+    VarRegister &v = var_register_at(out);
     int mother = arg_item(a, 1);
     if (mother < 0) {
         unbind_var(out);
@@ -452,7 +452,7 @@ std::int32_t bi_chart_each_related(BuiltinArgs *a)
     int k = arg_item(a, 0);
     if (k < 0)
         return BI_FALSE;
-    VarRegister &v = var_registers[out];
+    VarRegister &v = var_register_at(out);
     if (!reentry())
         v.iteration = 0;
     static TreeWalk walk;
@@ -496,7 +496,7 @@ std::int32_t bi_chart_each_between(BuiltinArgs *a)
     int stop = u < i ? var_registers[30].item_b : var_registers[0].item_b;
     if (first >= n)
         return BI_FALSE;
-    VarRegister &v = var_registers[out];
+    VarRegister &v = var_register_at(out);
     if (!reentry())
         v.iteration = 0;
     bool bound = false;

@@ -73,7 +73,7 @@ int arg_var_cell(const BuiltinArgs *a, int i)
 
 void bind_register_item(int reg, int k)
 {
-    VarRegister &v = var_registers[reg];
+    VarRegister &v = var_register_at(reg);
     v.fs = chart.items[k].structure;
     v.item_a = v.item_b = static_cast<std::int16_t>(k);
 }
@@ -139,7 +139,7 @@ int make_constituent(int reg)
         return BI_FATAL;
     chart.items[n].structure = fs;
     chart.item_count = n + 1;
-    VarRegister &v = var_registers[reg];
+    VarRegister &v = var_register_at(reg);
     v.fs = fs;
     v.item_b = static_cast<std::int16_t>(n);
     return n;
@@ -281,7 +281,7 @@ std::int32_t bi_chart_bind_mother(BuiltinArgs *a)
         int m = mothers[i];
         if (m <= 0 || !item_valid(m))
             continue;
-        VarRegister &v = var_registers[out];
+        VarRegister &v = var_register_at(out);
         v.fs = chart.items[m].structure;
         v.item_b = static_cast<std::int16_t>(m);
         v.bound = 1;
@@ -391,7 +391,7 @@ std::int32_t bi_chart_set_current(BuiltinArgs *a)
         return BI_FALSE;
     gen_driver_state.df_cursor.next = static_cast<std::int16_t>(k);
     bind_register_item(10, k);
-    var_registers[10].bound = 1;
+    var_register_at(10).bound = 1;
     if (direction_ej())
         bind_pair_vars(10, k, 'f');
     if (chart.items[k].visited == 1)
@@ -469,7 +469,7 @@ std::int32_t bi_chart_move_cell(BuiltinArgs *a)
     chart.items[x].mothers = grown;
     chart.cells[m].item = static_cast<std::int16_t>(x);
     int r1 = reading_arg_register(a, 1), r0 = reading_arg_register(a, 0);
-    VarRegister &v = var_registers[r1];
+    VarRegister &v = var_register_at(r1);
     v.fs = var_registers[r0].fs;
     v.item_b = var_registers[r0].item_b;
     v.iteration = 0;

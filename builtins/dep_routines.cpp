@@ -141,7 +141,7 @@ bool output_local(int reg) { return reg >= 101 && reg <= 109; }
 
 void bind_candidate(int reg, int k)
 {
-    VarRegister &v = var_registers[reg];
+    VarRegister &v = var_register_at(reg);
     v.fs = chart.items[k].structure;
     v.item_b = static_cast<std::int16_t>(k);
     if (direction_ej())
@@ -185,11 +185,11 @@ std::int32_t each_related(BuiltinArgs *a, Builder b, bool excl)
         return -1;
     if (direction_ej() && (!output_local(v) || (w >= 0 && !output_local(w))))
         return -1;
-    VarRegister &vr = var_registers[v];
+    VarRegister &vr = var_register_at(v);
     if (match_state.retry_call == 0) {
         vr.iteration = 0;
         if (w >= 0)
-            var_registers[w].iteration = 0;
+            var_register_at(w).iteration = 0;
     }
     ItemList list;
     if (!build_candidates(centre, c1, c2, b, &list))

@@ -280,7 +280,7 @@ void take_levels(FeatureNode **head, int depth, const SymbolId *depths, const Fe
 VarRegister *var_of(BuiltinArgs *a, int i)
 {
     int r = arg_register(a, i);
-    return r < 0 ? nullptr : &var_registers[r];
+    return r < 0 ? nullptr : &var_register_at(r);
 }
 
 // The start of the walks over a depth list: a working copy of argument 0

@@ -19,7 +19,7 @@ int pair_base(int b, int mode)
 
 void unbind_pair_register(int r, int mode)
 {
-    VarRegister &v = var_registers[r];
+    VarRegister &v = var_register_at(r);
     v.fs = nullptr;
     v.item_b = -1;
     if (mode == 'f') {
@@ -32,7 +32,7 @@ void unbind_pair_register(int r, int mode)
 // register (most constituents have no PAIR before the pairing group).
 void unbind_pair_registers(int first, int mode)
 {
-    VarRegister *v = &var_registers[first];
+    VarRegister *v = &var_register_at(first);
     if (mode == 'f')
         for (int k = 0; k < 9; ++k) {
             v[k].fs = nullptr;
@@ -71,7 +71,7 @@ void bind_pair_vars(int b, int item, int mode)
         int v = sym_to_number(id);
         if (v < 0 || v >= CHART_MAX_ITEMS)
             break;
-        VarRegister &r = var_registers[base + k];
+        VarRegister &r = var_register_at(base + k);
         r.fs = chart.items[v].structure;
         r.item_b = static_cast<std::int16_t>(v);
         if (mode == 'f') {

@@ -125,7 +125,7 @@ void clear_pair_vars(int base, int mode);
 // the walks bind several registers at every step.
 inline void bind_item_register(int n, int item)
 {
-    VarRegister &r = var_registers[n];
+    VarRegister &r = var_register_at(n);
     ChartItem *it = item >= 0 && item < chart.item_count ? &chart.items[item] : nullptr;
     r.fs = it ? it->structure : nullptr;
     r.item_a = r.item_b = static_cast<std::int16_t>(item);
@@ -134,7 +134,7 @@ inline void bind_item_register(int n, int item)
 
 inline void unbind_item_register(int n)
 {
-    VarRegister &r = var_registers[n];
+    VarRegister &r = var_register_at(n);
     r.fs = nullptr;
     r.item_a = r.item_b = -1;
     r.bound = 0;

@@ -346,7 +346,7 @@ std::int32_t bi_lex_merge_group(BuiltinArgs *a)
         }
         r.structure = fs;
     }
-    var_registers[reg].fs = r.structure;
+    var_register_at(reg).fs = r.structure;
     return BI_TRUE;
 }
 

@@ -39,12 +39,12 @@ void unbind_var(int reg)
     if (reg < 0 || reg >= VAR_REGISTERS)
         return;
     unbind_register(reg);
-    var_registers[reg].bound = 0;
+    var_register_at(reg).bound = 0;
 }
 
 void bind_register_reading(int reg, int reading)
 {
-    VarRegister &v = var_registers[reg];
+    VarRegister &v = var_register_at(reg);
     v.fs = chart.lexnodes[reading].structure;
     v.item_a = v.item_b = static_cast<std::int16_t>(reading);
 }
@@ -459,7 +459,7 @@ std::int32_t bi_lex_select_best_reading(BuiltinArgs *a)
     list[0] = static_cast<std::int16_t>(chosen);
     list[1] = -1;
     chart.items[k].structure = built;
-    var_registers[reading_arg_register(a, 0)].fs = built;
+    var_register_at(reading_arg_register(a, 0)).fs = built;
     std::int16_t *pl = pool_list(cl.parts);
     if (pl) {
         pl[0] = static_cast<std::int16_t>(chosen_part);
@@ -618,7 +618,7 @@ std::int32_t bi_lex_add_reading(BuiltinArgs *a)
     }
     if (out_reg >= 0) {
         bind_register_reading(out_reg, n);
-        var_registers[out_reg].iteration = 0;
+        var_register_at(out_reg).iteration = 0;
     }
     return BI_TRUE;
 }
@@ -633,7 +633,7 @@ std::int32_t bi_lex_each_reading(BuiltinArgs *a)
     FeatureNode *control = fs_get_path(a->value[0], a->raw[0], nullptr);
     if (control == nullptr || control->values == nullptr)
         return BI_FALSE;
-    VarRegister &v = var_registers[out];
+    VarRegister &v = var_register_at(out);
     if (control->values[0] == vocab.FIX && match_state.retry_call == 1) {
         unbind_var(out);
         return BI_FALSE;
@@ -684,7 +684,7 @@ std::int32_t bi_lex_each_linked_reading(BuiltinArgs *a)
     int out = a->raw[a->n_in][0];
     if (out == RULE_CONST_KIND || out >= VAR_REGISTERS)
         return BI_FALSE;
-    VarRegister &v = var_registers[out];
+    VarRegister &v = var_register_at(out);
     if (match_state.retry_call == 0) {
         if (v.item_b >= 0)
             return BI_TRUE;
@@ -782,7 +782,7 @@ std::int32_t bi_lex_make_readings(BuiltinArgs *a)
         int reg = reading_arg_register(a, i);
         if (reg < 0)
             continue;
-        VarRegister &v = var_registers[reg];
+        VarRegister &v = var_register_at(reg);
         int old = reading_valid(v.item_b) ? v.item_b : -1;
         int n;
         if (old < 0) {

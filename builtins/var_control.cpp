@@ -20,7 +20,7 @@ VarRegister *reg_of(BuiltinArgs *a, int i, int *number = nullptr)
         return nullptr;
     if (number)
         *number = r;
-    return &var_registers[r];
+    return &var_register_at(r);
 }
 
 // A variable's constituent: its second item number, -1 for none (also for
@@ -119,7 +119,7 @@ std::int32_t bi_var_new_global(BuiltinArgs *a)
     FeatureStruct *fs = fs_new();
     if (!fs)
         return BI_FATAL;
-    var_registers[r].fs = fs;
+    var_register_at(r).fs = fs;
     ruleset_driver.frames[ruleset_driver.call_depth].saved[r - 90] = fs;
     return BI_TRUE;
 }

@@ -346,7 +346,7 @@ void bind_walk_registers()
     }
     const RuleCallFrame &f = ruleset_driver.frames[ruleset_driver.call_depth];
     for (int i = 0; i < 10; ++i)
-        var_registers[90 + i].fs = f.saved[i];
+        var_register_at(90 + i).fs = f.saved[i];
 }
 
 void push_unvisited_neighbours()
@@ -485,7 +485,7 @@ int run_groups()
     for (int i = 0; i < 200; ++i) {
         if (i >= 50 && i < 90)
             continue;
-        var_registers[i].item_a = var_registers[i].item_b = -1;
+        var_register_at(i).item_a = var_register_at(i).item_b = -1;
     }
     S.gen_walk_start = dep_links.root_item;
     for (int n = GEN_FIRST_GROUP; n <= GEN_LAST_GROUP; ++n) {

@@ -127,7 +127,7 @@ void bind_df_registers()
     bind_or_clear(30, C.before_previous);
     const RuleCallFrame &f = ruleset_driver.frames[ruleset_driver.call_depth];
     for (int i = 0; i < 10; ++i)
-        var_registers[90 + i].fs = f.saved[i];
+        var_register_at(90 + i).fs = f.saved[i];
 }
 
 int df_next_neighbour()

@@ -80,9 +80,9 @@ FeatureStruct fixed_structs[20];
 void point_fixed_registers()
 {
     for (int i = 0; i < 20; ++i)
-        var_registers[60 + i].fs = &fixed_structs[i];
-    for (VarRegister &r : var_registers)
-        r.bound = 0;
+        var_register_at(60 + i).fs = &fixed_structs[i];
+    for (int i = 0; i < VAR_REGISTERS; ++i)
+        var_register_at(i).bound = 0;
 }
 
 // What an earlier start left open in the analysis module (dictionaries,
@@ -439,7 +439,7 @@ int reset_sentence_pools()
     fs_node_pool.block_counts[0] = 0;
     for (int i = 0; i < VAR_REGISTERS; ++i) {
         std::int16_t v = i >= 60 && i < 80 ? 0 : -1;
-        var_registers[i].item_a = var_registers[i].item_b = v;
+        var_register_at(i).item_a = var_register_at(i).item_b = v;
     }
     for (int i = 0; i < 9; ++i)
         fs_clear(&fixed_structs[i]);

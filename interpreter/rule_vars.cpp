@@ -10,7 +10,7 @@
 #include "interpreter/matcher.h"
 #include "interpreter/ruleset_driver.h"
 
-VarRegister var_registers[VAR_REGISTERS];
+VarRegister var_register_store[VAR_REGISTERS];
 std::int16_t var_cell[VAR_REGISTERS];
 PendingEdit pending_edit;
 
@@ -26,13 +26,13 @@ static inline void unbind(VarRegister &r)
     r.iteration = 0;
 }
 
-void unbind_register(int n) { unbind(var_registers[n]); }
+void unbind_register(int n) { unbind(var_register_at(n)); }
 
 void rule_vars_reset()
 {
     for (int i = 0; i < VAR_REGISTERS; ++i) {
         unbind_register(i);
-        var_registers[i].bound = 0;
+        var_register_at(i).bound = 0;
         var_cell[i] = -1;
     }
     pending_edit_clear();
@@ -50,7 +50,7 @@ struct ChartCounts {
 // Inline, so that loading the five position registers makes no calls.
 static inline void bind_cell(int n, int cell, ChartCounts c)
 {
-    VarRegister &r = var_registers[n];
+    VarRegister &r = var_register_at(n);
     if (cell <= 0 || cell >= c.cells) {
         unbind(r);
         r.bound = 0;
@@ -73,14 +73,14 @@ void bind_register_to_cell(int n, int cell)
 static void unbind_range(int from, int to)
 {
     for (int i = from; i <= to; ++i)
-        unbind(var_registers[i]);
+        unbind(var_register_at(i));
 }
 
 // The ten local registers from `first` on (50 or 80), the block every rule
 // cycle unbinds; a fixed count, so that the loop is unrolled.
 static inline void unbind_ten(int first)
 {
-    VarRegister *r = &var_registers[first];
+    VarRegister *r = &var_register_at(first);
 #pragma GCC unroll 10
     for (int i = 0; i < 10; ++i)
         unbind(r[i]);
@@ -122,7 +122,7 @@ int load_position_registers()
     FeatureStruct *const *saved = d.frames[d.call_depth].saved;
 #pragma GCC unroll 10
     for (int i = 0; i < 10; ++i)
-        var_registers[90 + i].fs = saved[i];
+        var_register_at(90 + i).fs = saved[i];
     return 1;
 }
 

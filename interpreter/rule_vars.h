@@ -15,7 +15,13 @@ struct VarRegister {
     std::int16_t iteration;  // an iterator's place in its enumeration
 };
 
-extern VarRegister var_registers[VAR_REGISTERS];
+// The registers themselves.  They are read through var_registers and written
+// only through var_register_at, so that every write goes through one place.
+extern VarRegister var_register_store[VAR_REGISTERS];
+inline constexpr const VarRegister (&var_registers)[VAR_REGISTERS] = var_register_store;
+
+// Register n for writing.
+inline VarRegister &var_register_at(int n) { return var_register_store[n]; }
 
 // The value a variable argument of register reg passes to a built-in: its
 // structure, or none for a register above 100 whose two item numbers are -1.

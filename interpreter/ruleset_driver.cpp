@@ -129,7 +129,7 @@ int chart_length()
 static void set_globals_from_frame(int depth)
 {
     for (int i = 0; i < 10; ++i)
-        var_registers[90 + i].fs = d.frames[depth].saved[i];
+        var_register_at(90 + i).fs = d.frames[depth].saved[i];
 }
 
 int return_from_rule_set()
@@ -341,7 +341,7 @@ int run_rule_sets()
             // One store a register, without a loop.
 #pragma GCC unroll 128
         for (int r = 101; r < VAR_REGISTERS; ++r)
-            var_registers[r].item_b = -1;
+            var_register_at(r).item_b = -1;
         d.current_position = static_cast<std::int16_t>(chart_first_cell(d.current_position));
         d.call_depth = 0;
         std::memset(d.frames[0].saved, 0, sizeof d.frames[0].saved);

@@ -181,7 +181,7 @@ TEST_F(HintsTest, CodedHintsMarkMatchingReadings)
 TEST_F(HintsTest, SentenceSettingsFromTransCtl)
 {
     FeatureStruct *settings = fs_new();
-    var_registers[62].fs = settings;
+    var_register_at(62).fs = settings;
     struct Case {
         int genre, style, voice, you, imp;
         const char *g, *s, *v, *i, *y;

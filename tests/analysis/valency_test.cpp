@@ -246,14 +246,14 @@ TEST_F(Valency, QueriesOverEnglishFrames)
     // Frames of a variable's constituent.
     chart.item_count = 1;
     chart.items[0].readings = readings;
-    var_registers[1].item_b = 0;
+    var_register_at(1).item_b = 0;
     int16_t list[10];
     ASSERT_EQ(frames_of_var(1, list, 10), 1);
     EXPECT_EQ(list[0], 0);
     EXPECT_EQ(list[2], 2);
     EXPECT_EQ(list[3], -1);
     EXPECT_EQ(frames_of_var(1, list, 3), -1);
-    var_registers[1].item_b = -1;
+    var_register_at(1).item_b = -1;
     EXPECT_EQ(frames_of_var(1, list, 10), -1);
 }
 
@@ -267,7 +267,7 @@ TEST_F(Valency, FilterKeepsReadingsWithAnActiveFrame)
     ASSERT_EQ(cf_instantiate(&scratch, readings, sym("VP"), 2), 1);
     chart.item_count = 1;
     chart.items[0].readings = readings;
-    var_registers[1].item_b = 0;
+    var_register_at(1).item_b = 0;
     ASSERT_EQ(frames_filter_var(1), 1);
     EXPECT_EQ(value_pool.cells[readings], b);
     EXPECT_EQ(value_pool.cells[readings + 1], c);

@@ -95,9 +95,9 @@ void bi_set(int r, const char *text, int item)
     FeatureStruct *fs = fs_new();
     ASSERT_NE(fs, nullptr);
     fs_from_list(fs, parse(text));
-    var_registers[r].fs = fs;
-    var_registers[r].item_a = var_registers[r].item_b = (std::int16_t)item;
-    var_registers[r].bound = 1;
+    var_register_at(r).fs = fs;
+    var_register_at(r).item_a = var_register_at(r).item_b = (std::int16_t)item;
+    var_register_at(r).bound = 1;
 }
 
 std::string bi_text(int r)

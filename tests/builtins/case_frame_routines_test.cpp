@@ -220,7 +220,7 @@ TEST(CaseFrameRoutines, KeepFramedReadings)
     scene();
     cfm.frames[4].flags = cfm.frames[5].flags = 0;
     hold_text(2, "#0JMAPS.{x}#ONLY.{y}");
-    var_registers[1].fs = var_registers[2].fs;
+    var_register_at(1).fs = var_registers[2].fs;
     ASSERT_EQ(call_text(builtin_slot_of("bi_lex_keep_framed_readings"), "1"), 1);
     EXPECT_EQ(reading_list(item), "1");
     EXPECT_EQ(values_text(var_registers[1].fs, "0JMAPS"), "{N}");

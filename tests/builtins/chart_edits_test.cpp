@@ -203,7 +203,7 @@ TEST_F(ChartEdits, RegroupMoveAndDetachChains)
 TEST_F(ChartEdits, NextPositionFromTheRequests)
 {
     RuleSetDriver &d = ruleset_driver;
-    var_registers[0].item_b = 4;
+    var_register_at(0).item_b = 4;
     const struct {
         const char *name;
         std::function<void()> request;

@@ -94,7 +94,7 @@ std::string reading_list(int k)
 
 void hold_item(int reg, int k)
 {
-    VarRegister &v = var_registers[reg];
+    VarRegister &v = var_register_at(reg);
     v.fs = chart.items[k].structure;
     v.item_a = v.item_b = static_cast<std::int16_t>(k);
     v.bound = 1;
@@ -102,7 +102,7 @@ void hold_item(int reg, int k)
 
 void hold_text(int reg, const char *text)
 {
-    VarRegister &v = var_registers[reg];
+    VarRegister &v = var_register_at(reg);
     v.fs = env_parse_fs(text);
     v.item_a = v.item_b = 0;
 }

@@ -37,7 +37,7 @@ std::string group_text(int reading)
 // Register 150 holds reading r.
 void hold_reading(int r)
 {
-    VarRegister &v = var_registers[150];
+    VarRegister &v = var_register_at(150);
     v.fs = chart.lexnodes[r].structure;
     v.item_a = v.item_b = static_cast<std::int16_t>(r);
 }
@@ -214,7 +214,7 @@ TEST(ReadingGroups, ReadingWithoutGroupIsLeftAlone)
     chart.lexnodes[0].group = -1;
     EXPECT_EQ(call_text(builtin_slot_of("bi_lex_group_narrow_strict"), "150 60.X ; 62.Y"), 1);
     EXPECT_EQ(attr_of(0, "Y"), "-");
-    var_registers[150].item_b = -1;
+    var_register_at(150).item_b = -1;
     EXPECT_EQ(call_text(builtin_slot_of("bi_lex_group_gather"), "150 60.X ; 151.OUT"), -100);
 }
 
@@ -336,7 +336,7 @@ TEST(ReadingGroups, FrameRoutinesOverTheGroup)
     chart.lexnodes[0].group = -1;
     ASSERT_EQ(call_text(builtin_slot_of("bi_case_jmatch_group_last"), "150 ; 151.ROWID"), 1);
     EXPECT_EQ(values_text(var_registers[151].fs, "ROWID"), "-");
-    var_registers[150].item_b = -1;
+    var_register_at(150).item_b = -1;
     EXPECT_EQ(call_text(builtin_slot_of("bi_case_jmatch_group_last_mark"), "150 ; 151.ROWID"),
               -100);
 }
@@ -366,7 +366,7 @@ TEST(ReadingGroups, KeepGroupFramesKeepsMembersWithActiveFrames)
 {
     frame_scene({1, 0});
     cfm.frames[6].flags = 0;
-    var_registers[150].fs = chart.items[item].structure;
+    var_register_at(150).fs = chart.items[item].structure;
     hold_text(60, "#VP.{V,N}");
     ASSERT_EQ(call_text(builtin_slot_of("bi_case_keep_group_frames"), "150 60.VP"), 1);
     EXPECT_EQ(group_text(0), "0");

@@ -196,8 +196,8 @@ TEST(ReadingRoutines, LinkedReadings)
     for (int i = 0; i < READING_LINKS; ++i)
         chart.lexnodes[i].linked[i == 0 ? 0 : 0] = -1;
     auto hold_reading = [](int reg, int r) {
-        var_registers[reg].item_a = var_registers[reg].item_b = static_cast<std::int16_t>(r);
-        var_registers[reg].fs = chart.lexnodes[r].structure;
+        var_register_at(reg).item_a = var_register_at(reg).item_b = static_cast<std::int16_t>(r);
+        var_register_at(reg).fs = chart.lexnodes[r].structure;
     };
     hold_reading(1, 0);
     for (int r = 1; r <= 10; ++r) {
@@ -237,8 +237,8 @@ TEST(ReadingRoutines, MakeReadingsAndReadingInfo)
     chart.lexnodes[r].a_block = 123456;
     chart.lexnodes[r].s_index = 0x12345;
     chart.lexnodes[r].entry_no = 7;
-    var_registers[150].item_b = static_cast<std::int16_t>(r);
-    var_registers[150].fs = chart.lexnodes[r].structure;
+    var_register_at(150).item_b = static_cast<std::int16_t>(r);
+    var_register_at(150).fs = chart.lexnodes[r].structure;
     ASSERT_EQ(call_slot(builtin_slot_of("bi_lex_make_readings"), arg_bytes({{150, {}}, {151, {}}})),
               1);
     int copy = var_registers[150].item_b, fresh = var_registers[151].item_b;

@@ -60,7 +60,7 @@ TEST_F(VarControl, BindingTests)
 TEST_F(VarControl, CopyGetAndClear)
 {
     bi_set(1, "#A.{x}", 5);
-    var_registers[7].bound = 0;
+    var_register_at(7).bound = 0;
     var_cell[1] = 3;
     EXPECT_EQ(bi_action({305, {{1, ""}, {7, ""}}, 2}), 1);
     EXPECT_EQ(var_registers[7].item_b, 5);
@@ -72,7 +72,7 @@ TEST_F(VarControl, CopyGetAndClear)
     bi_set(2, "", 9);
     EXPECT_EQ(bi_action({358, {{1, ""}, {2, "N"}}, 1}), 1);
     EXPECT_EQ(bi_text(2), bi_canon("#N.{5}"));
-    var_registers[1].bound = 0;
+    var_register_at(1).bound = 0;
     EXPECT_EQ(bi_action({358, {{1, ""}, {2, "N"}}, 1}), -100) << "bound flag 0";
 
     bi_set(0, "#A.{x}");

@@ -85,7 +85,7 @@ TEST_F(Matcher, NegationNeverHidesAFatalResult)
 
 TEST_F(Matcher, ElseJumpToItsTarget)
 {
-    var_registers[7].item_b = 1;  // the target's condition holds
+    var_register_at(7).item_b = 1;  // the target's condition holds
     EXPECT_EQ(match(&zr_image_else_jump), "target");
     ASSERT_EQ(match_state.top, 4);
     EXPECT_STREQ(match_state.stack[2].node->rule_name, "leaf");
@@ -98,11 +98,11 @@ TEST_F(Matcher, ElseJumpToItsTarget)
 // The matched path is checked again without disturbing the choice points.
 TEST_F(Matcher, RecheckOfTheMatchedRules)
 {
-    var_registers[7].item_b = 1;
+    var_register_at(7).item_b = 1;
     ASSERT_EQ(match(&zr_image_else_jump), "target");
     int top = match_state.top, choices = match_state.choice_top, frames = match_state.frame_top;
     EXPECT_EQ(recheck_matched_rules(2), 1);
-    var_registers[7].item_b = 2;  // the target's condition no longer holds
+    var_register_at(7).item_b = 2;  // the target's condition no longer holds
     EXPECT_EQ(recheck_matched_rules(2), -1);
     EXPECT_EQ(match_state.top, top);
     EXPECT_EQ(match_state.choice_top, choices);
@@ -129,7 +129,7 @@ TEST_F(Matcher, ActionsRunAlongThePath)
 
 TEST_F(Matcher, FatalActionStopsTheRest)
 {
-    var_registers[7].item_b = 1;
+    var_register_at(7).item_b = 1;
     EXPECT_EQ(match(&zr_image_actions), "stop");
     EXPECT_EQ(rule_exec_actions(2), -100);
     EXPECT_EQ(rule_test.log, (std::vector<int>{1, 2, 6}));
@@ -168,7 +168,7 @@ void put_cat(std::initializer_list<SymbolId> values)
     vp_begin(&w);
     for (SymbolId v : values)
         vp_add(&w, v);
-    var_registers[0].fs = fs_new();
+    var_register_at(0).fs = fs_new();
     fs_put_values(cat, vp_end(&w), var_registers[0].fs, 0);
 }
 
@@ -220,7 +220,7 @@ TEST_F(Matcher, OneArgumentTestsThatCannotHoldAreScreened)
     FeatureNode *below = fs_node_make(kase, vp_end(&w));
     FeatureNode *top = fs_node_make(subj, nullptr);
     top->sub = below;
-    var_registers[0].fs = fs_new();
+    var_register_at(0).fs = fs_new();
     fs_put_node(subj, top, var_registers[0].fs, 0);
     builtin_table[21].routine = t_set;
     builtin_table[22].routine = t_unset;
@@ -442,8 +442,8 @@ TEST_F(Matcher, SiblingsFailingGuardsOnOtherPathsArePassedOver)
         } seen[2];
         for (int screened = 0; screened < 2; ++screened) {
             rule_env_reset();
-            var_registers[0].fs = structure_of({{"CAT", c.cat}, {"NUM", c.num}});
-            var_registers[1].fs = structure_of({{"CAT", c.other}});
+            var_register_at(0).fs = structure_of({{"CAT", c.cat}, {"NUM", c.num}});
+            var_register_at(1).fs = structure_of({{"CAT", c.other}});
             builtin_table[20].routine = t_has;
             builtin_table[21].routine = t_set;
             define_screen(20, RULE_SCREEN_ALL);
@@ -537,8 +537,8 @@ TEST_F(Matcher, ChainsOfSiblingsArePassedOverByTheirPaths)
         int case_calls[2] = {0, 0};
         for (int screened = 0; screened < 2; ++screened) {
             rule_env_reset();
-            var_registers[0].fs = structure_of({{"CAT", c.cat}, {"NUM", c.num}});
-            var_registers[1].fs = structure_of({{"CAT", c.other_cat}, {"NUM", c.other_num}});
+            var_register_at(0).fs = structure_of({{"CAT", c.cat}, {"NUM", c.num}});
+            var_register_at(1).fs = structure_of({{"CAT", c.other_cat}, {"NUM", c.other_num}});
             builtin_table[20].routine = t_has;
             builtin_table[21].routine = t_set;
             builtin_table[22].routine = t_unset;
@@ -609,7 +609,7 @@ TEST_F(Matcher, GuardsReadDeepPaths)
             cs->sub = k;
             FeatureNode *top = fs_node_make(subj, nullptr);
             top->sub = cs;
-            var_registers[0].fs = fs_new();
+            var_register_at(0).fs = fs_new();
             fs_put_node(subj, top, var_registers[0].fs, 0);
             builtin_table[20].routine = t_has;
             define_screen(20, RULE_SCREEN_ALL);
@@ -671,13 +671,13 @@ TEST_F(Matcher, TestsOfSeveralVariablesAreDecidedAsCalled)
         for (int decided = 0; decided < 2; ++decided) {
             rule_env_reset();
             std::initializer_list<SymbolId> none = {}, one = {1};
-            var_registers[0].fs =
+            var_register_at(0).fs =
                 structure_of({{"CAT", state & 1 ? one : none}, {"NUM", state & 2 ? one : none}});
-            var_registers[0].item_a = var_registers[0].item_b = 1;
-            var_registers[5].fs = structure_of({{"CAT", state & 4 ? one : none}});
-            var_registers[5].item_a = var_registers[5].item_b = state & 8 ? 2 : -1;
+            var_register_at(0).item_a = var_register_at(0).item_b = 1;
+            var_register_at(5).fs = structure_of({{"CAT", state & 4 ? one : none}});
+            var_register_at(5).item_a = var_register_at(5).item_b = state & 8 ? 2 : -1;
             // A global register counts as none, whatever its items.
-            var_registers[91].item_a = var_registers[91].item_b = 3;
+            var_register_at(91).item_a = var_register_at(91).item_b = 3;
             builtin_table[23].routine = t_all_set;
             builtin_table[24].routine = t_none_set;
             builtin_table[25].routine = t_all_bound;
@@ -720,7 +720,7 @@ TEST_F(Matcher, TestsReadAPathAgainAfterItsRegisterIsUnbound)
 {
     builtin_table[21].routine = t_set;
     define_exact_screen(21, RULE_SCREEN_SET);
-    var_registers[5].fs = structure_of({{"NID", {1}}});
+    var_register_at(5).fs = structure_of({{"NID", {1}}});
     EXPECT_EQ(match(&zr_image_unbound_path), "other");
     EXPECT_EQ(var_registers[5].fs, nullptr);
 }
@@ -731,7 +731,7 @@ TEST_F(Matcher, AHeldFirstTestIsDecidedAgainAfterACall)
 {
     builtin_table[21].routine = t_set;
     define_exact_screen(21, RULE_SCREEN_SET);
-    var_registers[5].fs = structure_of({{"NID", {1}}});
+    var_register_at(5).fs = structure_of({{"NID", {1}}});
     EXPECT_EQ(match(&zr_image_held_test), "c");
     EXPECT_EQ(var_registers[5].fs, nullptr);
     ASSERT_EQ(match_state.top, 2);

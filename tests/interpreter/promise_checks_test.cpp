@@ -30,9 +30,9 @@ void reset()
     rule_vars_reset();
     chart_reset();
     for (int r : {1, 2}) {
-        var_registers[r].fs = fs_new();
-        var_registers[r].item_a = var_registers[r].item_b = 1;
-        var_registers[r].bound = 1;
+        var_register_at(r).fs = fs_new();
+        var_register_at(r).item_a = var_register_at(r).item_b = 1;
+        var_register_at(r).bound = 1;
     }
     chart.item_count = 2;
     chart.items[0].daughters = daughters[0];
@@ -45,7 +45,7 @@ const std::uint8_t two_inputs[] = {2, 2, 1, 0, 2, 0};
 
 std::int32_t writes_a_register(BuiltinArgs *)
 {
-    var_registers[5].item_a = 7;
+    var_register_at(5).item_a = 7;
     return 1;
 }
 

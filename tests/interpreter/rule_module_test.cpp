@@ -249,8 +249,8 @@ TEST_F(Modules, UnbuiltSlotFailsAndIsReported)
 TEST_F(Modules, ArgumentValues)
 {
     FeatureStruct fs5{}, fs105{};
-    var_registers[5] = {&fs5, -1, -1, 0, 0};
-    var_registers[105] = {&fs105, -1, -1, 0, 0};
+    var_register_at(5) = {&fs5, -1, -1, 0, 0};
+    var_register_at(105) = {&fs105, -1, -1, 0, 0};
     const std::uint8_t args[] = {2, 2, 5, 0, 105, 0};
     builtin_table[1].routine = [](BuiltinArgs *) -> std::int32_t { return 1; };
     ASSERT_EQ(call_builtin(1, args), 1);
@@ -258,7 +258,7 @@ TEST_F(Modules, ArgumentValues)
     EXPECT_EQ(builtin_args.value[0], &fs5);
     EXPECT_EQ(builtin_args.value[1], nullptr);
     EXPECT_EQ(builtin_args.raw[1], args + 4);
-    var_registers[105].item_a = 3;
+    var_register_at(105).item_a = 3;
     ASSERT_EQ(call_builtin(1, args), 1);
     EXPECT_EQ(builtin_args.value[1], &fs105);
 }
@@ -304,7 +304,7 @@ TEST_F(Modules, DecodedCallsReadTheirOwnBlock)
     const RuleArg *konst = var + rule_arg_size(var);
     builtin_table[5].routine = t_nesting;
     FeatureStruct fs5{}, other{};
-    var_registers[5] = {&fs5, 1, 1, 1, 0};
+    var_register_at(5) = {&fs5, 1, 1, 1, 0};
     nested_call = &d[0];
     ASSERT_EQ(call_decoded(&d[1]), 1);
     for (const SeenArgs &s : {seen_before, seen_after}) {
@@ -317,7 +317,7 @@ TEST_F(Modules, DecodedCallsReadTheirOwnBlock)
     }
     EXPECT_EQ(rule_test.log, (std::vector<int>{2})) << "the nested call ran";
     // Rebound, the register passes its new structure.
-    var_registers[5].fs = &other;
+    var_register_at(5).fs = &other;
     nested_call = nullptr;
     ASSERT_EQ(call_decoded(&d[1]), 1);
     EXPECT_EQ(seen_after.value[0], &other);

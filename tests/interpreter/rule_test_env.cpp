@@ -30,7 +30,7 @@ static std::int32_t t_iter(BuiltinArgs *a)
 {
     int reg = a->raw[0][0];
     int n = const_value(a, 1);
-    VarRegister &v = var_registers[reg];
+    VarRegister &v = var_register_at(reg);
     ++rule_test.iterator_calls;
     if (match_state.retry_call == 0)
         v.iteration = 0;

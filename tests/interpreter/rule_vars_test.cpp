@@ -44,8 +44,8 @@ TEST(RuleVars, LocalRegistersAreUnboundEachCycle)
 {
     rule_env_reset();
     build_chain_chart(2);
-    var_registers[55].item_b = 1;
-    var_registers[85].item_b = 1;
+    var_register_at(55).item_b = 1;
+    var_register_at(85).item_b = 1;
     ruleset_driver.current_position = 1;
     ASSERT_EQ(load_position_registers(), 1);
     EXPECT_EQ(var_registers[55].item_b, -1);
