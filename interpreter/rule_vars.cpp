@@ -1,5 +1,6 @@
 #include "interpreter/rule_vars.h"
 
+#include <bit>
 #include <cstring>
 
 #include "core/chart.h"
@@ -11,6 +12,8 @@
 #include "interpreter/ruleset_driver.h"
 
 VarRegister var_register_store[VAR_REGISTERS];
+// Every local register counts as written until the first unbinding.
+std::uint32_t local_registers_written = 0xFFFFFu;
 std::int16_t var_cell[VAR_REGISTERS];
 PendingEdit pending_edit;
 
@@ -26,7 +29,8 @@ static inline void unbind(VarRegister &r)
     r.iteration = 0;
 }
 
-void unbind_register(int n) { unbind(var_register_at(n)); }
+// Unbinding leaves a local register's bit as it is: a clear bit stays true.
+void unbind_register(int n) { unbind(var_register_store[n]); }
 
 void rule_vars_reset()
 {
@@ -35,6 +39,7 @@ void rule_vars_reset()
         var_register_at(i).bound = 0;
         var_cell[i] = -1;
     }
+    local_registers_written = 0;
     pending_edit_clear();
 }
 
@@ -73,17 +78,18 @@ void bind_register_to_cell(int n, int cell)
 static void unbind_range(int from, int to)
 {
     for (int i = from; i <= to; ++i)
-        unbind(var_register_at(i));
+        unbind(var_register_store[i]);
 }
 
 // The ten local registers from `first` on (50 or 80), the block every rule
-// cycle unbinds; a fixed count, so that the loop is unrolled.
+// cycle unbinds: only those written since the block was last unbound.
 static inline void unbind_ten(int first)
 {
-    VarRegister *r = &var_register_at(first);
-#pragma GCC unroll 10
-    for (int i = 0; i < 10; ++i)
-        unbind(r[i]);
+    const unsigned shift = first == 50 ? 0 : 10;
+    std::uint32_t m = (local_registers_written >> shift) & 0x3FFu;
+    local_registers_written &= ~(std::uint32_t{0x3FF} << shift);
+    for (; m != 0; m &= m - 1)
+        unbind(var_register_store[first + std::countr_zero(m)]);
 }
 
 void reset_registers(int mode)
@@ -91,7 +97,7 @@ void reset_registers(int mode)
     if (mode == 1)
         unbind_range(0, 29);
     unbind_range(100, 129);
-    unbind_range(50, 59);
+    unbind_ten(50);
     match_choice_reset();
 }
 

@@ -20,8 +20,36 @@ struct VarRegister {
 extern VarRegister var_register_store[VAR_REGISTERS];
 inline constexpr const VarRegister (&var_registers)[VAR_REGISTERS] = var_register_store;
 
-// Register n for writing.
-inline VarRegister &var_register_at(int n) { return var_register_store[n]; }
+// The local registers, 50..59 and 80..89, which every rule cycle unbinds, by
+// a bit each (bit k for 50 + k, bit 10 + k for 80 + k): a local register
+// whose bit is clear is unbound (fs none, both items -1, iteration 0), so an
+// unbinding of the block passes over it.
+extern std::uint32_t local_registers_written;
+
+constexpr std::uint32_t local_register_bit(int n)
+{
+    if (n >= 50 && n < 60)
+        return std::uint32_t{1} << (n - 50);
+    if (n >= 80 && n < 90)
+        return std::uint32_t{1} << (n - 70);
+    return 0;
+}
+struct LocalRegisterBits {
+    std::uint32_t of[VAR_REGISTERS];
+};
+inline constexpr LocalRegisterBits local_register_bits = [] {
+    LocalRegisterBits b{};
+    for (int n = 0; n < VAR_REGISTERS; ++n)
+        b.of[n] = local_register_bit(n);
+    return b;
+}();
+
+// Register n for writing; a local one counts as written.
+inline VarRegister &var_register_at(int n)
+{
+    local_registers_written |= local_register_bits.of[n];
+    return var_register_store[n];
+}
 
 // The value a variable argument of register reg passes to a built-in: its
 // structure, or none for a register above 100 whose two item numbers are -1.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/chart.h"
+#include "core/fstruct.h"
 #include "interpreter/rule_vars.h"
 #include "interpreter/ruleset_driver.h"
 #include "tests/interpreter/rule_test_env.h"
@@ -52,6 +53,53 @@ TEST(RuleVars, LocalRegistersAreUnboundEachCycle)
     EXPECT_EQ(var_registers[85].item_b, 1);  // kept until a control change
     reset_local_registers(3);
     EXPECT_EQ(var_registers[85].item_b, -1);
+}
+
+// Every field a writer may set, on the edges of the two local blocks and
+// beside them; each unbinder unbinds its blocks whole, twice in a row (the
+// second time after fresh writes), and leaves every other register alone.
+TEST(RuleVars, UnbindersUnbindEveryWrittenLocalRegister)
+{
+    const int regs[] = {48, 49, 50, 54, 59, 60, 79, 80, 86, 89};
+    const struct {
+        const char *name;
+        void (*unbind)();
+        bool fifties, eighties;
+    } cases[] = {
+        {"load", [] { ASSERT_EQ(load_position_registers(), 1); }, true, false},
+        {"local 3", [] { reset_local_registers(3); }, true, true},
+        {"local 2", [] { reset_local_registers(2); }, true, false},
+        {"all 3", [] { reset_registers(3); }, true, false},
+    };
+    FeatureStruct fs{};
+    for (const auto &c : cases) {
+        rule_env_reset();
+        build_chain_chart(2);
+        ruleset_driver.current_position = 1;
+        for (int round = 0; round < 2; ++round) {
+            for (int i = 0; i < 10; ++i) {
+                const int field = (i + round) % 4;
+                VarRegister &r = var_register_at(regs[i]);
+                if (field == 0)
+                    r.fs = &fs;
+                else if (field == 1)
+                    r.item_a = 1;
+                else if (field == 2)
+                    r.item_b = 1;
+                else
+                    r.iteration = 3;
+            }
+            c.unbind();
+            for (int n : regs) {
+                const VarRegister &r = var_registers[n];
+                const bool local =
+                    (n >= 50 && n < 60 && c.fifties) || (n >= 80 && n < 90 && c.eighties);
+                const bool unbound =
+                    r.fs == nullptr && r.item_a == -1 && r.item_b == -1 && r.iteration == 0;
+                EXPECT_EQ(unbound, local) << c.name << " round " << round << " register " << n;
+            }
+        }
+    }
 }
 
 TEST(RuleVars, RuleVarIndex)
