@@ -90,7 +90,7 @@ bool read_roles(BuiltinArgs *a, GroupCall *c)
     c->value_attr = last >= 0 ? last : arg_path_attr(a, 1);
     c->value_holds = holds_value(c->value);
     if (!c->value_holds) {
-        stand_in = {nullptr, nullptr, empty_list, c->value_attr};
+        stand_in = {nullptr, nullptr, empty_list, c->value_attr, 0};
         c->value = &stand_in;
     }
     c->np = 0;

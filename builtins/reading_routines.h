@@ -80,6 +80,7 @@ int put_unless_held_in(FeatureStruct *fs, unsigned b, const FeatureNode *n, Held
     } else if (have) {
         have->sub = copy->sub;
         have->values = copy->values;
+        have->pooled = copy->pooled;
     } else {
         *pp = copy;
     }

@@ -137,6 +137,7 @@ FeatureNode *decode_field(BlobDecode *d, int k, int *status)
     });
     if (r == 1 && !(n->values = vp_end(&w)))
         full = true;
+    n->pooled = !full && r == 1;
     if (r < 0 || full) {
         if (full)
             pool_error = -100;
@@ -202,6 +203,7 @@ FeatureNode *fs_from_record(const uint8_t *blob, const SymbolId *local_ids, Feat
         }
         n->attr = static_cast<SymbolId>(attr);
         n->values = ids + pos;
+        n->pooled = 0;
         int r = each_value(blob, k, local_ids, [&](SymbolId v) {
             if (pos >= id_cap - 1)
                 return -100;

@@ -113,6 +113,7 @@ FeatureNode *fs_node_union(const FeatureNode *a, const FeatureNode *b)
                 return pool_error = -100, nullptr;
         if (!(u->values = vp_end(&w)))
             return pool_error = -100, nullptr;
+        u->pooled = 1;
     }
     FeatureNode **tail = &u->sub;
     for (const FeatureNode *s = a->sub; s; s = s->next) {
@@ -151,6 +152,7 @@ FeatureNode *fs_node_intersect(const FeatureNode *a, const FeatureNode *b)
             return pool_error = -100, nullptr;
     if (w.pos > w.start && !(x->values = vp_end(&w)))
         return pool_error = -100, nullptr;
+    x->pooled = x->values != nullptr;
     FeatureNode **tail = &x->sub;
     for (const FeatureNode *s = a->sub; s; s = s->next) {
         const FeatureNode *t = valued(s) ? valued_sub(b, s->attr) : nullptr;
@@ -186,6 +188,7 @@ FeatureNode *fs_node_difference(const FeatureNode *a, const FeatureNode *b)
             return pool_error = -100, nullptr;
     if (w.pos > w.start && !(d->values = vp_end(&w)))
         return pool_error = -100, nullptr;
+    d->pooled = d->values != nullptr;
     FeatureNode **tail = &d->sub;
     for (const FeatureNode *s = a->sub; s; s = s->next) {
         FeatureNode *r = fs_node_difference(s, fs_list_find(b->sub, s->attr));

@@ -69,6 +69,7 @@ FeatureNode *take_node()
     FeatureNode *n = &tp.nodes[tp.nodes_taken++];
     n->next = n->sub = nullptr;
     n->values = nullptr;
+    n->pooled = 0;
     return n;
 }
 

@@ -137,6 +137,7 @@ int fs_put_node(SymbolId attr, FeatureNode *node, FeatureStruct *fs, int copy)
     if (*pp) {
         (*pp)->sub = node->sub;
         (*pp)->values = node->values;
+        (*pp)->pooled = node->pooled;
     } else {
         *pp = node;
     }
@@ -148,9 +149,11 @@ namespace {
 // A new node for a value list, the list copied into the pool when copy is 1.
 FeatureNode *values_node(SymbolId attr, SymbolId *values, int copy)
 {
-    if (copy == 1 && values && !(values = copied_values(values)))
+    if (copy != 1 || !values)
+        return fs_node_make(attr, values);
+    if (!(values = copied_values(values)))
         return nullptr;
-    return fs_node_make(attr, values);
+    return fs_node_make_pooled(attr, values);
 }
 
 }  // namespace
@@ -172,11 +175,13 @@ int fs_put_values(SymbolId attr, SymbolId *values, FeatureStruct *fs, int copy)
     if (*pp) {
         (*pp)->sub = nullptr;
         (*pp)->values = values;
+        (*pp)->pooled = copy == 1;
         return 1;
     }
     FeatureNode *node = fs_node_make(attr, values);
     if (!node)
         return -100;
+    node->pooled = copy == 1;
     *pp = node;
     return 1;
 }
@@ -190,6 +195,7 @@ int fs_list_put_node(SymbolId attr, FeatureNode *node, FeatureNode *list, int co
     FeatureNode *found = fs_list_find(list, attr);
     if (found) {
         found->values = node ? node->values : nullptr;
+        found->pooled = node ? node->pooled : 0;
         found->sub = node ? node->sub : nullptr;
         return 1;
     }
@@ -215,6 +221,7 @@ FeatureNode *fs_list_replace(FeatureNode *list, FeatureNode *node)
     FeatureNode *found = fs_list_find(list, node->attr);
     if (found) {
         found->values = node->values;
+        found->pooled = node->pooled;
         found->sub = node->sub;
         return list;
     }
@@ -257,7 +264,9 @@ int fs_sublist_delete(FeatureNode *node, SymbolId attr)
 
 namespace {
 
-// The copy of a node without its sub-list; pool_error -100 on failure.
+// The copy of a node without its sub-list; pool_error -100 on failure.  A
+// list known to be the ValuePool's is shared without a look at it; any other
+// is checked (and copied when it is not), and the copy's list is then known.
 inline FeatureNode *copy_head(const FeatureNode *node)
 {
     FeatureNode *copy = fs_node_make(node->attr, nullptr);
@@ -265,10 +274,13 @@ inline FeatureNode *copy_head(const FeatureNode *node)
         pool_error = -100;
         return nullptr;
     }
-    if (node->values && !(copy->values = copied_values(node->values))) {
+    if (!node->values)
+        return copy;
+    if (!(copy->values = node->pooled ? node->values : copied_values(node->values))) {
         pool_error = -100;
         return nullptr;
     }
+    copy->pooled = 1;
     return copy;
 }
 
@@ -410,6 +422,7 @@ int write_union(FeatureNode *target, const FeatureNode *node)
     }
     if (!(target->values = vp_end(&w)))
         return pool_error = -100;
+    target->pooled = 1;
     return 1;
 }
 

@@ -22,7 +22,16 @@ struct FeatureNode {
     FeatureNode *sub;   // first node of the sub-attribute list
     SymbolId *values;   // ValueList, or none
     SymbolId attr;
+    // 1 only while values is a -1-ended list written below the ValuePool's
+    // fill, which a copy shares without looking at it; 0 says nothing, and a
+    // copy checks the list.  A writer that puts another list in values sets
+    // it, or leaves it as it is when the new list is also such a list.  No
+    // default member initializer: the pools' nodes stay untouched (and out of
+    // the resident memory) until they are given out, and every maker of a
+    // node sets it (zero for a node initialised with braces).
+    uint8_t pooled;
 };
+static_assert(sizeof(FeatureNode) == 32, "the flag sits in the padding after attr");
 
 struct FeatureStruct {
     FeatureNode *heads[FS_BUCKETS];
@@ -119,6 +128,17 @@ inline FeatureNode *fs_node_make(SymbolId attr, SymbolId *values)
     n->sub = nullptr;
     n->values = values;
     n->attr = attr;
+    n->pooled = 0;
+    return n;
+}
+
+// fs_node_make for a list a ValuePool writer has just ended (vp_end,
+// vp_copy_list), which copies of the node may share.
+inline FeatureNode *fs_node_make_pooled(SymbolId attr, SymbolId *values)
+{
+    FeatureNode *n = fs_node_make(attr, values);
+    if (n)
+        n->pooled = 1;
     return n;
 }
 

@@ -289,9 +289,9 @@ bool build_nodes()
     nodes.esubcat_values[0] = nprp;
     nodes.ako_values[0] = 111;
     nodes.ecat_values[1] = nodes.esubcat_values[1] = nodes.ako_values[1] = -1;
-    nodes.ecat_n = {nullptr, nullptr, nodes.ecat_values, ecat};
-    nodes.esubcat_nprp = {nullptr, nullptr, nodes.esubcat_values, esubcat};
-    nodes.ako_111 = {nullptr, nullptr, nodes.ako_values, ako};
+    nodes.ecat_n = {nullptr, nullptr, nodes.ecat_values, ecat, 0};
+    nodes.esubcat_nprp = {nullptr, nullptr, nodes.esubcat_values, esubcat, 0};
+    nodes.ako_111 = {nullptr, nullptr, nodes.ako_values, ako, 0};
     nodes.built = true;
     return true;
 }

@@ -39,7 +39,7 @@ FeatureNode *new_value_node(SymbolId attr, const SymbolId *values, int n)
         pool_error = -100;
         return nullptr;
     }
-    return fs_node_make(attr, list);
+    return fs_node_make_pooled(attr, list);
 }
 
 int write_values(BuiltinArgs *a, int o, const SymbolId *values, int n)

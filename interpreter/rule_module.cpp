@@ -111,6 +111,7 @@ static int resolve_symbols(ModuleImage *image)
         node.sub = nullptr;
         node.values = &image->values[cdef.a];
         node.attr = static_cast<SymbolId>(attr);
+        node.pooled = 0;
     }
     return 1;
 }

@@ -177,6 +177,92 @@ TEST_F(FsOps, Copy)
     EXPECT_EQ(pool_error, -100);
 }
 
+// A copy shares a list it knows to be the ValuePool's.  A writer that puts a
+// list held elsewhere into a node that had such a list makes the next copy
+// of that node take a list of its own, so the holder may change it later.
+TEST_F(FsOps, CopyKnowsWhichListsItMayShare)
+{
+    using Put = void (*)(FeatureStruct * fs, SymbolId attr, SymbolId * held);
+    struct Case {
+        const char *writer;
+        Put put;
+    } cases[] = {
+        {"fs_put_node", [](FeatureStruct *fs, SymbolId attr,
+                           SymbolId *held) { fs_put_node(attr, fs_node_make(attr, held), fs, 0); }},
+        {"fs_put_values", [](FeatureStruct *fs, SymbolId attr,
+                             SymbolId *held) { fs_put_values(attr, held, fs, 0); }},
+        {"fs_list_put_node",
+         [](FeatureStruct *fs, SymbolId attr, SymbolId *held) {
+             fs_list_put_node(attr, fs_node_make(attr, held), fs_get(fs, attr), 0);
+         }},
+        {"fs_list_replace",
+         [](FeatureStruct *fs, SymbolId attr, SymbolId *held) {
+             fs_list_replace(fs_get(fs, attr), fs_node_make(attr, held));
+         }},
+    };
+    for (const Case &c : cases) {
+        SymbolId held[] = {sym("x"), -1};
+        FeatureStruct *fs = fs_new();
+        // The first copy takes the list from the pool, the second shares it.
+        ASSERT_EQ(fs_set_path(parse_nodes("#E.{old}"), fs, PathArg("A").data(), 1), 1);
+        FeatureNode *first = fs_node_copy(fs_get(fs, sym("A")));
+        ASSERT_EQ(first->values, fs_get(fs, sym("A"))->values) << c.writer;
+        c.put(fs, sym("A"), held);
+        ASSERT_EQ(fs_get(fs, sym("A"))->values, held) << c.writer;
+        FeatureNode *copy = fs_node_copy(fs_get(fs, sym("A")));
+        ASSERT_NE(copy, nullptr) << c.writer;
+        EXPECT_NE(copy->values, held) << c.writer;
+        held[0] = sym("y");
+        EXPECT_EQ(node_text(copy), "A.{x}") << c.writer;
+        EXPECT_EQ(node_text(first), "A.{old}") << c.writer;
+    }
+}
+
+// A value copied to another structure shares its list and no node: what is
+// then written into either holder leaves the other as it was.
+TEST_F(FsOps, WritesIntoACopyLeaveTheSource)
+{
+    using Write = int (*)(FeatureStruct * fs);
+    struct Case {
+        const char *write;
+        Write apply;
+        const char *after;
+    } cases[] = {
+        {"merge a value",
+         [](FeatureStruct *fs) { return fs_merge(fs, parse_fs("#D.{S.{t},u}")) ? 1 : -1; },
+         "#D.{u,S.{x,t}}"},
+        {"merge a sub-node",
+         [](FeatureStruct *fs) { return fs_merge(fs, parse_fs("#D.{T.{t}}")) ? 1 : -1; },
+         "#D.{S.{x},T.{t}}"},
+        {"set below",
+         [](FeatureStruct *fs) {
+             return fs_set_path(parse_nodes("#E.{z}"), fs, PathArg("D.S").data(), 1);
+         },
+         "#D.{S.{z}}"},
+        {"put values",
+         [](FeatureStruct *fs) {
+             SymbolId held[] = {sym("w"), -1};
+             return fs_list_put_values(sym("S"), held, fs_get(fs, sym("D"))->sub, 1);
+         },
+         "#D.{S.{w}}"},
+        {"delete below",
+         [](FeatureStruct *fs) { return fs_delete_path(fs, PathArg("D.S").data()); }, ""},
+    };
+    for (const Case &c : cases) {
+        for (bool into_copy : {true, false}) {
+            FeatureStruct *src = parse_fs("#D.{S.{x}}");
+            FeatureStruct *dst = fs_new();
+            ASSERT_EQ(fs_set_path(fs_get(src, sym("D")), dst, PathArg("D").data(), 1), 1);
+            ASSERT_EQ(fs_get(dst, sym("D"))->sub->values, fs_get(src, sym("D"))->sub->values);
+            FeatureStruct *written = into_copy ? dst : src, *other = into_copy ? src : dst;
+            ASSERT_EQ(c.apply(written), 1) << c.write;
+            EXPECT_EQ(fs_text(written), c.after) << c.write;
+            EXPECT_EQ(fs_text(other), "#D.{S.{x}}")
+                << c.write << (into_copy ? " into the copy" : "");
+        }
+    }
+}
+
 TEST_F(FsOps, Merge)
 {
     struct Case {

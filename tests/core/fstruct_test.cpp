@@ -138,7 +138,7 @@ TEST_F(Pools, NodeHasValue)
     for (const Case &c : cases)
         EXPECT_EQ(fs_node_has_value(parse_nodes(c.text)), c.expected) << c.text;
     SymbolId empty[] = {-1};
-    FeatureNode n = {nullptr, nullptr, empty, sym("A")};
+    FeatureNode n = {nullptr, nullptr, empty, sym("A"), 0};
     EXPECT_EQ(fs_node_has_value(&n), -1);
     EXPECT_EQ(fs_node_has_value(nullptr), -1);
 }
