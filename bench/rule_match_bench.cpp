@@ -119,8 +119,8 @@ void BM_RuleNodesMatched(benchmark::State &state)
     rule_vars_reset();
     matcher_reset();
     init_builtin_table(fill_builtin_slots);
-    builtin_table[1].routine = hold;
-    builtin_table[2].routine = fail;
+    set_builtin_routine(1, hold);
+    set_builtin_routine(2, fail);
     static Synthetic s;
     RuleModule module;
     if (link_rule_module(&s.image, &module) != 1) {

@@ -48,7 +48,7 @@ std::uint64_t walk_digest()
 
 void fill_builtin_slots()
 {
-#define ZK_REGISTER_SLOT(slot, fn, promise, screen) builtin_table[slot].routine = fn;
+#define ZK_REGISTER_SLOT(slot, fn, promise, screen) set_builtin_routine(slot, fn);
     ZK_BUILTIN_SLOTS(ZK_REGISTER_SLOT)
 #undef ZK_REGISTER_SLOT
     // Readers and screens hold for the routine as registered, so they follow.

@@ -10,7 +10,7 @@
 #include "interpreter/slot_names.h"
 #include "platform/message_queue.h"
 
-BuiltinSlot builtin_table[BUILTIN_SLOTS];
+BuiltinSlot builtin_slot_store[BUILTIN_SLOTS];
 std::uint32_t builtin_screens_serial = 1;
 void *builtin_arg_values[RULE_MAX_ARGS];
 const std::uint8_t *builtin_arg_raw[RULE_MAX_ARGS];
@@ -30,7 +30,7 @@ static void screens_changed()
 void init_builtin_table(void (*fill)())
 {
     screens_changed();
-    for (BuiltinSlot &s : builtin_table) {
+    for (BuiltinSlot &s : builtin_slot_store) {
         s.routine = s.screened = s.reader = nullptr;
         s.screen = s.exact = 0;
     }
@@ -45,7 +45,7 @@ void define_builtin(int slot, int kind, int byte2, const char *name, int byte3, 
 {
     if (slot < 0 || slot >= BUILTIN_SLOTS)
         return;
-    BuiltinSlot &s = builtin_table[slot];
+    BuiltinSlot &s = builtin_slot_store[slot];
     s.kind = static_cast<std::uint8_t>(kind);
     s.byte2 = static_cast<std::uint8_t>(byte2);
     std::snprintf(s.name, sizeof s.name, "%s", name ? name : "");
@@ -54,13 +54,22 @@ void define_builtin(int slot, int kind, int byte2, const char *name, int byte3, 
     s.word2 = static_cast<std::int16_t>(word2);
 }
 
+void set_builtin_routine(int slot, BuiltinRoutine routine)
+{
+    if (slot < 0 || slot >= BUILTIN_SLOTS)
+        return;
+    builtin_slot_store[slot].routine = routine;
+    screens_changed();
+}
+
 void define_screen(int slot, std::uint8_t kind)
 {
     if (slot < 0 || slot >= BUILTIN_SLOTS)
         return;
-    builtin_table[slot].screen = kind;
-    builtin_table[slot].exact = 0;
-    builtin_table[slot].screened = builtin_table[slot].routine;
+    BuiltinSlot &s = builtin_slot_store[slot];
+    s.screen = kind;
+    s.exact = 0;
+    s.screened = s.routine;
     screens_changed();
 }
 
@@ -68,13 +77,13 @@ void define_exact_screen(int slot, std::uint8_t kind)
 {
     define_screen(slot, kind);
     if (slot >= 0 && slot < BUILTIN_SLOTS)
-        builtin_table[slot].exact = 1;
+        builtin_slot_store[slot].exact = 1;
 }
 
 void define_reader(int slot)
 {
     if (slot >= 0 && slot < BUILTIN_SLOTS)
-        builtin_table[slot].reader = builtin_table[slot].routine;
+        builtin_slot_store[slot].reader = builtin_slot_store[slot].routine;
 }
 
 void define_link_keeper(int slot)

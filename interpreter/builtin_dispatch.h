@@ -34,10 +34,16 @@ struct BuiltinSlot {
     BuiltinRoutine reader;
 };
 
-extern BuiltinSlot builtin_table[BUILTIN_SLOTS];
-// Raised (never 0) whenever a slot's screen or screened routine may change:
-// by init_builtin_table, define_screen and define_exact_screen.  The matcher
-// keeps what it took of the screens while the serial stays.
+// The table itself.  It is read through builtin_table and written only by
+// the functions below, which raise builtin_screens_serial where a screen
+// may change.
+extern BuiltinSlot builtin_slot_store[BUILTIN_SLOTS];
+inline constexpr const BuiltinSlot (&builtin_table)[BUILTIN_SLOTS] = builtin_slot_store;
+// Raised (never 0) whenever a slot's routine, screen or screened routine may
+// change: by init_builtin_table, set_builtin_routine, define_screen and
+// define_exact_screen.  The matcher keeps what it took of the screens while
+// the serial stays, and takes a screen only while the slot's routine is the
+// screened one.
 extern std::uint32_t builtin_screens_serial;
 extern BuiltinArgs builtin_args;
 
@@ -50,6 +56,8 @@ extern const std::uint8_t *builtin_arg_raw[RULE_MAX_ARGS];
 void init_builtin_table(void (*fill)());
 void define_builtin(int slot, int kind, int byte2, const char *name, int byte3, int word1,
                     int word2);
+// Puts a routine in a slot (none: the slot has none).
+void set_builtin_routine(int slot, BuiltinRoutine routine);
 // Declares the slot's routine, as registered now, a test of the screen kind
 // that changes nothing: with two arguments, a variable and a constant of own
 // values, as its only inputs and outputs, it fails unless the variable's

@@ -225,8 +225,6 @@ void guard_chains_take_screens()
         GuardChain &c = chains[i];
         c.tried_members = c.fixed_members;
         c.stamp = 0;
-        for (int k = 0; k < c.slot_count; ++k)
-            c.routines[k] = builtin_table[c.slots[k]].screened;
         for (int k = 0; k < c.path_count; ++k)
             c.paths[k].set_members = c.paths[k].unset_members = 0;
         for (int m = 0; m < c.count; ++m) {

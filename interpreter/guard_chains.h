@@ -50,10 +50,9 @@ struct GuardChain {
     // or with a test whose path is not numbered.
     std::uint64_t fixed_members;
     // Taken from the built-in table: fixed_members and those with a test
-    // whose slot is not screened for its form; the routines screened, which
-    // the index stands for while each slot holds its own.
+    // whose slot is not screened for its form or does not hold its screened
+    // routine.
     std::uint64_t tried_members;
-    BuiltinRoutine routines[GUARD_CHAIN_SLOTS];
     // The matcher's memo: the members that may hold, while its kept nodes
     // carry this stamp.
     std::uint32_t stamp;

@@ -169,9 +169,8 @@ void guard_runs_take_screens()
         run.screened = true;
         for (int i = 0; i < run.slot_count; ++i) {
             const BuiltinSlot &s = builtin_table[run.slots[i]];
-            run.routines[i] = s.screened;
             if ((s.screen != RULE_SCREEN_ALL && s.screen != RULE_SCREEN_ANY) ||
-                s.screened == nullptr)
+                s.screened == nullptr || s.routine != s.screened)
                 run.screened = false;
         }
     }

@@ -28,10 +28,9 @@ struct GuardRun {
     std::uint16_t slots[GUARD_RUN_SLOTS];
     std::uint8_t slot_count;
     // Taken from the built-in table (see guard_runs_take_screens): whether
-    // every slot screens a test of two (RULE_SCREEN_ALL or _ANY), which holds
-    // while each slot's routine is still the one in `routines`.
+    // every slot holds its screened routine, screening a test of two
+    // (RULE_SCREEN_ALL or _ANY).
     bool screened;
-    BuiltinRoutine routines[GUARD_RUN_SLOTS];
 };
 
 constexpr int GUARD_RUNS = 2048;

@@ -95,19 +95,19 @@ static bool own_value(const std::int16_t *values, std::int16_t v)
     return false;
 }
 
-// Whether a slot's routine is still the one whose screen was taken.
-[[gnu::always_inline]] static inline bool screen_holds(std::uint16_t slot, BuiltinRoutine routine)
+// Whether a slot holds the routine its screen was taken for.
+static bool slot_screened(const BuiltinSlot &s)
 {
-    return builtin_table[slot].routine == routine;
+    return s.screened != nullptr && s.routine == s.screened;
 }
 
 // The screen of a slot when it fits a test of the form (`screens`, bits of
-// RULE_SCREEN_*) and a routine is screened, else 0.
+// RULE_SCREEN_*) and the slot holds its screened routine, else 0.
 static std::uint8_t fitting_screen(const BuiltinSlot &s, std::uint8_t screens)
 {
     std::uint8_t screen = s.screen;
     if (screen == 0 || screen > RULE_SCREEN_UNSET || (screens & screen_bit(screen)) == 0 ||
-        s.screened == nullptr)
+        !slot_screened(s))
         return 0;
     return screen;
 }
@@ -117,7 +117,6 @@ static void take_guard_screen(GuardTest *t)
     const BuiltinSlot &s = builtin_table[t->slot];
     t->screen = fitting_screen(s, t->screens);
     t->exact = t->screen != 0 && s.exact;
-    t->routine = t->screen != 0 ? s.screened : nullptr;
 }
 
 // The screens under which the matcher decides a test of the form
@@ -146,8 +145,7 @@ static void take_decided_screen(DecodedInstr *d)
     const BuiltinSlot &s = builtin_table[d->slot];
     std::uint8_t screen = s.screen;
     if (screen == 0 || screen > RULE_SCREEN_BOUND ||
-        (decided_screens(d->test_form) & screen_bit(screen)) == 0 || s.screened == nullptr ||
-        !s.exact)
+        (decided_screens(d->test_form) & screen_bit(screen)) == 0 || !slot_screened(s) || !s.exact)
         return;
     d->decide = screen;
     d->by_vars = d->test_form >= 3 || screen == RULE_SCREEN_BOUND;
@@ -155,8 +153,9 @@ static void take_decided_screen(DecodedInstr *d)
 
 // The screens of every linked image's guards and decoded conditions, and
 // of the guard runs, taken from the built-in table as it stands: a link or a
-// change of the table's screens (its serial) takes them again before the
-// next evaluation.
+// change of the table's routines or screens (its serial) takes them again
+// before the next evaluation, so a screen taken stands for the routine in
+// its slot.
 static void take_screens()
 {
     for (int id = 1; id <= rule_modules.id_count; ++id) {
@@ -263,15 +262,12 @@ static const FeatureNode *path_node(const RuleArg *var, std::uint16_t path)
     return true;
 }
 
-// A decoded test the matcher decides itself, when its routine is still the
-// exactly screened one: 1 when it holds under its polarity, -1 when it
-// fails; 0 when the routine has to be called.
+// A decoded test the matcher decides itself (its slot holds the exactly
+// screened routine): 1 when it holds under its polarity, -1 when it fails;
+// 0 when the routine has to be called.
 [[gnu::always_inline]] static inline int decided_result(const DecodedInstr *d)
 {
     if (d->decide == 0)
-        return 0;
-    const BuiltinSlot &s = builtin_table[d->slot];
-    if (s.routine != s.screened)
         return 0;
     bool passes;
     if (!d->by_vars) {
@@ -510,16 +506,15 @@ static int eval_conditions(MatchEntry *entry, int mode)
 }
 
 // The first of a guard's tests that may hold, as twice its place, plus one
-// when its routine is still the one screened and the node passes the
-// screen; twice the count when none can hold (every routine, still the one
-// screened, would fail on the variable's node as it stands, or its section
-// fails in the decided tests after it).
+// when its slot is screened and the node passes the screen; twice the count
+// when none can hold (every screened routine would fail on the variable's
+// node as it stands, or its section fails in the decided tests after it).
 [[gnu::always_inline]] static inline int guard_first_may_hold(const RuleGuard *g)
 {
     const GuardTest *tests = guard_tests(g);
     for (int i = 0; i < g->count; ++i) {
         const GuardTest &t = tests[i];
-        if (t.screen == 0 || !screen_holds(t.slot, t.routine))
+        if (t.screen == 0)
             return 2 * i;
         if (screen_passes(t.screen, path_node(t.var, t.path), t.konst, t.single) && !head_fails(t))
             return 2 * i + 1;
@@ -573,9 +568,6 @@ static RuleNode *last_failing_member(RuleNode *node)
     const GuardRun *run = at->run;
     if (!run->screened)
         return node;
-    for (int i = 0; i < run->slot_count; ++i)
-        if (!screen_holds(run->slots[i], run->routines[i]))
-            return node;
     const FeatureNode *n = path_node(run->var, run->path);
     int next = guard_run_next(run, at->member, n ? n->values : nullptr);
     if (next - 1 <= at->member)
@@ -584,16 +576,12 @@ static RuleNode *last_failing_member(RuleNode *node)
 }
 
 // The members of a chain whose guards may hold with the nodes at its paths
-// as they are kept now, found once while the stamp stays; every member when
-// a slot no longer holds the routine whose screen the chain took.
+// as they are kept now, found once while the stamp stays.
 static std::uint64_t chain_may_hold(GuardChain *c)
 {
     if (c->stamp == seen.now)
         return c->may_hold;
     std::uint64_t m = c->tried_members;
-    for (int i = 0; i < c->slot_count; ++i)
-        if (c->routines[i] != nullptr && !screen_holds(c->slots[i], c->routines[i]))
-            m = ~std::uint64_t{0};
     for (int i = 0; i < c->path_count && m != ~std::uint64_t{0}; ++i) {
         const GuardChainPath &p = c->paths[i];
         const FeatureNode *n = path_node(p.var, p.path);

@@ -152,7 +152,6 @@ static bool guard_test(const SectionEntry &e, GuardTest *t)
           screens,
           0,
           0,
-          nullptr,
           nullptr};
     return t->slot < BUILTIN_SLOTS;
 }

@@ -173,11 +173,10 @@ struct GuardTest {
     // and _ANY with a constant, _SET and _UNSET without.
     std::uint8_t screens;
     // Taken from the built-in table by the matcher (rule_modules.screens_serial): the slot's
-    // screen when it fits the form (0 none) and whether it is exact, which
-    // hold while the slot's routine is still `routine`.
+    // screen when it fits the form and the slot holds its screened routine
+    // (0 none), and whether it is exact.
     std::uint8_t screen;
     std::uint8_t exact;
-    BuiltinRoutine routine;
     // The section's first instruction decoded, when a guard that finds it
     // holding under an exact screen stands for its result (a decided form,
     // not negated); none.

@@ -123,9 +123,9 @@ class GenDriverTest : public ::testing::Test {
     void SetUp() override
     {
         rule_env_reset();
-        builtin_table[40].routine = t_log_item;
-        builtin_table[230].routine = t_walk_command;
-        builtin_table[273].routine = t_end_group;
+        set_builtin_routine(40, t_log_item);
+        set_builtin_routine(230, t_walk_command);
+        set_builtin_routine(273, t_end_group);
         lifecycle_reset();
         gen_setup_reset();
         gen_driver_reset();
@@ -351,7 +351,7 @@ TEST_F(GenDriverTest, PairRegistersAreBoundWhereARuleNamesThem)
     for (int b = 0; b < 4; ++b)
         EXPECT_EQ(gen_setup.pair_registers_named[b], named[b]) << b;
 
-    builtin_table[41].routine = t_log_register_21;
+    set_builtin_routine(41, t_log_register_21);
     EXPECT_EQ(run_rule_phases(), 1);
     // Group 10 logs 4, 2, 3, 1; group 20 the partner of the one below
     // each: 2 below 4, 1 below 2 and 3, none below the root.

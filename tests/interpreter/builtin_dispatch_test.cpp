@@ -13,7 +13,7 @@ std::int32_t t_writes(BuiltinArgs *) { return 1; }
 TEST(BuiltinDispatch, AReaderIsKnownByItsRoutineAndTheCallsForm)
 {
     init_builtin_table(nullptr);
-    builtin_table[30].routine = t_reads;
+    set_builtin_routine(30, t_reads);
     DecodedInstr test = {};
     test.args = {nullptr, nullptr, 2, 2};
     test.slot = 30;
@@ -23,11 +23,11 @@ TEST(BuiltinDispatch, AReaderIsKnownByItsRoutineAndTheCallsForm)
     define_reader(30);
     EXPECT_TRUE(call_only_reads(&test));
     EXPECT_FALSE(call_only_reads(&with_output)) << "a call with an output writes it";
-    builtin_table[30].routine = t_writes;
+    set_builtin_routine(30, t_writes);
     EXPECT_FALSE(call_only_reads(&test)) << "another routine in the slot";
-    builtin_table[30].routine = t_reads;
+    set_builtin_routine(30, t_reads);
     init_builtin_table(nullptr);
-    builtin_table[30].routine = t_reads;
+    set_builtin_routine(30, t_reads);
     EXPECT_FALSE(call_only_reads(&test)) << "a fresh table declares nothing";
     define_reader(BUILTIN_SLOTS);  // beyond the table: ignored
 }

@@ -175,7 +175,7 @@ void put_cat(std::initializer_list<SymbolId> values)
 TEST_F(Matcher, FirstTestsThatCannotHoldAreScreened)
 {
     put_cat({7});
-    builtin_table[20].routine = t_has;
+    set_builtin_routine(20, t_has);
     define_screen(20, RULE_SCREEN_ALL);
     // Entry 1 is either, the skipped anchor, as if both its sections failed.
     auto check = [this](int calls) {
@@ -191,7 +191,7 @@ TEST_F(Matcher, FirstTestsThatCannotHoldAreScreened)
     // Only verb's test runs.
     check(1);
     // Another routine in the slot is not screened: every test runs.
-    builtin_table[20].routine = t_has_again;
+    set_builtin_routine(20, t_has_again);
     check(4);
 }
 
@@ -222,8 +222,8 @@ TEST_F(Matcher, OneArgumentTestsThatCannotHoldAreScreened)
     top->sub = below;
     var_register_at(0).fs = fs_new();
     fs_put_node(subj, top, var_registers[0].fs, 0);
-    builtin_table[21].routine = t_set;
-    builtin_table[22].routine = t_unset;
+    set_builtin_routine(21, t_set);
+    set_builtin_routine(22, t_unset);
     define_screen(21, RULE_SCREEN_SET);
     define_screen(22, RULE_SCREEN_UNSET);
     set_calls = 0;
@@ -248,8 +248,8 @@ TEST_F(Matcher, OneArgumentTestsThatCannotHoldAreScreened)
 TEST_F(Matcher, ExactTestsAreDecidedWithoutACall)
 {
     put_cat({7, 8});
-    builtin_table[20].routine = t_has;
-    builtin_table[21].routine = t_set;
+    set_builtin_routine(20, t_has);
+    set_builtin_routine(21, t_set);
     define_exact_screen(20, RULE_SCREEN_ALL);
     define_exact_screen(21, RULE_SCREEN_SET);
     struct Case {
@@ -257,7 +257,7 @@ TEST_F(Matcher, ExactTestsAreDecidedWithoutACall)
         int calls;
     };
     for (const Case &c : {Case{t_has, 0}, Case{t_has_again, 4}}) {
-        builtin_table[20].routine = c.has;
+        set_builtin_routine(20, c.has);
         has_calls = set_calls = 0;
         EXPECT_EQ(match(&zr_image_exact_tests), "both");
         EXPECT_EQ(has_calls, c.calls);
@@ -266,7 +266,7 @@ TEST_F(Matcher, ExactTestsAreDecidedWithoutACall)
         EXPECT_EQ(match_state.choice_top, 0);
     }
     // A plain screen still calls the tests that pass it.
-    builtin_table[20].routine = t_has;
+    set_builtin_routine(20, t_has);
     define_screen(20, RULE_SCREEN_ALL);
     define_screen(21, RULE_SCREEN_SET);
     has_calls = set_calls = 0;
@@ -278,7 +278,7 @@ TEST_F(Matcher, ExactTestsAreDecidedWithoutACall)
 // its first tests can hold, evaluated from its first section otherwise.
 TEST_F(Matcher, NodesOfManySectionsAreGuarded)
 {
-    builtin_table[20].routine = t_has;
+    set_builtin_routine(20, t_has);
     define_screen(20, RULE_SCREEN_ALL);
     struct Case {
         SymbolId cat;
@@ -303,8 +303,8 @@ TEST_F(Matcher, NodesOfManySectionsAreGuarded)
 // called is called, and so are those after it.
 TEST_F(Matcher, SectionsFailingAtALaterDecidedTest)
 {
-    builtin_table[20].routine = t_has;
-    builtin_table[21].routine = t_set;
+    set_builtin_routine(20, t_has);
+    set_builtin_routine(21, t_set);
     define_exact_screen(20, RULE_SCREEN_ALL);
     SymbolId num = -1;
     ASSERT_GE(sym_intern("NUM", &num), 0);
@@ -345,7 +345,7 @@ TEST_F(Matcher, SectionsFailingAtALaterDecidedTest)
 TEST_F(Matcher, DecidedTestsAroundAChoicePoint)
 {
     put_cat({7});
-    builtin_table[20].routine = t_has;
+    set_builtin_routine(20, t_has);
     define_exact_screen(20, RULE_SCREEN_ALL);
     has_calls = 0;
     EXPECT_EQ(match(&zr_image_decided_choice), "head");
@@ -379,11 +379,11 @@ TEST_F(Matcher, RunsOfGuardedSiblingsArePassedOver)
         for (int screened = 0; screened < 2; ++screened) {
             rule_env_reset();
             put_cat(c.cat);
-            builtin_table[20].routine = t_has;
-            builtin_table[21].routine = t_set;
+            set_builtin_routine(20, t_has);
+            set_builtin_routine(21, t_set);
             define_screen(20, RULE_SCREEN_ALL);
             define_screen(21, RULE_SCREEN_SET);
-            builtin_table[20].routine = screened ? t_has : t_has_again;
+            set_builtin_routine(20, screened ? t_has : t_has_again);
             has_calls = set_calls = 0;
             std::string fired = match(&zr_image_guard_run);
             seen[screened] = {fired, match_state.top, match_state.frame_top, match_state.choice_top,
@@ -444,13 +444,13 @@ TEST_F(Matcher, SiblingsFailingGuardsOnOtherPathsArePassedOver)
             rule_env_reset();
             var_register_at(0).fs = structure_of({{"CAT", c.cat}, {"NUM", c.num}});
             var_register_at(1).fs = structure_of({{"CAT", c.other}});
-            builtin_table[20].routine = t_has;
-            builtin_table[21].routine = t_set;
+            set_builtin_routine(20, t_has);
+            set_builtin_routine(21, t_set);
             define_screen(20, RULE_SCREEN_ALL);
             define_screen(21, RULE_SCREEN_SET);
             if (!screened) {
-                builtin_table[20].routine = t_has_again;
-                builtin_table[21].routine = t_set_again;
+                set_builtin_routine(20, t_has_again);
+                set_builtin_routine(21, t_set_again);
             }
             has_calls = set_calls = 0;
             Outcome &o = seen[screened];
@@ -507,6 +507,36 @@ std::int32_t t_any(BuiltinArgs *a)
 }
 std::int32_t t_any_again(BuiltinArgs *a) { return t_any(a); }
 
+// A run whose members test with two slots: while one slot holds another
+// routine than its screened one, the members that test with it are tried,
+// not passed over.
+TEST_F(Matcher, RunsTryTheMembersOfASlotThatChangedItsRoutine)
+{
+    for (int replaced = 0; replaced < 2; ++replaced) {
+        rule_env_reset();
+        put_cat({4});
+        set_builtin_routine(20, t_has);
+        set_builtin_routine(21, t_set);
+        set_builtin_routine(23, t_any);
+        define_screen(20, RULE_SCREEN_ALL);
+        define_screen(23, RULE_SCREEN_ANY);
+        ASSERT_EQ(link_rule_module(&zr_image_guard_run_slots, &module_), 1);
+        const GuardRunPlace *first = guard_run_place(module_.first_child);
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(first->run->count, 4);
+        if (replaced)
+            set_builtin_routine(23, t_any_again);
+        has_calls = 0;
+        match_stack_reset();
+        match_choice_reset();
+        RuleNode *leaf = rule_match(&module_, &module_, 2);
+        ASSERT_NE(leaf, nullptr);
+        EXPECT_STREQ(leaf->rule_name, "four");
+        // four's test; and two's when its slot's routine changed.
+        EXPECT_EQ(has_calls, replaced ? 2 : 1) << replaced;
+    }
+}
+
 // A list of siblings that read four paths, indexed as one chain: the match
 // ends as it does when every node is tried (no routine screened), with the
 // same entries on the stack, and calls no more tests; a routine that sets a
@@ -539,12 +569,12 @@ TEST_F(Matcher, ChainsOfSiblingsArePassedOverByTheirPaths)
             rule_env_reset();
             var_register_at(0).fs = structure_of({{"CAT", c.cat}, {"NUM", c.num}});
             var_register_at(1).fs = structure_of({{"CAT", c.other_cat}, {"NUM", c.other_num}});
-            builtin_table[20].routine = t_has;
-            builtin_table[21].routine = t_set;
-            builtin_table[22].routine = t_unset;
-            builtin_table[23].routine = t_any;
-            builtin_table[24].routine = t_has_again;
-            builtin_table[25].routine = t_put;
+            set_builtin_routine(20, t_has);
+            set_builtin_routine(21, t_set);
+            set_builtin_routine(22, t_unset);
+            set_builtin_routine(23, t_any);
+            set_builtin_routine(24, t_has_again);
+            set_builtin_routine(25, t_put);
             define_screen(20, RULE_SCREEN_ALL);
             define_screen(21, RULE_SCREEN_SET);
             define_screen(22, RULE_SCREEN_UNSET);
@@ -552,9 +582,9 @@ TEST_F(Matcher, ChainsOfSiblingsArePassedOverByTheirPaths)
             define_screen(24, 0);
             define_screen(25, 0);
             if (!screened) {
-                builtin_table[20].routine = t_has_again;
-                builtin_table[21].routine = t_set_again;
-                builtin_table[23].routine = t_any_again;
+                set_builtin_routine(20, t_has_again);
+                set_builtin_routine(21, t_set_again);
+                set_builtin_routine(23, t_any_again);
             }
             put_on = c.put;
             has_calls = set_calls = 0;
@@ -611,10 +641,10 @@ TEST_F(Matcher, GuardsReadDeepPaths)
             top->sub = cs;
             var_register_at(0).fs = fs_new();
             fs_put_node(subj, top, var_registers[0].fs, 0);
-            builtin_table[20].routine = t_has;
+            set_builtin_routine(20, t_has);
             define_screen(20, RULE_SCREEN_ALL);
             if (!screened)
-                builtin_table[20].routine = t_has_again;
+                set_builtin_routine(20, t_has_again);
             has_calls = 0;
             seen[screened] = match(&zr_image_guard_deep);
             calls[screened] = has_calls;
@@ -678,16 +708,16 @@ TEST_F(Matcher, TestsOfSeveralVariablesAreDecidedAsCalled)
             var_register_at(5).item_a = var_register_at(5).item_b = state & 8 ? 2 : -1;
             // A global register counts as none, whatever its items.
             var_register_at(91).item_a = var_register_at(91).item_b = 3;
-            builtin_table[23].routine = t_all_set;
-            builtin_table[24].routine = t_none_set;
-            builtin_table[25].routine = t_all_bound;
+            set_builtin_routine(23, t_all_set);
+            set_builtin_routine(24, t_none_set);
+            set_builtin_routine(25, t_all_bound);
             define_exact_screen(23, RULE_SCREEN_SET);
             define_exact_screen(24, RULE_SCREEN_UNSET);
             define_exact_screen(25, RULE_SCREEN_BOUND);
             if (!decided) {
-                builtin_table[23].routine = t_all_set_again;
-                builtin_table[24].routine = t_none_set_again;
-                builtin_table[25].routine = t_all_bound_again;
+                set_builtin_routine(23, t_all_set_again);
+                set_builtin_routine(24, t_none_set_again);
+                set_builtin_routine(25, t_all_bound_again);
             }
             ASSERT_EQ(link_rule_module(&zr_image_decided_vars, &module_), 1);
             var_calls = 0;
@@ -718,7 +748,7 @@ TEST_F(Matcher, TestsOfSeveralVariablesAreDecidedAsCalled)
 // again by the next section's test.
 TEST_F(Matcher, TestsReadAPathAgainAfterItsRegisterIsUnbound)
 {
-    builtin_table[21].routine = t_set;
+    set_builtin_routine(21, t_set);
     define_exact_screen(21, RULE_SCREEN_SET);
     var_register_at(5).fs = structure_of({{"NID", {1}}});
     EXPECT_EQ(match(&zr_image_unbound_path), "other");
@@ -729,7 +759,7 @@ TEST_F(Matcher, TestsReadAPathAgainAfterItsRegisterIsUnbound)
 // has run, here after its register was unbound.
 TEST_F(Matcher, AHeldFirstTestIsDecidedAgainAfterACall)
 {
-    builtin_table[21].routine = t_set;
+    set_builtin_routine(21, t_set);
     define_exact_screen(21, RULE_SCREEN_SET);
     var_register_at(5).fs = structure_of({{"NID", {1}}});
     EXPECT_EQ(match(&zr_image_held_test), "c");
@@ -750,8 +780,8 @@ TEST_F(Matcher, ScreensFollowTheTableAfterTheLink)
         [] { define_screen(20, RULE_SCREEN_ALL); },
         [] { define_screen(20, 0); },
         [] { define_exact_screen(20, RULE_SCREEN_ALL); },
-        [] { builtin_table[20].routine = t_has_again; },
-        [] { builtin_table[20].routine = t_has; },
+        [] { set_builtin_routine(20, t_has_again); },
+        [] { set_builtin_routine(20, t_has); },
         [] { define_screen(21, 0); },
         [] { define_exact_screen(21, RULE_SCREEN_SET); },
     };
@@ -761,8 +791,8 @@ TEST_F(Matcher, ScreensFollowTheTableAfterTheLink)
         for (int relink = 0; relink < 2; ++relink) {
             rule_env_reset();
             put_cat({7, 8});
-            builtin_table[20].routine = t_has;
-            builtin_table[21].routine = t_set;
+            set_builtin_routine(20, t_has);
+            set_builtin_routine(21, t_set);
             define_exact_screen(21, RULE_SCREEN_SET);
             ASSERT_EQ(link_rule_module(image, &module_), 1);
             for (int i = 0; i < step_count; ++i) {

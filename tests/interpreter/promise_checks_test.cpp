@@ -87,7 +87,7 @@ TEST(PromiseChecksDeathTest, ABrokenPromiseStopsNamingTheRoutine)
         EXPECT_DEATH(
             {
                 reset();
-                builtin_table[c.slot].routine = c.routine;
+                set_builtin_routine(c.slot, c.routine);
                 define_reader(c.slot == equal_slot ? c.slot : -1);
                 define_link_keeper(c.slot == concat_slot ? c.slot : -1);
                 call_builtin(c.slot, two_inputs);
@@ -104,10 +104,10 @@ TEST(PromiseChecks, KeptPromisesAndUndeclaredRoutinesPass)
     // The table's own routines keep their promises (or the call stops).
     EXPECT_NE(call_builtin(equal_slot, two_inputs), BI_FATAL);
     call_builtin(concat_slot, two_inputs);
-    builtin_table[equal_slot].routine = keeps_everything;
+    set_builtin_routine(equal_slot, keeps_everything);
     define_reader(equal_slot);
     EXPECT_EQ(call_builtin(equal_slot, two_inputs), -1);
-    builtin_table[equal_slot].routine = writes_a_register;  // not the declared routine
+    set_builtin_routine(equal_slot, writes_a_register);  // not the declared routine
     EXPECT_EQ(call_builtin(equal_slot, two_inputs), 1);
     EXPECT_EQ(var_registers[5].item_a, 7);
 }

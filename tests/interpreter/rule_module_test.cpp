@@ -237,7 +237,7 @@ TEST_F(Modules, MalformedCodeIsRefused)
 TEST_F(Modules, UnbuiltSlotFailsAndIsReported)
 {
     const std::uint8_t none[] = {0, 0};
-    builtin_table[300].routine = nullptr;
+    set_builtin_routine(300, nullptr);
     EXPECT_EQ(call_builtin(300, none), -1);
     EXPECT_EQ(call_builtin(300, none), -1);
     EXPECT_TRUE(dispatch_state.reported[300]);
@@ -252,7 +252,7 @@ TEST_F(Modules, ArgumentValues)
     var_register_at(5) = {&fs5, -1, -1, 0, 0};
     var_register_at(105) = {&fs105, -1, -1, 0, 0};
     const std::uint8_t args[] = {2, 2, 5, 0, 105, 0};
-    builtin_table[1].routine = [](BuiltinArgs *) -> std::int32_t { return 1; };
+    set_builtin_routine(1, [](BuiltinArgs *) -> std::int32_t { return 1; });
     ASSERT_EQ(call_builtin(1, args), 1);
     // A local register with both items -1 passes none; register 5 its structure.
     EXPECT_EQ(builtin_args.value[0], &fs5);
@@ -302,7 +302,7 @@ TEST_F(Modules, DecodedCallsReadTheirOwnBlock)
     ASSERT_EQ(d[1].slot, 5);
     const RuleArg *var = instr_args(two->list[1]) + 2;
     const RuleArg *konst = var + rule_arg_size(var);
-    builtin_table[5].routine = t_nesting;
+    set_builtin_routine(5, t_nesting);
     FeatureStruct fs5{}, other{};
     var_register_at(5) = {&fs5, 1, 1, 1, 0};
     nested_call = &d[0];

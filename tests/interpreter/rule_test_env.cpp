@@ -124,7 +124,7 @@ void rule_env_reset()
     BuiltinRoutine routines[] = {nullptr, t_hold, t_fail,    t_999,  t_fatal, t_iter, t_is,
                                  t_log,   t_end,  t_restart, t_edit, t_step,  t_next};
     for (int i = 1; i < static_cast<int>(sizeof routines / sizeof routines[0]); ++i)
-        builtin_table[i].routine = routines[i];
+        set_builtin_routine(i, routines[i]);
     rule_test = {};
 }
 
