@@ -169,17 +169,27 @@ bool name_initial(const char *t, int mark)
     return sentcut_skip_openers(t + q + 1) == t + mark - 1;
 }
 
+// Where the word after an initial's period starts (white space skipped),
+// or -1 when the period at `mark` ends no initial.
+int word_after_initial(const char *t, int mark)
+{
+    if (!name_initial(t, mark))
+        return -1;
+    int q = mark + 1;
+    while (sc_white(t[q]))
+        ++q;
+    return q;
+}
+
 // The period of an initial in a run of initials that goes on to a name
 // (J. R. Smith, J. K. Rowling): the next word is an initial too, or the
 // word before is one and a capitalised word follows.  Two initials in a row
 // are a name whatever the dictionaries hold.
 bool in_initials_run(const char *t, int mark)
 {
-    if (!name_initial(t, mark))
+    int q = word_after_initial(t, mark);
+    if (q < 0)
         return false;
-    int q = mark + 1;
-    while (sc_white(t[q]))
-        ++q;
     if (sc_upper(t[q]) && t[q + 1] == '.' && (sc_white(t[q + 2]) || t[q + 2] == 0))
         return true;
     if (!sc_upper(t[q]))
@@ -230,12 +240,8 @@ bool is_determiner(const char *w, int length)
 // A.), or a noun of its own does (grade A), which needs the name test.
 bool initial_after_word(const char *t, int mark)
 {
-    if (!name_initial(t, mark))
-        return false;
-    int q = mark + 1;
-    while (sc_white(t[q]))
-        ++q;
-    if (!sc_upper(t[q]) || !sc_lower(t[q + 1]))
+    int q = word_after_initial(t, mark);
+    if (q < 0 || !sc_upper(t[q]) || !sc_lower(t[q + 1]))
         return false;
     int s1, n1, s2, n2;
     if (!word_before(t, mark - 1, &s1, &n1) || !sc_lower(t[s1]) || is_determiner(t + s1, n1))
