@@ -374,9 +374,9 @@ constexpr std::uint8_t BOUND = RULE_SCREEN_BOUND;
     X(322, bi_gen_set_word_genkei, LINKS, NONE) \
     X(323, bi_gen_set_word_codes, CHANGES, NONE) \
     X(324, bi_gen_set_word_flag4, LINKS, NONE) \
-    X(325, bi_gen_set_word_flag8, CHANGES, NONE) \
+    X(325, bi_gen_set_word_flag8, LINKS, NONE) \
     X(326, bi_gen_set_word_flag20, LINKS, NONE) \
-    X(327, bi_gen_set_word_flag40, CHANGES, NONE) \
+    X(327, bi_gen_set_word_flag40, LINKS, NONE) \
     X(328, bi_gen_set_word_text2, CHANGES, NONE) \
     X(329, bi_gen_set_word_cands, LINKS, NONE) \
     X(330, bi_gen_set_word_text3, LINKS, NONE) \

@@ -234,6 +234,18 @@ TEST_F(GenSetupTest, BuiltGenerationFilesLoad)
     EXPECT_GE(gen_setup.kk_rows, 1);
 }
 
+// Every routine the built grammar's generation rules call keeps the links,
+// so the walks check each constituent once a sentence.
+TEST_F(GenSetupTest, BuiltGenerationRulesKeepLinks)
+{
+    rule_modules_set_builtin(rule_images_builtin);
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(engine_start_in(ZK_ENGINE_DIR_DEFAULT), 1) << ZK_ENGINE_DIR_DEFAULT;
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(gen_setup.rules_keep_links, 1);
+    engine_stop();
+}
+
 TEST_F(GenSetupTest, StartupFileFailures)
 {
     struct Case {
