@@ -193,19 +193,57 @@ int char_class(const unsigned char *p, int *width)
     return is_digit(c) ? 2 : 3;
 }
 
+// The separator of a number at t: ',' or '.', in ASCII or as the scan
+// writes it into a word's surface (Shift-JIS 0x81 0x43 and 0x81 0x44);
+// its byte length in `len`, 0 when t holds neither.
+char number_separator(const char *t, int &len)
+{
+    len = 1;
+    if (*t == ',' || *t == '.')
+        return *t;
+    len = 2;
+    if (static_cast<unsigned char>(t[0]) == 0x81 && (t[1] == 0x43 || t[1] == 0x44))
+        return t[1] == 0x43 ? ',' : '.';
+    len = 0;
+    return 0;
+}
+
 }  // namespace
 
 std::int32_t bi_str_concat(BuiltinArgs *a) { return join_inputs(a, false); }
 
 std::int32_t bi_str_join_words(BuiltinArgs *a) { return join_inputs(a, true); }
 
+// Digits with a point (12.5) and commas only between groups of three digits
+// after a first group of one to three (3,000, 1,250,000.5): one number.
 std::int32_t bi_str_is_numeral(BuiltinArgs *a)
 {
     return text_test(a, [](const char *t) {
-        for (; *t; ++t)
-            if (!is_digit(*t) && *t != '.')
+        int run = 0;  // digits since the start, the last comma or the point
+        bool grouped = false, point = false;
+        while (*t) {
+            int len = 0;
+            char sep = number_separator(t, len);
+            if (is_digit(*t)) {
+                ++run;
+                ++t;
+                continue;
+            }
+            if (sep == ',' && !point && run > 0 && run <= 3 && (!grouped || run == 3) &&
+                is_digit(t[len])) {
+                grouped = true;
+            } else if (sep == '.') {
+                if (grouped && run != 3)
+                    return false;
+                point = true;
+                grouped = false;
+            } else {
                 return false;
-        return true;
+            }
+            run = 0;
+            t += len;
+        }
+        return !grouped || run == 3;
     });
 }
 
