@@ -403,7 +403,9 @@ static void unbind_retry(std::uint8_t reg)
     }
 }
 
-static int eval_conditions(MatchEntry *entry, int mode)
+// Inline in the walk: a call per node evaluated cost more in saved and
+// restored registers than the body's size costs.
+[[gnu::always_inline]] static inline int eval_conditions(MatchEntry *entry, int mode)
 {
     RuleNode *node = entry->node;
     SectionEntry *cur;
