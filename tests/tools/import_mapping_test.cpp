@@ -123,17 +123,25 @@ const GlossCase kGlossCases[] = {
 
 TEST(ImportEdict, NoteAfterTheGlossWords)
 {
+    // object_note: the note names the object of a longer phrase
     const struct {
         const char8_t *line;
-        bool tail_note;
-    } cases[] = {{u8"洗濯機 [せんたくき] /(n) washing machine (laundry)/(P)/", true},
-                 {u8"警告灯 [けいこくとう] /(n) red (warning) light/", false},
-                 {u8"家 [いえ] /(n) (someone's) house/", false},
-                 {u8"信号 [しんごう] /(n) traffic light/", false}};
+        bool tail_note, object_note;
+    } cases[] = {
+        {u8"洗濯機 [せんたくき] /(n) washing machine (laundry)/(P)/", true, false},
+        {u8"警告灯 [けいこくとう] /(n) red (warning) light/", false, false},
+        {u8"家 [いえ] /(n) (someone's) house/", false, false},
+        {u8"信号 [しんごう] /(n) traffic light/", false, false},
+        {u8"見切る [みきる] /(v5r) to wash one's hands (of someone or something)/", true, true},
+        {u8"追いつく [おいつく] /(v5k) to catch up (with)/", true, false},
+        {u8"狂う [くるう] /(v5u) to go wrong (of a plan or expectation)/", true, false},
+        {u8"灰皿 [はいざら] /(n) ashtray (in a car)/", true, false},
+    };
     for (const auto &c : cases) {
         EdictEntry e;
         ASSERT_EQ(edict_parse_line(s8(c.line), e), 1) << s8(c.line);
         EXPECT_EQ(e.senses.at(0).glosses.at(0).tail_note, c.tail_note) << s8(c.line);
+        EXPECT_EQ(e.senses.at(0).glosses.at(0).object_note, c.object_note) << s8(c.line);
     }
 }
 
@@ -974,4 +982,69 @@ TEST(ImportMapping, PhrasalVerbsOfAParticleAndAPreposition)
         EXPECT_EQ(import_is_particle_verb(c.phrase), c.particle_verb) << c.phrase;
         EXPECT_EQ(import_particle_verb_takes_ing(c.phrase), c.takes_ing) << c.phrase;
     }
+}
+
+// A phrase of one's, someone's or oneself stands in the text with a
+// pronoun: its verb senses are written once per pronoun (and with the noun
+// in the plural after our, your, their), in place of the placeholder's,
+// which no text spells; a hand-written variant keeps its own entry, and a
+// noun or adverb phrase of a possessive stays out.  Kept from edict's
+// glosses too where WordNet lacks the phrase; a gloss whose note names the
+// object of a longer phrase (wash one's hands (of)) renders none.
+TEST(ImportMapping, PhrasesOfAPronounPlaceholder)
+{
+    struct Case {
+        const char *phrase;
+        std::vector<std::string> heads;
+    };
+    const Case cases[] = {
+        {"make^up^one's^mind",
+         {"make^up^my^mind", "make^up^your^mind", "make^up^his^mind", "make^up^her^mind",
+          "make^up^our^mind", "make^up^their^mind"}},
+        {"by^oneself",
+         {"by^myself", "by^yourself", "by^himself", "by^herself", "by^ourselves", "by^yourselves",
+          "by^themselves"}},
+        {"break^someone's^heart",
+         {"break^my^heart", "break^your^heart", "break^his^heart", "break^her^heart",
+          "break^our^heart", "break^their^heart"}},
+        {"give^up", {}},
+        {"one's", {}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(import_pronoun_phrases(c.phrase), c.heads) << c.phrase;
+
+    std::vector<EdictEntry> edict = parse_lines(
+        u8"気が変わる [きがかわる] /(exp,v5r) to change one's mind/(P)/\n"
+        u8"磨く [みがく] /(v5k,vt) to brush one's teeth/to polish/(P)/\n"
+        u8"見切りをつける [みきりをつける] /(exp,v1) to wash one's hands (of someone)/(P)/\n"
+        u8"手を洗う [てをあらう] /(exp,v5u) to wash one's hands/\n"
+        u8"親父 [おやじ] /(n) one's father/(P)/\n"
+        u8"最善を尽くす [さいぜんをつくす] /(exp,v5s) to try one's best/(P)/");
+    WordnetData wn;
+    wn.words[WN_NOUN]["mind"] = WnWord{};
+    wn.words[WN_NOUN]["tooth"] = WnWord{};
+    wn.words[WN_NOUN]["teeth"] = WnWord{};
+    wn.exc[WN_NOUN]["tooth"] = {"teeth"};
+    wn.words[WN_VERB]["wash_one's_hands"] = WnWord{};
+    std::vector<ImportEntry> store = build_with(edict, wn, {"try^my^best"});
+    std::set<std::string> phrases;
+    for (const std::string &h : headwords_of(store))
+        if (h.find('^') != std::string::npos)
+            phrases.insert(h);
+    const std::set<std::string> expected = {
+        "brush^her^teeth",    "brush^his^teeth",  "brush^my^teeth",    "brush^our^teeth",
+        "brush^their^teeth",  "brush^your^teeth", "change^her^mind",   "change^his^mind",
+        "change^my^mind",     "change^our^mind",  "change^our^minds",  "change^their^mind",
+        "change^their^minds", "change^your^mind", "change^your^minds", "try^her^best",
+        "try^his^best",       "try^our^best",     "try^their^best",    "try^your^best",
+        "wash^her^hands",     "wash^his^hands",   "wash^my^hands",     "wash^our^hands",
+        "wash^their^hands",   "wash^your^hands"};
+    EXPECT_EQ(phrases, expected);
+    const ImportSense *s = find_sense(store, "change^their^minds", EPOS_VERB);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->renderings.at(0).form.text, s8(u8"気が変わる"));
+    s = find_sense(store, "wash^my^hands", EPOS_VERB);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->renderings.size(), 1u);
+    EXPECT_EQ(s->renderings.at(0).form.text, s8(u8"手を洗う"));
 }

@@ -62,19 +62,47 @@ bool is_sense_number(std::string_view group)
            std::all_of(group.begin(), group.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+// 1 when a note (the text after its opening parenthesis) is a preposition
+// before someone or something: the object of a longer phrase ("to wash
+// one's hands (of someone or something)"), not a note on its use ("to go
+// wrong (of a plan)") nor a complement the words may take ("to catch up
+// (with)").
+bool note_opens_with_preposition(std::string_view note)
+{
+    static const char *const kPrepositions[] = {"of",   "as",   "to", "with",  "on",   "for",
+                                                "from", "into", "at", "about", "upon", "in"};
+    static const char *const kObjects[] = {"someone", "something", "somebody", "one", "sth"};
+    auto word_at = [&](size_t at) {
+        std::string_view rest = note.substr(std::min(at, note.size()));
+        return rest.substr(0, rest.find_first_of(" )"));
+    };
+    auto in = [](std::string_view w, auto &list) {
+        return std::any_of(std::begin(list), std::end(list), [&](const char *l) { return w == l; });
+    };
+    std::string_view first = word_at(0);
+    if (!in(first, kPrepositions))
+        return false;
+    return in(word_at(first.size() + 1), kObjects);
+}
+
 // Removes parenthesised parts; nested parentheses are removed whole.
-// `tail_note`: there was a note and every one came after the gloss's words.
-std::string gloss_core(std::string_view text, bool &had_note, bool &tail_note)
+// `tail_note`: there was a note and every one came after the gloss's words;
+// `object_note`: the first note after the words names an object (above).
+std::string gloss_core(std::string_view text, bool &had_note, bool &tail_note, bool &object_note)
 {
     std::string out;
     int depth = 0;
     had_note = false;
     tail_note = true;
+    object_note = false;
     bool words_before = false, words_after_note = false;
-    for (char c : text) {
+    for (size_t i = 0; i < text.size(); i++) {
+        char c = text[i];
         if (c == '(') {
             if (depth == 0 && !words_before)
                 tail_note = false;
+            if (depth == 0 && words_before && !had_note)
+                object_note = note_opens_with_preposition(text.substr(i + 1));
             depth++;
             had_note = true;
         } else if (c == ')' && depth > 0) {
@@ -194,7 +222,7 @@ int edict_parse_line(std::string_view line, EdictEntry &out)
         if (text.empty())
             continue;
         EdictGloss g;
-        g.core = gloss_core(text, g.has_note, g.tail_note);
+        g.core = gloss_core(text, g.has_note, g.tail_note, g.object_note);
         sense.glosses.push_back(std::move(g));
     }
     if (!sense.glosses.empty())

@@ -12,6 +12,8 @@ struct EdictGloss {
     std::string core;  // without parenthesised notes, blanks trimmed
     bool has_note;     // a parenthesised note was removed
     bool tail_note;    // every note follows the gloss's words ("washing machine (laundry)")
+    bool object_note;  // the first note after its words is a preposition before someone
+                       // or something ("to wash one's hands (of someone)")
 };
 
 struct EdictSense {

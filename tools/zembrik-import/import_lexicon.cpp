@@ -4,6 +4,7 @@
 #include <cctype>
 #include <fstream>
 #include <map>
+#include <span>
 #include <sstream>
 #include <unordered_map>
 
@@ -194,9 +195,11 @@ void index_edict(const std::vector<EdictEntry> &edict, const PriorityIndex *prio
                         add_candidate(index[EPOS_VERB], verb, f, base + kPrepGloss, e.common);
                     }
                 // A phrase is rendered only by a gloss that is exactly that phrase,
-                // or that phrase with a note after it ("washing machine (laundry)").
-                if (key.empty() ||
-                    (g.has_note && !g.tail_note && key.find('^') != std::string::npos))
+                // or that phrase with a note after it ("washing machine (laundry)"),
+                // not by one whose note names the object of a longer phrase ("to
+                // wash one's hands (of)": 見切りをつける is no washing of hands).
+                if (key.empty() || (key.find('^') != std::string::npos && g.has_note &&
+                                    (!g.tail_note || (verb_gloss && g.object_note))))
                     continue;
                 int score = base + (g.has_note ? kNotedGloss : kExactGloss);
                 if (gi == 0)
@@ -1210,7 +1213,113 @@ void add_names(const NameList &names,
     });
 }
 
+// Writes the verb senses of each phrase of a pronoun placeholder once per
+// pronoun (import_pronoun_phrases) in place of the placeholder's, which no
+// text spells; a headword that is there already (hand-written: do^my^best)
+// keeps its own entry.  A noun or adverb phrase of a possessive is mostly
+// what its words say (one's father 親父, on one's own 独自で, by oneself 一人
+// for 一人で) and stays out.  A plural possessive takes its noun in either
+// number (change^their^mind, change^their^minds).  The entries stay sorted
+// by headword.
+// The plural of a WordNet noun (mind: minds, life: lives), "" for a word
+// that is no noun or a plural already (hands, teeth).
+std::string noun_plural(const WordnetData *wn, const std::string &w)
+{
+    if (!wn || !wn->words[WN_NOUN].count(w) || ends_with(w, "s"))
+        return "";
+    for (const auto &[base, forms] : wn->exc[WN_NOUN])
+        if (std::find(forms.begin(), forms.end(), w) != forms.end())
+            return "";
+    if (const std::vector<std::string> *x = exc_of(wn, WN_NOUN, w))
+        return x->front();
+    if (w.size() > 1 && ends_with(w, "y") &&
+        std::string("aeiou").find(w[w.size() - 2]) == std::string::npos)
+        return w.substr(0, w.size() - 1) + "ies";
+    if (ends_with(w, "sh") || ends_with(w, "ch") || ends_with(w, "x"))
+        return w + "es";
+    return w + "s";
+}
+
+// The phrase of a plural possessive (our, your, their) once more with its
+// last noun in the plural: they changed their minds.
+std::string plural_possessive_phrase(const WordnetData *wn, const std::string &phrase)
+{
+    std::vector<std::string> words = phrase_words(phrase);
+    bool plural = std::any_of(words.begin(), words.end() - 1, [](const std::string &w) {
+        return w == "our" || w == "your" || w == "their";
+    });
+    std::string last = plural ? noun_plural(wn, words.back()) : std::string();
+    if (last.empty())
+        return "";
+    return phrase.substr(0, phrase.rfind('^') + 1) + last;
+}
+
+void add_pronoun_phrases(const WordnetData *wn, const std::set<std::string> *hand_written,
+                         std::vector<ImportEntry> &out)
+{
+    std::set<std::string> taken;
+    for (const ImportEntry &e : out)
+        taken.insert(e.headword);
+    std::vector<ImportEntry> variants;
+    std::erase_if(out, [&](const ImportEntry &e) {
+        std::vector<std::string> heads = import_pronoun_phrases(e.headword);
+        if (heads.empty())
+            return false;
+        ImportEntry verbs;
+        for (const ImportSense &s : e.senses)
+            if (s.pos == EPOS_VERB)
+                verbs.senses.push_back(s);
+        for (size_t k = 0, n = heads.size(); k < n; k++) {
+            std::string plural = plural_possessive_phrase(wn, heads[k]);
+            if (!plural.empty())
+                heads.push_back(plural);
+        }
+        for (const std::string &h : heads)
+            if (!verbs.senses.empty() && !taken.count(h) &&
+                !(hand_written && hand_written->count(h))) {
+                verbs.headword = h;
+                variants.push_back(verbs);
+                taken.insert(h);
+            }
+        return true;
+    });
+    if (variants.empty())
+        return;
+    for (ImportEntry &v : variants)
+        out.push_back(std::move(v));
+    std::stable_sort(out.begin(), out.end(), [](const ImportEntry &a, const ImportEntry &b) {
+        return a.headword < b.headword;
+    });
+}
+
 }  // namespace
+
+std::vector<std::string> import_pronoun_phrases(const std::string &phrase)
+{
+    static const char *const kPossessives[] = {"my", "your", "his", "her", "our", "their"};
+    static const char *const kReflexives[] = {"myself",    "yourself",   "himself",   "herself",
+                                              "ourselves", "yourselves", "themselves"};
+    std::vector<std::string> out;
+    if (!import_is_phrase(phrase))
+        return out;
+    std::vector<std::string> words = phrase_words(phrase);
+    for (size_t i = 0; i < words.size(); i++) {
+        bool possessive = words[i] == "one's" || words[i] == "someone's";
+        if (!possessive && words[i] != "oneself")
+            continue;
+        std::span<const char *const> pronouns(kReflexives);
+        if (possessive)
+            pronouns = kPossessives;
+        for (const char *pronoun : pronouns) {
+            std::string h;
+            for (size_t k = 0; k < words.size(); k++)
+                h += (k ? "^" : "") + (k == i ? std::string(pronoun) : words[k]);
+            out.push_back(h);
+        }
+        break;
+    }
+    return out;
+}
 
 std::set<std::string> import_suru_nouns(const std::vector<EdictEntry> &edict)
 {
@@ -1275,7 +1384,8 @@ void import_build(const ImportSources &src, std::vector<ImportEntry> &out)
         for (int p = 0; p < EPOS_COUNT; p++)
             if ((mask & (1 << p)) &&
                 (p == EPOS_VERB ? keeps_particle_verb(wn, head, from_edict[EPOS_VERB],
-                                                      from_freedict[EPOS_VERB])
+                                                      from_freedict[EPOS_VERB]) ||
+                                      !import_pronoun_phrases(head).empty()
                                 : import_keeps_phrase(head, static_cast<EPos>(p), src.closed, wn)))
                 kept |= 1 << p;
         return kept;
@@ -1388,6 +1498,7 @@ void import_build(const ImportSources &src, std::vector<ImportEntry> &out)
                          });
         out.push_back(std::move(entry));
     }
+    add_pronoun_phrases(wn, src.hand_written, out);
     if (src.names)
         add_names(*src.names, wn_names, heads, src.hand_written, out);
 }

@@ -131,6 +131,13 @@ std::string import_phrase_of_words(const std::string &words, char sep, EPos pos)
 // particles or prepositions after it (take^after, look^forward^to,
 // run^out^of, put^up^with).
 bool import_is_particle_verb(const std::string &phrase);
+// The headwords a phrase of "one's", "someone's" or "oneself" stands for
+// in a text: one per possessive or reflexive pronoun in that word's place
+// (make^up^one's^mind gives make^up^my^mind ... make^up^their^mind, by^oneself
+// by^myself ... by^themselves); none for any other phrase.  A variant may be
+// three bytes longer than kMaxHeadword (yourselves for oneself), which its
+// CP name still holds.
+std::vector<std::string> import_pronoun_phrases(const std::string &phrase);
 // 1 when a phrasal verb's phrase ends in a preposition, whose object may be
 // an -ing form (look forward to seeing, put up with waiting).
 bool import_particle_verb_takes_ing(const std::string &phrase);
