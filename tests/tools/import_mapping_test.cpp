@@ -15,6 +15,7 @@
 #include "tools/zembrik-import/import_lexicon.h"
 #include "tools/zembrik-import/source_writer.h"
 #include "tools/zembrik-import/text_codec.h"
+#include "tools/zembrik-import/word_derivation.h"
 
 namespace {
 
@@ -896,6 +897,163 @@ TEST(ImportMapping, UnrenderedWordsTakeTheirSynonymsRenderings)
     const ImportSense *parcel = find_sense(store, "parcel", EPOS_VERB);
     ASSERT_NE(parcel, nullptr);
     EXPECT_EQ(parcel->renderings.at(0).form.text, s8(u8"送る"));
+}
+
+// Words that no lexicon renders take renderings made from the word they are
+// derived from, marked derived; a rendering of their own always wins.
+JForm form(const char8_t *text, JClass cls, GodanRow row = GROW_NONE)
+{
+    JForm f;
+    f.text = s8(text);
+    f.cls = cls;
+    f.row = row;
+    return f;
+}
+
+struct DerivedFormCase {
+    const char *what;
+    bool (*derive)(const JForm &, JForm &);
+    JForm from;
+    const char8_t *to;  // nullptr: no such form
+    JClass cls;
+};
+
+bool stem_as_form(const JForm &verb, JForm &out)
+{
+    out = JForm{};
+    return derive_verb_stem(verb, out.text);
+}
+
+const DerivedFormCase kDerivedFormCases[] = {
+    {"negative i", derive_negative_adjective, form(u8"高い", JCLASS_KEIYOUSHI), u8"高くない",
+     JCLASS_KEIYOUSHI},
+    {"negative ii", derive_negative_adjective, form(u8"かっこいい", JCLASS_KEIYOUSHI),
+     u8"かっこよくない", JCLASS_KEIYOUSHI},
+    {"negative na", derive_negative_adjective, form(u8"親切だ", JCLASS_KEIYOUDOSHI),
+     u8"親切ではない", JCLASS_KEIYOUSHI},
+    {"negative no", derive_negative_adjective, form(u8"木製の", JCLASS_KEIYOUDOSHI), nullptr,
+     JCLASS_NONE},
+    {"negative verb", derive_negative_adjective, form(u8"役に立つ", JCLASS_GODAN, GROW_TA),
+     u8"役に立たない", JCLASS_KEIYOUSHI},
+    {"negative aru", derive_negative_adjective, form(u8"人気がある", JCLASS_GODAN, GROW_RA_ARU),
+     u8"人気がない", JCLASS_KEIYOUSHI},
+    {"potential suru", derive_potential, form(u8"想像する", JCLASS_SAHEN), u8"想像できる",
+     JCLASS_ICHIDAN},
+    {"potential one kanji", derive_potential, form(u8"愛する", JCLASS_SAHEN), nullptr, JCLASS_NONE},
+    {"potential ichidan", derive_potential, form(u8"食べる", JCLASS_ICHIDAN), u8"食べられる",
+     JCLASS_ICHIDAN},
+    {"potential godan", derive_potential, form(u8"読む", JCLASS_GODAN, GROW_MA), u8"読める",
+     JCLASS_ICHIDAN},
+    {"potential aru", derive_potential, form(u8"ある", JCLASS_GODAN, GROW_RA_ARU), nullptr,
+     JCLASS_NONE},
+    {"stem godan", stem_as_form, form(u8"飲む", JCLASS_GODAN, GROW_MA), u8"飲み", JCLASS_NONE},
+    {"stem suru", stem_as_form, form(u8"勉強する", JCLASS_SAHEN), u8"勉強し", JCLASS_NONE},
+    {"stem ichidan", stem_as_form, form(u8"寝る", JCLASS_ICHIDAN), u8"寝", JCLASS_NONE},
+    {"stem of a noun", stem_as_form, form(u8"本", JCLASS_MEISHI), nullptr, JCLASS_NONE},
+};
+
+TEST(ImportMapping, DerivedJapaneseFormsOfTheBase)
+{
+    for (const DerivedFormCase &c : kDerivedFormCases) {
+        JForm out;
+        bool made = c.derive(c.from, out);
+        ASSERT_EQ(made, c.to != nullptr) << c.what;
+        if (!made)
+            continue;
+        EXPECT_EQ(out.text, s8(c.to)) << c.what;
+        EXPECT_EQ(out.cls, c.cls) << c.what;
+    }
+}
+
+struct WordCase {
+    const char *head;
+    EPos pos;
+    const char8_t *first;  // nullptr: no sense of that part of speech
+};
+
+// The bases: edict's words, hand-written ones (kind, marry) and a name
+// (Africa).
+const char8_t kEdict[] = u8"速い [はやい] /(adj-i) quick/fast/(P)/\n"
+                         u8"思い描く [おもいえがく] /(v5k,vt) to imagine/(P)/\n"
+                         u8"北 [きた] /(n) north/(P)/\n"
+                         u8"県 [けん] /(n) prefecture/(P)/\n"
+                         u8"家 [いえ] /(n) home/house/(P)/\n"
+
+                         u8"食べる [たべる] /(v1,vt) to eat/(P)/\n"
+                         u8"踊る [おどる] /(v5r,vi) to dance/(P)/\n"
+                         u8"不幸 [ふこう] /(adj-na,n) unhappy/unhappiness/(P)/\n";
+
+const WordCase kWordCases[] = {
+    {"quickly", EPOS_ADV, u8"速く"},
+    {"unkind", EPOS_ADJ, u8"親切ではない"},    // from the hand-written kind
+    {"kindness", EPOS_NOUN, u8"親切さ"},       // likewise
+    {"unhappy", EPOS_ADJ, u8"不幸だ"},         // edict's own rendering wins
+    {"imaginable", EPOS_ADJ, u8"思い描ける"},  // imagine + -able, the e dropped
+    {"northern", EPOS_ADJ, u8"北の"},
+    {"prefectural", EPOS_ADJ, u8"県の"},
+    {"african", EPOS_ADJ, u8"アフリカの"},  // a name's katakana
+    {"homeless", EPOS_ADJ, u8"家のない"},
+    {"remarry", EPOS_VERB, u8"再結婚する"},  // from the hand-written marry
+    {"overeat", EPOS_VERB, u8"食べすぎる"},
+    {"dancer", EPOS_NOUN, u8"踊る人"},  // a person
+    {"eater", EPOS_NOUN, nullptr},      // filed as no person
+    {"intense", EPOS_ADJ, nullptr},     // in- before an adjective only: no tense
+};
+
+TEST(ImportMapping, UnrenderedWordsTakeTheirBasesRenderings)
+{
+    std::vector<EdictEntry> edict = parse_lines(kEdict);
+    WordnetData wn;
+    auto word = [&](WnPos pos, const char *lemma, int lexfile = -1) {
+        WnWord w;
+        w.senses = 1;
+        w.tag_count = 1;
+        w.lexfile = lexfile;
+        w.transitive_frames = 1;
+        wn.words[pos][lemma] = w;
+    };
+    for (const char *adj : {"quick", "unkind", "unhappy", "imaginable", "northern", "prefectural",
+                            "african", "homeless", "intense"})
+        word(WN_ADJ, adj);
+    word(WN_ADV, "quickly");
+    word(WN_NOUN, "kindness");
+    word(WN_NOUN, "dancer", kWnNounPerson);
+    word(WN_NOUN, "eater", 6);
+    word(WN_NOUN, "africa", 15);
+    wn.words[WN_NOUN]["africa"].proper = true;
+    wn.words[WN_NOUN]["africa"].capital_synsets = 1;
+    for (const char *verb : {"imagine", "marry", "remarry", "overeat", "eat", "dance"})
+        word(WN_VERB, verb);
+    CoreForms core;
+    core.by_pos[EPOS_ADJ]["kind"].push_back(form(u8"親切だ", JCLASS_KEIYOUDOSHI));
+    core.by_pos[EPOS_VERB]["marry"].push_back(form(u8"結婚する", JCLASS_SAHEN));
+    NameList names;
+    names_add_line(s8(u8"アフリカ /(p) Africa/"), names);
+    std::set<std::string> hand = {"kind", "marry"};
+    ImportSources src;
+    src.edict = &edict;
+    src.wordnet = &wn;
+    src.hand_written = &hand;
+    src.core_forms = &core;
+    src.names = &names;
+    std::vector<ImportEntry> store;
+    import_build(src, store);
+    for (const WordCase &c : kWordCases) {
+        const ImportSense *s = find_sense(store, c.head, c.pos);
+        if (!c.first) {
+            EXPECT_EQ(s, nullptr) << c.head;
+            continue;
+        }
+        ASSERT_NE(s, nullptr) << c.head;
+        ASSERT_FALSE(s->renderings.empty()) << c.head;
+        EXPECT_EQ(s->renderings.front().form.text, s8(c.first)) << c.head;
+        bool own = std::string(c.head) == "unhappy" || std::string(c.head) == "quickly";
+        EXPECT_EQ(s->derived, !own) << c.head;
+    }
+    // A derived sense says so on its cp line.
+    std::ostringstream out;
+    source_write_sense(out, "northern", *find_sense(store, "northern", EPOS_ADJ), 1, CounterList{});
+    EXPECT_NE(out.str().find(" DERIVED=T"), std::string::npos) << out.str();
 }
 
 }  // namespace

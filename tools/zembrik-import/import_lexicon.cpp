@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "tools/zembrik-import/text_codec.h"
+#include "tools/zembrik-import/word_derivation.h"
 
 namespace {
 
@@ -420,37 +421,6 @@ std::vector<Rendering> merge_candidates(const std::vector<Candidate> *edict,
     return kept;
 }
 
-// The adjective a regular -ly adverb is made from: quickly -> quick,
-// happily -> happy, gently -> gentle, basically -> basic.
-std::vector<std::string> adverb_stems(const std::string &adv)
-{
-    std::vector<std::string> stems;
-    if (adv.size() < 5 || adv.compare(adv.size() - 2, 2, "ly") != 0)
-        return stems;
-    stems.push_back(adv.substr(0, adv.size() - 2));
-    if (adv.compare(adv.size() - 3, 3, "ily") == 0)
-        stems.push_back(adv.substr(0, adv.size() - 3) + "y");
-    stems.push_back(adv.substr(0, adv.size() - 1) + "e");
-    if (adv.compare(adv.size() - 4, 4, "ally") == 0)
-        stems.push_back(adv.substr(0, adv.size() - 4));
-    return stems;
-}
-
-// The adverbial form of an adjective rendering: 速い -> 速く, 静かだ -> 静かに.
-bool adverbial_form(const JForm &adj, JForm &out)
-{
-    out = JForm{};
-    out.cls = JCLASS_FUKUSHI;
-    std::string_view stem = utf8_drop_last(adj.text);
-    if (adj.cls == JCLASS_KEIYOUSHI)
-        out.text = std::string(stem) + std::string(u8v(u8"く"));
-    else if (adj.cls == JCLASS_KEIYOUDOSHI)
-        out.text = std::string(stem) + std::string(u8v(u8"に"));
-    else
-        return false;
-    return true;
-}
-
 // Gives every -ly adverb the adverbial forms of its adjective's best
 // renderings, as edict candidates of the adverb.
 void derive_adverbs(const std::map<std::string, int> &heads,
@@ -461,7 +431,7 @@ void derive_adverbs(const std::map<std::string, int> &heads,
     for (const auto &[head, mask] : heads) {
         if (!(mask & (1 << EPOS_ADV)))
             continue;
-        for (const std::string &stem : adverb_stems(head)) {
+        for (const std::string &stem : derive_adverb_stems(head)) {
             auto e = from_edict[EPOS_ADJ].find(stem);
             auto f = from_freedict[EPOS_ADJ].find(stem);
             if (e == from_edict[EPOS_ADJ].end() && f == from_freedict[EPOS_ADJ].end())
@@ -471,7 +441,7 @@ void derive_adverbs(const std::map<std::string, int> &heads,
                                  f == from_freedict[EPOS_ADJ].end() ? nullptr : &f->second);
             for (size_t k = 0; k < adj.size() && k < kTaken; k++) {
                 JForm adv;
-                if (adverbial_form(adj[k].form, adv))
+                if (derive_adverbial_form(adj[k].form, adv))
                     from_edict[EPOS_ADV][head].push_back(
                         Candidate{adv, adj[k].score + kDerivedAdverb, adj[k].common, false});
             }
@@ -1413,6 +1383,45 @@ void import_build(const ImportSources &src, std::vector<ImportEntry> &out)
             if (c.japanese != kChoiceNone)
                 heads[c.headword] |= 1 << c.pos;
         }
+    // A base word's renderings for derivation: its lexicons' ranked as its
+    // own entry ranks them, or a WordNet name's katakana (Africa: アフリカ).
+    auto base_renderings = [&](const std::string &word, EPos pos) {
+        constexpr int kCoreScore = 300;
+        if (src.core_forms) {
+            auto c = src.core_forms->by_pos[pos].find(word);
+            if (c != src.core_forms->by_pos[pos].end()) {
+                std::vector<Rendering> own;
+                for (const JForm &f : c->second) {
+                    Rendering r;
+                    r.form = f;
+                    r.score = kCoreScore - static_cast<int>(own.size());
+                    own.push_back(std::move(r));
+                }
+                return own;
+            }
+        }
+        auto e = from_edict[pos].find(word);
+        auto f = from_freedict[pos].find(word);
+        std::vector<Rendering> all =
+            merge_candidates(e == from_edict[pos].end() ? nullptr : &e->second,
+                             f == from_freedict[pos].end() ? nullptr : &f->second);
+        auto chosen = choice_index.find(word + "\t" + std::to_string(pos));
+        if (chosen != choice_index.end() && chosen->second == kChoiceNone)
+            return std::vector<Rendering>{};
+        if (chosen != choice_index.end())
+            put_choice_first(all, chosen->second, forms, src.priority, pos);
+        const WnWord *name = wn_word(wn, WN_NOUN, word);
+        if (all.empty() && pos == EPOS_NOUN && src.names && name && wordnet_is_name(*name)) {
+            std::string written = word;
+            written[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(written[0])));
+            Rendering r;
+            r.form.text = names_katakana(*src.names, written);
+            r.form.cls = JCLASS_MEISHI;
+            if (!r.form.text.empty() && codec_fits_sjis(r.form.text))
+                all.push_back(std::move(r));
+        }
+        return all;
+    };
     out.clear();
     for (const auto &[head, mask] : heads) {
         ImportEntry entry;
@@ -1430,6 +1439,19 @@ void import_build(const ImportSources &src, std::vector<ImportEntry> &out)
                 own_mask |= 1 << p;
                 own_top = std::max(own_top, pos_tags(wn, head, p));
             }
+        // Derived renderings stand where the lexicons render no other part of
+        // speech that WordNet tags as often, whatever the word's spelling
+        // names (northern: the Northern dialect).
+        auto may_derive = [&](int p) {
+            int other_top = 0;
+            for (int q = 0; q < EPOS_COUNT; q++)
+                if (q != p && (own_mask & (1 << q)))
+                    other_top = std::max(other_top, pos_tags(wn, head, q));
+            return import_is_headword(head) && head.size() >= kSynonymMinLetters &&
+                   (other_top == 0 || pos_tags(wn, head, p) > other_top) &&
+                   !other_form(wn, heads, head) &&
+                   !(src.hand_written && src.hand_written->count(head));
+        };
         for (int p = 0; p < EPOS_COUNT; p++) {
             if (!(mask & (1 << p)))
                 continue;
@@ -1445,15 +1467,32 @@ void import_build(const ImportSources &src, std::vector<ImportEntry> &out)
             auto chosen = choice_index.find(head + "\t" + std::to_string(p));
             if (chosen != choice_index.end() && chosen->second == kChoiceNone)
                 continue;
-            if (all.empty() && chosen == choice_index.end() && import_is_headword(head) &&
-                head.size() >= kSynonymMinLetters &&
-                (own_mask == 0 || pos_tags(wn, head, p) > own_top) && !name_too &&
-                !other_form(wn, heads, head) &&
-                !(src.hand_written && src.hand_written->count(head)))
+            // A word no lexicon renders in this part of speech takes a synonym's
+            // renderings, else those derived from the word it is made from.
+            bool may_take_others = import_is_headword(head) && head.size() >= kSynonymMinLetters &&
+                                   (own_mask == 0 || pos_tags(wn, head, p) > own_top) &&
+                                   !name_too && !other_form(wn, heads, head) &&
+                                   !(src.hand_written && src.hand_written->count(head));
+            if (all.empty() && chosen == choice_index.end() && may_take_others)
                 all = synonym_renderings(wn, head, static_cast<EPos>(p), from_edict, from_freedict);
+            // (Or where a synonym's are nouns that take の only, which an
+            // adjective rarely tagged as one does not keep.)
+            bool derived = false;
+            bool kept = !all.empty() &&
+                        (p != EPOS_ADJ || !std::all_of(all.begin(), all.end(), is_no_form) ||
+                         import_keeps_no_adjective(wn, src.hand_written, head));
+            if (!kept && chosen == choice_index.end() && may_derive(p)) {
+                bool person = p == EPOS_NOUN && as_noun && as_noun->lexfile == kWnNounPerson;
+                std::vector<Rendering> made =
+                    derive_renderings(head, static_cast<EPos>(p), person, base_renderings);
+                if (!made.empty()) {
+                    all = std::move(made);
+                    derived = true;
+                }
+            }
             if (chosen != choice_index.end())
                 put_choice_first(all, chosen->second, forms, src.priority, static_cast<EPos>(p));
-            else if (p == EPOS_ADJ && std::all_of(all.begin(), all.end(), is_no_form) &&
+            else if (p == EPOS_ADJ && !derived && std::all_of(all.begin(), all.end(), is_no_form) &&
                      !import_keeps_no_adjective(wn, src.hand_written, head))
                 continue;
             if (all.empty())
@@ -1464,7 +1503,10 @@ void import_build(const ImportSources &src, std::vector<ImportEntry> &out)
                 utf8_all_katakana(all.front().form.text))
                 continue;
             if (p == EPOS_VERB) {
+                size_t before = entry.senses.size();
                 verb_senses(wn, head, std::move(all), entry.senses);
+                for (size_t k = before; k < entry.senses.size(); k++)
+                    entry.senses[k].derived = derived;
                 continue;
             }
             ImportSense s;
@@ -1474,6 +1516,7 @@ void import_build(const ImportSources &src, std::vector<ImportEntry> &out)
             if (static_cast<int>(all.size()) > kMaxRenderings)
                 all.resize(kMaxRenderings);
             s.renderings = std::move(all);
+            s.derived = derived;
             english_fields(wn, head, s);
             if (p == EPOS_NOUN)
                 s.oclass =

@@ -3,6 +3,7 @@
 // freedict, the Japanese renderings from edict (English glosses read in
 // reverse) and freedict, ranked, each with its conjugation class.
 #pragma once
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -46,6 +47,7 @@ struct ImportSense {
                               // (crowded 混んでいる), read as the adjective after be
     std::string vframe;       // verbs: the complements of its first WordNet synset
                               // (import_verb_frames: "TOINF", "ING", "TOINF/ING")
+    bool derived = false;     // renderings made from the word it is derived from (DERIVED=T)
     std::vector<std::pair<std::string, std::string>> forms;  // irregular forms: "M:PL" "children"
     std::vector<Rendering> renderings;                       // best first
 };
@@ -71,6 +73,13 @@ inline constexpr const char *kChoiceNone = "-";
 // comment line.  1, or -1 with `err` naming the file and line.
 int import_read_choices(const std::string &path, std::vector<Choice> &out, std::string &err);
 
+// The renderings of the hand-written entries, by part of speech and headword
+// in their files' order (source_core_forms): the base words a derived word
+// is made from (unhappy: happy 嬉しい).
+struct CoreForms {
+    std::map<std::string, std::vector<JForm>> by_pos[EPOS_COUNT];
+};
+
 struct ImportSources {
     const std::vector<EdictEntry> *edict = nullptr;
     const std::vector<FreedictEntry> *freedict = nullptr;
@@ -85,6 +94,7 @@ struct ImportSources {
     // Headwords of the closed-class source (determiners, pronouns,
     // prepositions, conjunctions, auxiliaries), which the grammar reads.
     const std::set<std::string> *closed = nullptr;
+    const CoreForms *core_forms = nullptr;
     // Written forms of edict's nouns that take する (import_suru_nouns).
     const std::set<std::string> *suru_nouns = nullptr;
 };

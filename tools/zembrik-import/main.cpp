@@ -202,6 +202,9 @@ int main(int argc, char **argv)
     src.priority = o.jm_index.empty() ? nullptr : &priority;
     src.choices = &choices;
     src.hand_written = &hand_written;
+    CoreForms core_forms;
+    source_core_forms(core, core_forms);
+    src.core_forms = &core_forms;
     std::set<std::string> closed_words;
     for (const auto &[head, entry] : closed.entries)
         closed_words.insert(head);

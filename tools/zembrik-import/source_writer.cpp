@@ -84,7 +84,8 @@ void write_s(std::ostream &out, const ImportSense &s)
     out << "\n";
 }
 
-std::string c_fields(const ImportSense &s, const std::string &headword, const CounterList &counters)
+std::string c_fields_of_pos(const ImportSense &s, const std::string &headword,
+                            const CounterList &counters)
 {
     switch (s.pos) {
     case EPOS_NOUN:
@@ -99,6 +100,12 @@ std::string c_fields(const ImportSense &s, const std::string &headword, const Co
     default:
         return "";
     }
+}
+
+std::string c_fields(const ImportSense &s, const std::string &headword, const CounterList &counters)
+{
+    std::string fields = c_fields_of_pos(s, headword, counters);
+    return s.derived ? fields + " DERIVED=T" : fields;
 }
 
 void write_g(std::ostream &out, const ImportSense &s, const Rendering &r)
@@ -181,6 +188,74 @@ void write_core(std::ostream &out, const CoreEntry &c, const CoreSource &core)
 }
 
 }  // namespace
+
+namespace {
+
+// The part of speech of a hand-written s line, -1 for none of ours or a
+// particle sense (look up).
+int core_pos(const std::string &t)
+{
+    if (t.find(" PRT=") != std::string::npos)
+        return -1;
+    if (has_any(t, {"+NC ", "+NU ", "+NCU ", "+NP ", "ECAT=N "}))
+        return EPOS_NOUN;
+    if (has_any(t, {"+V ", "+VIA ", "ECAT=V "}))
+        return EPOS_VERB;
+    if (has_any(t, {"+AA ", "+AM ", "+AS ", "ECAT=ADJ "}))
+        return EPOS_ADJ;
+    if (has_any(t, {"+AVM ", "+AVS ", "ECAT=ADV "}))
+        return EPOS_ADV;
+    return -1;
+}
+
+// The class of a hand-written g line by its template or JGINFL and NKTYPE.
+JClass core_class(const std::string &t)
+{
+    if (has_any(t, {"+CMN ", "JGINFL=MEISHI "}))
+        return JCLASS_MEISHI;
+    if (has_any(t, {"+FUK ", "JGINFL=FUKUSHI "}))
+        return JCLASS_FUKUSHI;
+    if (has_any(t, {"+KY ", "+KT ", "JGINFL=KEIYOUSHI "}))
+        return JCLASS_KEIYOUSHI;
+    if (has_any(t, {"+KDY ", "+KDT ", "JGINFL=KEIYOUDOSHI "}))
+        return JCLASS_KEIYOUDOSHI;
+    std::string nk = field_value(t, " NKTYPE=");
+    if (nk == "GODAN")
+        return JCLASS_GODAN;
+    if (nk == "ICHIDAN")
+        return JCLASS_ICHIDAN;
+    if (nk == "SAHEN" || nk == "SAHEN1" || nk == "SAHEN2")
+        return JCLASS_SAHEN;
+    if (nk == "KAHEN")
+        return JCLASS_KAHEN;
+    return JCLASS_NONE;
+}
+
+}  // namespace
+
+void source_core_forms(const CoreSource &core, CoreForms &out)
+{
+    for (const auto &[head, entry] : core.entries) {
+        int pos = -1;
+        for (const std::string &l : entry.lines) {
+            std::string t = trim(l) + " ";
+            if (t.compare(0, 2, "s ") == 0) {
+                pos = core_pos(t);
+                continue;
+            }
+            if (pos < 0 || t.compare(0, 2, "g ") != 0)
+                continue;
+            JForm f;
+            f.text = field_value(t, " JORGSPL=");
+            f.cls = core_class(t);
+            if (f.text.empty() || f.text[0] == '"' || f.cls == JCLASS_NONE)
+                continue;
+            if (f.cls == JCLASS_GODAN)
+                f.row = jclass_row_of_ending(f.text);
+            out.by_pos[pos][head].push_back(std::move(f));
+        }
+    }
+}
 
 int source_read_core(const std::string &path, CoreSource &core, std::string &err)
 {

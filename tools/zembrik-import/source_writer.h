@@ -36,6 +36,10 @@ struct CoreSource {
 // 1, or -1 with `err` naming the file and line (a headword given twice).
 int source_read_core(const std::string &path, CoreSource &core, std::string &err);
 
+// The renderings of the hand-written entries (their g lines) by part of
+// speech, particle senses left out.
+void source_core_forms(const CoreSource &core, CoreForms &out);
+
 // The CP name of sense n (from 1) of an imported headword: letters, digits
 // and "_" only, unique for distinct headwords.
 std::string source_cp_name(const std::string &headword, int n);

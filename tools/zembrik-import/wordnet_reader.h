@@ -58,6 +58,8 @@ bool wordnet_is_name(const WnWord &word);
 constexpr int kWnFrameToInfinitive = 28;
 constexpr int kWnFrameGerund = 33;
 
+// The lexicographer file of people (noun.person).
+constexpr int kWnNounPerson = 18;
 // 1 for a verb frame number that takes an object.
 bool wordnet_frame_is_transitive(int frame);
 
