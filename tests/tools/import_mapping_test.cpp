@@ -375,6 +375,12 @@ const RankCase kRankCases[] = {
      "eat",
      EPOS_VERB,
      {u8"食べる", u8"食う"}},
+    // a rendering written with a kanji no common word uses gives way
+    {u8"剪む [はさむ] /(v5m,vt) to clip/to snip/\n刈る [かる] /(v5r,vt) to mow/to trim/to "
+     u8"clip/(P)/",
+     "clip",
+     EPOS_VERB,
+     {u8"刈る", u8"剪む"}},
     // a katakana loanword after a native word of the same standing
     {u8"ブック /(n) book/(P)/\n本 [ほん] /(n) book/(P)/", "book", EPOS_NOUN, {u8"本", u8"ブック"}},
     // a -ly adverb also takes the adverbial forms of its adjective
@@ -403,7 +409,8 @@ TEST(ImportMapping, RenderingsAreRanked)
         WordnetData wn;
         wn.words[WN_NOUN]["book"] = wn.words[WN_NOUN]["pen"] = wn.words[WN_NOUN]["armour"] =
             WnWord{};
-        wn.words[WN_VERB]["eat"] = wn.words[WN_VERB]["deprive"] = WnWord{};
+        wn.words[WN_VERB]["eat"] = wn.words[WN_VERB]["deprive"] = wn.words[WN_VERB]["clip"] =
+            WnWord{};
         wn.words[WN_ADV]["quickly"] = wn.words[WN_ADJ]["quick"] = WnWord{};
         ImportSources src;
         src.edict = &edict;

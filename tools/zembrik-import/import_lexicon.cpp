@@ -49,6 +49,8 @@ constexpr int kField = -15;
 constexpr int kNounWithNo = -15;
 // A verb rendered through a gloss of the verb and its preposition.
 constexpr int kPrepGloss = -40;
+// A rendering written with a kanji that no common word uses.
+constexpr int kRareKanji = -15;
 // A regular -ly adverb rendered by the adverbial form of its adjective.
 constexpr int kDerivedAdverb = 25;
 
@@ -171,11 +173,48 @@ std::string verb_of_prep_gloss(const std::string &key)
 // headwords (in common, at any time), if among the first of their sense.
 constexpr size_t kPhraseGlosses = 3;
 
+// The kanji of edict's common headwords (marked (P)): a kanji outside them
+// is rare, and a rendering written with one gives way to a rendering in
+// common characters (刈る before 剪む for clip).
+std::set<std::string> common_kanji(const std::vector<EdictEntry> &edict)
+{
+    std::set<std::string> out;
+    for (const EdictEntry &e : edict) {
+        if (!e.common)
+            continue;
+        std::string_view rest(e.headword);
+        while (!rest.empty()) {
+            std::string_view ch = utf8_first(rest);
+            if (utf8_is_kanji(ch))
+                out.emplace(ch);
+            rest.remove_prefix(ch.size());
+        }
+    }
+    return out;
+}
+
+bool has_rare_kanji(const std::string &text, const std::set<std::string> &common)
+{
+    std::string_view rest(text);
+    while (!rest.empty()) {
+        std::string_view ch = utf8_first(rest);
+        if (utf8_is_kanji(ch) && !common.count(std::string(ch)))
+            return true;
+        rest.remove_prefix(ch.size());
+    }
+    return false;
+}
+
 void index_edict(const std::vector<EdictEntry> &edict, const PriorityIndex *priority,
                  CandidateIndex (&index)[EPOS_COUNT], std::map<std::string, int> &phrases)
 {
+    const std::set<std::string> common = common_kanji(edict);
     for (const EdictEntry &e : edict) {
         int marks = priority_bonus(priority, e);
+        // Only where the lexicon knows common words at all (a test's few lines
+        // may mark none).
+        if (!common.empty() && has_rare_kanji(e.headword, common))
+            marks += kRareKanji;
         for (size_t si = 0; si < e.senses.size(); si++) {
             const EdictSense &s = e.senses[si];
             if (any_in(s.misc, kDropTags) || any_in(s.misc, kNameTags))

@@ -126,6 +126,14 @@ std::string_view utf8_last(std::string_view s)
     return s.substr(i);
 }
 
+std::string_view utf8_first(std::string_view s)
+{
+    size_t n = s.empty() ? 0 : 1;
+    while (n < s.size() && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80)
+        n++;
+    return s.substr(0, n);
+}
+
 std::string_view utf8_drop_last(std::string_view s)
 {
     return s.substr(0, s.size() - utf8_last(s).size());

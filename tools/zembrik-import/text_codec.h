@@ -22,8 +22,10 @@ int codec_fits_sjis(std::string_view utf8);
 void codec_reset();
 
 // UTF-8 helpers.  utf8_last returns the last character of the text (empty for
-// an empty text); utf8_drop_last the text without it.
+// an empty text), utf8_first its first; utf8_drop_last the text without the
+// last.
 std::string_view utf8_last(std::string_view s);
+std::string_view utf8_first(std::string_view s);
 std::string_view utf8_drop_last(std::string_view s);
 int utf8_count(std::string_view s);  // number of characters
 
