@@ -25,7 +25,7 @@ std::vector<uint8_t> path(std::initializer_list<const char *> names)
 void give_back(const PoolMarks &marks)
 {
     value_pool.fill = marks.value_fill;
-    fs_node_pool.static_count = marks.static_nodes;
+    fs_static_set_used(marks.static_nodes);
 }
 
 // A structure shaped like a word's: a score of attributes, a few nested.

@@ -34,10 +34,10 @@ FeatureNode *heap_block() { return new (std::nothrow) FeatureNode[FS_BLOCK_NODES
 // Steps 1 to 5 of the node allocator for n consecutive nodes.
 FeatureNode *take_nodes(int n, const char *refusal_text)
 {
-    if (N.static_count + n <= FS_STATIC_NODES) {
-        FeatureNode *p = N.static_nodes + N.static_count;
-        N.static_count += n;
-        return p;
+    int used = fs_static_used();
+    if (used + n <= FS_STATIC_NODES) {
+        fs_static_set_used(used + n);
+        return N.static_nodes + used;
     }
     int cur = N.current_block;
     if (cur >= 0 && N.blocks[cur] && N.block_counts[cur] + n <= FS_BLOCK_NODES) {
@@ -102,7 +102,7 @@ void fs_node_blocks_free()
 void pool_marks_save(PoolMarks *m)
 {
     m->value_fill = value_pool.fill;
-    m->static_nodes = N.static_count;
+    m->static_nodes = fs_static_used();
     m->next_id = sym_table.next_id;
     m->name_fill = sym_table.name_fill;
     m->seq_fill = sym_table.seq_fill;
@@ -111,7 +111,7 @@ void pool_marks_save(PoolMarks *m)
 int pool_reset_to_marks(const PoolMarks *m)
 {
     value_pool.fill = m->value_fill;
-    N.static_count = m->static_nodes;
+    fs_static_set_used(m->static_nodes);
     sym_table.name_fill = m->name_fill;
     sym_table.seq_fill = m->seq_fill;
     int r = sym_reset_temp(m->next_id);
@@ -126,7 +126,7 @@ void fs_pools_clear()
 {
     fs_node_blocks_free();
     value_pool.fill = 0;
-    N.static_count = 0;
+    fs_static_set_used(0);
     fs_struct_pool.fill = 0;
     pool_error = 0;
 }

@@ -77,7 +77,12 @@ struct FsStructPool {
 // fs_node_blocks_free, reused after a per-sentence reset).
 struct FsNodePool {
     FeatureNode static_nodes[FS_STATIC_NODES];
-    int32_t static_count;
+    // The next static node to give out and the end of the static nodes: a
+    // node is taken with one compare.  Both none until the pools are first
+    // set, which sends the first allocation to fs_node_alloc.  The count in
+    // use is fs_static_used.
+    FeatureNode *static_next;
+    FeatureNode *static_end;
     FeatureNode *blocks[FS_MAX_BLOCKS];
     int32_t block_counts[FS_MAX_BLOCKS];
     int32_t current_block;  // -1: no block yet
@@ -98,6 +103,19 @@ extern FsStructPool fs_struct_pool;
 extern FsNodePool fs_node_pool;
 extern int16_t pool_error;    // 0, or -100 after an allocation in these pools failed
 extern PoolMarks pool_marks;  // the engine's start-up marks
+
+// The static nodes given out, and setting that count (0 to FS_STATIC_NODES).
+inline int fs_static_used()
+{
+    const FsNodePool &p = fs_node_pool;
+    return p.static_next ? static_cast<int>(p.static_next - p.static_nodes) : 0;
+}
+inline void fs_static_set_used(int n)
+{
+    FsNodePool &p = fs_node_pool;
+    p.static_next = p.static_nodes + n;
+    p.static_end = p.static_nodes + FS_STATIC_NODES;
+}
 
 FeatureStruct *fs_new();  // a new empty structure, none when the pool is full
 void fs_pool_reset();     // empties the FeatureStruct pool
@@ -120,9 +138,10 @@ extern FeatureNode *(*fs_heap_block)();
 inline FeatureNode *fs_node_make(SymbolId attr, SymbolId *values)
 {
     FsNodePool &p = fs_node_pool;
-    FeatureNode *n =
-        p.static_count < FS_STATIC_NODES ? &p.static_nodes[p.static_count++] : fs_node_alloc();
-    if (!n)
+    FeatureNode *n = p.static_next;
+    if (n < p.static_end)
+        p.static_next = n + 1;
+    else if (!(n = fs_node_alloc()))
         return nullptr;
     n->next = nullptr;
     n->sub = nullptr;

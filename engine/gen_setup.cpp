@@ -430,7 +430,7 @@ int read_eggif(std::FILE *file)
     FeatureStruct *defaults = var_registers[69].fs;
     if (defaults == nullptr)
         return -100;
-    FeatureNode *nodes = fs_node_pool.static_nodes + fs_node_pool.static_count;
+    FeatureNode *nodes = fs_node_pool.static_nodes + fs_static_used();
     FeatureNode *nodes_end = fs_node_pool.static_nodes + FS_STATIC_NODES;
     SymbolId *ids = value_pool.cells + value_pool.fill;
     SymbolId *ids_end = value_pool.cells + VALUE_POOL_LAST;
@@ -440,7 +440,7 @@ int read_eggif(std::FILE *file)
         fs_parse_text(text, nodes, nodes_end, &nodes_used, ids, ids_end, &ids_used, 0);
     if (pool_error != 0 || fs_parse_status() < 0)
         return -100;
-    fs_node_pool.static_count += nodes_used;
+    fs_static_set_used(fs_static_used() + nodes_used);
     value_pool.fill += ids_used;
     return fs_from_list(defaults, list) == 1 ? 1 : -100;
 }

@@ -261,7 +261,7 @@ int engine_open(int direction, int *first, int *second)
         return -100;
     }
     make_fixed_paths();
-    if (fs_node_pool.static_count >= 20000) {
+    if (fs_static_used() >= 20000) {
         set_errors(999, 999);
         copy_errors(first, second);
         return -100;

@@ -70,7 +70,7 @@ std::uint64_t pools_digest()
     Digest d;
     d.word(static_cast<std::uint64_t>(value_pool.fill));
     d.word(static_cast<std::uint64_t>(fs_struct_pool.fill));
-    d.word(static_cast<std::uint64_t>(fs_node_pool.static_count));
+    d.word(static_cast<std::uint64_t>(fs_static_used()));
     int b = fs_node_pool.current_block;
     d.word(static_cast<std::uint64_t>(b));
     if (b >= 0 && b < FS_MAX_BLOCKS)
@@ -166,7 +166,7 @@ void check_pool_invariants(int slot)
         fault = "the value pool's fill";
     else if (fs_struct_pool.fill < 0 || fs_struct_pool.fill > FS_POOL_WORDS)
         fault = "the structure pool's fill";
-    else if (fs_node_pool.static_count < 0 || fs_node_pool.static_count > FS_STATIC_NODES)
+    else if (fs_static_used() < 0 || fs_static_used() > FS_STATIC_NODES)
         fault = "the node pool's static count";
     else if (fs_node_pool.current_block < -1 || fs_node_pool.current_block >= FS_MAX_BLOCKS)
         fault = "the node pool's current block";

@@ -28,12 +28,12 @@ inline SymbolId sym(const char *name)
 inline FeatureNode *parse_nodes(const char *text)
 {
     int used_nodes = 0, used_ids = 0;
-    FeatureNode *nodes = fs_node_pool.static_nodes + fs_node_pool.static_count;
+    FeatureNode *nodes = fs_node_pool.static_nodes + fs_static_used();
     SymbolId *ids = value_pool.cells + value_pool.fill;
     FeatureNode *r =
         fs_parse_text(text, nodes, fs_node_pool.static_nodes + FS_STATIC_NODES, &used_nodes, ids,
                       value_pool.cells + VALUE_POOL_CELLS, &used_ids, 0);
-    fs_node_pool.static_count += used_nodes;
+    fs_static_set_used(fs_static_used() + used_nodes);
     value_pool.fill += used_ids;
     return r;
 }

@@ -50,6 +50,29 @@ TEST_F(Pools, RefusedHeapBlockCallsTheAbortHooks)
     EXPECT_EQ(std::string(box_last()->text), "メモリの取得に失敗しました。");
 }
 
+// Made nodes are the static ones in order, from the first even before the
+// pool was ever set, then the heap blocks'; a reset to the marks gives the
+// same nodes again.
+TEST_F(Pools, MadeNodesComeInOrder)
+{
+    fs_node_pool.static_next = fs_node_pool.static_end = nullptr;  // never set
+    FeatureNode *first = fs_node_make(5, nullptr);
+    EXPECT_EQ(first, fs_node_pool.static_nodes);
+    EXPECT_EQ(fs_node_make(6, nullptr), first + 1);
+    EXPECT_EQ(fs_static_used(), 2);
+    PoolMarks m;
+    pool_marks_save(&m);
+    fs_static_set_used(FS_STATIC_NODES - 1);
+    EXPECT_EQ(fs_node_make(7, nullptr), fs_node_pool.static_nodes + FS_STATIC_NODES - 1);
+    FeatureNode *heap = fs_node_make(8, nullptr);
+    ASSERT_NE(heap, nullptr);
+    EXPECT_EQ(heap, fs_node_pool.blocks[0]);
+    EXPECT_EQ(heap->attr, 8);
+    EXPECT_EQ(fs_static_used(), FS_STATIC_NODES);
+    ASSERT_EQ(pool_reset_to_marks(&m), 1);
+    EXPECT_EQ(fs_node_make(9, nullptr), first + 2);
+}
+
 TEST_F(Pools, NodesComeFromStaticThenHeapBlocks)
 {
     for (int i = 0; i < FS_STATIC_NODES; i++)
@@ -77,7 +100,7 @@ TEST_F(Pools, NodesComeFromStaticThenHeapBlocks)
 
 TEST_F(Pools, ConsecutiveNodes)
 {
-    fs_node_pool.static_count = FS_STATIC_NODES - 2;
+    fs_static_set_used(FS_STATIC_NODES - 2);
     FeatureNode *p = fs_node_alloc_n(3);  // does not fit the static part
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p, fs_node_pool.blocks[0]);
@@ -116,7 +139,7 @@ TEST_F(Pools, MarksRestoreEverything)
         SymbolId id;
         ASSERT_EQ(pool_reset_to_marks(&pool_marks), 1);
         EXPECT_EQ(value_pool.fill, before.value_fill);
-        EXPECT_EQ(fs_node_pool.static_count, before.static_nodes);
+        EXPECT_EQ(fs_static_used(), before.static_nodes);
         EXPECT_EQ(sym_table.next_id, before.next_id);
         EXPECT_EQ(sym_table.name_fill, before.name_fill);
         EXPECT_EQ(fs_struct_pool.fill, 0);
