@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -107,6 +108,95 @@ TEST(ImportNames, WordnetNamesBecomeProperNouns)
     EXPECT_EQ(find("Tom"), nullptr);   // hand-written
     EXPECT_EQ(find("Bill"), nullptr);  // the verb bill is a headword of its own
     EXPECT_EQ(find("hawaii"), nullptr);
+}
+
+TEST(ImportNames, RomajiKeysAndReadings)
+{
+    struct Case {
+        const char8_t *kana;
+        const char *romaji;
+    } readings[] = {
+        {u8"とうきょう", "toukyou"},   {u8"しんばし", "shinbashi"},
+        {u8"にっこう", "nikkou"},      {u8"ちゃや", "chaya"},
+        {u8"じょうしゅう", "joushuu"}, {u8"ぶっち", "butchi"},
+        {u8"トウキョウ", ""},          {u8"しゃ1", ""},
+    };
+    for (const Case &c : readings)
+        EXPECT_EQ(kana_romaji(u8v(c.kana)), c.romaji) << c.romaji;
+    struct Key {
+        const char8_t *name;
+        const char *key;
+    } keys[] = {
+        {u8"Kyouto", "kyoto"},    {u8"Kyōto", "kyoto"},         {u8"Oosaka", "osaka"},
+        {u8"Kyuushuu", "kyushu"}, {u8"Shimbashi", "shinbashi"}, {u8"Shin'ya", "shinya"},
+        {u8"Niigata", "niigata"},
+    };
+    for (const Key &k : keys)
+        EXPECT_EQ(name_key(u8v(k.name)), k.key) << k.key;
+}
+
+// A place's kanji: the reading must spell the gloss, the candidate with most
+// places beginning with it for each of its lines wins, and only a spelling
+// that begins enough names of places counts.
+TEST(ImportNames, JapanesePlacesByTheirKanji)
+{
+    std::vector<const char8_t *> lines = {
+        u8"千代 [せんだい] /(p,s) Sendai/",       u8"千代 [ちよ] /(p,s,f) Chiyo/",
+        u8"千代 [ちしろ] /(p,s,f) Chishiro/",     u8"仙台 [せんだい] /(p,s) Sendai/",
+        u8"箱根 [はこね] /(p,s) Hakone/",         u8"日光 [にっこう] /(p,s,f) Nikkō/",
+        u8"布哇 [はわい] /(p) Hawaii/",           u8"倫敦 [ろんどん] /(p) London/",
+        u8"神戸市 [こうべし] /(p) Koube (city)/", u8"剣 [けん] /(p) Ken/",
+        u8"田中 [たなか] /(s) Tanaka/",           u8"ケン /(f) Ken/",
+    };
+    // names of places that begin with each spelling (仙台駅, 箱根町 ...)
+    std::vector<std::string> more;
+    for (const char8_t *head : {u8"仙台", u8"千代", u8"箱根", u8"日光", u8"剣", u8"田中"})
+        for (int i = 0; i < kPlaceNames; i++)
+            more.push_back(s8(head) + "駅" + std::to_string(i) + " [えき] /(st) Station/");
+    NameList list;
+    for (const char8_t *l : lines)
+        names_add_line(u8v(l), list);
+    for (const std::string &l : more)
+        names_add_line(l, list);
+    std::sort(list.heads.begin(), list.heads.end());
+    std::sort(list.place_heads.begin(), list.place_heads.end());
+    struct Case {
+        const char *name;
+        const char8_t *written;
+    } cases[] = {
+        {"Sendai", u8"仙台"},  // one line, not a spelling of three names
+        {"Hakone", u8"箱根"}, {"Nikko", u8"日光"},
+        {"Hawaii", u8""},  // no names of places begin with it
+        {"London", u8""},  // ろんどん does not spell London
+        {"Kobe", u8""},    // the city's gloss names 神戸市, not a place of its own
+        {"Tanaka", u8""},  // a surname, no place
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(names_place(list, c.name), s8(c.written)) << c.name;
+    EXPECT_TRUE(names_given(list, "Ken"));
+    EXPECT_FALSE(names_given(list, "Hakone"));
+
+    WnWord place;
+    place.proper = true;
+    place.capital_synsets = 1;
+    place.lexfile = 15;
+    WordnetData wn;
+    wn.words[WN_NOUN]["sendai"] = place;
+    std::vector<EdictEntry> edict;
+    ImportSources src;
+    src.edict = &edict;
+    src.wordnet = &wn;
+    src.names = &list;
+    std::vector<ImportEntry> out;
+    import_build(src, out);
+    std::map<std::string, std::string> japanese;
+    for (const ImportEntry &e : out)
+        japanese[e.headword] = e.senses.at(0).renderings.at(0).form.text;
+    EXPECT_EQ(japanese["Sendai"], s8(u8"仙台"));  // a WordNet name
+    EXPECT_EQ(japanese["Hakone"], s8(u8"箱根"));  // a place WordNet does not know
+    EXPECT_EQ(japanese["Nikko"], s8(u8"日光"));
+    EXPECT_EQ(japanese.count("Ken"), 0u);  // a given name
+    EXPECT_EQ(japanese.count("Tanaka"), 0u);
 }
 
 }  // namespace

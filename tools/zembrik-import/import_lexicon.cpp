@@ -1184,36 +1184,71 @@ import_degree_forms(const std::vector<std::string> &inflected)
 
 namespace {
 
-// Proper nouns for the WordNet names the name list writes in katakana; the
-// entries stay sorted by headword (bytewise: capitals first).
+ImportEntry proper_noun(const std::string &name, const std::string &japanese, int lexfile)
+{
+    ImportSense s;
+    s.pos = EPOS_NOUN;
+    s.proper = true;
+    s.lexfile = lexfile;
+    Rendering r;
+    r.form.text = japanese;
+    r.form.cls = JCLASS_MEISHI;
+    s.renderings.push_back(std::move(r));
+    ImportEntry e;
+    e.headword = name;
+    e.senses.push_back(std::move(s));
+    return e;
+}
+
+// Proper nouns for the WordNet names the name list writes as a Japanese
+// place (Hiroshima 広島) or in katakana, and for the well-known Japanese
+// places no other headword or given name spells (Hakone 箱根), headed by their romaji
+// with long vowels once (Kyuushuu: Kyushu); the entries stay sorted by
+// headword (bytewise: capitals first).
+constexpr int kLexfileLocation = 15;  // WordNet's noun.location
+constexpr int kLexfileObject = 17;    // noun.object: mountains, lakes, islands
+
+// A name that may be a Japanese place: one of a place or a natural object
+// (not Nike, a goddess), of four letters or more (not USA, read as 宇佐).
+bool is_place_name(const std::string &name, int lexfile)
+{
+    return name.size() >= 4 && (lexfile == kLexfileLocation || lexfile == kLexfileObject);
+}
+
 void add_names(const NameList &names,
                const std::vector<std::pair<std::string, const WnWord *>> &wn_names,
                const std::map<std::string, int> &heads, const std::set<std::string> *hand_written,
                std::vector<ImportEntry> &out)
 {
     size_t before = out.size();
+    auto taken = [&](const std::string &name, const std::string &lemma) {
+        auto other = heads.find(lemma);
+        return (other != heads.end() && other->second != 0) ||
+               (hand_written && (hand_written->count(name) || hand_written->count(lemma)));
+    };
+    std::set<std::string> named;
     for (const auto &[lemma, w] : wn_names) {
         std::string name = lemma;
         name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
-        auto other = heads.find(lemma);
-        if ((other != heads.end() && other->second != 0) ||
-            (hand_written && (hand_written->count(name) || hand_written->count(lemma))))
+        named.insert(lemma);
+        if (taken(name, lemma))
             continue;
-        std::string kana = names_katakana(names, name);
-        if (kana.empty() || !codec_fits_sjis(kana))
+        std::string japanese = is_place_name(name, w->lexfile) ? names_place(names, name) : "";
+        if (japanese.empty())
+            japanese = names_katakana(names, name);
+        if (japanese.empty() || !codec_fits_sjis(japanese))
             continue;
-        ImportSense s;
-        s.pos = EPOS_NOUN;
-        s.proper = true;
-        s.lexfile = w->lexfile;
-        Rendering r;
-        r.form.text = kana;
-        r.form.cls = JCLASS_MEISHI;
-        s.renderings.push_back(std::move(r));
-        ImportEntry e;
-        e.headword = name;
-        e.senses.push_back(std::move(s));
-        out.push_back(std::move(e));
+        out.push_back(proper_noun(name, japanese, w->lexfile));
+    }
+    for (const auto &[key, candidates] : names.places) {
+        std::string name = key;
+        name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+        if (named.count(key) || taken(name, key) || names_given(names, name))
+            continue;
+        std::string japanese =
+            is_place_name(name, kLexfileLocation) ? names_place(names, name) : "";
+        if (!japanese.empty() && codec_fits_sjis(japanese))
+            out.push_back(proper_noun(name, japanese, kLexfileLocation));
     }
     if (out.size() == before)
         return;
