@@ -99,11 +99,6 @@ void each_run(ModuleImage *image, Visit visit)
     each_sibling_list(image, [&](RuleNode *first) { each_chain_run(first, visit); });
 }
 
-bool trigger_before(const GuardRunTrigger &a, const GuardRunTrigger &b)
-{
-    return a.value != b.value ? a.value < b.value : a.member < b.member;
-}
-
 }  // namespace
 
 void guard_runs_reset() { ranges = {}; }
@@ -156,7 +151,7 @@ void link_guard_runs(ModuleImage *image)
                 for (const std::int16_t *v = guard_tests(x->guard)[i].konst->values; *v >= 0; ++v)
                     run_triggers[t + n++] = {*v, static_cast<std::uint16_t>(k)};
         }
-        std::sort(&run_triggers[t], &run_triggers[t + n], trigger_before);
+        std::sort(&run_triggers[t], &run_triggers[t + n], guard_run_trigger_before);
         run.trigger_count = static_cast<std::uint16_t>(n);
         t += n;
     });
@@ -174,20 +169,4 @@ void guard_runs_take_screens()
                 run.screened = false;
         }
     }
-}
-
-int guard_run_next(const GuardRun *run, int after, const std::int16_t *values)
-{
-    int next = run->count;
-    if (values == nullptr)
-        return next;
-    const GuardRunTrigger *begin = run->triggers;
-    const GuardRunTrigger *end = begin + run->trigger_count;
-    for (; *values >= 0; ++values) {
-        const GuardRunTrigger key = {*values, static_cast<std::uint16_t>(after + 1)};
-        const GuardRunTrigger *p = std::lower_bound(begin, end, key, trigger_before);
-        if (p != end && p->value == *values && p->member < next)
-            next = p->member;
-    }
-    return next;
 }

@@ -5,6 +5,7 @@
 // constants hold one) and goes on as if every member before it had failed
 // its guard too.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 
 #include "interpreter/rule_module.h"
@@ -53,6 +54,27 @@ inline const GuardRunPlace *guard_run_place(const RuleNode *node)
     const RuleGuard *g = node->guard;
     return g != nullptr && g->place.run != nullptr ? &g->place : nullptr;
 }
+// The order of a run's triggers: by value, then member.
+inline bool guard_run_trigger_before(const GuardRunTrigger &a, const GuardRunTrigger &b)
+{
+    return a.value != b.value ? a.value < b.value : a.member < b.member;
+}
+
 // The place of the first member after `after` with a constant value among
 // `values` (-1-ended own values; none: no value), or the run's count.
-int guard_run_next(const GuardRun *run, int after, const std::int16_t *values);
+// Inline: the matcher asks it after most failing guards of a run.
+inline int guard_run_next(const GuardRun *run, int after, const std::int16_t *values)
+{
+    int next = run->count;
+    if (values == nullptr)
+        return next;
+    const GuardRunTrigger *begin = run->triggers;
+    const GuardRunTrigger *end = begin + run->trigger_count;
+    for (; *values >= 0; ++values) {
+        const GuardRunTrigger key = {*values, static_cast<std::uint16_t>(after + 1)};
+        const GuardRunTrigger *p = std::lower_bound(begin, end, key, guard_run_trigger_before);
+        if (p != end && p->value == *values && p->member < next)
+            next = p->member;
+    }
+    return next;
+}

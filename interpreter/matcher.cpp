@@ -14,23 +14,12 @@ MatchState match_state;
 static MatchState &ms = match_state;
 static RuleInstr *empty_list[1] = {nullptr};
 
-void match_stack_reset() { ms.base = ms.top = ms.mark = 0; }
-
-void match_choice_reset()
-{
-    ms.position_top = 0;
-    ms.frame_top = 0;
-    ms.choice_top = 0;
-}
-
 void matcher_reset()
 {
     std::memset(&ms, 0, sizeof ms);
     ms.result = -1;
     ms.retry_slot = dispatch_state.scratch_retry;
 }
-
-RuleNode *match_top_node() { return ms.top > ms.base ? ms.stack[ms.top - 1].node : nullptr; }
 
 static bool section_end(const SectionEntry *e) { return e == nullptr || e->section == nullptr; }
 
@@ -300,7 +289,7 @@ static std::int32_t under_polarity(std::int32_t r, bool negated)
 
 // At every evaluation from outside: the kept nodes are forgotten, and the
 // screens are taken again when a link or the built-in table changed them.
-static void enter_evaluation()
+[[gnu::always_inline]] static inline void enter_evaluation()
 {
     forget_paths();
     if (rule_modules.screens_serial != builtin_screens_serial)

@@ -59,9 +59,14 @@ struct MatchState {
 extern MatchState match_state;
 
 // Empties the match stack (the drivers call it before every match).
-void match_stack_reset();
+inline void match_stack_reset() { match_state.base = match_state.top = match_state.mark = 0; }
 // Empties the position, node-frame and choice-point stacks.
-void match_choice_reset();
+inline void match_choice_reset()
+{
+    match_state.position_top = 0;
+    match_state.frame_top = 0;
+    match_state.choice_top = 0;
+}
 // Everything: both of the above and the context words.
 void matcher_reset();
 
@@ -74,4 +79,8 @@ int rule_eval_list(int mode, int *called);
 int rule_find_resume(RuleNode **start, RuleNode **entry);
 
 // The node on top of the match stack (the fired leaf after a match), or none.
-RuleNode *match_top_node();
+inline RuleNode *match_top_node()
+{
+    const MatchState &m = match_state;
+    return m.top > m.base ? m.stack[m.top - 1].node : nullptr;
+}

@@ -12,8 +12,8 @@
 #include "interpreter/ruleset_driver.h"
 
 VarRegister var_register_store[VAR_REGISTERS];
-// Every local register counts as written until the first unbinding.
-std::uint32_t local_registers_written = 0xFFFFFu;
+// Every local and upper register counts as written until the first unbinding.
+std::uint32_t local_registers_written = 0xFFFFFu | UPPER_REGISTERS_BIT;
 std::int16_t var_cell[VAR_REGISTERS];
 PendingEdit pending_edit;
 
@@ -99,6 +99,17 @@ void reset_registers(int mode)
     unbind_range(100, 129);
     unbind_ten(50);
     match_choice_reset();
+}
+
+void clear_upper_registers()
+{
+    if ((local_registers_written & UPPER_REGISTERS_BIT) == 0)
+        return;
+    local_registers_written &= ~UPPER_REGISTERS_BIT;
+    // One store a register, without a loop.
+#pragma GCC unroll 128
+    for (int r = 101; r < VAR_REGISTERS; ++r)
+        var_register_store[r].item_b = -1;
 }
 
 void reset_local_registers(int mode)

@@ -23,8 +23,11 @@ inline constexpr const VarRegister (&var_registers)[VAR_REGISTERS] = var_registe
 // The local registers, 50..59 and 80..89, which every rule cycle unbinds, by
 // a bit each (bit k for 50 + k, bit 10 + k for 80 + k): a local register
 // whose bit is clear is unbound (fs none, both items -1, iteration 0), so an
-// unbinding of the block passes over it.
+// unbinding of the block passes over it.  Bit UPPER_REGISTERS_BIT stands
+// for 101..199, whose second items every rule set starts with -1: while it
+// is clear, each of them has its second item -1.
 extern std::uint32_t local_registers_written;
+constexpr std::uint32_t UPPER_REGISTERS_BIT = std::uint32_t{1} << 20;
 
 constexpr std::uint32_t local_register_bit(int n)
 {
@@ -32,6 +35,8 @@ constexpr std::uint32_t local_register_bit(int n)
         return std::uint32_t{1} << (n - 50);
     if (n >= 80 && n < 90)
         return std::uint32_t{1} << (n - 70);
+    if (n > 100)
+        return UPPER_REGISTERS_BIT;
     return 0;
 }
 struct LocalRegisterBits {
@@ -44,7 +49,7 @@ inline constexpr LocalRegisterBits local_register_bits = [] {
     return b;
 }();
 
-// Register n for writing; a local one counts as written.
+// Register n for writing; a local or upper one counts as written.
 inline VarRegister &var_register_at(int n)
 {
     local_registers_written |= local_register_bits.of[n];
@@ -109,4 +114,7 @@ int cell_list_replace(int cell, int old_value, int new_value);
 int find_segment_position(int cell);
 void compact_item_links(int item);
 void reset_registers(int mode);
+// Sets the second item of every register from 101 on to -1 (the start of a
+// rule set); passes over them while none was written since.
+void clear_upper_registers();
 void reset_local_registers(int mode);

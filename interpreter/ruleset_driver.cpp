@@ -338,10 +338,7 @@ int run_rule_sets()
     for (int i = 0; i < RULESET_SLOTS && d.list.offsets[i] != -1; ++i) {
         if (i < d.first_slot || i > d.last_slot || d.list.not_executed[i] == -1)
             continue;
-            // One store a register, without a loop.
-#pragma GCC unroll 128
-        for (int r = 101; r < VAR_REGISTERS; ++r)
-            var_register_at(r).item_b = -1;
+        clear_upper_registers();
         d.current_position = static_cast<std::int16_t>(chart_first_cell(d.current_position));
         d.call_depth = 0;
         std::memset(d.frames[0].saved, 0, sizeof d.frames[0].saved);

@@ -102,6 +102,28 @@ TEST(RuleVars, UnbindersUnbindEveryWrittenLocalRegister)
     }
 }
 
+// The start of a rule set takes the second item of every register from 101
+// on back to -1, each time after fresh writes, and leaves the others and the
+// other fields alone.
+TEST(RuleVars, UpperRegistersLoseTheirSecondItemAtEachRuleSet)
+{
+    rule_env_reset();
+    const int regs[] = {99, 100, 101, 150, 199};
+    for (int round = 0; round < 3; ++round) {
+        for (int n : regs) {
+            VarRegister &r = var_register_at(n);
+            r.item_a = 4;
+            r.item_b = static_cast<std::int16_t>(round + 1);
+        }
+        clear_upper_registers();
+        for (int n : regs) {
+            EXPECT_EQ(var_registers[n].item_b, n > 100 ? -1 : round + 1)
+                << "round " << round << " register " << n;
+            EXPECT_EQ(var_registers[n].item_a, 4) << "round " << round << " register " << n;
+        }
+    }
+}
+
 TEST(RuleVars, RuleVarIndex)
 {
     const int cases[][2] = {{95, -1}, {90, -1}, {99, -1}, {89, 89}, {100, 100}, {0, 0}, {101, 101}};
