@@ -202,9 +202,9 @@ static void forget_paths()
 }
 
 // Looks a numbered path up by its steps, without reading the rule code, as
-// fs_get_path would.  Out of line, so that the kept case of path_node stays
-// a compare.
-[[gnu::noinline]] static const FeatureNode *look_path_up(const RuleArg *var, std::uint16_t path)
+// fs_get_path would.
+[[gnu::always_inline]] static inline const FeatureNode *find_path(const RuleArg *var,
+                                                                  std::uint16_t path)
 {
     const GuardPathSteps &s = guard_path_steps[path];
     const FeatureNode *n;
@@ -221,10 +221,25 @@ static void forget_paths()
     return n;
 }
 
+// find_path out of line, so that the kept case of path_node stays a compare.
+[[gnu::noinline]] static const FeatureNode *look_path_up(const RuleArg *var, std::uint16_t path)
+{
+    return find_path(var, path);
+}
+
 static const FeatureNode *path_node(const RuleArg *var, std::uint16_t path)
 {
     const PathLookup &e = seen.at[path];
     return e.stamp == seen.now ? e.node : look_path_up(var, path);
+}
+
+// path_node with the lookup inline, for the loop over a chain's paths, where
+// most nodes are not kept yet.
+[[gnu::always_inline]] static inline const FeatureNode *chain_path_node(const RuleArg *var,
+                                                                        std::uint16_t path)
+{
+    const PathLookup &e = seen.at[path];
+    return e.stamp == seen.now ? e.node : find_path(var, path);
 }
 
 // Whether every variable's register of a decided test holds a constituent
@@ -575,7 +590,7 @@ static std::uint64_t chain_may_hold(GuardChain *c)
     std::uint64_t m = c->tried_members;
     for (int i = 0; i < c->path_count && m != ~std::uint64_t{0}; ++i) {
         const GuardChainPath &p = c->paths[i];
-        const FeatureNode *n = path_node(p.var, p.path);
+        const FeatureNode *n = chain_path_node(p.var, p.path);
         if ((p.set_members | p.unset_members) != 0)
             m |= holds_value(n) ? p.set_members : p.unset_members;
         if (n != nullptr)
