@@ -1213,3 +1213,46 @@ TEST(ImportMapping, PhrasesOfAPronounPlaceholder)
     EXPECT_EQ(s->renderings.size(), 1u);
     EXPECT_EQ(s->renderings.at(0).form.text, s8(u8"手を洗う"));
 }
+
+// An edict verb phrase gloss of a verb and its object or complement is a
+// headword where its first rendering comes from a first sense or an
+// expression and is none of the verb's own; the grammar's constructions
+// stay out (a closed-class word last, an -ing form, home, a linking verb
+// before an adjective, a light verb before an article).
+TEST(ImportMapping, VerbIdiomsOfEdictGlosses)
+{
+    std::vector<EdictEntry> edict =
+        parse_lines(u8"泣き崩れる [なきくずれる] /(v1,vi) to break down crying/(P)/\n"
+                    u8"青ざめる [あおざめる] /(v1,vi) to turn pale/(P)/\n"
+                    u8"太る [ふとる] /(v5r,vi) to put on weight/to gain weight/(P)/\n"
+                    u8"決まる [きまる] /(v5r,vi) (1) to be decided/(v5r,vi) (2) to go well/(P)/\n"
+                    u8"読み終える [よみおえる] /(v1,vt) to finish reading/(P)/\n"
+                    u8"暮れる [くれる] /(v1,vi) to get dark/(P)/\n"
+                    u8"とする /(exp) to think that/(P)/\n"
+                    u8"呼び戻す [よびもどす] /(v5s,vt) to call home/(P)/\n"
+                    u8"落ち込む [おちこむ] /(v5m,vi) to feel sad/(P)/\n"
+                    u8"下す [くだす] /(v5s,vt) to make a decision/(P)/\n"
+                    u8"食べる [たべる] /(v1,vt) to eat/to eat breakfast/(P)/");
+    WordnetData wn;
+    for (const char *verb : {"break", "turn", "put", "gain", "go", "finish", "get", "think", "call",
+                             "eat", "read", "feel", "make"})
+        wn.words[WN_VERB][verb].transitive_frames = 1;
+    wn.words[WN_ADJ]["dark"] = WnWord{};
+    wn.words[WN_ADJ]["sad"] = WnWord{};
+    std::set<std::string> closed = {"that", "on"};
+    ImportSources src;
+    src.edict = &edict;
+    src.wordnet = &wn;
+    src.closed = &closed;
+    std::vector<ImportEntry> store;
+    import_build(src, store);
+    std::set<std::string> phrases;
+    for (const std::string &h : headwords_of(store))
+        if (h.find('^') != std::string::npos)
+            phrases.insert(h);
+    EXPECT_EQ(phrases, (std::set<std::string>{"break^down^crying", "gain^weight", "put^on^weight",
+                                              "turn^pale"}));
+    const ImportSense *s = find_sense(store, "turn^pale", EPOS_VERB);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->renderings.at(0).form.text, s8(u8"青ざめる"));
+}

@@ -205,8 +205,14 @@ bool has_rare_kanji(const std::string &text, const std::set<std::string> &common
     return false;
 }
 
+// `idioms` gathers, by verb phrase gloss, the renderings of a first sense
+// or of an expression (泣き崩れる "to break down crying"), of which
+// keeps_verb_idiom asks the phrase's first: a later sense of a common verb
+// is rarely what the phrase says first (決まる "to go well", 負ける "to
+// reduce the price").
 void index_edict(const std::vector<EdictEntry> &edict, const PriorityIndex *priority,
-                 CandidateIndex (&index)[EPOS_COUNT], std::map<std::string, int> &phrases)
+                 CandidateIndex (&index)[EPOS_COUNT], std::map<std::string, int> &phrases,
+                 std::map<std::string, std::set<std::string>> &idioms)
 {
     const std::set<std::string> common = common_kanji(edict);
     for (const EdictEntry &e : edict) {
@@ -262,6 +268,8 @@ void index_edict(const std::vector<EdictEntry> &edict, const PriorityIndex *prio
                         if (phrase_head && (import_phrase_of_words(key, '^', p) == key ||
                                             (p == EPOS_VERB && import_is_particle_verb(key))))
                             phrases[key] |= 1 << p;
+                        if (phrase_head && p == EPOS_VERB && (si == 0 || has(s.pos, "exp")))
+                            idioms[key].insert(f.text);
                     }
                 };
                 if (verb_gloss) {
@@ -839,6 +847,30 @@ std::vector<Rendering> synonym_renderings(const WordnetData *wn, const std::stri
     return out;
 }
 
+// The first rendering of an edict phrase `head`, or "" for none.
+std::string first_edict_rendering(const CandidateIndex &edict_verbs, const std::string &head)
+{
+    auto phrase = edict_verbs.find(head);
+    if (phrase == edict_verbs.end())
+        return "";
+    std::vector<Rendering> ranked = merge_candidates(&phrase->second, nullptr);
+    return ranked.empty() ? "" : ranked.front().form.text;
+}
+
+// 1 when edict or freedict renders the verb or phrase `part` as `text`.
+bool renders_as(const CandidateIndex &edict_verbs, const CandidateIndex &freedict_verbs,
+                const std::string &part, const std::string &text)
+{
+    for (const CandidateIndex *index : {&edict_verbs, &freedict_verbs}) {
+        auto own = index->find(part);
+        if (own != index->end() &&
+            std::any_of(own->second.begin(), own->second.end(),
+                        [&](const Candidate &c) { return c.form.text == text; }))
+            return true;
+    }
+    return false;
+}
+
 // 1 when an edict phrasal verb of a verb, its particle and a preposition
 // (look forward to, run out of, put up with) becomes a headword: WordNet
 // has it, or has it without its preposition (look_forward, run_out), and
@@ -857,22 +889,13 @@ bool keeps_particle_verb(const WordnetData *wn, const std::string &head,
     std::string shorter = lemma.substr(0, lemma.rfind('_'));
     if (!wn->words[WN_VERB].count(lemma) && !wn->words[WN_VERB].count(shorter))
         return false;
-    auto phrase = edict_verbs.find(head);
-    if (phrase == edict_verbs.end())
+    std::string first = first_edict_rendering(edict_verbs, head);
+    if (first.empty())
         return false;
-    std::vector<Rendering> ranked = merge_candidates(&phrase->second, nullptr);
-    if (ranked.empty())
-        return false;
-    const std::string &first = ranked.front().form.text;
     std::replace(shorter.begin(), shorter.end(), '_', '^');
     for (const std::string &part : {head.substr(0, head.find('^')), shorter})
-        for (const CandidateIndex *index : {&edict_verbs, &freedict_verbs}) {
-            auto own = index->find(part);
-            if (own != index->end() &&
-                std::any_of(own->second.begin(), own->second.end(),
-                            [&](const Candidate &c) { return c.form.text == first; }))
-                return false;
-        }
+        if (renders_as(edict_verbs, freedict_verbs, part, first))
+            return false;
     return true;
 }
 
@@ -1265,6 +1288,38 @@ void add_names(const NameList &names,
 // for 一人で) and stays out.  A plural possessive takes its noun in either
 // number (change^their^mind, change^their^minds).  The entries stay sorted
 // by headword.
+// 1 when an edict verb phrase of a verb and its object or complement
+// (make sense, keep in mind, take into account) becomes a headword: its
+// first word is a WordNet verb, its words are more than the verb and its
+// particles, and its first rendering is none of the verb's own and comes
+// from a first sense or an expression (index_edict's `idioms`).  The
+// grammar's constructions stay out: a closed-class word last (think that),
+// an -ing form after the verb (finish reading), home after it (call home),
+// a linking verb before an adjective (get dark 暗くなる, feel sad 悲しい),
+// a light verb before an article (make a decision: by its object's class).
+bool keeps_verb_idiom(const WordnetData *wn, const std::set<std::string> *closed,
+                      const std::string &head,
+                      const std::map<std::string, std::set<std::string>> &idioms,
+                      const CandidateIndex &edict_verbs, const CandidateIndex &freedict_verbs)
+{
+    static const char *const kLinking[] = {"get",  "become", "feel",  "look",
+                                           "seem", "sound",  "taste", "smell"};
+    static const char *const kLight[] = {"make", "take", "give", "have", "do"};
+    static const char *const kArticles[] = {"a", "an", "the"};
+    std::vector<std::string> words = phrase_words(head);
+    const std::string &verb = words.front();
+    if (!wn || words.size() < 2 || import_is_particle_verb(head) ||
+        !wn->words[WN_VERB].count(verb) || (closed && closed->count(words.back())) ||
+        (ends_with(words[1], "ing") && is_verb_form(*wn, words[1])) || words[1] == "home" ||
+        (in_list(verb, kLinking) && wn->words[WN_ADJ].count(words[1])) ||
+        (in_list(verb, kLight) && in_list(words[1], kArticles)))
+        return false;
+    std::string first = first_edict_rendering(edict_verbs, head);
+    auto idiom = idioms.find(head);
+    return !first.empty() && idiom != idioms.end() && idiom->second.count(first) &&
+           !renders_as(edict_verbs, freedict_verbs, verb, first);
+}
+
 // The plural of a WordNet noun (mind: minds, life: lives), "" for a word
 // that is no noun or a plural already (hands, teeth).
 std::string noun_plural(const WordnetData *wn, const std::string &w)
@@ -1397,7 +1452,8 @@ void import_build(const ImportSources &src, std::vector<ImportEntry> &out)
     CandidateIndex from_edict[EPOS_COUNT];
     CandidateIndex from_freedict[EPOS_COUNT];
     std::map<std::string, int> edict_phrases;
-    index_edict(edict, src.priority, from_edict, edict_phrases);
+    std::map<std::string, std::set<std::string>> verb_idioms;
+    index_edict(edict, src.priority, from_edict, edict_phrases, verb_idioms);
     FormIndex forms = index_forms(edict);
     // Headwords and the parts of speech each may take: WordNet's common words
     // and freedict's entries.
@@ -1427,10 +1483,13 @@ void import_build(const ImportSources &src, std::vector<ImportEntry> &out)
         int kept = 0;
         for (int p = 0; p < EPOS_COUNT; p++)
             if ((mask & (1 << p)) &&
-                (p == EPOS_VERB ? keeps_particle_verb(wn, head, from_edict[EPOS_VERB],
-                                                      from_freedict[EPOS_VERB]) ||
-                                      !import_pronoun_phrases(head).empty()
-                                : import_keeps_phrase(head, static_cast<EPos>(p), src.closed, wn)))
+                (p == EPOS_VERB
+                     ? keeps_particle_verb(wn, head, from_edict[EPOS_VERB],
+                                           from_freedict[EPOS_VERB]) ||
+                           !import_pronoun_phrases(head).empty() ||
+                           keeps_verb_idiom(wn, src.closed, head, verb_idioms,
+                                            from_edict[EPOS_VERB], from_freedict[EPOS_VERB])
+                     : import_keeps_phrase(head, static_cast<EPos>(p), src.closed, wn)))
                 kept |= 1 << p;
         return kept;
     };
