@@ -249,7 +249,7 @@ namespace {
 // the list's bytes, each entry holding a copy of the bytes to compare and
 // the codes with the stamp they were read under.  A hit gives exactly the
 // codes interning would give (and interning would create none of them).
-constexpr int NAME_LISTS = 128;            // entries of the table
+constexpr int NAME_LISTS = 64;             // entries of the table
 constexpr unsigned NAME_LIST_BYTES = 480;  // longest list kept, size field included
 constexpr int NAME_LIST_CODES = 120;       // most names of a list kept
 
