@@ -8,6 +8,20 @@
 #include "core/abort_hooks.h"
 #include "platform/message_box.h"
 
+namespace {
+
+constexpr FsBucketTable bucket_table()
+{
+    FsBucketTable t{};
+    for (unsigned c = 0; c < unsigned{FS_BUCKET_CODES}; c++)
+        t.of[c] = static_cast<uint8_t>(c % unsigned{FS_BUCKETS});
+    return t;
+}
+
+}  // namespace
+
+constexpr FsBucketTable fs_buckets = bucket_table();
+
 ValuePool value_pool;
 FsStructPool fs_struct_pool;
 FsNodePool fs_node_pool;

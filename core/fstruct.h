@@ -39,11 +39,20 @@ struct FeatureStruct {
 };
 static_assert(FS_BUCKETS <= 64, "one bit of FeatureStruct::filled per bucket");
 
-// The bucket of attr (0 or more).  Unsigned: a signed remainder costs a
-// sign correction where the compiler only knows attr is a SymbolId.
+// The bucket of each code, code mod FS_BUCKETS: a load where the remainder
+// costs two multiplies, a shift and a subtraction.  A number past the codes
+// (none is a structure's attribute) takes the bucket of its low 14 bits.
+constexpr int FS_BUCKET_CODES = 1 << 14;
+static_assert(SYM_MAX <= FS_BUCKET_CODES, "every code has its own entry");
+struct FsBucketTable {
+    uint8_t of[FS_BUCKET_CODES];
+};
+extern const FsBucketTable fs_buckets;
+
+// The bucket of attr (0 or more).
 inline unsigned fs_bucket_of(SymbolId attr)
 {
-    return static_cast<uint16_t>(attr) % unsigned{FS_BUCKETS};
+    return fs_buckets.of[static_cast<uint16_t>(attr) & unsigned{FS_BUCKET_CODES - 1}];
 }
 
 // The bucket of attr (0 or more) for a writer that may put a node in it.
