@@ -1256,3 +1256,44 @@ TEST(ImportMapping, VerbIdiomsOfEdictGlosses)
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->renderings.at(0).form.text, s8(u8"青ざめる"));
 }
+
+// A verb takes the transitive sense of each imported phrasal verb of a
+// particle that may follow its object (hold the boy back) as a sense of
+// its own marked with the particle, unless a hand-written one has that
+// particle; a word without imported verb senses (the noun water) takes
+// none.
+TEST(ImportMapping, PhrasalSensesForAParticleAfterTheObject)
+{
+    std::vector<EdictEntry> edict = parse_lines(u8"持つ [もつ] /(v5t,vt) to hold/(P)/\n"
+                                                u8"抑える [おさえる] /(v1,vt) to hold back/(P)/\n"
+                                                u8"諦める [あきらめる] /(v1,vt) to give up/(P)/\n"
+                                                u8"与える [あたえる] /(v1,vt) to give/(P)/\n"
+                                                u8"水 [みず] /(n) water/(P)/\n"
+                                                u8"薄める [うすめる] /(v1,vt) to water down/(P)/");
+    WordnetData wn;
+    for (const char *verb : {"hold", "hold_back", "give", "give_up", "water_down"})
+        wn.words[WN_VERB][verb].transitive_frames = 1;
+    wn.words[WN_NOUN]["water"] = WnWord{};
+    wn.exc[WN_VERB]["hold"] = {"held"};
+    std::set<std::string> core = {"give^up"};
+    ImportSources src;
+    src.edict = &edict;
+    src.wordnet = &wn;
+    src.core_particle_verbs = &core;
+    std::vector<ImportEntry> store;
+    import_build(src, store);
+    std::map<std::string, std::string> particles;
+    for (const ImportEntry &e : store)
+        for (const ImportSense &s : e.senses)
+            if (!s.particle.empty())
+                particles[e.headword + " " + s.particle] = s.renderings.at(0).form.text;
+    EXPECT_EQ(particles, (std::map<std::string, std::string>{{"hold back", s8(u8"抑える")}}));
+    const ImportEntry *hold = nullptr;
+    for (const ImportEntry &e : store)
+        if (e.headword == "hold")
+            hold = &e;
+    ASSERT_NE(hold, nullptr);
+    std::ostringstream out;
+    source_write_sense(out, "hold", hold->senses.back(), 2, CounterList{});
+    EXPECT_NE(out.str().find(" PRT=back M:ED=held M:EN=held"), std::string::npos) << out.str();
+}

@@ -1320,6 +1320,51 @@ bool keeps_verb_idiom(const WordnetData *wn, const std::set<std::string> *closed
            !renders_as(edict_verbs, freedict_verbs, verb, first);
 }
 
+// Gives a verb the transitive sense of each of its imported phrasal verbs
+// of a particle that may follow its object (call^back, figure^out) as a
+// sense marked with the particle (PRT), unless the verb has a hand-written
+// one: before the rules the analysis keeps that sense where the particle
+// stands after the object (hold the boy back 抑える, put it back 戻す),
+// which the lexical scan cannot read as the phrase.  Only a verb with
+// imported verb senses takes one: a noun (water) would gain a verb reading.
+void add_split_particle_senses(const WordnetData *wn,
+                               const std::set<std::string> *core_particle_verbs,
+                               std::vector<ImportEntry> &out)
+{
+    static const char *const kSplit[] = {"up",   "down", "out", "off",   "away",
+                                         "back", "on",   "in",  "around"};
+    std::map<std::string, ImportSense> senses;  // by verb and particle
+    for (const ImportEntry &e : out) {
+        std::vector<std::string> words = phrase_words(e.headword);
+        if (words.size() != 2 || !in_list(words[1], kSplit) ||
+            (core_particle_verbs && core_particle_verbs->count(e.headword)))
+            continue;
+        for (const ImportSense &s : e.senses)
+            if (s.pos == EPOS_VERB && s.transitive) {
+                ImportSense prt = s;
+                prt.particle = words[1];
+                prt.forms.clear();
+                english_fields(wn, words[0], prt);
+                senses.emplace(e.headword, std::move(prt));
+                break;
+            }
+    }
+    if (senses.empty())
+        return;
+    std::map<std::string, size_t> at;
+    for (size_t i = 0; i < out.size(); i++)
+        at[out[i].headword] = i;
+    for (auto &[phrase, s] : senses) {
+        auto it = at.find(phrase.substr(0, phrase.find('^')));
+        if (it == at.end())
+            continue;
+        std::vector<ImportSense> &verb = out[it->second].senses;
+        if (std::any_of(verb.begin(), verb.end(),
+                        [](const ImportSense &v) { return v.pos == EPOS_VERB; }))
+            verb.push_back(std::move(s));
+    }
+}
+
 // The plural of a WordNet noun (mind: minds, life: lives), "" for a word
 // that is no noun or a plural already (hands, teeth).
 std::string noun_plural(const WordnetData *wn, const std::string &w)
@@ -1674,6 +1719,7 @@ void import_build(const ImportSources &src, std::vector<ImportEntry> &out)
                          });
         out.push_back(std::move(entry));
     }
+    add_split_particle_senses(wn, src.core_particle_verbs, out);
     add_pronoun_phrases(wn, src.hand_written, out);
     if (src.names)
         add_names(*src.names, wn_names, heads, src.hand_written, out);

@@ -45,6 +45,8 @@ struct ImportSense {
     bool proper = false;      // nouns: a name (Hawaii ハワイ)
     bool participle = false;  // adjectives: a participle said by a verb in ている
                               // (crowded 混んでいる), read as the adjective after be
+    std::string particle;     // verbs: the particle of a phrasal sense (PRT), which a
+                              // verb takes from its phrase (call^back: call ... back)
     std::string vframe;       // verbs: the complements of its first WordNet synset
                               // (import_verb_frames: "TOINF", "ING", "TOINF/ING")
     bool derived = false;     // renderings made from the word it is derived from (DERIVED=T)
@@ -97,6 +99,8 @@ struct ImportSources {
     const CoreForms *core_forms = nullptr;
     // Written forms of edict's nouns that take する (import_suru_nouns).
     const std::set<std::string> *suru_nouns = nullptr;
+    // The hand-written verbs' phrasal senses, as phrases ("give^up").
+    const std::set<std::string> *core_particle_verbs = nullptr;
 };
 
 // The object class of a noun whose nouns-classes class (WordNet) is none:

@@ -210,6 +210,15 @@ int main(int argc, char **argv)
         closed_words.insert(head);
     src.closed = &closed_words;
     src.suru_nouns = &suru_nouns;
+    std::set<std::string> core_particle_verbs;
+    for (const auto &[head, entry] : core.entries)
+        for (const std::string &line : entry.lines) {
+            size_t at = line.find(" PRT=");
+            if (at != std::string::npos)
+                core_particle_verbs.insert(head + "^" +
+                                           line.substr(at + 5, line.find(' ', at + 5) - at - 5));
+        }
+    src.core_particle_verbs = &core_particle_verbs;
     src.edict = &edict;
     src.freedict = &freedict;
     src.wordnet = &wordnet;

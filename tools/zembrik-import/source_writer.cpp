@@ -63,6 +63,8 @@ void write_s(std::ostream &out, const ImportSense &s)
             out << "+VIA VP=06A EMAPS=SUB=AIR/DOB=OBJ";
         else
             out << "+V VP=02A EMAPS=SUB=OBJ EINT=N EASP=ACT";
+        if (!s.particle.empty())
+            out << " PRT=" << s.particle;
         if (!s.vframe.empty())
             out << " VFRAME=" << s.vframe;
         break;
