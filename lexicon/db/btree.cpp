@@ -205,6 +205,7 @@ uint32_t root_of(DicHandle *h)
 // each step, so a damaged tree cannot make the descent loop.
 int descend(DicHandle *h, const char *key, int level, PathStep *path, int *depth, unsigned char *p)
 {
+    dic_index_search_begin();
     uint32_t off = root_of(h);
     int want = -1;
     for (int d = 0; d < bt_max_levels; d++) {
@@ -849,6 +850,7 @@ static int search_longest(DicHandle *h, const char *text, int least, int *matche
     if (L > bt_max_key)
         L = bt_max_key;
 
+    dic_index_search_begin();
     uint32_t off = root_of(h);
     int want = -1, d = 0;
     // Each page is read in place in the index file's mapping, or straight

@@ -221,6 +221,10 @@ static void map_index(DicHandle *h)
     if (fstat(h->bt_fd, &st) != 0 || st.st_size <= 0)
         return;
     size_t len = static_cast<size_t>(st.st_size);
+    if (dic_fixed_reader(h)) {
+        h->bt_file_len = len;
+        return;
+    }
     if (h->bt_map && len <= h->bt_map_len) {
         h->bt_file_len = len;
         return;
@@ -240,8 +244,11 @@ int dic_read_index(DicHandle *h, uint32_t off, void *buf, int len)
     size_t end = static_cast<size_t>(off) + static_cast<size_t>(len);
     if (end > h->bt_file_len)
         map_index(h);
-    if (end <= h->bt_file_len) {
-        std::memcpy(buf, h->bt_map + off, static_cast<size_t>(len));
+    const unsigned char *from = nullptr;
+    if (end <= h->bt_file_len)
+        from = dic_fixed_reader(h) ? dic_index_cached(h, off, len) : h->bt_map + off;
+    if (from) {
+        std::memcpy(buf, from, static_cast<size_t>(len));
         uint64_t avail = h->bt_file_len;
         dic_txn_overlay(h, h->bt_fd, buf, static_cast<size_t>(len), off, &avail);
         if (avail < end)
@@ -255,7 +262,7 @@ const unsigned char *dic_index_view_grown(DicHandle *h, uint32_t off, int len)
 {
     size_t end = static_cast<size_t>(off) + static_cast<size_t>(len);
     map_index(h);
-    return end <= h->bt_file_len ? h->bt_map + off : nullptr;
+    return end <= h->bt_file_len ? dic_index_cached(h, off, len) : nullptr;
 }
 
 static bool file_exists(const char *base, const char *ext)

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <sys/types.h>
 
+#include "lexicon/db/index_cache.h"
 #include "lexicon/db/limits.h"
 
 // Byte offsets inside a DicControl (44 bytes, both files; big-endian).
@@ -53,7 +54,8 @@ struct DicHandle {
     int32_t revision;
     char lock_path[dic_lock_path_size];
     // Read-only view of the index file for page reads, mapped with room to
-    // grow; only the first bt_file_len bytes are read.
+    // grow; only the first bt_file_len bytes are read.  A fixed reader maps
+    // nothing and reads through the index cache (index_cache.h).
     const unsigned char *bt_map;
     size_t bt_map_len;
     size_t bt_file_len;
@@ -133,8 +135,9 @@ int dic_read_index(DicHandle *h, uint32_t off, void *buf, int len);
 // one is settled when it opens (a read handle neither writes nor takes a
 // journal view later).
 inline bool dic_fixed_reader(const DicHandle *h) { return h && h->fixed_files && h->lock_fd < 0; }
-// The len bytes of the index file at off in place in its mapping, for a
-// fixed reader (dic_fixed_reader); none when they must be read.  Bytes past
+// The len bytes of the index file at off in place in the index cache
+// (index_cache.h), for a fixed reader (dic_fixed_reader); none when they must
+// be read.  Bytes past
 // the file's length when the handle last looked take dic_index_view_grown,
 // which looks again.
 const unsigned char *dic_index_view_grown(DicHandle *h, uint32_t off, int len);
@@ -144,7 +147,7 @@ inline const unsigned char *dic_index_view(DicHandle *h, uint32_t off, int len)
         return nullptr;
     if (static_cast<size_t>(off) + static_cast<size_t>(len) > h->bt_file_len)
         return dic_index_view_grown(h, off, len);
-    return h->bt_map + off;
+    return dic_index_cached(h, off, len);
 }
 // Writes / reads len bytes of one file of the handle at off; 1 or -1 with
 // the given code set.  Inside a transaction (dic_journal.h) a write is held
