@@ -14,6 +14,7 @@ namespace {
 constexpr int index_ways = 8;
 constexpr int index_sets = dic_index_cache_pages / index_ways;
 static_assert((index_sets & (index_sets - 1)) == 0, "a power of two");
+static_assert(dic_index_cache_pages < 65536, "a way's index fits the front table");
 
 struct PageTag {
     uint32_t page;    // page number in its file
@@ -29,6 +30,10 @@ struct IndexCache {
 };
 
 IndexCache cache;
+// The way that last held each page number (low bits), one plus its index: a
+// hit is found without walking its set.
+constexpr uint32_t front_size = 8192;
+uint16_t front[front_size];
 uint32_t use_count;
 uint32_t search_serial = 1;
 
@@ -43,16 +48,28 @@ const unsigned char *dic_index_cached(const DicHandle *h, uint32_t off, int len)
         static_cast<size_t>(off) + static_cast<size_t>(len) > h->bt_file_len)
         return nullptr;
     uint32_t gen = dic_cache_generation();
-    uint32_t set = (page ^ (static_cast<uint32_t>(h->slot) * 0x9E3779B1u)) & (index_sets - 1);
-    int first = static_cast<int>(set) * index_ways, victim = -1;
     ++use_count;
-    for (int i = first; i < first + index_ways; ++i) {
-        PageTag &t = cache.tags[i];
-        if (t.gen == gen && t.page == page && t.serial == h->serial) {
+    if (int f = front[page & (front_size - 1)]) {
+        PageTag &t = cache.tags[f - 1];
+        if (t.page == page && t.serial == h->serial && t.gen == gen) {
             t.used = use_count;
             t.search = search_serial;
+            return cache.data[f - 1] + from;
+        }
+    }
+    uint32_t set = (page ^ (static_cast<uint32_t>(h->slot) * 0x9E3779B1u)) & (index_sets - 1);
+    int first = static_cast<int>(set) * index_ways, victim = -1;
+    for (int i = first; i < first + index_ways; ++i) {
+        PageTag &t = cache.tags[i];
+        if (t.page == page && t.serial == h->serial && t.gen == gen) {
+            t.used = use_count;
+            t.search = search_serial;
+            front[page & (front_size - 1)] = static_cast<uint16_t>(i + 1);
             return cache.data[i] + from;
         }
+    }
+    for (int i = first; i < first + index_ways; ++i) {
+        const PageTag &t = cache.tags[i];
         if (t.gen == gen && t.search == search_serial)
             continue;  // held by this search
         // Ages as differences, so that the count may wrap round; an empty way first.
@@ -72,5 +89,6 @@ const unsigned char *dic_index_cached(const DicHandle *h, uint32_t off, int len)
     if (r != static_cast<ssize_t>(want))
         return nullptr;
     t = {page, gen, h->serial, use_count, search_serial};
+    front[page & (front_size - 1)] = static_cast<uint16_t>(victim + 1);
     return cache.data[victim] + from;
 }
