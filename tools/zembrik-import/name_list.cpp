@@ -61,6 +61,27 @@ bool is_romaji_name(std::string_view w)
     return true;
 }
 
+// Calls each(gloss, note, index) for each "/"-separated gloss of rest, the
+// gloss without a final " (note)", and note the text inside it ("" none).
+template <class Each>
+void for_each_gloss(std::string_view rest, Each each)
+{
+    int index = 0;
+    while (!rest.empty()) {
+        size_t slash = rest.find('/');
+        std::string_view g = trim_blanks(rest.substr(0, slash)), note_text;
+        size_t note = g.find(" (");
+        if (note != std::string_view::npos && g.back() == ')') {
+            note_text = g.substr(note + 2, g.size() - note - 3);
+            g = trim_blanks(g.substr(0, note));
+        }
+        each(g, note_text, index++);
+        if (slash == std::string_view::npos)
+            break;
+        rest = rest.substr(slash + 1);
+    }
+}
+
 // A line with a reading: its headword counts, and a place's glosses that
 // its reading spells become place candidates.  A gloss noted as a city,
 // town or the like names the whole 〜市, 〜町 and is left to the place itself.
@@ -86,26 +107,14 @@ void add_place_line(std::string_view head, std::string_view rest, NameList &list
     if (!place || romaji.empty())
         return;
     std::string key = name_key(romaji);
-    rest = trim_blanks(rest.substr(kinds_end + 1));
-    int gloss = 0;
-    while (!rest.empty()) {
-        size_t slash = rest.find('/');
-        std::string_view g = trim_blanks(rest.substr(0, slash));
-        size_t note = g.find(" (");
-        bool whole = true;
-        if (note != std::string_view::npos && g.back() == ')') {
-            std::string_view what = g.substr(note + 2, g.size() - note - 3);
-            whole = what != "city" && what != "town" && what != "village" && what != "prefecture" &&
-                    what != "ward" && what != "county" && what != "district";
-            g = trim_blanks(g.substr(0, note));
-        }
-        if (whole && is_romaji_name(g) && name_key(g) == key)
-            list.places[key].push_back({written, gloss});
-        gloss++;
-        if (slash == std::string_view::npos)
-            break;
-        rest = rest.substr(slash + 1);
-    }
+    for_each_gloss(trim_blanks(rest.substr(kinds_end + 1)),
+                   [&](std::string_view g, std::string_view what, int gloss) {
+                       bool whole = what != "city" && what != "town" && what != "village" &&
+                                    what != "prefecture" && what != "ward" && what != "county" &&
+                                    what != "district";
+                       if (whole && is_romaji_name(g) && name_key(g) == key)
+                           list.places[key].push_back({written, gloss});
+                   });
 }
 
 }  // namespace
@@ -233,20 +242,10 @@ void names_add_line(std::string_view line, NameList &list)
                 kinds.find(",g,") != std::string::npos;
         rest = trim_blanks(rest.substr(close + 1));
     }
-    int gloss = 0;
-    while (!rest.empty()) {
-        size_t slash = rest.find('/');
-        std::string_view g = trim_blanks(rest.substr(0, slash));
-        size_t note = g.find(" (");
-        if (note != std::string_view::npos && g.back() == ')')
-            g = trim_blanks(g.substr(0, note));
+    for_each_gloss(rest, [&](std::string_view g, std::string_view, int gloss) {
         if (is_capitalised_word(g))
             list.names[std::string(g)].push_back({std::string(head), gloss, classified, given});
-        gloss++;
-        if (slash == std::string_view::npos)
-            break;
-        rest = rest.substr(slash + 1);
-    }
+    });
 }
 
 int names_read(const std::string &path, NameList &list, std::string &err)
