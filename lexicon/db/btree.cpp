@@ -131,7 +131,8 @@ int read_page(DicHandle *h, uint32_t off, unsigned char *p, int want_level)
 }
 
 // read_page for a page only read: *page is the page in place in the index
-// file's mapping where the handle allows it (dic_index_view), else buf.
+// file's mapping or cache where the handle allows it (dic_index_view), else
+// buf.
 int view_page(DicHandle *h, uint32_t off, unsigned char *buf, int want_level,
               const unsigned char **page)
 {
@@ -187,7 +188,7 @@ int search_page(const char *key, const unsigned char *p, int *pos, int *cmp)
 
 // The root: a handle holding the lock keeps it in memory; any other reads
 // the one on disk, which writers keep current (a fixed reader in place in
-// the index mapping).
+// the index cache).
 uint32_t root_of(DicHandle *h)
 {
     if (h->lock_fd >= 0)
@@ -205,7 +206,6 @@ uint32_t root_of(DicHandle *h)
 // each step, so a damaged tree cannot make the descent loop.
 int descend(DicHandle *h, const char *key, int level, PathStep *path, int *depth, unsigned char *p)
 {
-    dic_index_search_begin();
     uint32_t off = root_of(h);
     int want = -1;
     for (int d = 0; d < bt_max_levels; d++) {
@@ -750,11 +750,12 @@ static long pseudo_key_address(const char *key)
 }
 
 // Descends along key to its leaf, each page in place in the index file's
-// mapping where the handle allows it (view_page), else read into buf: *leaf
+// mapping or cache where the handle allows it (view_page), else read into buf: *leaf
 // is the leaf, *pos and *cmp the lower bound of key in it (search_page).
 static int view_leaf(DicHandle *h, const char *key, unsigned char *buf, const unsigned char **leaf,
                      int *pos, int *cmp)
 {
+    dic_index_search_begin();
     uint32_t off = root_of(h);
     int want = -1;
     for (int d = 0; d < bt_max_levels; d++) {
@@ -853,7 +854,7 @@ static int search_longest(DicHandle *h, const char *text, int least, int *matche
     dic_index_search_begin();
     uint32_t off = root_of(h);
     int want = -1, d = 0;
-    // Each page is read in place in the index file's mapping, or straight
+    // Each page is read in place (view_page), or straight
     // into its buffer: the path's internal pages, or the leaf.
     for (;;) {
         unsigned char *buf = d < bt_max_levels - 1 && want != 0 ? node_bufs[d] : leaf_buf;

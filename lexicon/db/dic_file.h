@@ -137,9 +137,8 @@ int dic_read_index(DicHandle *h, uint32_t off, void *buf, int len);
 inline bool dic_fixed_reader(const DicHandle *h) { return h && h->fixed_files && h->lock_fd < 0; }
 // The len bytes of the index file at off in place in the index cache
 // (index_cache.h), for a fixed reader (dic_fixed_reader); none when they must
-// be read.  Bytes past
-// the file's length when the handle last looked take dic_index_view_grown,
-// which looks again.
+// be read.  Bytes past the file's length when the handle last looked take
+// dic_index_view_grown, which looks again.
 const unsigned char *dic_index_view_grown(DicHandle *h, uint32_t off, int len);
 inline const unsigned char *dic_index_view(DicHandle *h, uint32_t off, int len)
 {

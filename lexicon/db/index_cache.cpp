@@ -37,6 +37,19 @@ uint16_t front[front_size];
 uint32_t use_count;
 uint32_t search_serial = 1;
 
+// Way i answers this view: it is held by the current search from now on.
+const unsigned char *take(int i, uint32_t from)
+{
+    cache.tags[i].used = use_count;
+    cache.tags[i].search = search_serial;
+    return cache.data[i] + from;
+}
+
+bool holds(const PageTag &t, const DicHandle *h, uint32_t page, uint32_t gen)
+{
+    return t.page == page && t.serial == h->serial && t.gen == gen;
+}
+
 }  // namespace
 
 void dic_index_search_begin() { ++search_serial; }
@@ -49,25 +62,16 @@ const unsigned char *dic_index_cached(const DicHandle *h, uint32_t off, int len)
         return nullptr;
     uint32_t gen = dic_cache_generation();
     ++use_count;
-    if (int f = front[page & (front_size - 1)]) {
-        PageTag &t = cache.tags[f - 1];
-        if (t.page == page && t.serial == h->serial && t.gen == gen) {
-            t.used = use_count;
-            t.search = search_serial;
-            return cache.data[f - 1] + from;
-        }
-    }
+    uint16_t &way = front[page & (front_size - 1)];
+    if (way && holds(cache.tags[way - 1], h, page, gen))
+        return take(way - 1, from);
     uint32_t set = (page ^ (static_cast<uint32_t>(h->slot) * 0x9E3779B1u)) & (index_sets - 1);
     int first = static_cast<int>(set) * index_ways, victim = -1;
-    for (int i = first; i < first + index_ways; ++i) {
-        PageTag &t = cache.tags[i];
-        if (t.page == page && t.serial == h->serial && t.gen == gen) {
-            t.used = use_count;
-            t.search = search_serial;
-            front[page & (front_size - 1)] = static_cast<uint16_t>(i + 1);
-            return cache.data[i] + from;
+    for (int i = first; i < first + index_ways; ++i)
+        if (holds(cache.tags[i], h, page, gen)) {
+            way = static_cast<uint16_t>(i + 1);
+            return take(i, from);
         }
-    }
     for (int i = first; i < first + index_ways; ++i) {
         const PageTag &t = cache.tags[i];
         if (t.gen == gen && t.search == search_serial)
@@ -89,6 +93,6 @@ const unsigned char *dic_index_cached(const DicHandle *h, uint32_t off, int len)
     if (r != static_cast<ssize_t>(want))
         return nullptr;
     t = {page, gen, h->serial, use_count, search_serial};
-    front[page & (front_size - 1)] = static_cast<uint16_t>(victim + 1);
+    way = static_cast<uint16_t>(victim + 1);
     return cache.data[victim] + from;
 }

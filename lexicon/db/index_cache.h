@@ -1,9 +1,9 @@
 // Pages of the index files of the fixed dictionaries (management and basic),
 // read into a cache of fixed size rather than mapped.  A mapping's pages
 // stay resident once read, and the kernel maps the neighbours of each page
-// read as well, so the basic dictionary's index (about 17 MiB) came to be
-// counted whole in the process's memory after a hundred sentences; the
-// cache holds what recent searches read.  Only the dictionary builders write
+// read as well, so the basic dictionary's index (about 17 MiB) would be
+// counted almost whole in the process's memory within a hundred sentences;
+// the cache holds what recent searches read.  Only the dictionary builders write
 // those files; every write this process makes to any dictionary empties it
 // (the generation of dic_cache.h).
 #pragma once
