@@ -537,9 +537,16 @@ int lat_join_split_particles()
         SymbolId *particle = reading_list(cells[i]);
         SymbolId p = cell_particle(particle, codes);
         // Before a noun phrase the word is its preposition (put the book on
-        // the table).
-        if (p < 0 || (i + 1 < n && cell_has_class(reading_list(cells[i + 1]),
-                                                  {vocab.N, vocab.PRON, vocab.DET, vocab.ADJ})))
+        // the table); not before a word that is also an adverb (call you
+        // back later, drive me back home, pick her up early), unless it is a
+        // determiner or an adjective before a noun (on high shelves).
+        const SymbolId *next = i + 1 < n ? reading_list(cells[i + 1]) : nullptr;
+        bool adverb_next = next && cell_has_class(next, {vocab.ADV}) &&
+                           !cell_has_class(next, {vocab.DET}) &&
+                           !(cell_has_class(next, {vocab.ADJ}) && i + 2 < n &&
+                             cell_has_class(reading_list(cells[i + 2]), {vocab.N}));
+        if (p < 0 || (next && !adverb_next &&
+                      cell_has_class(next, {vocab.N, vocab.PRON, vocab.DET, vocab.ADJ})))
             continue;
         for (int k = 2; k <= LAT_SPLIT_OBJECT_WORDS + 1 && i - k >= 0; ++k) {
             if (!cell_has_class(reading_list(cells[i - k + 1]),

@@ -80,9 +80,9 @@ int lat_unescape_uvalue(FeatureStruct *fs, FeatureNode *node, SymbolId attr, int
 // A particle after the object of its verb (pick the book up, turn the
 // light off): where a verb one to LAT_SPLIT_OBJECT_WORDS nominal words
 // before the particle has a sense for it (PRT) and no noun phrase follows
-// the particle, the verb keeps only those senses and the particle's
-// readings are marked PRTSPLIT, which the word-class rules read.  1, or
-// -100 when a pool is full.
+// the particle (an adverb may: call you back later), the verb keeps only those senses and the
+// particle's readings are marked PRTSPLIT, which the word-class rules read.  1, or -100 when a pool
+// is full.
 int lat_join_split_particles();
 // USECAT from the user-category table.  1, or -100 for a reading without
 // EORGSPL or ECAT.
