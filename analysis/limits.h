@@ -36,7 +36,7 @@ constexpr int LEX_BITSET_WORDS = 6;    // 96 bits
 constexpr int LEX_MAX_STATES = 80;     // pending states of one path
 constexpr int LEX_KEYDATA_MAX = 2048;  // the largest key data a dictionary holds
 constexpr int LEX_LONG_RUN = 60;       // a run of equal symbols this long is one word
-constexpr int LEX_JOIN_WORDS = 3;      // words a multi-word headword may add to its first
+constexpr int LEX_JOIN_WORDS = 4;      // words a multi-word headword may add to its first
 
 // Word lattice.
 constexpr int LAT_MAX_WORDS = 150;

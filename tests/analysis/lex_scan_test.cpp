@@ -31,13 +31,27 @@ struct FixtureWord {
 // Codes of the fixture: N 1/11, plural 1/12, PRON 2/21, ADV 4/174, V 5/53,
 // AUX 6/41, PREP 8/23, PUNC 17/31, n't 19/46, 's 25/11.
 const FixtureWord fixture_words[] = {
-    {"he", {{2, 21}}, 1},           {"came", {{5, 53}}, 1},     {"saw", {{5, 53}}, 1},
-    {"in", {{8, 23}, {4, 174}}, 1}, {"in.", {{1, 11}}, 1},      {".", {{17, 31}}, 1},
-    {",", {{17, 31}}, 1},           {"do", {{6, 41}}, 1},       {"n't", {{19, 46}}, 1},
-    {"john", {{1, 11}}, 1},         {"'s", {{25, 11}}, 1},      {"dog", {{1, 11}}, 1},
-    {"men", {{1, 12}}, 1},          {"apple", {{1, 11}}, 1},    {"Apple", {{1, 11}}, 1},
-    {"many", {{1, 11}}, 16},        {"dog^days", {{1, 11}}, 1},  // a multi-word key
-    {"went", {{5, 53}}, 1},         {"went^in", {{5, 53}}, 1},  {"in^a^rush", {{4, 174}}, 1},
+    {"he", {{2, 21}}, 1},
+    {"came", {{5, 53}}, 1},
+    {"saw", {{5, 53}}, 1},
+    {"in", {{8, 23}, {4, 174}}, 1},
+    {"in.", {{1, 11}}, 1},
+    {".", {{17, 31}}, 1},
+    {",", {{17, 31}}, 1},
+    {"do", {{6, 41}}, 1},
+    {"n't", {{19, 46}}, 1},
+    {"john", {{1, 11}}, 1},
+    {"'s", {{25, 11}}, 1},
+    {"dog", {{1, 11}}, 1},
+    {"men", {{1, 12}}, 1},
+    {"apple", {{1, 11}}, 1},
+    {"Apple", {{1, 11}}, 1},
+    {"many", {{1, 11}}, 16},
+    {"dog^days", {{1, 11}}, 1},  // a multi-word key
+    {"went", {{5, 53}}, 1},
+    {"went^in", {{5, 53}}, 1},
+    {"in^a^rush", {{4, 174}}, 1},
+    {"in^the^nick^of^time", {{4, 174}}, 1},  // the longest key: five words
 };
 
 // Right code -> the left codes that may follow it.
@@ -199,6 +213,7 @@ const SentenceCase sentence_cases[] = {
     // nor when its last word begins a longer key of its own
     {"He went in.", "He/0 went in/0 ./2"},
     {"He went in a rush.", "He/0 went/0 in a rush/0 ./2"},
+    {"He came in the nick of time.", "He/0 came/0 in the nick of time/0 ./2"},
 };
 
 TEST_F(LexScan, SentencesGiveTheirWords)

@@ -729,7 +729,8 @@ const KeyCase kKeyCases[] = {
     {"3D", "", false},
     {"dust jacket", "dust^jacket", false},
     {"New York", "", false},
-    {"a b c d e", "", false},
+    {"a b c d e", "a^b^c^d^e", false},
+    {"a b c d e f", "", false},
     {"to  go", "", true},
 };
 
@@ -776,6 +777,7 @@ TEST(ImportMapping, PhrasesWithAnExactGloss)
     EXPECT_EQ(import_phrase_of_lemma("live_in"), "");
     EXPECT_EQ(import_phrase_of_lemma("in_order"), "");
     EXPECT_EQ(import_phrase_of_lemma("pick_up"), "pick^up");
+    EXPECT_EQ(import_phrase_of_lemma("as_a_matter_of_fact"), "as^a^matter^of^fact");
     EXPECT_EQ(import_phrase_of_lemma("state_of_the_art_and_more"), "");
 }
 

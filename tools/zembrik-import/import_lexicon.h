@@ -22,8 +22,8 @@ constexpr int kMaxRenderings = 6;
 // within the 59 bytes a CP name may have.
 constexpr size_t kMaxHeadword = 24;
 // Words of a phrase headword ("traffic^light", "give^up"); the lexical scan
-// joins up to four.
-constexpr int kMaxPhraseWords = 4;
+// joins up to five.
+constexpr int kMaxPhraseWords = 5;
 
 struct Rendering {
     JForm form;
