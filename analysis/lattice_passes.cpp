@@ -490,8 +490,9 @@ namespace {
 
 // The particles by their codes, compared with the words' codes: a name has
 // one code, so the same code is the same text.
-FixedName split_particles[] = {{"up"},   {"down"}, {"out"}, {"off"},   {"away"},
-                               {"back"}, {"on"},   {"in"},  {"around"}};
+FixedName split_particles[] = {{"up"},    {"down"},  {"out"},    {"off"},      {"away"},
+                               {"back"},  {"on"},    {"in"},     {"around"},   {"over"},
+                               {"aside"}, {"apart"}, {"behind"}, {"together"}, {"alone"}};
 constexpr int split_particle_count = sizeof split_particles / sizeof split_particles[0];
 
 // The code of the particle a cell's reading spells, or -1; `codes` holds the

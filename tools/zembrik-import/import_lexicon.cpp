@@ -1331,8 +1331,9 @@ void add_split_particle_senses(const WordnetData *wn,
                                const std::set<std::string> *core_particle_verbs,
                                std::vector<ImportEntry> &out)
 {
-    static const char *const kSplit[] = {"up",   "down", "out", "off",   "away",
-                                         "back", "on",   "in",  "around"};
+    static const char *const kSplit[] = {"up",    "down",  "out",    "off",      "away",
+                                         "back",  "on",    "in",     "around",   "over",
+                                         "aside", "apart", "behind", "together", "alone"};
     std::map<std::string, ImportSense> senses;  // by verb and particle
     for (const ImportEntry &e : out) {
         std::vector<std::string> words = phrase_words(e.headword);
