@@ -1130,7 +1130,7 @@ int walk(Walk &w, uint32_t off, int want, uint32_t parent, std::string *greatest
     }
     int n = count_of(p), level = level_of(p);
     for (int i = 0; i < n; i++) {
-        int klen;
+        int klen = 0;  // set for a leaf, where it is read
         const char *k = entry_key(p, i, &klen);
         if (!k)
             return walk_fail(w, DERR_KEY_NUMBER, "damaged entry", off);
