@@ -1,6 +1,7 @@
 #include "interpreter/guard_chains.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "core/fstruct.h"
 #include "interpreter/builtin_dispatch.h"
@@ -9,8 +10,11 @@ namespace {
 
 GuardChain chains[GUARD_CHAINS];
 RuleNode *chain_members[GUARD_CHAIN_ROWS];
+std::uint64_t chain_member_heads[GUARD_CHAIN_ROWS];
 GuardChainPath chain_paths[GUARD_CHAIN_PATHS];
 GuardChainTrigger chain_triggers[GUARD_CHAIN_TRIGGERS];
+GuardChainHead chain_heads[GUARD_CHAIN_HEADS];
+GuardChainTrigger chain_head_triggers[GUARD_CHAIN_HEAD_TRIGGERS];
 
 // Each image's ranges: 1 + the first index, 0 before its first link, -1
 // when the tables were full.
@@ -19,14 +23,24 @@ struct ChainRanges {
     int members[RULE_IMAGE_IDS + 1];
     int paths[RULE_IMAGE_IDS + 1];
     int triggers[RULE_IMAGE_IDS + 1];
-    int chain_fill, member_fill, path_fill, trigger_fill;
+    int heads[RULE_IMAGE_IDS + 1];
+    int head_triggers[RULE_IMAGE_IDS + 1];
+    int chain_fill, member_fill, path_fill, trigger_fill, head_fill, head_trigger_fill;
 } ranges;
 
 // Room a chain's tables may take: its members, one path per test and one
-// trigger per constant value at most.
+// trigger per constant value at most; for the head tests of its members of
+// one section, one head path each (at most GUARD_CHAIN_HEADS_EACH) and one
+// trigger per constant value.
 struct ChainSize {
-    int chains, members, paths, triggers;
+    int chains, members, paths, triggers, heads, head_triggers;
 };
+
+ChainSize operator+(const ChainSize &a, const ChainSize &b)
+{
+    return {a.chains + b.chains,     a.members + b.members, a.paths + b.paths,
+            a.triggers + b.triggers, a.heads + b.heads,     a.head_triggers + b.head_triggers};
+}
 
 int own_values(const FeatureNode *n)
 {
@@ -36,9 +50,25 @@ int own_values(const FeatureNode *n)
     return k;
 }
 
+// The decoded list of a member of one section whose tests after the first
+// may be head tests; none.
+const DecodedInstr *head_list(const RuleNode *x)
+{
+    const RuleGuard *g = x->guard;
+    if (g == nullptr || g->count != 1 || x->control != nullptr)
+        return nullptr;
+    const DecodedInstr *first = guard_tests(g)[0].first;
+    return first != nullptr && !decoded_end(first) ? first : nullptr;
+}
+
+bool head_form(const DecodedInstr *d)
+{
+    return (d->test_form == 1 || d->test_form == 2) && d->path != GUARD_NO_PATH;
+}
+
 ChainSize size_of(RuleNode *first, int count)
 {
-    ChainSize s = {1, count, 0, 0};
+    ChainSize s = {1, count, 0, 0, 0, 0};
     RuleNode *x = first;
     for (int m = 0; m < count; ++m, x = x->next_sibling) {
         if (x->guard == nullptr)
@@ -48,7 +78,17 @@ ChainSize size_of(RuleNode *first, int count)
             if (guard_tests(x->guard)[i].konst)
                 s.triggers += own_values(guard_tests(x->guard)[i].konst);
         }
+        const DecodedInstr *d = head_list(x);
+        for (d = d ? d + 1 : nullptr; d && !decoded_end(d); ++d) {
+            if (!head_form(d))
+                continue;
+            ++s.heads;
+            if (d->test_form == 2)
+                s.head_triggers += own_values(decoded_const(d, 1));
+        }
     }
+    s.heads = std::min(s.heads, GUARD_CHAIN_HEADS_EACH);
+    s.head_triggers = std::min(s.head_triggers, GUARD_CHAIN_HEAD_TRIGGERS);
     return s;
 }
 
@@ -170,6 +210,108 @@ int fill_chain(GuardChain &c, RuleNode *first, int count, RuleNode **members, Gu
 
 Pending pending_rows[GUARD_CHAIN_TRIGGERS];
 
+// A head trigger under construction: (head path place, refusing, value).
+struct HeadPending {
+    std::uint8_t head;
+    std::uint8_t refuse;
+    std::int16_t value;
+    std::uint64_t members;
+};
+
+bool head_pending_before(const HeadPending &a, const HeadPending &b)
+{
+    if (a.head != b.head)
+        return a.head < b.head;
+    return a.refuse != b.refuse ? a.refuse < b.refuse : a.value < b.value;
+}
+
+HeadPending head_pending_rows[GUARD_CHAIN_HEAD_TRIGGERS];
+
+// The place of a head test's path among the chain's head paths, entered
+// when new; -1 when there is no room.
+int head_place(GuardChain &c, const DecodedInstr *d)
+{
+    for (int i = 0; i < c.head_count; ++i)
+        if (c.heads[i].path == d->path)
+            return i;
+    if (c.head_count == c.head_room)
+        return -1;
+    c.heads[c.head_count] = {decoded_raw(d, 0), d->path, {}, {}, 0, 0, 0};
+    return c.head_count++;
+}
+
+// Enters one decided test of member `bit` as a head test: false when the
+// matcher's result for it cannot be told from one path's node by the head
+// paths' kinds of test (a test of several variables or of a register, a
+// negated test of all of several values), or there is no room for it.
+bool take_head_test(GuardChain &c, const DecodedInstr *d, std::uint64_t bit, int *pending)
+{
+    bool of_set = d->decide == RULE_SCREEN_SET || d->decide == RULE_SCREEN_UNSET;
+    bool of_values = d->decide == RULE_SCREEN_ALL || d->decide == RULE_SCREEN_ANY;
+    if (!head_form(d) || (!of_set && !of_values) || (of_values && d->test_form != 2))
+        return false;
+    if (of_values && *pending + own_values(decoded_const(d, 1)) > c.head_trigger_room)
+        return false;
+    int h = head_place(c, d);
+    if (h < 0)
+        return false;
+    GuardChainHead &head = c.heads[h];
+    if (of_set) {
+        bool wants_value = (d->decide == RULE_SCREEN_SET) != (d->negated != 0);
+        (wants_value ? head.set_members : head.unset_members) |= bit;
+        c.member_heads[std::countr_zero(bit)] |= std::uint64_t{1} << h;
+        return true;
+    }
+    const FeatureNode *k = decoded_const(d, 1);
+    bool refuse = d->negated != 0;
+    if (refuse && d->decide == RULE_SCREEN_ALL && k->values[1] >= 0)
+        return false;
+    (refuse ? head.refuse : head.need).members |= bit;
+    for (const std::int16_t *v = k->values; *v >= 0; ++v)
+        head_pending_rows[(*pending)++] = {static_cast<std::uint8_t>(h),
+                                           static_cast<std::uint8_t>(refuse), *v, bit};
+    c.member_heads[std::countr_zero(bit)] |= std::uint64_t{1} << h;
+    return true;
+}
+
+// Takes the head paths of a chain from the decided tests after the first
+// test of each member that may have them, up to the first test the matcher
+// would call: any of them failing fails the member's guard.
+void take_heads(GuardChain &c)
+{
+    c.head_count = 0;
+    c.head_members = 0;
+    c.head_stamp = 0;
+    for (int m = 0; m < c.count; ++m)
+        c.member_heads[m] = 0;
+    int n = 0;
+    for (int m = 0; m < c.count && c.head_room > 0; ++m) {
+        std::uint64_t bit = std::uint64_t{1} << m;
+        const DecodedInstr *first = head_list(c.members[m]);
+        if ((c.tried_members & bit) != 0 || first == nullptr ||
+            !guard_tests(c.members[m]->guard)[0].exact)
+            continue;
+        for (const DecodedInstr *d = first + 1; !decoded_end(d) && d->decide != 0; ++d)
+            if (take_head_test(c, d, bit, &n))
+                c.head_members |= bit;
+    }
+    std::sort(head_pending_rows, head_pending_rows + n, head_pending_before);
+    int t = 0;
+    for (int i = 0; i < n; ++i) {
+        const HeadPending &e = head_pending_rows[i];
+        GuardChainValues &v = e.refuse ? c.heads[e.head].refuse : c.heads[e.head].need;
+        if (v.trigger_count > 0 && c.head_triggers[t - 1].value == e.value) {
+            c.head_triggers[t - 1].members |= e.members;
+            continue;
+        }
+        if (v.trigger_count == 0)
+            v.first_trigger = static_cast<std::uint16_t>(t);
+        c.head_triggers[t++] = {e.value, e.members};
+        ++v.trigger_count;
+        v.value_bits |= guard_chain_value_bit(e.value);
+    }
+}
+
 }  // namespace
 
 void guard_chains_reset() { ranges = {}; }
@@ -183,12 +325,8 @@ void link_guard_chains(ModuleImage *image)
     }
     int id = image->image_id;
     if (ranges.chains[id] == 0) {
-        ChainSize all = {0, 0, 0, 0};
-        each_chain(image, [&](RuleNode *first, int count) {
-            ChainSize s = size_of(first, count);
-            all = {all.chains + s.chains, all.members + s.members, all.paths + s.paths,
-                   all.triggers + s.triggers};
-        });
+        ChainSize all = {0, 0, 0, 0, 0, 0};
+        each_chain(image, [&](RuleNode *first, int count) { all = all + size_of(first, count); });
         if (ranges.chain_fill + all.chains > GUARD_CHAINS ||
             ranges.member_fill + all.members > GUARD_CHAIN_ROWS ||
             ranges.path_fill + all.paths > GUARD_CHAIN_PATHS ||
@@ -203,19 +341,39 @@ void link_guard_chains(ModuleImage *image)
             ranges.member_fill += all.members;
             ranges.path_fill += all.paths;
             ranges.trigger_fill += all.triggers;
+            // Without room for the head paths the chains are kept without them.
+            ranges.heads[id] = -1;
+            if (ranges.head_fill + all.heads <= GUARD_CHAIN_HEADS &&
+                ranges.head_trigger_fill + all.head_triggers <= GUARD_CHAIN_HEAD_TRIGGERS) {
+                ranges.heads[id] = ranges.head_fill;
+                ranges.head_triggers[id] = ranges.head_trigger_fill;
+                ranges.head_fill += all.heads;
+                ranges.head_trigger_fill += all.head_triggers;
+            }
         }
     }
     if (ranges.chains[id] < 0)
         return;
     int c = ranges.chains[id] - 1, m = ranges.members[id], p = ranges.paths[id],
-        t = ranges.triggers[id];
+        t = ranges.triggers[id], h = ranges.heads[id], ht = ranges.head_triggers[id];
     each_chain(image, [&](RuleNode *first, int count) {
         ChainSize s = size_of(first, count);
-        fill_chain(chains[c++], first, count, &chain_members[m], &chain_paths[p],
-                   &chain_triggers[t], pending_rows);
+        GuardChain &chain = chains[c++];
+        fill_chain(chain, first, count, &chain_members[m], &chain_paths[p], &chain_triggers[t],
+                   pending_rows);
+        bool heads = h >= 0;
+        chain.member_heads = &chain_member_heads[m];
+        chain.heads = heads ? &chain_heads[h] : nullptr;
+        chain.head_triggers = heads ? &chain_head_triggers[ht] : nullptr;
+        chain.head_room = static_cast<std::uint16_t>(heads ? s.heads : 0);
+        chain.head_trigger_room = static_cast<std::uint16_t>(heads ? s.head_triggers : 0);
         m += s.members;
         p += s.paths;
         t += s.triggers;
+        if (heads) {
+            h += s.heads;
+            ht += s.head_triggers;
+        }
     });
 }
 
@@ -246,11 +404,12 @@ void guard_chains_take_screens()
                 (t.screen == RULE_SCREEN_SET ? q->set_members : q->unset_members) |= bit;
             }
         }
+        take_heads(c);
     }
 }
 
 void guard_chains_forget()
 {
     for (int i = 0; i < ranges.chain_fill; ++i)
-        chains[i].stamp = 0;
+        chains[i].stamp = chains[i].head_stamp = 0;
 }

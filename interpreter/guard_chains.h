@@ -5,6 +5,11 @@
 // failed its guard too: a member holds none of its tests unless a constant
 // of one of them names a value at its path, or a test of one argument finds
 // its path set (or unset) as it asks.
+//
+// A member of one section whose first test the matcher decides exactly
+// fails, too, when one of the decided tests after it fails (the section's
+// head); a chain also indexes those tests by their paths, so that such a
+// member is passed over without looking at its guard.
 #pragma once
 #include <cstdint>
 
@@ -38,10 +43,43 @@ struct GuardChainPath {
     std::uint64_t set_members, unset_members;
 };
 
+// The triggers of one kind of head test at a path: the members whose
+// tests there name a value, in a run of the chain's head triggers, and the
+// members that have such a test.
+struct GuardChainValues {
+    std::uint16_t first_trigger;
+    std::uint16_t trigger_count;  // sorted by value
+    std::uint64_t value_bits;     // as GuardChainPath::value_bits
+    std::uint64_t members;
+};
+
+// A path read by the head tests of a chain's members, taken from the
+// built-in table (guard_chains_take_screens) like the screens of the tests.
+// A member fails at it when its node there holds none of the values of a
+// test that asks for one of them or for all (`need`), holds a value of a
+// negated such test (`refuse`), or holds a value where a test asks for none
+// (`unset_members`) or none where one asks for a value (`set_members`).
+struct GuardChainHead {
+    const RuleArg *var;
+    std::uint16_t path;
+    GuardChainValues need, refuse;
+    std::uint64_t set_members, unset_members;
+    // The matcher's memo: the members failing at the path, while the
+    // chain's head_stamp stands and its bit in head_done is set.
+    std::uint64_t fail;
+};
+
 struct GuardChain {
     RuleNode *const *members;  // in sibling order
     GuardChainPath *paths;
     const GuardChainTrigger *triggers;  // each path's run of them
+    // The head paths and their triggers in the chain's rows, which hold
+    // head_room paths and head_trigger_room triggers.
+    GuardChainHead *heads;
+    GuardChainTrigger *head_triggers;
+    std::uint64_t *member_heads;  // per member, its head paths by bit
+    std::uint16_t head_room, head_trigger_room;
+    std::uint8_t head_count;
     std::uint8_t count;
     std::uint8_t path_count;
     std::uint16_t slots[GUARD_CHAIN_SLOTS];
@@ -53,16 +91,26 @@ struct GuardChain {
     // whose slot is not screened for its form or does not hold its screened
     // routine.
     std::uint64_t tried_members;
+    // Members that head paths may show failing: not tried, of one section
+    // whose first test is exact and decoded, with a head test indexed.
+    std::uint64_t head_members;
     // The matcher's memo: the members that may hold, while its kept nodes
-    // carry this stamp.
+    // carry this stamp; and the head paths whose `fail` it found, while they
+    // carry head_stamp.  Head paths are read only for the members the walk
+    // would go on to.
     std::uint32_t stamp;
     std::uint64_t may_hold;
+    std::uint32_t head_stamp;
+    std::uint64_t head_done;
 };
 
 constexpr int GUARD_CHAINS = 2048;
 constexpr int GUARD_CHAIN_ROWS = RULE_GUARD_NODES;  // members of all chains
 constexpr int GUARD_CHAIN_PATHS = 8192;
 constexpr int GUARD_CHAIN_TRIGGERS = 16384;
+constexpr int GUARD_CHAIN_HEADS = 4096;           // head paths of all chains
+constexpr int GUARD_CHAIN_HEAD_TRIGGERS = 16384;  // their triggers
+constexpr int GUARD_CHAIN_HEADS_EACH = 64;        // head paths of one chain (one bit each)
 
 // Finds the chains of a linked image's sibling lists, after its guards are
 // made, in the image's own range of the tables (given at its first link; an
@@ -90,20 +138,19 @@ inline std::uint64_t guard_chain_value_bit(std::int16_t value)
     return std::uint64_t{1} << (static_cast<unsigned>(value) & 63u);
 }
 
-// The members of a chain that a value among `values` (-1-ended own values;
-// none: no value) at the chain's path p lets through.
-inline std::uint64_t guard_chain_triggered(const GuardChain *c, const GuardChainPath &p,
-                                           const std::int16_t *values)
+// The members of a run of `count` triggers (with their value bits) that a
+// value among `values` (-1-ended own values; none: no value) names.
+inline std::uint64_t guard_triggers_named(const GuardChainTrigger *begin, int count,
+                                          std::uint64_t value_bits, const std::int16_t *values)
 {
     std::uint64_t m = 0;
-    if (values == nullptr || p.trigger_count == 0)
+    if (values == nullptr || count == 0)
         return m;
-    const GuardChainTrigger *begin = c->triggers + p.first_trigger;
-    const GuardChainTrigger *end = begin + p.trigger_count;
+    const GuardChainTrigger *end = begin + count;
     // A few triggers are scanned in order, more are searched by halves.
-    if (p.trigger_count <= GUARD_CHAIN_SCAN) {
+    if (count <= GUARD_CHAIN_SCAN) {
         for (; *values >= 0; ++values) {
-            if ((p.value_bits & guard_chain_value_bit(*values)) == 0)
+            if ((value_bits & guard_chain_value_bit(*values)) == 0)
                 continue;
             for (const GuardChainTrigger *t = begin; t != end && t->value <= *values; ++t)
                 if (t->value == *values)
@@ -112,7 +159,7 @@ inline std::uint64_t guard_chain_triggered(const GuardChain *c, const GuardChain
         return m;
     }
     for (; *values >= 0; ++values) {
-        if ((p.value_bits & guard_chain_value_bit(*values)) == 0)
+        if ((value_bits & guard_chain_value_bit(*values)) == 0)
             continue;
         const GuardChainTrigger *lo = begin, *hi = end;
         while (lo < hi) {
@@ -126,4 +173,22 @@ inline std::uint64_t guard_chain_triggered(const GuardChain *c, const GuardChain
             m |= lo->members;
     }
     return m;
+}
+
+// The members of a chain that a value among `values` at the chain's path p
+// lets through.
+inline std::uint64_t guard_chain_triggered(const GuardChain *c, const GuardChainPath &p,
+                                           const std::int16_t *values)
+{
+    return guard_triggers_named(c->triggers + p.first_trigger, p.trigger_count, p.value_bits,
+                                values);
+}
+
+// The members of a chain that one of `values` names among the triggers v
+// of a head path.
+inline std::uint64_t guard_chain_head_named(const GuardChain *c, const GuardChainValues &v,
+                                            const std::int16_t *values)
+{
+    return guard_triggers_named(c->head_triggers + v.first_trigger, v.trigger_count, v.value_bits,
+                                values);
 }

@@ -601,6 +601,47 @@ static std::uint64_t chain_may_hold(GuardChain *c)
     return m;
 }
 
+// The members of a chain that a head test at head path h fails with the
+// node there as it is kept now (see guard_chains.h): as head_fails finds
+// them, each such test being decided.
+static std::uint64_t head_path_fails(const GuardChain *c, const GuardChainHead &h)
+{
+    const FeatureNode *n = path_node(h.var, h.path);
+    std::uint64_t f = 0;
+    if ((h.set_members | h.unset_members) != 0)
+        f |= holds_value(n) ? h.unset_members : h.set_members;
+    const std::int16_t *values = n != nullptr ? n->values : nullptr;
+    if (h.need.members != 0)
+        f |= h.need.members & ~guard_chain_head_named(c, h.need, values);
+    if (h.refuse.members != 0)
+        f |= guard_chain_head_named(c, h.refuse, values);
+    return f;
+}
+
+// Whether a head test fails member m of a chain: its head paths found while
+// the stamp stays are asked first, then the others one by one.
+static bool head_fails_member(GuardChain *c, int m)
+{
+    if (c->head_stamp != seen.now) {
+        c->head_stamp = seen.now;
+        c->head_done = 0;
+    }
+    const std::uint64_t bit = std::uint64_t{1} << m;
+    const std::uint64_t heads = c->member_heads[m];
+    for (std::uint64_t known = heads & c->head_done; known != 0; known &= known - 1)
+        if ((c->heads[std::countr_zero(known)].fail & bit) != 0)
+            return true;
+    for (std::uint64_t rest = heads & ~c->head_done; rest != 0; rest &= rest - 1) {
+        int i = std::countr_zero(rest);
+        GuardChainHead &h = c->heads[i];
+        h.fail = head_path_fails(c, h);
+        c->head_done |= std::uint64_t{1} << i;
+        if ((h.fail & bit) != 0)
+            return true;
+    }
+    return false;
+}
+
 // After a node's guard failed: the member of its chain from which the walk
 // goes on as if every member up to it had failed its guard too (the one
 // before the next member whose guard may hold, or the chain's last); the
@@ -612,6 +653,13 @@ static RuleNode *last_failing_in_chain(RuleNode *node)
     if (c == nullptr || node->control != nullptr || at + 1 >= c->count)
         return node;
     std::uint64_t later = chain_may_hold(c) & (~std::uint64_t{0} << (at + 1));
+    // Members a head test fails are passed over as well.
+    while (later != 0) {
+        int k = std::countr_zero(later);
+        if (((c->head_members >> k) & 1) == 0 || !head_fails_member(c, k))
+            break;
+        later &= later - 1;
+    }
     int next = later != 0 ? std::countr_zero(later) : c->count;
     return next - 1 > at ? c->members[next - 1] : node;
 }

@@ -483,9 +483,10 @@ int link_rule_module(ModuleImage *image, RuleModule *module)
     GuardPaths paths;
     link_guards(image, &paths);
     link_guard_runs(image);
-    link_guard_chains(image);
     link_decoded(image, &paths);
     link_guard_firsts(image);
+    // The chains index the decoded tests after the guards' first tests.
+    link_guard_chains(image);
     rule_modules.screens_serial = 0;
     for (int i = 0; i < image->fixup_count; ++i) {
         RuleControl &c = image->controls[image->fixups[i].block];

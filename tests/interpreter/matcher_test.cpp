@@ -608,6 +608,82 @@ TEST_F(Matcher, ChainsOfSiblingsArePassedOverByTheirPaths)
     EXPECT_LT(calls[1], calls[0]);
 }
 
+std::int32_t t_unset_again(BuiltinArgs *a) { return t_unset(a); }
+
+// A chain whose members' first tests are followed by decided tests on other
+// paths: with the routines screened exactly the match ends as it does when
+// every test is called, stack and all, whatever those tests ask for, also
+// when a routine changes a path mid-walk; the members indexed by those
+// tests are the ones of one section whose tests up to the indexed one are
+// all decided.
+TEST_F(Matcher, ChainsPassOverMembersWhoseLaterTestsFail)
+{
+    struct Case {
+        std::initializer_list<SymbolId> cat, num, other_cat, other_num;
+        bool put;
+        const char *fired;
+    } cases[] = {
+        {{1}, {5}, {}, {}, false, "a"},     {{1}, {}, {}, {1}, false, "b"},
+        {{1}, {4}, {}, {1}, false, "last"}, {{2}, {}, {6}, {}, false, "c"},
+        {{2}, {}, {3}, {}, true, "last"},   {{2}, {}, {}, {}, true, "d"},
+        {{1}, {2}, {}, {}, false, "d"},     {{1}, {8}, {}, {}, false, "g"},
+        {{1}, {9, 7}, {}, {}, false, "f"},  {{1}, {6}, {}, {}, false, "last"},
+        {{1}, {3, 6}, {}, {}, false, "h"},  {{1}, {3, 4, 8}, {}, {}, false, "last"},
+        {{1}, {3, 4}, {7}, {}, false, "i"}, {{2}, {7}, {}, {}, false, "i"},
+        {{5}, {5}, {}, {}, false, "other"}, {{}, {}, {}, {}, false, "other"},
+        {{1}, {3, 8}, {}, {}, false, "g"},  {{1}, {}, {9}, {}, false, "x"},
+    };
+    for (const Case &c : cases) {
+        std::string seen[2];
+        std::uint64_t indexed[2] = {0, 0};
+        for (int screened = 0; screened < 2; ++screened) {
+            rule_env_reset();
+            var_register_at(0).fs = structure_of({{"CAT", c.cat}, {"NUM", c.num}});
+            var_register_at(1).fs = structure_of({{"CAT", c.other_cat}, {"NUM", c.other_num}});
+            set_builtin_routine(20, t_has);
+            set_builtin_routine(21, t_set);
+            set_builtin_routine(22, t_unset);
+            set_builtin_routine(23, t_any);
+            set_builtin_routine(24, t_has_again);
+            set_builtin_routine(25, t_put);
+            // While another routine than the screened one is in a slot, its
+            // tests are called.
+            define_exact_screen(20, RULE_SCREEN_ALL);
+            define_exact_screen(21, RULE_SCREEN_SET);
+            define_exact_screen(22, RULE_SCREEN_UNSET);
+            define_exact_screen(23, RULE_SCREEN_ANY);
+            define_screen(24, 0);
+            define_screen(25, 0);
+            if (!screened) {
+                set_builtin_routine(20, t_has_again);
+                set_builtin_routine(21, t_set_again);
+                set_builtin_routine(22, t_unset_again);
+                set_builtin_routine(23, t_any_again);
+            }
+            put_on = c.put;
+            seen[screened] = match(&zr_image_guard_heads) + " stack";
+            for (int i = 0; i < match_state.top; ++i) {
+                const MatchEntry &e = match_state.stack[i];
+                seen[screened] += std::string(" ") + (e.node->rule_name ? e.node->rule_name : "?") +
+                                  "/" + std::to_string(e.section_index);
+            }
+            seen[screened] += " frames " + std::to_string(match_state.frame_top) + " choices " +
+                              std::to_string(match_state.choice_top);
+            int at = -1;
+            const GuardChain *chain = guard_chain_of(module_.first_child, &at);
+            ASSERT_NE(chain, nullptr);
+            EXPECT_EQ(chain->count, 12);
+            indexed[screened] = chain->head_members;
+        }
+        EXPECT_EQ(seen[1].substr(0, seen[1].find(' ')), c.fired) << seen[1];
+        EXPECT_EQ(seen[0], seen[1]) << c.fired;
+        // a, b, c, x, d, g and h; none while the tests are called.
+        EXPECT_EQ(indexed[1], 0b11110111u) << c.fired;
+        EXPECT_EQ(indexed[0], 0u) << c.fired;
+    }
+    put_on = false;
+}
+
 // Guards on paths of three attributes and of four find the nodes the
 // routine finds: the same rule fires screened as unscreened, and screened
 // only the test of the rule that fires runs.
