@@ -64,7 +64,7 @@ inline uint32_t fnv1a(const void *p, size_t n, uint32_t seed = 2166136261u)
 }
 
 // A Shift-JIS lead byte: the first byte of a two-byte character.
-inline bool is_sjis_lead(unsigned char c)
+constexpr bool is_sjis_lead(unsigned char c)
 {
     return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
 }

@@ -1,5 +1,6 @@
 // The text form of feature structures: the parser and the printer.
 #include <cstring>
+#include <initializer_list>
 
 #include "core/bytes.h"
 #include "core/fsops.h"
@@ -42,24 +43,66 @@ void mark(int error)
     tp.errors |= 1 << error;
 }
 
-inline int char_len(const unsigned char *p) { return is_sjis_lead(*p) && p[1] ? 2 : 1; }
-
 inline bool at_body_start(const unsigned char *p) { return p[0] == '.' && p[1] == '{'; }
+
+// What a byte at a character's start is to the scanners: a single-byte
+// character that stops none of them, the lead byte of a two-byte
+// character, or a byte some scanner looks at (the end, ",", "#", ".", "{",
+// "}").  One load sorts out most bytes of a text.
+enum : uint8_t { TEXT_PLAIN, TEXT_LEAD, TEXT_MARK };
+struct TextClasses {
+    uint8_t of[256] = {};
+    constexpr TextClasses()
+    {
+        for (int c = 0; c < 256; c++)
+            if (is_sjis_lead(static_cast<unsigned char>(c)))
+                of[c] = TEXT_LEAD;
+        for (unsigned char c : {'\0', ',', '#', '.', '{', '}'})
+            of[c] = TEXT_MARK;
+    }
+};
+constexpr TextClasses text_classes;
+
+// The start of the character after the one at p, of class cls.
+inline const unsigned char *next_char(const unsigned char *p, uint8_t cls)
+{
+    return p + (cls == TEXT_LEAD && p[1] ? 2 : 1);
+}
+
+// From a value's start to its end: the end of the text, ",", "#", "}" or
+// the ".{" of a nested body.
+const unsigned char *value_end(const unsigned char *p)
+{
+    for (;;) {
+        uint8_t cls = text_classes.of[*p];
+        if (cls == TEXT_MARK) {
+            if (*p == '.' ? p[1] == '{' : *p != '{')
+                return p;
+            cls = TEXT_PLAIN;
+        }
+        p = next_char(p, cls);
+    }
+}
 
 // From after a "{" to after its matching "}"; false when the text ends.
 bool skip_braces()
 {
     int depth = 1;
-    while (*tp.p) {
-        if (*tp.p == '{') {
-            depth++;
-        } else if (*tp.p == '}' && --depth == 0) {
-            tp.p++;
-            return true;
+    for (;;) {
+        uint8_t cls = text_classes.of[*tp.p];
+        if (cls == TEXT_MARK) {
+            if (!*tp.p)
+                return false;
+            if (*tp.p == '{') {
+                depth++;
+            } else if (*tp.p == '}' && --depth == 0) {
+                tp.p++;
+                return true;
+            }
+            cls = TEXT_PLAIN;
         }
-        tp.p += char_len(tp.p);
+        tp.p = next_char(tp.p, cls);
     }
-    return false;
 }
 
 FeatureNode *take_node()
@@ -121,8 +164,7 @@ bool parse_body(FeatureNode *node, int depth)
             continue;
         }
         const unsigned char *s = tp.p;
-        while (*tp.p && *tp.p != ',' && *tp.p != '#' && *tp.p != '}' && !at_body_start(tp.p))
-            tp.p += char_len(tp.p);
+        tp.p = value_end(tp.p);
         if (at_body_start(tp.p)) {
             Nested n = {s, static_cast<size_t>(tp.p - s), tp.p + 2};
             tp.p += 2;
@@ -215,17 +257,21 @@ FeatureNode *fs_parse_text(const char *text, FeatureNode *nodes, FeatureNode *no
         const unsigned char *s = tp.p;
         bool too_long = false;
         for (;;) {
-            if (!*tp.p) {
-                mark(TEXT_NAME_END);
-                goto done;
+            uint8_t cls = text_classes.of[*tp.p];
+            if (cls == TEXT_MARK) {
+                if (!*tp.p) {
+                    mark(TEXT_NAME_END);
+                    goto done;
+                }
+                if (at_body_start(tp.p))
+                    break;
+                cls = TEXT_PLAIN;
             }
-            if (at_body_start(tp.p))
-                break;
             if (tp.p - s >= FS_TEXT_NAME_MAX) {
                 too_long = true;
                 break;
             }
-            tp.p += char_len(tp.p);
+            tp.p = next_char(tp.p, cls);
         }
         if (too_long) {
             mark(TEXT_NAME_LONG);
