@@ -1151,6 +1151,50 @@ TEST(ImportMapping, PhrasalVerbsOfAParticleAndAPreposition)
     }
 }
 
+// A verb, its noun and the preposition of its object that a first edict
+// sense names (lose sight of 見失う, keep an eye on) is a headword where
+// WordNet has the phrase or the phrase without its preposition, unless its
+// first rendering is the verb's own (take care of 取る says take).
+TEST(ImportMapping, VerbPhrasesOfANounAndAPreposition)
+{
+    std::vector<EdictEntry> edict =
+        parse_lines(u8"見失う [みうしなう] /(v5u,vt) to lose sight of/(P)/\n"
+                    u8"見張る [みはる] /(v5r,vt) to keep an eye on/to watch/(P)/\n"
+                    u8"取る [とる] /(v5r,vt) to take/to take care of/(P)/\n"
+                    u8"誇る [ほこる] /(v5r,vt) to take pride in/(P)/");
+    WordnetData wn;
+    for (const char *lemma : {"lose", "keep", "take", "lose_sight", "keep_an_eye_on", "take_care"})
+        wn.words[WN_VERB][lemma].transitive_frames = 1;
+    const std::set<std::string> closed = {"of", "on", "in", "an"};
+    ImportSources src;
+    src.edict = &edict;
+    src.wordnet = &wn;
+    src.closed = &closed;
+    std::vector<ImportEntry> store;
+    import_build(src, store);
+    std::set<std::string> phrases;
+    for (const std::string &h : headwords_of(store))
+        if (h.find('^') != std::string::npos)
+            phrases.insert(h);
+    // take pride in: WordNet has neither take_pride_in nor take_pride
+    EXPECT_EQ(phrases, (std::set<std::string>{"keep^an^eye^on", "lose^sight^of"}));
+    const ImportSense *s = find_sense(store, "lose^sight^of", EPOS_VERB);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->renderings.at(0).form.text, s8(u8"見失う"));
+
+    struct Case {
+        const char *phrase;
+        bool shape;
+    };
+    const Case cases[] = {
+        {"lose^sight^of", true},    {"keep^an^eye^on", true},  {"take^pride^in", true},
+        {"look^forward^to", false}, {"keep^eye^on^it", false}, {"be^fond^of", false},
+        {"lose^sight", false},      {"take^a^look", false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(import_is_verb_noun_prep(c.phrase), c.shape) << c.phrase;
+}
+
 // A phrase of one's, someone's or oneself stands in the text with a
 // pronoun: its verb senses are written once per pronoun (and with the noun
 // in the plural after our, your, their), in place of the placeholder's,

@@ -266,7 +266,8 @@ void index_edict(const std::vector<EdictEntry> &edict, const PriorityIndex *prio
                         bool no_form = p == EPOS_ADJ && utf8_last(f.text) == u8v(u8"の");
                         add_candidate(index[p], key, f, sc + (no_form ? kNounWithNo : 0), e.common);
                         if (phrase_head && (import_phrase_of_words(key, '^', p) == key ||
-                                            (p == EPOS_VERB && import_is_particle_verb(key))))
+                                            (p == EPOS_VERB && (import_is_particle_verb(key) ||
+                                                                import_is_verb_noun_prep(key)))))
                             phrases[key] |= 1 << p;
                         if (phrase_head && p == EPOS_VERB && (si == 0 || has(s.pos, "exp")))
                             idioms[key].insert(f.text);
@@ -1086,6 +1087,23 @@ bool import_is_particle_verb(const std::string &phrase)
                        [](const std::string &w) { return in_list(w, kVerbParticles); });
 }
 
+bool import_is_verb_noun_prep(const std::string &phrase)
+{
+    static const char *const kAuxiliaries[] = {"be",  "have", "has",   "had",   "do", "does",
+                                               "did", "used", "going", "ought", "let"};
+    static const char *const kObjectPreps[] = {"of", "to", "for", "with", "at", "on", "in"};
+    static const char *const kArticles[] = {"a", "an", "the"};
+    if (!import_is_phrase(phrase) || import_is_particle_verb(phrase))
+        return false;
+    std::vector<std::string> words = phrase_words(phrase);
+    if (words.size() < 3 || words.size() > 4 || in_list(words.front(), kAuxiliaries) ||
+        !in_list(words.back(), kObjectPreps) ||
+        (words.size() == 4 && !in_list(words[1], kArticles)))
+        return false;
+    const std::string &noun = words[words.size() - 2];
+    return !in_list(noun, kVerbParticles) && !in_list(noun, kArticles);
+}
+
 bool import_particle_verb_takes_ing(const std::string &phrase)
 {
     std::vector<std::string> words = phrase_words(phrase);
@@ -1320,6 +1338,31 @@ bool keeps_verb_idiom(const WordnetData *wn, const std::set<std::string> *closed
            !renders_as(edict_verbs, freedict_verbs, verb, first);
 }
 
+// 1 when an edict verb phrase of a verb, its noun and the preposition of
+// its object (make fun of からかう, keep an eye on 見張る, take advantage of
+// 利用する) becomes a headword, the phrase's object then being the
+// Japanese verb's: WordNet has the phrase as a verb, or has it without its
+// preposition (make_fun), and its first rendering is none of the verb's own
+// and comes from a first sense or an expression (index_edict's `idioms`).
+bool keeps_verb_noun_prep(const WordnetData *wn, const std::string &head,
+                          const std::map<std::string, std::set<std::string>> &idioms,
+                          const CandidateIndex &edict_verbs, const CandidateIndex &freedict_verbs)
+{
+    if (!wn || !import_is_verb_noun_prep(head))
+        return false;
+    std::string lemma = head;
+    std::replace(lemma.begin(), lemma.end(), '^', '_');
+    std::string shorter = lemma.substr(0, lemma.rfind('_'));
+    std::string verb = head.substr(0, head.find('^'));
+    if (!wn->words[WN_VERB].count(verb) ||
+        (!wn->words[WN_VERB].count(lemma) && !wn->words[WN_VERB].count(shorter)))
+        return false;
+    std::string first = first_edict_rendering(edict_verbs, head);
+    auto idiom = idioms.find(head);
+    return !first.empty() && idiom != idioms.end() && idiom->second.count(first) &&
+           !renders_as(edict_verbs, freedict_verbs, verb, first);
+}
+
 // Gives a verb the transitive sense of each of its imported phrasal verbs
 // of a particle that may follow its object (call^back, figure^out) as a
 // sense marked with the particle (PRT), unless the verb has a hand-written
@@ -1534,7 +1577,9 @@ void import_build(const ImportSources &src, std::vector<ImportEntry> &out)
                                            from_freedict[EPOS_VERB]) ||
                            !import_pronoun_phrases(head).empty() ||
                            keeps_verb_idiom(wn, src.closed, head, verb_idioms,
-                                            from_edict[EPOS_VERB], from_freedict[EPOS_VERB])
+                                            from_edict[EPOS_VERB], from_freedict[EPOS_VERB]) ||
+                           keeps_verb_noun_prep(wn, head, verb_idioms, from_edict[EPOS_VERB],
+                                                from_freedict[EPOS_VERB])
                      : import_keeps_phrase(head, static_cast<EPos>(p), src.closed, wn)))
                 kept |= 1 << p;
         return kept;

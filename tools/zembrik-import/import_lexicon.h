@@ -152,6 +152,9 @@ bool import_is_particle_verb(const std::string &phrase);
 // three bytes longer than kMaxHeadword (yourselves for oneself), which its
 // CP name still holds.
 std::vector<std::string> import_pronoun_phrases(const std::string &phrase);
+// 1 for a verb, its noun (with an article or without) and the preposition
+// of the phrase's object: make^fun^of, keep^an^eye^on, take^advantage^of.
+bool import_is_verb_noun_prep(const std::string &phrase);
 // 1 when a phrasal verb's phrase ends in a preposition, whose object may be
 // an -ing form (look forward to seeing, put up with waiting).
 bool import_particle_verb_takes_ing(const std::string &phrase);
