@@ -42,7 +42,7 @@ constexpr int RULE_MAX_ARGS = 50;          // an instruction with this many argu
 constexpr int RULE_GUARD_NODES = 4096;     // rule nodes of all guard runs or chains
 constexpr int RULE_GUARD_CELLS = 12288;    // guards of all linked images, and their tests
 constexpr int RULE_GUARD_SECTIONS = 8;     // sections of a node with a guard
-constexpr int RULE_GUARD_PATHS = 64;       // distinct guard paths of one image that share a lookup
+constexpr int RULE_GUARD_PATHS = 1024;     // distinct guard paths of one image that share a lookup
 
 // Matcher.
 constexpr int MATCH_STACK_SIZE = 50;       // MatchEntry records

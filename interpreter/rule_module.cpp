@@ -157,13 +157,33 @@ static bool guard_test(const SectionEntry &e, GuardTest *t)
 }
 
 // Variable arguments of guard tests already seen in the image being linked,
-// one per register and path; the first of them has path number `base`
-// (-1: the image has none).
+// one per register and path, found by a hash of their bytes; the first of
+// them has path number `base` (-1: the image has none), and `room` of them
+// are numbered.
+constexpr int GUARD_PATH_HASH = 2 * RULE_GUARD_PATHS;  // a power of two
 struct GuardPaths {
     const RuleArg *seen[RULE_GUARD_PATHS];
+    std::int16_t by_hash[GUARD_PATH_HASH];  // places in seen, -1 none
     int count;
+    int room;
     int base;
 };
+
+static void paths_begin(GuardPaths *paths, int base, int room)
+{
+    paths->count = 0;
+    paths->base = base;
+    paths->room = base < 0 ? 0 : room;
+    std::memset(paths->by_hash, 0xff, sizeof paths->by_hash);
+}
+
+static unsigned path_hash(const RuleArg *var, int size)
+{
+    unsigned h = 2166136261u;
+    for (int i = 0; i < size; ++i)
+        h = (h ^ var[i]) * 16777619u;
+    return h;
+}
 
 // The place among the paths seen of the first variable with the same
 // register and path bytes as `var`, which is entered when it is the first;
@@ -171,16 +191,19 @@ struct GuardPaths {
 static int path_place(GuardPaths *paths, const RuleArg *var)
 {
     int size = rule_arg_size(var);
-    int i = 0;
-    while (i < paths->count &&
-           std::memcmp(paths->seen[i], var, static_cast<std::size_t>(size)) != 0)
-        ++i;
-    if (i < paths->count)
-        return i;
-    if (paths->count == RULE_GUARD_PATHS)
+    unsigned h = path_hash(var, size) & (GUARD_PATH_HASH - 1);
+    for (;; h = (h + 1) & (GUARD_PATH_HASH - 1)) {
+        int i = paths->by_hash[h];
+        if (i < 0)
+            break;
+        if (std::memcmp(paths->seen[i], var, static_cast<std::size_t>(size)) == 0)
+            return i;
+    }
+    if (paths->count == paths->room)
         return -1;
-    paths->seen[paths->count++] = var;
-    return i;
+    paths->by_hash[h] = static_cast<std::int16_t>(paths->count);
+    paths->seen[paths->count] = var;
+    return paths->count++;
 }
 
 GuardPathSteps guard_path_steps[GUARD_PATH_IDS + 1];
@@ -257,17 +280,21 @@ static void link_guards(ModuleImage *image, GuardPaths *paths)
             rule_modules.guard_fill += cells;
         }
     }
+    // At its first link an image may take the numbers left, up to
+    // RULE_GUARD_PATHS; it keeps those its paths took (keep_path_numbers).
     int &path_base = rule_modules.guard_path_base[id];
+    int &path_room = rule_modules.guard_path_room[id];
     if (path_base == 0) {
-        if (rule_modules.guard_path_fill + RULE_GUARD_PATHS > GUARD_PATH_IDS) {
+        int left = GUARD_PATH_IDS - rule_modules.guard_path_fill;
+        if (left <= 0) {
             path_base = -1;
         } else {
             path_base = rule_modules.guard_path_fill + 1;
-            rule_modules.guard_path_fill += RULE_GUARD_PATHS;
+            path_room = std::min(left, RULE_GUARD_PATHS);
+            rule_modules.guard_path_fill += path_room;
         }
     }
-    paths->count = 0;
-    paths->base = path_base - 1;
+    paths_begin(paths, path_base - 1, path_room);
     // A link again fills the same range; a node whose guard would not fit
     // in it is always evaluated.
     int used = 0;
@@ -435,6 +462,19 @@ static void link_decoded(ModuleImage *image, GuardPaths *paths)
     });
 }
 
+// After an image's first link, it keeps the path numbers its paths took and
+// gives back the others (a link again takes as many).
+static void keep_path_numbers(const ModuleImage *image, const GuardPaths &paths)
+{
+    int id = image->image_id;
+    int &room = rule_modules.guard_path_room[id];
+    if (rule_modules.guard_path_base[id] <= 0 || room == paths.count)
+        return;
+    if (rule_modules.guard_path_base[id] - 1 + room == rule_modules.guard_path_fill)
+        rule_modules.guard_path_fill -= room - paths.count;
+    room = paths.count;
+}
+
 // Points each guard test at its section's first instruction decoded, when
 // the matcher may take a guard finding it holding for that test's result.
 static void link_guard_firsts(ModuleImage *image)
@@ -484,6 +524,7 @@ int link_rule_module(ModuleImage *image, RuleModule *module)
     link_guards(image, &paths);
     link_guard_runs(image);
     link_decoded(image, &paths);
+    keep_path_numbers(image, paths);
     link_guard_firsts(image);
     // The chains index the decoded tests after the guards' first tests.
     link_guard_chains(image);

@@ -193,9 +193,9 @@ constexpr std::uint8_t RULE_SCREENS_OF_ONE =
     screen_bit(RULE_SCREEN_SET) | screen_bit(RULE_SCREEN_UNSET);
 
 // Path numbers of guard tests and of the tests the matcher decides itself:
-// each image has RULE_GUARD_PATHS of them from its first link on, while they
-// last.
-constexpr int GUARD_PATH_IDS = 4096;
+// each image takes one per distinct path (at most RULE_GUARD_PATHS) at its
+// first link, while they last.
+constexpr int GUARD_PATH_IDS = 8192;
 constexpr std::uint16_t GUARD_NO_PATH = GUARD_PATH_IDS;
 
 // A numbered path as the matcher looks it up without reading the rule code:
@@ -346,8 +346,10 @@ struct RuleModuleState {
     int guard_base[RULE_IMAGE_IDS + 1];
     int guard_room[RULE_IMAGE_IDS + 1];
     int guard_fill;
-    // The same for the path numbers of each image's guard tests.
+    // The same for the path numbers of each image's guard tests and decided
+    // tests, and the numbers each image took.
     int guard_path_base[RULE_IMAGE_IDS + 1];
+    int guard_path_room[RULE_IMAGE_IDS + 1];
     int guard_path_fill;
     // The same for the decoded lists in rule_decoded and their arguments in
     // rule_decoded_values, _raw and _vars: each image's range, given at its first link.

@@ -198,6 +198,45 @@ TEST_F(Modules, GuardsTakeCellsOnlyForGuardedNodes)
     rule_env_reset();
 }
 
+// Every distinct path of an image's guard tests takes a number of its own,
+// however many there are (up to RULE_GUARD_PATHS), and a test of a path
+// seen before shares its number; a link again takes the same numbers and
+// no more, and an image linked when the numbers run short numbers the
+// paths it meets first.
+TEST_F(Modules, GuardPathsTakeANumberEachWhileTheyLast)
+{
+    ModuleImage &im = zr_image_guard_paths;
+    auto numbers = [&im] {
+        std::vector<int> v;
+        for (int i = 0; i < im.node_count; ++i)
+            v.push_back(im.nodes[i].guard ? guard_tests(im.nodes[i].guard)[0].path : -1);
+        return v;
+    };
+    int before = rule_modules.guard_path_fill;
+    ASSERT_EQ(link_rule_module(&im, &module_), 1);
+    int fill = rule_modules.guard_path_fill;
+    EXPECT_EQ(fill - before, 300);
+    std::vector<int> first = numbers();
+    ASSERT_EQ(first.size(), 301u);
+    for (int i = 0; i < 300; ++i)
+        EXPECT_EQ(first[i], before + i) << im.nodes[i].rule_name;
+    EXPECT_EQ(first[300], first[4]);
+    ASSERT_EQ(link_rule_module(&im, &module_), 1);
+    EXPECT_EQ(rule_modules.guard_path_fill, fill);
+    EXPECT_EQ(numbers(), first);
+
+    rule_env_reset();
+    rule_modules.guard_path_fill = GUARD_PATH_IDS - 10;
+    ASSERT_EQ(link_rule_module(&im, &module_), 1);
+    EXPECT_EQ(rule_modules.guard_path_fill, GUARD_PATH_IDS);
+    std::vector<int> short_of = numbers();
+    for (int i = 0; i < 301; ++i)
+        EXPECT_EQ(short_of[i], i < 10     ? GUARD_PATH_IDS - 10 + i
+                               : i == 300 ? short_of[4]
+                                          : GUARD_NO_PATH)
+            << im.nodes[i].rule_name;
+    rule_env_reset();
+}
 TEST_F(Modules, ListsWithMalformedCodeAreLeftToTheirCalls)
 {
     // C_flag's register 7 made 250: the call reports it and the match fails.
