@@ -880,20 +880,25 @@ bool renders_as(const CandidateIndex &edict_verbs, const CandidateIndex &freedic
 // live in, fall off) is left to the case frames, which place its object;
 // the common ones that mean more than their words are hand-written (take
 // after, come across).
+// 1 when WordNet has the phrase `head` as a verb, or the phrase without its
+// last word (run_out for run^out^of).
+bool wordnet_verb_or_shorter(const WordnetData &wn, const std::string &head)
+{
+    std::string lemma = head;
+    std::replace(lemma.begin(), lemma.end(), '^', '_');
+    return wn.words[WN_VERB].count(lemma) ||
+           wn.words[WN_VERB].count(lemma.substr(0, lemma.rfind('_')));
+}
+
 bool keeps_particle_verb(const WordnetData *wn, const std::string &head,
                          const CandidateIndex &edict_verbs, const CandidateIndex &freedict_verbs)
 {
-    if (!wn || !import_particle_verb_takes_ing(head))
+    if (!wn || !import_particle_verb_takes_ing(head) || !wordnet_verb_or_shorter(*wn, head))
         return false;
-    std::string lemma = head;
-    std::replace(lemma.begin(), lemma.end(), '^', '_');
-    std::string shorter = lemma.substr(0, lemma.rfind('_'));
-    if (!wn->words[WN_VERB].count(lemma) && !wn->words[WN_VERB].count(shorter))
-        return false;
+    std::string shorter = head.substr(0, head.rfind('^'));
     std::string first = first_edict_rendering(edict_verbs, head);
     if (first.empty())
         return false;
-    std::replace(shorter.begin(), shorter.end(), '_', '^');
     for (const std::string &part : {head.substr(0, head.find('^')), shorter})
         if (renders_as(edict_verbs, freedict_verbs, part, first))
             return false;
@@ -1348,14 +1353,9 @@ bool keeps_verb_noun_prep(const WordnetData *wn, const std::string &head,
                           const std::map<std::string, std::set<std::string>> &idioms,
                           const CandidateIndex &edict_verbs, const CandidateIndex &freedict_verbs)
 {
-    if (!wn || !import_is_verb_noun_prep(head))
-        return false;
-    std::string lemma = head;
-    std::replace(lemma.begin(), lemma.end(), '^', '_');
-    std::string shorter = lemma.substr(0, lemma.rfind('_'));
     std::string verb = head.substr(0, head.find('^'));
-    if (!wn->words[WN_VERB].count(verb) ||
-        (!wn->words[WN_VERB].count(lemma) && !wn->words[WN_VERB].count(shorter)))
+    if (!wn || !import_is_verb_noun_prep(head) || !wn->words[WN_VERB].count(verb) ||
+        !wordnet_verb_or_shorter(*wn, head))
         return false;
     std::string first = first_edict_rendering(edict_verbs, head);
     auto idiom = idioms.find(head);
