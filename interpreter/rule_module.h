@@ -47,8 +47,9 @@ struct BuiltinArgs {
 
 // Decoded instructions of all linked images (list end records included),
 // and the arrays of their argument blocks; an image that does not fit keeps
-// its lists undecoded.
-constexpr int RULE_DECODED_INSTRS = 8192;
+// its lists undecoded.  The grammar takes about 9,400 instructions and
+// 12,600 arguments (tests/engine/link_tables_test.cpp sees that it fits).
+constexpr int RULE_DECODED_INSTRS = 16384;
 constexpr int RULE_DECODED_ARGS = 24576;
 extern void *rule_decoded_values[RULE_DECODED_ARGS];
 extern const RuleArg *rule_decoded_raw[RULE_DECODED_ARGS];
