@@ -184,19 +184,23 @@ struct PathLookups {
 static PathLookups seen = {1, {}};
 
 // A decided test found holding (see note_held): the first record of a
-// decoded list, valid while the stamp is the current one.
+// decoded list, with the record after the tests the guard found holding
+// after it, valid while the stamp is the current one.
 struct HeldTest {
     const DecodedInstr *instr;
+    const DecodedInstr *upto;
     std::uint32_t stamp;
 };
-static HeldTest held = {nullptr, 0};
+static HeldTest held = {nullptr, nullptr, 0};
+// Where the last head_fails that found no failing test stopped.
+static const DecodedInstr *head_held_upto = nullptr;
 
 static void forget_paths()
 {
     if (++seen.now != 0)
         return;
     std::memset(seen.at, 0, sizeof seen.at);
-    held = {nullptr, 0};
+    held = {nullptr, nullptr, 0};
     guard_chains_forget();
     seen.now = 1;
 }
@@ -332,7 +336,7 @@ static void unbind_retry(std::uint8_t reg)
     int r = 0;
     if (d == held.instr && held.stamp == seen.now) {
         r = 1;
-        ++d;
+        d = held.upto;
     }
     while (!decoded_end(d) && (r = decided_result(d)) == 1)
         ++d;
@@ -503,11 +507,15 @@ static void unbind_retry(std::uint8_t reg)
 {
     if (!t.exact || t.first == nullptr)
         return false;
-    for (const DecodedInstr *d = t.first + 1; !decoded_end(d); ++d) {
+    const DecodedInstr *d = t.first + 1;
+    for (; !decoded_end(d); ++d) {
         int r = decided_result(d);
-        if (r != 1)
-            return r == -1;
+        if (r == -1)
+            return true;
+        if (r == 0)
+            break;
     }
+    head_held_upto = d;
     return false;
 }
 
@@ -537,7 +545,7 @@ static void note_held(const RuleNode *node, int found)
         return;
     const GuardTest &t = guard_tests(node->guard)[found / 2];
     if (t.exact && t.first != nullptr)
-        held = {t.first, seen.now};
+        held = {t.first, head_held_upto, seen.now};
 }
 
 // Whether a fresh node's guard shows that no section can hold: the node
