@@ -1343,3 +1343,48 @@ TEST(ImportMapping, PhrasalSensesForAParticleAfterTheObject)
     source_write_sense(out, "hold", hold->senses.back(), 2, CounterList{});
     EXPECT_NE(out.str().find(" PRT=back M:ED=held M:EN=held"), std::string::npos) << out.str();
 }
+
+// A transitive verb takes its object with を (VT50), unless its first
+// rendering holds an object of its own (アイロンをかける: シャツにアイロンを
+// かける), whose English object then takes に (VT51), on every rendering of
+// the sense; an intransitive verb is VT90.
+TEST(ImportMapping, VerbRenderingWithItsOwnObjectTakesNi)
+{
+    struct Case {
+        const char8_t *text;
+        bool transitive;
+        const char *frame;
+    } cases[] = {
+        {u8"アイロンをかける", true, " 0JMAPS=VT51 "},
+        {u8"洗う", true, " 0JMAPS=VT50 "},
+        {u8"を見る", true, " 0JMAPS=VT50 "},
+        {u8"音を立てる", false, " 0JMAPS=VT90 "},
+    };
+    // a later rendering with its own object leaves the first one's frame
+    {
+        ImportSense s;
+        s.pos = EPOS_VERB;
+        s.transitive = true;
+        for (const char8_t *t : {u8"名付ける", u8"名前を付ける"}) {
+            Rendering r;
+            r.form.text = std::string(u8v(t));
+            r.form.cls = JCLASS_ICHIDAN;
+            s.renderings.push_back(r);
+        }
+        std::ostringstream out;
+        source_write_sense(out, "name", s, 1, CounterList{});
+        EXPECT_EQ(out.str().find(" 0JMAPS=VT51 "), std::string::npos) << out.str();
+    }
+    for (const Case &c : cases) {
+        ImportSense s;
+        s.pos = EPOS_VERB;
+        s.transitive = c.transitive;
+        Rendering r;
+        r.form.text = std::string(u8v(c.text));
+        r.form.cls = JCLASS_ICHIDAN;
+        s.renderings.push_back(r);
+        std::ostringstream out;
+        source_write_sense(out, "iron", s, 1, CounterList{});
+        EXPECT_NE(out.str().find(c.frame), std::string::npos) << out.str();
+    }
+}

@@ -2,6 +2,8 @@
 
 #include <fstream>
 
+#include "tools/zembrik-import/text_codec.h"
+
 namespace {
 
 std::string trim(const std::string &s)
@@ -110,6 +112,21 @@ std::string c_fields(const ImportSense &s, const std::string &headword, const Co
     return s.derived ? fields + " DERIVED=T" : fields;
 }
 
+// The Japanese frame of a verb sense, written on each of its renderings:
+// a transitive verb takes its object with を, unless its first rendering
+// holds its own object already (餌をやる, アイロンをかける: 犬に餌をやる),
+// which leaves the English object に.
+const char *verb_frame(const ImportSense &s)
+{
+    if (!s.transitive || s.renderings.empty())
+        return s.transitive ? "VT50" : "VT90";
+    const std::string &text = s.renderings.front().form.text;
+    std::string_view wo = u8v(u8"を");
+    size_t at = text.find(wo);
+    bool own_object = at != std::string::npos && at > 0 && at + wo.size() < text.size();
+    return own_object ? "VT51" : "VT50";
+}
+
 void write_g(std::ostream &out, const ImportSense &s, const Rendering &r)
 {
     out << "  g ";
@@ -131,8 +148,8 @@ void write_g(std::ostream &out, const ImportSense &s, const Rendering &r)
             out << "+VT NKTYPE=" << jclass_nktype(r.form.cls);
             break;
         }
-        out << "+VT NKTYPE=" << jclass_nktype(r.form.cls)
-            << " JGSUBCAT=TD 0JMAPS=" << (s.transitive ? "VT50" : "VT90") << " 0JASP=PRG";
+        out << "+VT NKTYPE=" << jclass_nktype(r.form.cls) << " JGSUBCAT=TD 0JMAPS=" << verb_frame(s)
+            << " 0JASP=PRG";
         break;
     }
     out << " JORGSPL=" << value(r.form.text) << "\n";
