@@ -122,7 +122,8 @@ int npos_assign(bool by_routine)
                 continue;
             if (fs_put_values(npos, list, fs, 1) != 1)
                 return -100;
-            if (!(merged ? lat_merge_again(it->structure, fs, npos) : fs_merge(it->structure, fs)))
+            if (!(merged ? lat_merge_again(it->structure, fs, npos, lat_reading_put_whole(ln))
+                         : fs_merge(it->structure, fs)))
                 return -100;
         }
     }

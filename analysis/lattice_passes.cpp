@@ -325,6 +325,7 @@ int lat_merge_readings()
 {
     if (++lpass.merge_serial == 0) {
         std::memset(lpass.merged, 0, sizeof lpass.merged);
+        std::memset(lpass.whole, 0, sizeof lpass.whole);
         lpass.merge_serial = 1;
     }
     lpass.merge_calls = dispatch_state.calls;
@@ -335,13 +336,27 @@ int lat_merge_readings()
         int k = chart.cells[c.cell].item;
         FeatureStruct *item = chart.items[k].structure;
         bool whole = item != nullptr;
-        for (; item && *readings >= 0; ++readings)
-            whole = fs_merge(item, reading_fs(*readings)) &&
-                    whole;  // a failed unification is passed over
+        for (; item && *readings >= 0; ++readings) {
+            const FeatureStruct *fs = reading_fs(*readings);
+            bool put_whole = false;
+            bool merged = fs_merge_whole(item, fs, &put_whole);
+            whole = merged && whole;  // a failed unification is passed over
+            int r = *readings;
+            if (merged && put_whole && fs && r >= 0 && r < CHART_MAX_LEXNODES)
+                lpass.whole[r] = {lpass.merge_serial, fs};
+        }
         if (whole)
             lpass.merged[k] = {lpass.merge_serial, chart.items[k].readings, item};
     }
     return 1;
+}
+
+bool lat_reading_put_whole(int r)
+{
+    if (r < 0 || r >= chart.lexnode_count || r >= CHART_MAX_LEXNODES || lpass.merge_serial == 0)
+        return false;
+    const WholeReading &w = lpass.whole[r];
+    return w.serial == lpass.merge_serial && w.structure == chart.lexnodes[r].structure;
 }
 
 bool lat_readings_merged(int k, uint32_t calls)
@@ -354,51 +369,13 @@ bool lat_readings_merged(int k, uint32_t calls)
            m.structure == chart.items[k].structure;
 }
 
-namespace {
-
-// A merge of a reading into the item it was merged into adds nothing when
-// the first merge put every node in whole, so that the node each finds
-// holds all its values and its sub-nodes.  That holds unless a node has no
-// value list (the merge writes an empty one), two nodes of a chain share an
-// attribute (the first merge put in a node for each, the second finds one
-// node for both), or a sub-node holds no value, own or below (a copy leaves
-// it out).
-
-bool shares_attr(const FeatureNode *chain, const FeatureNode *n)
+FeatureStruct *lat_merge_again(FeatureStruct *item, const FeatureStruct *fs, SymbolId attr,
+                               bool known_whole)
 {
-    for (; chain != n; chain = chain->next)
-        if (chain->attr == n->attr)
-            return true;
-    return false;
-}
-
-// Whether a sub-list is put in whole; then each of its nodes holds a value.
-bool subs_whole(const FeatureNode *chain)
-{
-    for (const FeatureNode *n = chain; n; n = n->next) {
-        if (!n->values || shares_attr(chain, n))
-            return false;
-        if (n->sub ? !subs_whole(n->sub) : n->values[0] < 0)
-            return false;
-    }
-    return true;
-}
-
-}  // namespace
-
-FeatureStruct *lat_merge_again(FeatureStruct *item, const FeatureStruct *fs, SymbolId attr)
-{
-    if (!item || !fs || attr < 0)
+    // The first merge put the reading in whole where it added nothing the
+    // second would not find: every node with its values and sub-nodes.
+    if (!item || !fs || attr < 0 || !(known_whole || fs_merges_whole(fs)))
         return fs_merge(item, fs);
-    // Most readings have short chains of nodes without sub-nodes: the walk
-    // is inline.
-    for (uint64_t m = fs->filled; m; m &= m - 1) {
-        const FeatureNode *chain = fs->heads[fs_first_bucket(m)];
-        for (const FeatureNode *n = chain; n; n = n->next)
-            if (!n->values || (n != chain && shares_attr(chain, n)) ||
-                (n->sub && !subs_whole(n->sub)))
-                return fs_merge(item, fs);
-    }
     const FeatureNode *node = fs_get(fs, attr);
     if (!node)
         return item;

@@ -31,12 +31,20 @@ struct MergedItem {
     const FeatureStruct *structure;
 };
 
+// A reading that lat_merge_readings put in whole (fs_merge_whole): its
+// structure then, under the serial of that run.
+struct WholeReading {
+    uint32_t serial;
+    const FeatureStruct *structure;
+};
+
 struct LatPassModule {
     UserCategoryRecord *user_categories[USER_CATEGORY_LISTS];
     int16_t user_category_switch;  // nothing sets it; 0 keeps the pass off
     uint32_t merge_serial;         // of the last lat_merge_readings, from 1
     uint32_t merge_calls;          // dispatch_state.calls when it ran
     MergedItem merged[CHART_MAX_ITEMS];
+    WholeReading whole[CHART_MAX_LEXNODES];
 };
 
 extern LatPassModule lpass;
@@ -68,11 +76,19 @@ int lat_merge_readings();
 // them) and none more: between the analysis and the rules no code writes
 // to the chart, and the rules write only through routines.
 bool lat_readings_merged(int k, uint32_t calls);
+// Whether the last lat_merge_readings put reading r in whole, as its
+// structure is now.  Where nothing but a put of values under an attribute
+// has changed the reading since (as lat_readings_merged vouches for its
+// item), it is still put in whole: such a put leaves a node with a value
+// list and no sub-nodes, and adds no second node of an attribute.
+bool lat_reading_put_whole(int r);
 // fs_merge(item, fs) for a reading that a merge has put into the item,
 // where since then nothing has changed in the item but by merges and in the
 // reading but its node of attr: where the merge could only add that node,
-// only that node is merged.
-FeatureStruct *lat_merge_again(FeatureStruct *item, const FeatureStruct *fs, SymbolId attr);
+// only that node is merged.  known_whole: the reading is known to be put in
+// whole (lat_reading_put_whole), which is otherwise checked.
+FeatureStruct *lat_merge_again(FeatureStruct *item, const FeatureStruct *fs, SymbolId attr,
+                               bool known_whole = false);
 // When the first value of node has escaped periods ("．"), stores the name
 // with plain periods as the attribute's only value.  1, or -100 when a pool
 // is full.

@@ -321,11 +321,41 @@ FeatureNode *fs_node_copy(const FeatureNode *node)
 
 namespace {
 
-// Copies the nodes of list to *tail on; false (pool_error -100) when the
-// pool is full.
-inline bool copy_chain(FeatureNode **tail, const FeatureNode *list)
+bool shares_attr(const FeatureNode *chain, const FeatureNode *n)
 {
-    for (; list; list = list->next) {
+    for (; chain != n; chain = chain->next)
+        if (chain->attr == n->attr)
+            return true;
+    return false;
+}
+
+// Whether a sub-list is put in whole; then each of its nodes holds a value.
+bool subs_whole(const FeatureNode *chain)
+{
+    for (const FeatureNode *n = chain; n; n = n->next) {
+        if (!n->values || shares_attr(chain, n))
+            return false;
+        if (n->sub ? !subs_whole(n->sub) : n->values[0] < 0)
+            return false;
+    }
+    return true;
+}
+
+// Whether a merge puts node n, of the chain that starts at chain, in whole.
+inline bool node_whole(const FeatureNode *chain, const FeatureNode *n)
+{
+    return n->values && (n == chain || !shares_attr(chain, n)) && (!n->sub || subs_whole(n->sub));
+}
+
+// Copies the nodes of list to *tail on; false (pool_error -100) when the
+// pool is full.  With Whole, *whole is cleared unless every node is put in
+// whole (the same walk tells).
+template <bool Whole = false>
+inline bool copy_chain(FeatureNode **tail, const FeatureNode *list, bool *whole = nullptr)
+{
+    for (const FeatureNode *first = list; list; list = list->next) {
+        if (Whole && !node_whole(first, list))
+            *whole = false;
         FeatureNode *c = copy_node(list);
         if (!c)
             return false;
@@ -477,11 +507,14 @@ namespace {
 
 // Merges the nodes of other into the non-empty chain at *head: a node of an
 // attribute the chain holds merges into it, any other is copied in front of
-// the chain.  1, or -100 (pool_error set).
-inline int merge_chain_into(FeatureNode **head, const FeatureNode *other)
+// the chain.  1, or -100 (pool_error set).  With Whole, as copy_chain.
+template <bool Whole = false>
+inline int merge_chain_into(FeatureNode **head, const FeatureNode *other, bool *whole = nullptr)
 {
     FeatureNode *list = *head;
-    for (; other; other = other->next) {
+    for (const FeatureNode *first = other; other; other = other->next) {
+        if (Whole && !node_whole(first, other))
+            *whole = false;
         FeatureNode *target = fs_list_find(list, other->attr);
         if (target) {
             if (merge_into(target, other) < 0)
@@ -507,7 +540,12 @@ FeatureNode *fs_merge_list(FeatureNode *list, const FeatureNode *other)
     return merge_chain_into(&list, other) == 1 ? list : nullptr;
 }
 
-FeatureStruct *fs_merge(FeatureStruct *fs1, const FeatureStruct *fs2)
+namespace {
+
+// fs_merge; with Whole, *whole is cleared unless every chain of fs2 is put
+// in whole.
+template <bool Whole>
+FeatureStruct *merge_structs(FeatureStruct *fs1, const FeatureStruct *fs2, bool *whole)
 {
     if (!fs1)
         return nullptr;
@@ -523,10 +561,37 @@ FeatureStruct *fs_merge(FeatureStruct *fs1, const FeatureStruct *fs2)
             continue;
         fs1->filled |= uint64_t{1} << b;
         FeatureNode **head = &fs1->heads[b];
-        if (*head ? merge_chain_into(head, other) < 0 : !copy_chain(head, other)) {
+        if (*head ? merge_chain_into<Whole>(head, other, whole) < 0
+                  : !copy_chain<Whole>(head, other, whole)) {
             *head = nullptr;  // a bucket that failed is left empty
             return nullptr;
         }
     }
     return fs1;
+}
+
+}  // namespace
+
+FeatureStruct *fs_merge(FeatureStruct *fs1, const FeatureStruct *fs2)
+{
+    return merge_structs<false>(fs1, fs2, nullptr);
+}
+
+FeatureStruct *fs_merge_whole(FeatureStruct *fs1, const FeatureStruct *fs2, bool *whole)
+{
+    *whole = true;
+    return merge_structs<true>(fs1, fs2, whole);
+}
+
+bool fs_merges_whole(const FeatureStruct *fs)
+{
+    // Most readings have short chains of nodes without sub-nodes: the walk
+    // is inline.
+    for (uint64_t m = fs ? fs->filled : 0; m; m &= m - 1) {
+        const FeatureNode *chain = fs->heads[fs_first_bucket(m)];
+        for (const FeatureNode *n = chain; n; n = n->next)
+            if (!node_whole(chain, n))
+                return false;
+    }
+    return true;
 }

@@ -106,6 +106,14 @@ FeatureNode *fs_list_copy(const FeatureNode *list);
 int fs_copy(FeatureStruct *dst, const FeatureStruct *src);
 int fs_from_list(FeatureStruct *fs, FeatureNode *list);
 FeatureStruct *fs_merge(FeatureStruct *fs1, const FeatureStruct *fs2);
+// Whether a merge puts fs in whole, so that merging it again into the same
+// structure adds nothing: every node has a value list, no two nodes of a
+// chain share an attribute, and every sub-node holds a value, its own or
+// below (a copy leaves out one that holds none).
+bool fs_merges_whole(const FeatureStruct *fs);
+// fs_merge that also tells (*whole) whether it put fs2 in whole, in the
+// same walk.
+FeatureStruct *fs_merge_whole(FeatureStruct *fs1, const FeatureStruct *fs2, bool *whole);
 FeatureNode *fs_merge_list(FeatureNode *list, const FeatureNode *other);
 int fs_merge_node(FeatureNode *list, const FeatureNode *node);
 

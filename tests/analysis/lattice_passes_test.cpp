@@ -250,29 +250,58 @@ TEST_F(LatticePasses, MergeAgainChangesWhatAFullMergeChanges)
              a->next = twin;
          }},
     };
+    // Way 0 merges again in full, way 1 by lat_merge_again, way 2 by
+    // lat_merge_again told what the first merge found (fs_merge_whole).
     for (const Case &c : cases) {
-        std::string out[2];
-        for (int way = 0; way < 2; ++way) {
+        std::string out[3];
+        for (int way = 0; way < 3; ++way) {
             FeatureStruct *item = parse_fs(c.item);
             std::vector<FeatureStruct *> readings;
+            std::vector<bool> put_whole;
             for (const char *text : c.readings) {
                 readings.push_back(parse_fs(text));
                 if (c.shape && readings.size() == 1)
                     c.shape(readings.back());
-                ASSERT_TRUE(fs_merge(item, readings.back())) << c.what;
+                bool whole = false;
+                ASSERT_TRUE(fs_merge_whole(item, readings.back(), &whole)) << c.what;
+                put_whole.push_back(whole);
             }
             int i = 0;
             for (FeatureStruct *r : readings) {
+                bool whole = put_whole[static_cast<size_t>(i)];
                 SymbolId npos[] = {sym(i++ ? "N2" : "N1"), sym("NX"), -1};
                 ASSERT_EQ(fs_put_values(vocab.NPOS, npos, r, 1), 1);
-                FeatureStruct *merged =
-                    way ? lat_merge_again(item, r, vocab.NPOS) : fs_merge(item, r);
+                FeatureStruct *merged = way == 0   ? fs_merge(item, r)
+                                        : way == 1 ? lat_merge_again(item, r, vocab.NPOS)
+                                                   : lat_merge_again(item, r, vocab.NPOS, whole);
                 ASSERT_EQ(merged, item) << c.what;
             }
             out[way] = exact_text(item);
         }
         EXPECT_EQ(out[1], out[0]) << c.what;
+        EXPECT_EQ(out[2], out[0]) << c.what;
     }
+}
+
+TEST_F(LatticePasses, ReadingsPutInWholeAreKnown)
+{
+    build({{"#ECAT.{N}#A.{x}", "#ECAT.{V}#B.{y}"}, {"#C.{z}"}});
+    fs_get(chart.lexnodes[1].structure, sym("B"))->values = nullptr;
+    chart.items[1].structure = nullptr;      // the second item merges nothing
+    EXPECT_FALSE(lat_reading_put_whole(0));  // no merge has run
+    ASSERT_EQ(lat_merge_readings(), 1);
+    EXPECT_TRUE(lat_reading_put_whole(0));
+    EXPECT_FALSE(lat_reading_put_whole(1));  // a node without a value list
+    EXPECT_FALSE(lat_reading_put_whole(2));  // not merged
+    EXPECT_FALSE(lat_reading_put_whole(-1));
+    EXPECT_FALSE(lat_reading_put_whole(chart.lexnode_count));
+    // A new structure of the reading is not the one merged.
+    chart.lexnodes[0].structure = parse_fs("#ECAT.{N}#A.{x}");
+    EXPECT_FALSE(lat_reading_put_whole(0));
+    // A later run that finds the reading no longer whole says so.
+    fs_get(chart.lexnodes[0].structure, sym("A"))->values = nullptr;
+    ASSERT_EQ(lat_merge_readings(), 1);
+    EXPECT_FALSE(lat_reading_put_whole(0));
 }
 
 TEST_F(LatticePasses, MergedItemsAreKnownUntilARoutineRuns)

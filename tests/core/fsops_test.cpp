@@ -302,6 +302,54 @@ TEST_F(FsOps, Merge)
     EXPECT_EQ(pool_error, -100);
 }
 
+TEST_F(FsOps, MergeTellsWhetherItPutsInWhole)
+{
+    // Into an empty structure (the chains are copied) and into one that has
+    // the bucket of A (they are merged), the merge is fs_merge's, and it
+    // tells what fs_merges_whole tells.
+    static SymbolId empty_list[] = {-1};
+    struct Case {
+        const char *what;
+        const char *other;
+        void (*shape)(FeatureStruct *fs);
+        bool whole;
+    } cases[] = {
+        {"values and sub-nodes", "#A.{x,S.{y}}#B.{z}", nullptr, true},
+        {"a node without a value list", "#A.{x}#B.{z}",
+         [](FeatureStruct *fs) { fs_get(fs, sym("A"))->values = nullptr; }, false},
+        {"a sub-node without a value", "#A.{x,S.{y}}",
+         [](FeatureStruct *fs) { fs_get(fs, sym("A"))->sub->values = empty_list; }, false},
+        {"two nodes of one attribute", "#A.{x}",
+         [](FeatureStruct *fs) {
+             FeatureNode *n = fs_get(fs, sym("A"));
+             FeatureNode *twin = fs_node_make(n->attr, parse_nodes("#A.{t}")->values);
+             n->next = twin;
+         },
+         false},
+        {"two attributes of one bucket", "#A.{x}",
+         [](FeatureStruct *fs) {
+             FeatureNode *n = fs_get(fs, sym("A"));
+             SymbolId b = static_cast<SymbolId>(sym("A") + FS_BUCKETS);  // A's bucket
+             n->next = fs_node_make(b, parse_nodes("#A.{t}")->values);
+         },
+         true},
+    };
+    for (const Case &c : cases)
+        for (const char *into : {"", "#A.{w}"}) {
+            FeatureStruct *other = parse_fs(c.other);
+            if (c.shape)
+                c.shape(other);
+            EXPECT_EQ(fs_merges_whole(other), c.whole) << c.what;
+            FeatureStruct *plain = *into ? parse_fs(into) : fs_new();
+            FeatureStruct *told = *into ? parse_fs(into) : fs_new();
+            ASSERT_EQ(fs_merge(plain, other), plain) << c.what;
+            bool whole = !c.whole;
+            ASSERT_EQ(fs_merge_whole(told, other, &whole), told) << c.what;
+            EXPECT_EQ(whole, c.whole) << c.what << " into " << into;
+            EXPECT_EQ(fs_text(told), fs_text(plain)) << c.what << " into " << into;
+        }
+}
+
 // Values of the node of attr as a text, "-" for none.
 std::string values_of(const FeatureStruct *fs, SymbolId attr)
 {
