@@ -10,7 +10,8 @@ namespace {
 
 GuardChain chains[GUARD_CHAINS];
 RuleNode *chain_members[GUARD_CHAIN_ROWS];
-std::uint64_t chain_member_heads[GUARD_CHAIN_ROWS];
+std::uint64_t chain_member_heads[GUARD_CHAIN_UNIT_ROWS];
+std::uint8_t chain_unit_members[GUARD_CHAIN_UNIT_ROWS];
 GuardChainPath chain_paths[GUARD_CHAIN_PATHS];
 GuardChainTrigger chain_triggers[GUARD_CHAIN_TRIGGERS];
 GuardChainHead chain_heads[GUARD_CHAIN_HEADS];
@@ -21,25 +22,46 @@ GuardChainTrigger chain_head_triggers[GUARD_CHAIN_HEAD_TRIGGERS];
 struct ChainRanges {
     int chains[RULE_IMAGE_IDS + 1];
     int members[RULE_IMAGE_IDS + 1];
+    int units[RULE_IMAGE_IDS + 1];
     int paths[RULE_IMAGE_IDS + 1];
     int triggers[RULE_IMAGE_IDS + 1];
     int heads[RULE_IMAGE_IDS + 1];
     int head_triggers[RULE_IMAGE_IDS + 1];
-    int chain_fill, member_fill, path_fill, trigger_fill, head_fill, head_trigger_fill;
+    int chain_fill, member_fill, unit_fill, path_fill, trigger_fill, head_fill, head_trigger_fill;
 } ranges;
 
-// Room a chain's tables may take: its members, one path per test and one
-// trigger per constant value at most; for the head tests of its members of
-// one section, one head path each (at most GUARD_CHAIN_HEADS_EACH) and one
-// trigger per constant value.
+// Room a chain's tables may take: its members and their sections, one path
+// per test and one trigger per constant value at most; for the head tests
+// of its sections, one head path each (at most GUARD_CHAIN_HEADS_EACH) and
+// one trigger per constant value.
 struct ChainSize {
-    int chains, members, paths, triggers, heads, head_triggers;
+    int chains, members, units, paths, triggers, heads, head_triggers;
 };
 
 ChainSize operator+(const ChainSize &a, const ChainSize &b)
 {
-    return {a.chains + b.chains,     a.members + b.members, a.paths + b.paths,
-            a.triggers + b.triggers, a.heads + b.heads,     a.head_triggers + b.head_triggers};
+    return {a.chains + b.chains,
+            a.members + b.members,
+            a.units + b.units,
+            a.paths + b.paths,
+            a.triggers + b.triggers,
+            a.heads + b.heads,
+            a.head_triggers + b.head_triggers};
+}
+
+// The bits a member takes in a chain: one per test of its guard, one when it
+// has none or more tests than a chain has bits (it is then always tried).
+int units_of(const RuleNode *x)
+{
+    const RuleGuard *g = x->guard;
+    return g == nullptr || g->count > GUARD_CHAIN_MEMBERS ? 1 : g->count;
+}
+
+// The mask of `count` bits from bit `first`.
+std::uint64_t unit_bits(int first, int count)
+{
+    std::uint64_t all = count >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
+    return all << first;
 }
 
 int own_values(const FeatureNode *n)
@@ -50,14 +72,14 @@ int own_values(const FeatureNode *n)
     return k;
 }
 
-// The decoded list of a member of one section whose tests after the first
+// The decoded list of section k of a member whose tests after the first
 // may be head tests; none.
-const DecodedInstr *head_list(const RuleNode *x)
+const DecodedInstr *head_list(const RuleNode *x, int k)
 {
     const RuleGuard *g = x->guard;
-    if (g == nullptr || g->count != 1 || x->control != nullptr)
+    if (g == nullptr || g->count > GUARD_CHAIN_MEMBERS || x->control != nullptr)
         return nullptr;
-    const DecodedInstr *first = guard_tests(g)[0].first;
+    const DecodedInstr *first = guard_tests(g)[k].first;
     return first != nullptr && !decoded_end(first) ? first : nullptr;
 }
 
@@ -68,23 +90,24 @@ bool head_form(const DecodedInstr *d)
 
 ChainSize size_of(RuleNode *first, int count)
 {
-    ChainSize s = {1, count, 0, 0, 0, 0};
+    ChainSize s = {1, count, 0, 0, 0, 0, 0};
     RuleNode *x = first;
     for (int m = 0; m < count; ++m, x = x->next_sibling) {
+        s.units += units_of(x);
         if (x->guard == nullptr)
             continue;
         for (int i = 0; i < x->guard->count; ++i) {
             ++s.paths;
             if (guard_tests(x->guard)[i].konst)
                 s.triggers += own_values(guard_tests(x->guard)[i].konst);
-        }
-        const DecodedInstr *d = head_list(x);
-        for (d = d ? d + 1 : nullptr; d && !decoded_end(d); ++d) {
-            if (!head_form(d))
-                continue;
-            ++s.heads;
-            if (d->test_form == 2)
-                s.head_triggers += own_values(decoded_const(d, 1));
+            const DecodedInstr *d = head_list(x, i);
+            for (d = d ? d + 1 : nullptr; d && !decoded_end(d); ++d) {
+                if (!head_form(d))
+                    continue;
+                ++s.heads;
+                if (d->test_form == 2)
+                    s.head_triggers += own_values(decoded_const(d, 1));
+            }
         }
     }
     s.heads = std::min(s.heads, GUARD_CHAIN_HEADS_EACH);
@@ -93,15 +116,17 @@ ChainSize size_of(RuleNode *first, int count)
 }
 
 // Calls visit(first, count) for every chain of the sibling list that starts
-// at first: its members cut into pieces of at most GUARD_CHAIN_MEMBERS.
+// at first: its members cut into pieces of at most GUARD_CHAIN_MEMBERS
+// sections.
 template <typename Visit>
 void each_list_chain(RuleNode *first, Visit visit)
 {
     for (RuleNode *x = first; x != nullptr;) {
-        int count = 0;
+        int count = 0, units = 0;
         RuleNode *y = x;
-        while (y != nullptr && count < GUARD_CHAIN_MEMBERS) {
+        while (y != nullptr && units + units_of(y) <= GUARD_CHAIN_MEMBERS) {
             ++count;
+            units += units_of(y);
             y = y->next_sibling;
         }
         if (count >= GUARD_CHAIN_MIN)
@@ -155,23 +180,28 @@ bool pending_before(const Pending &a, const Pending &b)
 }
 
 // Fills one chain in the rows given; answers the triggers it took.
-int fill_chain(GuardChain &c, RuleNode *first, int count, RuleNode **members, GuardChainPath *paths,
-               GuardChainTrigger *triggers, Pending *pending)
+int fill_chain(GuardChain &c, RuleNode *first, int count, RuleNode **members,
+               std::uint8_t *unit_member, GuardChainPath *paths, GuardChainTrigger *triggers,
+               Pending *pending)
 {
     c = GuardChain{};
     c.members = members;
+    c.unit_member = unit_member;
     c.paths = paths;
     c.triggers = triggers;
     c.count = static_cast<std::uint8_t>(count);
-    int n = 0;
+    int n = 0, u = 0;
     RuleNode *x = first;
     for (int m = 0; m < count; ++m, x = x->next_sibling) {
         members[m] = x;
-        std::uint64_t bit = std::uint64_t{1} << m;
+        const int units = units_of(x);
+        for (int k = 0; k < units; ++k)
+            unit_member[u + k] = static_cast<std::uint8_t>(m);
         const RuleGuard *g = x->guard;
-        bool fixed = g == nullptr || x->control != nullptr;
+        bool fixed = g == nullptr || x->control != nullptr || g->count > GUARD_CHAIN_MEMBERS;
         int first_pending = n;
         for (int i = 0; !fixed && i < g->count; ++i) {
+            std::uint64_t bit = std::uint64_t{1} << (u + i);
             const GuardTest &t = guard_tests(g)[i];
             int p = t.path == GUARD_NO_PATH ? -1 : chain_path(c, paths, t);
             if (p < 0 || chain_slot(c, t.slot) < 0) {
@@ -184,12 +214,15 @@ int fill_chain(GuardChain &c, RuleNode *first, int count, RuleNode **members, Gu
                 pending[n++] = {static_cast<std::uint8_t>(p), *v, bit};
         }
         if (fixed) {
-            c.fixed_members |= bit;
+            c.fixed_members |= unit_bits(u, units);
             n = first_pending;
         }
+        u += units;
         if (g != nullptr)
-            rule_guard_area[guard_index(x)].guard.chain = {&c, static_cast<std::uint8_t>(m)};
+            rule_guard_area[guard_index(x)].guard.chain = {&c, static_cast<std::uint8_t>(m),
+                                                           static_cast<std::uint8_t>(u)};
     }
+    c.units = static_cast<std::uint8_t>(u);
     std::sort(pending, pending + n, pending_before);
     int t = 0;
     for (int i = 0; i < n; ++i) {
@@ -275,21 +308,23 @@ bool take_head_test(GuardChain &c, const DecodedInstr *d, std::uint64_t bit, int
 }
 
 // Takes the head paths of a chain from the decided tests after the first
-// test of each member that may have them, up to the first test the matcher
-// would call: any of them failing fails the member's guard.
+// test of each section that may have them, up to the first test the matcher
+// would call: any of them failing fails the section.
 void take_heads(GuardChain &c)
 {
     c.head_count = 0;
     c.head_members = 0;
     c.head_stamp = 0;
-    for (int m = 0; m < c.count; ++m)
-        c.member_heads[m] = 0;
+    for (int u = 0; u < c.units; ++u)
+        c.member_heads[u] = 0;
     int n = 0;
-    for (int m = 0; m < c.count && c.head_room > 0; ++m) {
-        std::uint64_t bit = std::uint64_t{1} << m;
-        const DecodedInstr *first = head_list(c.members[m]);
-        if ((c.tried_members & bit) != 0 || first == nullptr ||
-            !guard_tests(c.members[m]->guard)[0].exact)
+    for (int u = 0, k = 0; u < c.units && c.head_room > 0; ++u) {
+        // k: the section of bit u in its member.
+        k = u > 0 && c.unit_member[u - 1] == c.unit_member[u] ? k + 1 : 0;
+        std::uint64_t bit = std::uint64_t{1} << u;
+        const RuleNode *x = c.members[c.unit_member[u]];
+        const DecodedInstr *first = head_list(x, k);
+        if ((c.tried_members & bit) != 0 || first == nullptr || !guard_tests(x->guard)[k].exact)
             continue;
         for (const DecodedInstr *d = first + 1; !decoded_end(d) && d->decide != 0; ++d)
             if (take_head_test(c, d, bit, &n))
@@ -321,24 +356,27 @@ void link_guard_chains(ModuleImage *image)
     for (int i = 0; i < image->node_count; ++i) {
         int g = guard_index(&image->nodes[i]);
         if (g >= 0)
-            rule_guard_area[g].guard.chain = {nullptr, 0};
+            rule_guard_area[g].guard.chain = {nullptr, 0, 0};
     }
     int id = image->image_id;
     if (ranges.chains[id] == 0) {
-        ChainSize all = {0, 0, 0, 0, 0, 0};
+        ChainSize all = {0, 0, 0, 0, 0, 0, 0};
         each_chain(image, [&](RuleNode *first, int count) { all = all + size_of(first, count); });
         if (ranges.chain_fill + all.chains > GUARD_CHAINS ||
             ranges.member_fill + all.members > GUARD_CHAIN_ROWS ||
+            ranges.unit_fill + all.units > GUARD_CHAIN_UNIT_ROWS ||
             ranges.path_fill + all.paths > GUARD_CHAIN_PATHS ||
             ranges.trigger_fill + all.triggers > GUARD_CHAIN_TRIGGERS) {
             ranges.chains[id] = -1;
         } else {
             ranges.chains[id] = ranges.chain_fill + 1;
             ranges.members[id] = ranges.member_fill;
+            ranges.units[id] = ranges.unit_fill;
             ranges.paths[id] = ranges.path_fill;
             ranges.triggers[id] = ranges.trigger_fill;
             ranges.chain_fill += all.chains;
             ranges.member_fill += all.members;
+            ranges.unit_fill += all.units;
             ranges.path_fill += all.paths;
             ranges.trigger_fill += all.triggers;
             // Without room for the head paths the chains are kept without them.
@@ -354,20 +392,22 @@ void link_guard_chains(ModuleImage *image)
     }
     if (ranges.chains[id] < 0)
         return;
-    int c = ranges.chains[id] - 1, m = ranges.members[id], p = ranges.paths[id],
-        t = ranges.triggers[id], h = ranges.heads[id], ht = ranges.head_triggers[id];
+    int c = ranges.chains[id] - 1, m = ranges.members[id], u = ranges.units[id],
+        p = ranges.paths[id], t = ranges.triggers[id], h = ranges.heads[id],
+        ht = ranges.head_triggers[id];
     each_chain(image, [&](RuleNode *first, int count) {
         ChainSize s = size_of(first, count);
         GuardChain &chain = chains[c++];
-        fill_chain(chain, first, count, &chain_members[m], &chain_paths[p], &chain_triggers[t],
-                   pending_rows);
+        fill_chain(chain, first, count, &chain_members[m], &chain_unit_members[u], &chain_paths[p],
+                   &chain_triggers[t], pending_rows);
         bool heads = h >= 0;
-        chain.member_heads = &chain_member_heads[m];
+        chain.member_heads = &chain_member_heads[u];
         chain.heads = heads ? &chain_heads[h] : nullptr;
         chain.head_triggers = heads ? &chain_head_triggers[ht] : nullptr;
         chain.head_room = static_cast<std::uint16_t>(heads ? s.heads : 0);
         chain.head_trigger_room = static_cast<std::uint16_t>(heads ? s.head_triggers : 0);
         m += s.members;
+        u += s.units;
         p += s.paths;
         t += s.triggers;
         if (heads) {
@@ -385,15 +425,16 @@ void guard_chains_take_screens()
         c.stamp = 0;
         for (int k = 0; k < c.path_count; ++k)
             c.paths[k].set_members = c.paths[k].unset_members = 0;
-        for (int m = 0; m < c.count; ++m) {
-            std::uint64_t bit = std::uint64_t{1} << m;
+        for (int m = 0, u = 0; m < c.count; u += units_of(c.members[m]), ++m) {
             const RuleGuard *g = c.members[m]->guard;
-            if ((c.fixed_members & bit) != 0)
+            if ((c.fixed_members >> u & 1) != 0)
                 continue;
             for (int k = 0; k < g->count; ++k) {
                 const GuardTest &t = guard_tests(g)[k];
+                std::uint64_t bit = std::uint64_t{1} << (u + k);
+                // A test that is always called lets its member through.
                 if (t.screen == 0) {
-                    c.tried_members |= bit;
+                    c.tried_members |= unit_bits(u, g->count);
                     break;
                 }
                 if (t.konst != nullptr)

@@ -1,21 +1,24 @@
-// Chains of guarded siblings: an index over the first tests of up to 64
-// consecutive siblings, whatever paths they read.  When one member fails its
-// guard, the matcher finds the next member whose guard may hold from the
-// values at the chain's paths, and goes on as if every member before it had
-// failed its guard too: a member holds none of its tests unless a constant
-// of one of them names a value at its path, or a test of one argument finds
-// its path set (or unset) as it asks.
+// Chains of guarded siblings: an index over the first tests of consecutive
+// siblings of up to 64 sections in all, whatever paths they read.  When one
+// member fails its guard, the matcher finds the next member whose guard may
+// hold from the values at the chain's paths, and goes on as if every member
+// before it had failed its guard too: a member holds none of its tests
+// unless a constant of one of them names a value at its path, or a test of
+// one argument finds its path set (or unset) as it asks.
 //
-// A member of one section whose first test the matcher decides exactly
-// fails, too, when one of the decided tests after it fails (the section's
-// head); a chain also indexes those tests by their paths, so that such a
-// member is passed over without looking at its guard.
+// A chain's masks have a bit per section of each member (per test of its
+// guard; one for a member without a guard): a member may hold when one of
+// its sections may.  A section whose first test the matcher decides
+// exactly fails, too, when one of the decided tests after it fails (the
+// section's head); a chain also indexes those tests by their paths, so that
+// a member whose sections all fail so is passed over without looking at its
+// guard.
 #pragma once
 #include <cstdint>
 
 #include "interpreter/rule_module.h"
 
-constexpr int GUARD_CHAIN_MEMBERS = 64;     // members of one chain (one bit each)
+constexpr int GUARD_CHAIN_MEMBERS = 64;     // sections of the members of one chain (one bit each)
 constexpr int GUARD_CHAIN_MIN = 4;          // members of the shortest chain kept
 constexpr int GUARD_CHAIN_SLOTS = 8;        // distinct test slots of one chain
 constexpr int GUARD_CHAIN_PATHS_EACH = 64;  // distinct paths of one chain (one bit each)
@@ -70,29 +73,32 @@ struct GuardChainHead {
 };
 
 struct GuardChain {
-    RuleNode *const *members;  // in sibling order
+    RuleNode *const *members;         // in sibling order
+    const std::uint8_t *unit_member;  // per bit, the member whose section it is
     GuardChainPath *paths;
     const GuardChainTrigger *triggers;  // each path's run of them
     // The head paths and their triggers in the chain's rows, which hold
     // head_room paths and head_trigger_room triggers.
     GuardChainHead *heads;
     GuardChainTrigger *head_triggers;
-    std::uint64_t *member_heads;  // per member, its head paths by bit
+    std::uint64_t *member_heads;  // per section bit, its head paths by bit
     std::uint16_t head_room, head_trigger_room;
     std::uint8_t head_count;
-    std::uint8_t count;
+    std::uint8_t count;  // members
+    std::uint8_t units;  // their section bits
     std::uint8_t path_count;
     std::uint16_t slots[GUARD_CHAIN_SLOTS];
     std::uint8_t slot_count;
     // Members that are always tried: without a guard, with a control block,
-    // or with a test whose path is not numbered.
+    // with a test whose path is not numbered or with more tests than bits.
     std::uint64_t fixed_members;
     // Taken from the built-in table: fixed_members and those with a test
     // whose slot is not screened for its form or does not hold its screened
     // routine.
     std::uint64_t tried_members;
-    // Members that head paths may show failing: not tried, of one section
-    // whose first test is exact and decoded, with a head test indexed.
+    // Sections that head paths may show failing: of members not tried
+    // without a control block, whose first test is exact and decoded, with a
+    // head test indexed.
     std::uint64_t head_members;
     // The matcher's memo: the members that may hold, while its kept nodes
     // carry this stamp; and the head paths whose `fail` it found, while they
@@ -105,7 +111,8 @@ struct GuardChain {
 };
 
 constexpr int GUARD_CHAINS = 2048;
-constexpr int GUARD_CHAIN_ROWS = RULE_GUARD_NODES;  // members of all chains
+constexpr int GUARD_CHAIN_ROWS = RULE_GUARD_NODES;       // members of all chains
+constexpr int GUARD_CHAIN_UNIT_ROWS = RULE_GUARD_CELLS;  // their sections
 constexpr int GUARD_CHAIN_PATHS = 8192;
 constexpr int GUARD_CHAIN_TRIGGERS = 16384;
 constexpr int GUARD_CHAIN_HEADS = 4096;           // head paths of all chains

@@ -660,15 +660,15 @@ static RuleNode *last_failing_in_chain(RuleNode *node)
     GuardChain *c = guard_chain_of(node, &at);
     if (c == nullptr || node->control != nullptr || at + 1 >= c->count)
         return node;
-    std::uint64_t later = chain_may_hold(c) & (~std::uint64_t{0} << (at + 1));
-    // Members a head test fails are passed over as well.
+    std::uint64_t later = chain_may_hold(c) & (~std::uint64_t{0} << node->guard->chain.unit_end);
+    // Sections a head test fails are passed over as well.
     while (later != 0) {
         int k = std::countr_zero(later);
         if (((c->head_members >> k) & 1) == 0 || !head_fails_member(c, k))
             break;
         later &= later - 1;
     }
-    int next = later != 0 ? std::countr_zero(later) : c->count;
+    int next = later != 0 ? c->unit_member[std::countr_zero(later)] : c->count;
     return next - 1 > at ? c->members[next - 1] : node;
 }
 

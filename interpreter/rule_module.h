@@ -227,6 +227,7 @@ struct GuardChain;
 struct GuardChainPlace {
     GuardChain *chain;
     std::uint8_t member;
+    std::uint8_t unit_end;  // 1 + the chain's bit of the member's last section
 };
 
 // The first tests of every section of a node, made when the module is

@@ -613,9 +613,10 @@ std::int32_t t_unset_again(BuiltinArgs *a) { return t_unset(a); }
 // A chain whose members' first tests are followed by decided tests on other
 // paths: with the routines screened exactly the match ends as it does when
 // every test is called, stack and all, whatever those tests ask for, also
-// when a routine changes a path mid-walk; the members indexed by those
-// tests are the ones of one section whose tests up to the indexed one are
-// all decided.
+// when a routine changes a path mid-walk, and a member of several sections
+// is passed over only when each of them fails at its first test or after
+// it; the sections indexed by those tests are the ones whose tests up to
+// the indexed one are all decided.
 TEST_F(Matcher, ChainsPassOverMembersWhoseLaterTestsFail)
 {
     struct Case {
@@ -632,6 +633,8 @@ TEST_F(Matcher, ChainsPassOverMembersWhoseLaterTestsFail)
         {{1}, {3, 4}, {7}, {}, false, "i"}, {{2}, {7}, {}, {}, false, "i"},
         {{5}, {5}, {}, {}, false, "other"}, {{}, {}, {}, {}, false, "other"},
         {{1}, {3, 8}, {}, {}, false, "g"},  {{1}, {}, {9}, {}, false, "x"},
+        {{2}, {}, {8}, {}, false, "j"},     {{1}, {9}, {8}, {}, false, "j"},
+        {{1}, {}, {8}, {}, false, "last"},  {{1, 2}, {}, {8}, {}, false, "j"},
     };
     for (const Case &c : cases) {
         std::string seen[2];
@@ -672,13 +675,15 @@ TEST_F(Matcher, ChainsPassOverMembersWhoseLaterTestsFail)
             int at = -1;
             const GuardChain *chain = guard_chain_of(module_.first_child, &at);
             ASSERT_NE(chain, nullptr);
-            EXPECT_EQ(chain->count, 12);
+            EXPECT_EQ(chain->count, 13);
+            EXPECT_EQ(chain->units, 15);
             indexed[screened] = chain->head_members;
         }
         EXPECT_EQ(seen[1].substr(0, seen[1].find(' ')), c.fired) << seen[1];
         EXPECT_EQ(seen[0], seen[1]) << c.fired;
-        // a, b, c, x, d, g and h; none while the tests are called.
-        EXPECT_EQ(indexed[1], 0b11110111u) << c.fired;
+        // a, b, c, x, d, g, h and both sections of i and of j; none while
+        // the tests are called.
+        EXPECT_EQ(indexed[1], 0b1111011110111u) << c.fired;
         EXPECT_EQ(indexed[0], 0u) << c.fired;
     }
     put_on = false;
