@@ -350,7 +350,11 @@ int expand_eword_forms(const char *pos, const char *classes, const char *word, F
     int used = eword_list(pos, classes, word, records, buf, cap, count, pairs);
     if (used <= 0 || r == 0)
         return used;
+    // The text's "#NAME" groups are the forms of the word's first line; the
+    // records of a further line (group > 0) keep the texts of their own line.
     for (int k = 0; k < *count; ++k) {
+        if (records[k].group != 0)
+            continue;
         std::string key = std::string("#") + (buf + records[k].name) + ".{";
         const char *p = std::strstr(text, key.c_str());
         if (!p)

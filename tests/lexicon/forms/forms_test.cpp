@@ -274,6 +274,33 @@ TEST_F(Forms, FormListsCarryPairs)
     EXPECT_EQ(expand_eword_forms("V", "ALL", "go", rec, buf, 20, &count, pairs), -1);
 }
 
+// A word listed on two lines keeps the forms of its second line: each group's
+// records take their own texts, not those of the first line.
+TEST_F(Forms, AlternativeLinesKeepTheirForms)
+{
+    struct Case {
+        const char *word, *name;
+        int group;
+        const char *text;
+    } cases[] = {
+        {"lie", "M:ED", 0, "lay"},        {"lie", "M:EN", 0, "lain"},   {"lie", "M:ED", 1, "lied"},
+        {"lie", "M:EN", 1, "lied"},       {"get", "M:EN", 0, "gotten"}, {"get", "M:EN", 1, "got"},
+        {"lie^in", "M:ED", 1, "lied^in"},
+    };
+    FormRecord rec[form_records_max];
+    FormPair pairs[form_groups_max];
+    char buf[5000];
+    for (const Case &c : cases) {
+        int count = 0;
+        ASSERT_GT(expand_eword_forms("V", "ALL", c.word, rec, buf, sizeof buf, &count, pairs), 0);
+        std::string found = "<none>";
+        for (int k = 0; k < count; ++k)
+            if (rec[k].group == c.group && std::strcmp(buf + rec[k].name, c.name) == 0)
+                found = buf + rec[k].text;
+        EXPECT_EQ(found, c.text) << c.word << " " << c.name << " group " << c.group;
+    }
+}
+
 TEST_F(Forms, MergeAndAdd)
 {
     char out[256] = "#M:S.{a,b}#ERI.{R}";
