@@ -596,8 +596,10 @@ static std::uint64_t chain_may_hold(GuardChain *c)
     if (c->stamp == seen.now)
         return c->may_hold;
     std::uint64_t m = c->tried_members;
-    for (int i = 0; i < c->path_count && m != ~std::uint64_t{0}; ++i) {
-        const GuardChainPath &p = c->paths[i];
+    // The bounds in locals: the lookups' stores could change them else.
+    const GuardChainPath *const end = c->paths + c->path_count;
+    for (const GuardChainPath *q = c->paths; q != end && m != ~std::uint64_t{0}; ++q) {
+        const GuardChainPath &p = *q;
         const FeatureNode *n = chain_path_node(p.var, p.path);
         if ((p.set_members | p.unset_members) != 0)
             m |= holds_value(n) ? p.set_members : p.unset_members;
