@@ -55,13 +55,15 @@ const ImportSense *find_sense(const std::vector<ImportEntry> &store, const std::
 // The entries built from edict and WordNet with the given hand-written headwords.
 std::vector<ImportEntry> build_with(const std::vector<EdictEntry> &edict, const WordnetData &wn,
                                     const std::set<std::string> &hand,
-                                    const std::vector<Choice> *choices = nullptr)
+                                    const std::vector<Choice> *choices = nullptr,
+                                    const std::set<std::string> *closed = nullptr)
 {
     ImportSources src;
     src.edict = &edict;
     src.wordnet = &wn;
     src.hand_written = &hand;
     src.choices = choices;
+    src.closed = closed;
     std::vector<ImportEntry> store;
     import_build(src, store);
     return store;
@@ -793,6 +795,16 @@ std::set<std::string> headwords_of(const std::vector<ImportEntry> &store)
     return heads;
 }
 
+// The headwords of several words (joined by ^).
+std::set<std::string> phrase_headwords_of(const std::vector<ImportEntry> &store)
+{
+    std::set<std::string> phrases;
+    for (const ImportEntry &e : store)
+        if (e.headword.find('^') != std::string::npos)
+            phrases.insert(e.headword);
+    return phrases;
+}
+
 // An exact gloss among the first of a common edict
 // sense, and a freedict headword of several words, become phrase headwords
 // in the part of speech they render; an adverb may open with no or any (no
@@ -1126,10 +1138,7 @@ TEST(ImportMapping, PhrasalVerbsOfAParticleAndAPreposition)
                               "put_up", "talk_about"})
         wn.words[WN_VERB][lemma].transitive_frames = 1;
     std::vector<ImportEntry> store = build_with(edict, wn, {});
-    std::set<std::string> phrases;
-    for (const std::string &h : headwords_of(store))
-        if (h.find('^') != std::string::npos)
-            phrases.insert(h);
+    std::set<std::string> phrases = phrase_headwords_of(store);
     EXPECT_EQ(phrases, (std::set<std::string>{"look^forward^to", "put^up", "run^out^of"}));
     const ImportSense *s = find_sense(store, "look^forward^to", EPOS_VERB);
     ASSERT_NE(s, nullptr);
@@ -1166,16 +1175,8 @@ TEST(ImportMapping, VerbPhrasesOfANounAndAPreposition)
     for (const char *lemma : {"lose", "keep", "take", "lose_sight", "keep_an_eye_on", "take_care"})
         wn.words[WN_VERB][lemma].transitive_frames = 1;
     const std::set<std::string> closed = {"of", "on", "in", "an"};
-    ImportSources src;
-    src.edict = &edict;
-    src.wordnet = &wn;
-    src.closed = &closed;
-    std::vector<ImportEntry> store;
-    import_build(src, store);
-    std::set<std::string> phrases;
-    for (const std::string &h : headwords_of(store))
-        if (h.find('^') != std::string::npos)
-            phrases.insert(h);
+    std::vector<ImportEntry> store = build_with(edict, wn, {}, nullptr, &closed);
+    std::set<std::string> phrases = phrase_headwords_of(store);
     // take pride in: WordNet has neither take_pride_in nor take_pride
     EXPECT_EQ(phrases, (std::set<std::string>{"keep^an^eye^on", "lose^sight^of"}));
     const ImportSense *s = find_sense(store, "lose^sight^of", EPOS_VERB);
@@ -1238,10 +1239,7 @@ TEST(ImportMapping, PhrasesOfAPronounPlaceholder)
     wn.exc[WN_NOUN]["tooth"] = {"teeth"};
     wn.words[WN_VERB]["wash_one's_hands"] = WnWord{};
     std::vector<ImportEntry> store = build_with(edict, wn, {"try^my^best"});
-    std::set<std::string> phrases;
-    for (const std::string &h : headwords_of(store))
-        if (h.find('^') != std::string::npos)
-            phrases.insert(h);
+    std::set<std::string> phrases = phrase_headwords_of(store);
     const std::set<std::string> expected = {
         "brush^her^teeth",    "brush^his^teeth",  "brush^my^teeth",    "brush^our^teeth",
         "brush^their^teeth",  "brush^your^teeth", "change^her^mind",   "change^his^mind",
@@ -1286,16 +1284,8 @@ TEST(ImportMapping, VerbIdiomsOfEdictGlosses)
     wn.words[WN_ADJ]["dark"] = WnWord{};
     wn.words[WN_ADJ]["sad"] = WnWord{};
     std::set<std::string> closed = {"that", "on"};
-    ImportSources src;
-    src.edict = &edict;
-    src.wordnet = &wn;
-    src.closed = &closed;
-    std::vector<ImportEntry> store;
-    import_build(src, store);
-    std::set<std::string> phrases;
-    for (const std::string &h : headwords_of(store))
-        if (h.find('^') != std::string::npos)
-            phrases.insert(h);
+    std::vector<ImportEntry> store = build_with(edict, wn, {}, nullptr, &closed);
+    std::set<std::string> phrases = phrase_headwords_of(store);
     EXPECT_EQ(phrases, (std::set<std::string>{"break^down^crying", "gain^weight", "put^on^weight",
                                               "turn^pale"}));
     const ImportSense *s = find_sense(store, "turn^pale", EPOS_VERB);
