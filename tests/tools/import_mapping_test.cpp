@@ -1378,3 +1378,58 @@ TEST(ImportMapping, VerbRenderingWithItsOwnObjectTakesNi)
         EXPECT_NE(out.str().find(c.frame), std::string::npos) << out.str();
     }
 }
+
+// A transitive sense whose first rendering the object-case list names takes
+// that verb's frame (問題に直面する VT51, 友達と喧嘩する VT52); a later
+// rendering, an intransitive sense and a bad line do not.
+TEST(ImportMapping, ObjectCaseListGivesTheVerbsFrame)
+{
+    char tmpl[] = "/tmp/zk-cases-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    std::string path = std::string(tmpl) + "/object-cases.txt";
+    auto read = [&](const std::string &text, ObjectCases &cases, std::string &err) {
+        std::ofstream(path, std::ios::binary) << text;
+        return source_read_object_cases(path, cases, err);
+    };
+    ObjectCases cases;
+    std::string err;
+    ASSERT_EQ(
+        read(reinterpret_cast<const char *>(u8"# comment\n直面する に\n喧嘩する と\n"), cases, err),
+        1)
+        << err;
+    ObjectCases bad;
+    EXPECT_EQ(read(reinterpret_cast<const char *>(u8"直面する を\n"), bad, err), -1);
+    EXPECT_NE(err.find("object-cases.txt:1:"), std::string::npos) << err;
+    std::remove(path.c_str());
+    rmdir(tmpl);
+
+    struct Case {
+        std::vector<const char8_t *> texts;
+        bool transitive;
+        const char *frame;
+    } table[] = {
+        {{u8"直面する"}, true, " 0JMAPS=VT51 "},
+        {{u8"喧嘩する"}, true, " 0JMAPS=VT52 "},
+        {{u8"向き合う", u8"直面する"}, true, " 0JMAPS=VT50 "},
+        {{u8"直面する"}, false, " 0JMAPS=VT90 "},
+    };
+    for (const Case &c : table) {
+        ImportEntry e;
+        e.headword = "confront";
+        ImportSense s;
+        s.pos = EPOS_VERB;
+        s.transitive = c.transitive;
+        for (const char8_t *t : c.texts) {
+            Rendering r;
+            r.form.text = std::string(u8v(t));
+            r.form.cls = JCLASS_SAHEN;
+            s.renderings.push_back(r);
+        }
+        e.senses.push_back(s);
+        std::vector<ImportEntry> entries{e};
+        source_apply_object_cases(entries, cases);
+        std::ostringstream out;
+        source_write_sense(out, "confront", entries[0].senses[0], 1, CounterList{});
+        EXPECT_NE(out.str().find(c.frame), std::string::npos) << out.str();
+    }
+}

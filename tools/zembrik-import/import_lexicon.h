@@ -49,6 +49,8 @@ struct ImportSense {
                               // verb takes from its phrase (call^back: call ... back)
     std::string vframe;       // verbs: the complements of its first WordNet synset
                               // (import_verb_frames: "TOINF", "ING", "TOINF/ING")
+    std::string jframe;       // verbs: the frame of its first rendering whose object takes
+                              // に or と (object-cases.txt: VT51, VT52), or empty
     bool derived = false;     // renderings made from the word it is derived from (DERIVED=T)
     std::vector<std::pair<std::string, std::string>> forms;  // irregular forms: "M:PL" "children"
     std::vector<Rendering> renderings;                       // best first

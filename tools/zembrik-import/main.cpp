@@ -15,7 +15,8 @@
 namespace {
 
 struct Options {
-    std::string edict, fd_index, fd_dict, wordnet, out, jm_index, jm_dict, names, noun_classes;
+    std::string edict, fd_index, fd_dict, wordnet, out, jm_index, jm_dict, names, noun_classes,
+        object_cases;
     std::vector<std::string> core;      // hand-written sources, merged first
     std::vector<std::string> closed;    // closed-class sources, for their headwords
     std::vector<std::string> counters;  // noun counter lists
@@ -35,6 +36,7 @@ enum OptionIndex {
     OPT_CHOICES,
     OPT_NAMES,
     OPT_NOUN_CLASSES,
+    OPT_OBJECT_CASES,
     OPT_OUT
 };
 
@@ -43,7 +45,7 @@ const CliUsage usage = {
     "--edict=FILE --freedict-index=FILE --freedict-dict=FILE --wordnet=DIR\n"
     "    [--jmdict-index=FILE --jmdict-dict=FILE] [--core=FILE]... [--closed=FILE]...\n"
     "    [--counters=FILE]... [--choices=FILE]... [--names=FILE] [--noun-classes=FILE]\n"
-    "    --out=FILE",
+    "    [--object-cases=FILE] --out=FILE",
     "Reads the installed edict, freedict eng-jpn and WordNet data (and the frequency\n"
     "marks of freedict jpn-eng) and writes the entry source of the basic dictionary.",
     {
@@ -60,6 +62,7 @@ const CliUsage usage = {
         {"choices", 0, "FILE", "a list of hand-checked first renderings (repeatable)"},
         {"names", 0, "FILE", "the proper-name lexicon enamdict (names in katakana)"},
         {"noun-classes", 0, "FILE", "the object classes of nouns by their WordNet synsets"},
+        {"object-cases", 0, "FILE", "Japanese verbs whose object takes に or と"},
         {"out", 0, "FILE", "the entry source to write"},
     },
     nullptr,
@@ -113,6 +116,9 @@ int main(int argc, char **argv)
             break;
         case OPT_NOUN_CLASSES:
             o.noun_classes = g.value;
+            break;
+        case OPT_OBJECT_CASES:
+            o.object_cases = g.value;
             break;
         case OPT_OUT:
             o.out = g.value;
@@ -224,6 +230,14 @@ int main(int argc, char **argv)
     src.wordnet = &wordnet;
     std::vector<ImportEntry> entries;
     import_build(src, entries);
+    if (!o.object_cases.empty()) {
+        ObjectCases cases;
+        if (source_read_object_cases(o.object_cases, cases, err) != 1) {
+            std::fprintf(stderr, "zembrik-import: %s\n", err.c_str());
+            return 1;
+        }
+        source_apply_object_cases(entries, cases);
+    }
 
     std::ofstream out(o.out, std::ios::binary | std::ios::trunc);
     if (!out) {

@@ -114,12 +114,15 @@ std::string c_fields(const ImportSense &s, const std::string &headword, const Co
 
 // The Japanese frame of a verb sense, written on each of its renderings:
 // a transitive verb takes its object with を, unless its first rendering
-// holds its own object already (餌をやる, アイロンをかける: 犬に餌をやる),
-// which leaves the English object に.
+// takes it with に or と (jframe: 問題に直面する) or holds its own object
+// already (餌をやる, アイロンをかける: 犬に餌をやる), which leaves the English
+// object に.
 const char *verb_frame(const ImportSense &s)
 {
     if (!s.transitive || s.renderings.empty())
         return s.transitive ? "VT50" : "VT90";
+    if (!s.jframe.empty())
+        return s.jframe.c_str();
     const std::string &text = s.renderings.front().form.text;
     std::string_view wo = u8v(u8"を");
     size_t at = text.find(wo);
@@ -312,6 +315,45 @@ int source_read_core(const std::string &path, CoreSource &core, std::string &err
         }
     }
     return 1;
+}
+
+int source_read_object_cases(const std::string &path, ObjectCases &out, std::string &err)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        err = path + ": cannot open";
+        return -1;
+    }
+    const std::string ni(u8v(u8"に")), to(u8v(u8"と"));
+    std::string line;
+    int line_no = 0;
+    while (std::getline(in, line)) {
+        line_no++;
+        std::string t = trim(line);
+        if (t.empty() || t[0] == '#')
+            continue;
+        size_t gap = t.find(' ');
+        std::string verb = t.substr(0, gap);
+        std::string particle = gap == std::string::npos ? "" : trim(t.substr(gap));
+        if (verb.empty() || !utf8_is_japanese(verb) || (particle != ni && particle != to)) {
+            err = path + ":" + std::to_string(line_no) + ": expected \"<verb> <に|と>\"";
+            return -1;
+        }
+        out[verb] = particle == ni ? "VT51" : "VT52";
+    }
+    return 1;
+}
+
+void source_apply_object_cases(std::vector<ImportEntry> &entries, const ObjectCases &cases)
+{
+    for (ImportEntry &e : entries)
+        for (ImportSense &s : e.senses) {
+            if (s.pos != EPOS_VERB || !s.transitive || s.renderings.empty())
+                continue;
+            auto it = cases.find(s.renderings.front().form.text);
+            if (it != cases.end())
+                s.jframe = it->second;
+        }
 }
 
 std::string source_cp_name(const std::string &headword, int n)

@@ -40,6 +40,17 @@ int source_read_core(const std::string &path, CoreSource &core, std::string &err
 // speech, particle senses left out.
 void source_core_forms(const CoreSource &core, CoreForms &out);
 
+// Japanese verbs whose object takes に or と (data/basicdict/object-cases.txt,
+// lines "<verb> <に|と>"): the frame of each (VT51, VT52) by the verb.
+using ObjectCases = std::map<std::string, std::string>;
+
+// Reads an object-case list.  1, or -1 with `err` naming the file and line.
+int source_read_object_cases(const std::string &path, ObjectCases &out, std::string &err);
+
+// Gives each transitive verb sense whose first rendering the list names the
+// verb's frame (jframe), so that its English object takes に or と.
+void source_apply_object_cases(std::vector<ImportEntry> &entries, const ObjectCases &cases);
+
 // The CP name of sense n (from 1) of an imported headword: letters, digits
 // and "_" only, unique for distinct headwords.
 std::string source_cp_name(const std::string &headword, int n);
