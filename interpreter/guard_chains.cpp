@@ -150,7 +150,7 @@ int chain_path(GuardChain &c, GuardChainPath *paths, const GuardTest &t)
             return i;
     if (c.path_count == GUARD_CHAIN_PATHS_EACH)
         return -1;
-    paths[c.path_count] = {t.var, t.path, 0, 0, 0, 0, 0};
+    paths[c.path_count] = {t.var, t.path, 0, 0, 0, 0, 0, 0};
     return c.path_count++;
 }
 
@@ -424,7 +424,7 @@ void guard_chains_take_screens()
         c.tried_members = c.fixed_members;
         c.stamp = 0;
         for (int k = 0; k < c.path_count; ++k)
-            c.paths[k].set_members = c.paths[k].unset_members = 0;
+            c.paths[k].set_members = c.paths[k].unset_members = c.paths[k].set_or_unset = 0;
         for (int m = 0, u = 0; m < c.count; u += units_of(c.members[m]), ++m) {
             const RuleGuard *g = c.members[m]->guard;
             if ((c.fixed_members >> u & 1) != 0)
@@ -443,6 +443,7 @@ void guard_chains_take_screens()
                 while (q->var != t.var)
                     ++q;
                 (t.screen == RULE_SCREEN_SET ? q->set_members : q->unset_members) |= bit;
+                q->set_or_unset |= bit;
             }
         }
         take_heads(c);

@@ -44,6 +44,7 @@ struct GuardChainPath {
     // a test of one argument that a value at the path (set) or none (unset)
     // lets hold.
     std::uint64_t set_members, unset_members;
+    std::uint64_t set_or_unset;  // the two together, asked first
 };
 
 // The triggers of one kind of head test at a path: the members whose

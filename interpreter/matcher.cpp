@@ -601,7 +601,7 @@ static std::uint64_t chain_may_hold(GuardChain *c)
     for (const GuardChainPath *q = c->paths; q != end && m != ~std::uint64_t{0}; ++q) {
         const GuardChainPath &p = *q;
         const FeatureNode *n = chain_path_node(p.var, p.path);
-        if ((p.set_members | p.unset_members) != 0)
+        if (p.set_or_unset != 0)
             m |= holds_value(n) ? p.set_members : p.unset_members;
         if (n != nullptr)
             m |= guard_chain_triggered(c, p, n->values);
