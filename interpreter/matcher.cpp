@@ -205,10 +205,10 @@ static void forget_paths()
     seen.now = 1;
 }
 
-// Looks a numbered path up by its steps, without reading the rule code, as
+// Looks a path up by its steps, without reading the rule code, as
 // fs_get_path would.
-[[gnu::always_inline]] static inline const FeatureNode *find_path(const RuleArg *var,
-                                                                  std::uint16_t path)
+[[gnu::always_inline]] static inline const FeatureNode *path_steps_node(const RuleArg *var,
+                                                                        std::uint16_t path)
 {
     const GuardPathSteps &s = guard_path_steps[path];
     const FeatureNode *n;
@@ -220,6 +220,14 @@ static void forget_paths()
         for (int k = 1; n != nullptr && k < s.length; ++k)
             n = fs_list_find(n->sub, s.attrs[k]);
     }
+    return n;
+}
+
+// path_steps_node, keeping the node of a numbered path.
+[[gnu::always_inline]] static inline const FeatureNode *find_path(const RuleArg *var,
+                                                                  std::uint16_t path)
+{
+    const FeatureNode *n = path_steps_node(var, path);
     if (path != GUARD_NO_PATH)
         seen.at[path] = {n, seen.now};
     return n;
@@ -238,12 +246,18 @@ static const FeatureNode *path_node(const RuleArg *var, std::uint16_t path)
 }
 
 // path_node with the lookup inline, for the loop over a chain's paths, where
-// most nodes are not kept yet.
-[[gnu::always_inline]] static inline const FeatureNode *chain_path_node(const RuleArg *var,
-                                                                        std::uint16_t path)
+// most nodes are not kept yet; the paths are numbered, and `now` is the
+// stamp (which the loop keeps in a local, as the stores could change it
+// for all the compiler knows).
+[[gnu::always_inline]] static inline const FeatureNode *
+chain_path_node(const RuleArg *var, std::uint16_t path, std::uint32_t now)
 {
     const PathLookup &e = seen.at[path];
-    return e.stamp == seen.now ? e.node : find_path(var, path);
+    if (e.stamp == now)
+        return e.node;
+    const FeatureNode *n = path_steps_node(var, path);
+    seen.at[path] = {n, now};
+    return n;
 }
 
 // Whether every variable's register of a decided test holds a constituent
@@ -598,15 +612,16 @@ static std::uint64_t chain_may_hold(GuardChain *c)
     std::uint64_t m = c->tried_members;
     // The bounds in locals: the lookups' stores could change them else.
     const GuardChainPath *const end = c->paths + c->path_count;
+    const std::uint32_t now = seen.now;
     for (const GuardChainPath *q = c->paths; q != end && m != ~std::uint64_t{0}; ++q) {
         const GuardChainPath &p = *q;
-        const FeatureNode *n = chain_path_node(p.var, p.path);
+        const FeatureNode *n = chain_path_node(p.var, p.path, now);
         if (p.set_or_unset != 0)
             m |= holds_value(n) ? p.set_members : p.unset_members;
         if (n != nullptr)
             m |= guard_chain_triggered(c, p, n->values);
     }
-    c->stamp = seen.now;
+    c->stamp = now;
     c->may_hold = m;
     return m;
 }
