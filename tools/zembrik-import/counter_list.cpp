@@ -1,6 +1,5 @@
 #include "tools/zembrik-import/counter_list.h"
 
-#include <fstream>
 #include <sstream>
 
 #include "tools/zembrik-import/text_codec.h"
@@ -17,19 +16,7 @@ constexpr int kLexTime = 28;
 
 int counters_read(const std::string &path, CounterList &out, std::string &err)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        err = path + ": cannot open";
-        return -1;
-    }
-    std::string line;
-    int line_no = 0;
-    while (std::getline(in, line)) {
-        line_no++;
-        std::string_view t = trim_blanks(line);
-        if (t.empty() || t[0] == '#')
-            continue;
-        std::string where = path + ":" + std::to_string(line_no) + ": ";
+    return read_list_lines(path, err, [&](const std::string &where, std::string_view t) {
         size_t colon = t.find(':');
         if (colon == std::string_view::npos) {
             err = where + "expected \"<counter> [measure] : <nouns>\"";
@@ -57,8 +44,8 @@ int counters_read(const std::string &path, CounterList &out, std::string &err)
                 err = where + "noun \"" + noun + "\" given twice";
                 return -1;
             }
-    }
-    return 1;
+        return 1;
+    });
 }
 
 std::string counters_listed_fields(const CounterList &list, const std::string &headword)

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
 #include <map>
 #include <span>
 #include <sstream>
@@ -934,18 +933,7 @@ bool import_keeps_no_adjective(const WordnetData *wn, const std::set<std::string
 
 int import_read_choices(const std::string &path, std::vector<Choice> &out, std::string &err)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        err = path + ": cannot open";
-        return -1;
-    }
-    std::string line;
-    int line_no = 0;
-    while (std::getline(in, line)) {
-        line_no++;
-        std::string_view t = trim_blanks(line);
-        if (t.empty() || t[0] == '#')
-            continue;
+    return read_list_lines(path, err, [&](const std::string &where, std::string_view t) {
         std::istringstream fields{std::string(t)};
         Choice c;
         std::string pos, extra;
@@ -956,14 +944,13 @@ int import_read_choices(const std::string &path, std::vector<Choice> &out, std::
         if (c.japanese.empty() || (fields >> extra) || p == kPos.end() ||
             !(import_is_headword(c.headword) || import_is_phrase(c.headword)) ||
             !(utf8_is_japanese(c.japanese) || c.japanese == kChoiceNone)) {
-            err = path + ":" + std::to_string(line_no) +
-                  ": expected \"<headword> <n|v|a|r> <japanese|->\"";
+            err = where + "expected \"<headword> <n|v|a|r> <japanese|->\"";
             return -1;
         }
         c.pos = p->second;
         out.push_back(c);
-    }
-    return 1;
+        return 1;
+    });
 }
 
 bool import_is_headword(const std::string &word)

@@ -319,29 +319,18 @@ int source_read_core(const std::string &path, CoreSource &core, std::string &err
 
 int source_read_object_cases(const std::string &path, ObjectCases &out, std::string &err)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        err = path + ": cannot open";
-        return -1;
-    }
-    const std::string ni(u8v(u8"に")), to(u8v(u8"と"));
-    std::string line;
-    int line_no = 0;
-    while (std::getline(in, line)) {
-        line_no++;
-        std::string t = trim(line);
-        if (t.empty() || t[0] == '#')
-            continue;
+    const std::string_view ni(u8v(u8"に")), to(u8v(u8"と"));
+    return read_list_lines(path, err, [&](const std::string &where, std::string_view t) {
         size_t gap = t.find(' ');
-        std::string verb = t.substr(0, gap);
-        std::string particle = gap == std::string::npos ? "" : trim(t.substr(gap));
+        std::string verb(t.substr(0, gap));
+        std::string_view particle = gap == std::string_view::npos ? "" : trim_blanks(t.substr(gap));
         if (verb.empty() || !utf8_is_japanese(verb) || (particle != ni && particle != to)) {
-            err = path + ":" + std::to_string(line_no) + ": expected \"<verb> <に|と>\"";
+            err = where + "expected \"<verb> <に|と>\"";
             return -1;
         }
         out[verb] = particle == ni ? "VT51" : "VT52";
-    }
-    return 1;
+        return 1;
+    });
 }
 
 void source_apply_object_cases(std::vector<ImportEntry> &entries, const ObjectCases &cases)

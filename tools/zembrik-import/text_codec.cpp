@@ -214,6 +214,27 @@ int read_whole_file(const std::string &path, std::string &data, std::string &err
     return 1;
 }
 
+int read_list_lines(const std::string &path, std::string &err,
+                    const std::function<int(const std::string &where, std::string_view line)> &take)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        err = path + ": cannot open";
+        return -1;
+    }
+    std::string line;
+    int line_no = 0;
+    while (std::getline(in, line)) {
+        line_no++;
+        std::string_view t = trim_blanks(line);
+        if (t.empty() || t[0] == '#')
+            continue;
+        if (take(path + ":" + std::to_string(line_no) + ": ", t) != 1)
+            return -1;
+    }
+    return 1;
+}
+
 std::string_view trim_blanks(std::string_view s)
 {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))

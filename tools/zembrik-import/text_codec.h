@@ -3,6 +3,7 @@
 // UTF-8 (freedict, WordNet), and every Japanese text that reaches the
 // dictionary must have a Shift-JIS (CP932) form.
 #pragma once
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -39,6 +40,14 @@ bool utf8_all_katakana(std::string_view s);  // a loanword written in katakana
 
 // Reads a whole file; 1, or -1 with `err` "<path>: cannot open".
 int read_whole_file(const std::string &path, std::string &data, std::string &err);
+
+// Reads a hand-written list: every line that is neither blank nor a "#"
+// comment goes, trimmed, to `take` with its place "<path>:<line>: ", and
+// `take` answers 1, or -1 with `err` set.  1, or -1 with `err` ("<path>:
+// cannot open", or what `take` said) at the first refusal.
+int read_list_lines(
+    const std::string &path, std::string &err,
+    const std::function<int(const std::string &where, std::string_view line)> &take);
 
 // The text without leading and trailing blanks, tabs and CRs.
 std::string_view trim_blanks(std::string_view s);
