@@ -496,6 +496,113 @@ bool cell_has_class(const SymbolId *readings, std::initializer_list<SymbolId> cl
     return false;
 }
 
+// Whether the cell's text is the word of a several-word particle (the
+// words after a verb's object: into account, for granted), ASCII letters
+// compared without case; `word` ends at a join mark ("^" or "＾", 0x81 0x4F)
+// or NUL.
+bool cell_spells(const SymbolId *readings, const char *word, size_t len)
+{
+    for (; readings && *readings >= 0; ++readings) {
+        const char *name = sym_name(first_value(reading_fs(*readings), vocab.ESURF));
+        if (name && std::strlen(name) == len) {
+            size_t i = 0;
+            while (i < len && std::tolower(static_cast<unsigned char>(name[i])) ==
+                                  std::tolower(static_cast<unsigned char>(word[i])))
+                ++i;
+            if (i == len)
+                return true;
+        }
+    }
+    return false;
+}
+
+// The length of the word at text, up to its join mark or NUL.
+size_t particle_word_length(const char *text)
+{
+    size_t n = 0;
+    while (text[n] && text[n] != '^' &&
+           !(static_cast<unsigned char>(text[n]) == 0x81 &&
+             static_cast<unsigned char>(text[n + 1]) == 0x4F))
+        ++n;
+    return n;
+}
+
+// How many cells from `at` on spell the particle's words in order, or 0
+// where one does not (or the particle is one word).
+int spelled_particle_cells(const int *cells, int n, int at, const char *particle)
+{
+    int count = 0;
+    const char *w = particle;
+    while (*w) {
+        size_t len = particle_word_length(w);
+        if (at + count >= n || !cell_spells(reading_list(cells[at + count]), w, len))
+            return 0;
+        ++count;
+        w += len;
+        if (*w == '^')
+            ++w;
+        else if (*w)
+            w += 2;
+    }
+    return count > 1 ? count : 0;
+}
+
+bool is_nominal_cell(int cell)
+{
+    return cell_has_class(reading_list(cell), {vocab.N, vocab.PRON, vocab.DET, vocab.ADJ});
+}
+
+// Marks each reading of the cells with the particle mark; -100 when a pool
+// is full.
+int mark_particle_cells(const int *cells, int count, SymbolId mark, SymbolId **marked)
+{
+    if (!*marked) {
+        ValueWriter w;
+        vp_begin(&w);
+        if (vp_add(&w, vocab.T) < 0 || !(*marked = vp_end(&w)))
+            return -100;
+    }
+    for (int c = 0; c < count; ++c)
+        if (put_on_readings(reading_list(cells[c]), mark, *marked) < 0)
+            return -100;
+    return 1;
+}
+
+// The verbs' senses whose particle is of several words (take his age into
+// account, keep it in mind): a verb one to LAT_SPLIT_OBJECT_WORDS nominal
+// words before the words keeps those senses, and the words are marked.
+int join_split_phrases(const int *cells, int n, SymbolId prt, SymbolId mark, SymbolId **marked)
+{
+    for (int v = 0; v + 2 < n; ++v) {
+        SymbolId *verb = reading_list(cells[v]);
+        for (const SymbolId *r = verb; r && *r >= 0; ++r) {
+            const FeatureStruct *fs = reading_fs(*r);
+            SymbolId p = first_value(fs, prt);
+            const char *particle = p >= 0 ? sym_name(p) : nullptr;
+            if (!particle || !holds(own_values(fs, vocab.ECAT), vocab.V))
+                continue;
+            int words = 0, at = 0;
+            for (int k = 1;
+                 k <= LAT_SPLIT_OBJECT_WORDS && v + k < n && is_nominal_cell(cells[v + k]); ++k)
+                if ((words = spelled_particle_cells(cells, n, v + k + 1, particle)) > 0) {
+                    at = v + k + 1;
+                    break;
+                }
+            if (!words)
+                continue;
+            int16_t kept[CHART_MAX_LEXNODES + 1];
+            select_readings(verb, kept, [p, prt](const FeatureStruct *f) {
+                return holds(own_values(f, vocab.ECAT), vocab.V) && first_value(f, prt) == p;
+            });
+            lat_replace_readings(kept, cells[v]);
+            if (mark_particle_cells(cells + at, words, mark, marked) < 0)
+                return -100;
+            break;
+        }
+    }
+    return 1;
+}
+
 }  // namespace
 
 int lat_join_split_particles()
@@ -539,17 +646,11 @@ int lat_join_split_particles()
             });
             if (kept[0] < 0)
                 continue;
-            if (!marked) {
-                ValueWriter w;
-                vp_begin(&w);
-                if (vp_add(&w, vocab.T) < 0 || !(marked = vp_end(&w)))
-                    return -100;
-            }
             lat_replace_readings(kept, cells[i - k]);
-            if (put_on_readings(particle, mark, marked) < 0)
+            if (mark_particle_cells(cells + i, 1, mark, &marked) < 0)
                 return -100;
             break;
         }
     }
-    return 1;
+    return join_split_phrases(cells, n, prt, mark, &marked);
 }

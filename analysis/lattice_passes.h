@@ -97,8 +97,9 @@ int lat_unescape_uvalue(FeatureStruct *fs, FeatureNode *node, SymbolId attr, int
 // light off): where a verb one to LAT_SPLIT_OBJECT_WORDS nominal words
 // before the particle has a sense for it (PRT) and no noun phrase follows
 // the particle (an adverb may: call you back later), the verb keeps only those senses and the
-// particle's readings are marked PRTSPLIT, which the word-class rules read.  1, or -100 when a pool
-// is full.
+// particle's readings are marked PRTSPLIT, which the word-class rules read.  So with a sense
+// whose particle is of several words (PRT into^account: take his age into account), all of
+// whose words are marked.  1, or -100 when a pool is full.
 int lat_join_split_particles();
 // USECAT from the user-category table.  1, or -100 for a reading without
 // EORGSPL or ECAT.

@@ -1293,6 +1293,22 @@ TEST(ImportMapping, VerbIdiomsOfEdictGlosses)
     EXPECT_EQ(s->renderings.at(0).form.text, s8(u8"青ざめる"));
 }
 
+namespace {
+
+// The first rendering of every sense marked with a particle, by headword
+// and particle ("hold back").
+std::map<std::string, std::string> particle_senses(const std::vector<ImportEntry> &store)
+{
+    std::map<std::string, std::string> particles;
+    for (const ImportEntry &e : store)
+        for (const ImportSense &s : e.senses)
+            if (!s.particle.empty())
+                particles[e.headword + " " + s.particle] = s.renderings.at(0).form.text;
+    return particles;
+}
+
+}  // namespace
+
 // A verb takes the transitive sense of each imported phrasal verb of a
 // particle that may follow its object (hold the boy back) as a sense of
 // its own marked with the particle, unless a hand-written one has that
@@ -1318,11 +1334,7 @@ TEST(ImportMapping, PhrasalSensesForAParticleAfterTheObject)
     src.core_particle_verbs = &core;
     std::vector<ImportEntry> store;
     import_build(src, store);
-    std::map<std::string, std::string> particles;
-    for (const ImportEntry &e : store)
-        for (const ImportSense &s : e.senses)
-            if (!s.particle.empty())
-                particles[e.headword + " " + s.particle] = s.renderings.at(0).form.text;
+    std::map<std::string, std::string> particles = particle_senses(store);
     EXPECT_EQ(particles, (std::map<std::string, std::string>{{"hold back", s8(u8"抑える")}}));
     const ImportEntry *hold = nullptr;
     for (const ImportEntry &e : store)
@@ -1332,6 +1344,38 @@ TEST(ImportMapping, PhrasalSensesForAParticleAfterTheObject)
     std::ostringstream out;
     source_write_sense(out, "hold", hold->senses.back(), 2, CounterList{});
     EXPECT_NE(out.str().find(" PRT=back M:ED=held M:EN=held"), std::string::npos) << out.str();
+}
+
+// An idiom of a verb, a preposition and a noun or adjective (take into
+// account, take for granted) gives the verb a sense marked with those words,
+// which may follow its object (take his age into account); to before a word
+// tagged more often as a verb is an infinitive (fail to notice): none.
+TEST(ImportMapping, IdiomSensesForWordsAfterTheObject)
+{
+    std::vector<EdictEntry> edict =
+        parse_lines(u8"取る [とる] /(v5r,vt) to take/(P)/\n"
+                    u8"失敗 [しっぱい] /(vs,vi) to fail/(P)/\n"
+                    u8"考慮 [こうりょ] /(vs,vt) to take into account/(P)/\n"
+                    u8"見落とす [みおとす] /(v5s,vt) to fail to notice/(P)/\n"
+                    u8"当然と思う [とうぜんとおもう] /(v5u,vt) to take for granted/(P)/");
+    WordnetData wn;
+    for (const char *verb :
+         {"take", "fail", "take_into_account", "fail_to_notice", "take_for_granted"})
+        wn.words[WN_VERB][verb].transitive_frames = 1;
+    wn.words[WN_NOUN]["account"].tag_count = 20;
+    wn.words[WN_VERB]["account"].tag_count = 5;
+    wn.words[WN_ADJ]["granted"] = WnWord{};
+    wn.words[WN_NOUN]["notice"].tag_count = 2;
+    wn.words[WN_VERB]["notice"].tag_count = 10;
+    ImportSources src;
+    src.edict = &edict;
+    src.wordnet = &wn;
+    std::vector<ImportEntry> store;
+    import_build(src, store);
+    std::map<std::string, std::string> particles = particle_senses(store);
+    EXPECT_EQ(particles,
+              (std::map<std::string, std::string>{{"take into^account", s8(u8"考慮する")},
+                                                  {"take for^granted", s8(u8"当然と思う")}}));
 }
 
 // A transitive verb takes its object with を (VT50), unless its first

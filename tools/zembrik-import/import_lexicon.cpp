@@ -1350,30 +1350,58 @@ bool keeps_verb_noun_prep(const WordnetData *wn, const std::string &head,
            !renders_as(edict_verbs, freedict_verbs, verb, first);
 }
 
-// Gives a verb the transitive sense of each of its imported phrasal verbs
-// of a particle that may follow its object (call^back, figure^out) as a
-// sense marked with the particle (PRT), unless the verb has a hand-written
-// one: before the rules the analysis keeps that sense where the particle
-// stands after the object (hold the boy back 抑える, put it back 戻す),
-// which the lexical scan cannot read as the phrase.  Only a verb with
-// imported verb senses takes one: a noun (water) would gain a verb reading.
-void add_split_particle_senses(const WordnetData *wn,
-                               const std::set<std::string> *core_particle_verbs,
-                               std::vector<ImportEntry> &out)
+// The words after the verb of a verb phrase whose object stands before
+// them (pick^up: "up"; take^into^account: "into^account"), or "": a
+// particle that may follow the object, or a preposition and an open-class
+// noun or adjective (take it into account, keep it in mind, take it for
+// granted, put it to use); not to before a word tagged more often as a
+// verb than as a noun, an infinitive (begin to run, fail to notice).
+std::string split_particle_words(const WordnetData *wn, const std::set<std::string> *closed,
+                                 const std::vector<std::string> &words)
 {
     static const char *const kSplit[] = {"up",    "down",  "out",    "off",      "away",
                                          "back",  "on",    "in",     "around",   "over",
                                          "aside", "apart", "behind", "together", "alone"};
+    static const char *const kPrep[] = {"into", "in", "for", "to", "at", "under", "on", "by"};
+    if (words.size() == 2 && in_list(words[1], kSplit))
+        return words[1];
+    if (words.size() != 3 || !wn || !in_list(words[1], kPrep) ||
+        (closed && closed->count(words[2])))
+        return "";
+    auto tags = [wn](WnPos pos, const std::string &w) {
+        auto it = wn->words[pos].find(w);
+        return it == wn->words[pos].end() ? -1 : it->second.tag_count;
+    };
+    int noun = tags(WN_NOUN, words[2]);
+    if ((noun < 0 && tags(WN_ADJ, words[2]) < 0) ||
+        (words[1] == "to" && tags(WN_VERB, words[2]) > noun))
+        return "";
+    return words[1] + "^" + words[2];
+}
+
+// Gives a verb the transitive sense of each of its imported phrasal verbs
+// of a particle that may follow its object (call^back, figure^out), and of
+// its idioms of a preposition and a noun that may (take^into^account), as a
+// sense marked with the words after the verb (PRT), unless the verb has a
+// hand-written one: before the rules the analysis keeps that sense where
+// the words stand after the object (hold the boy back 抑える, put it back
+// 戻す, take his age into account 考慮する), which the lexical scan cannot
+// read as the phrase.  Only a verb with imported verb senses takes one: a
+// noun (water) would gain a verb reading.
+void add_split_particle_senses(const WordnetData *wn, const std::set<std::string> *closed,
+                               const std::set<std::string> *core_particle_verbs,
+                               std::vector<ImportEntry> &out)
+{
     std::map<std::string, ImportSense> senses;  // by verb and particle
     for (const ImportEntry &e : out) {
         std::vector<std::string> words = phrase_words(e.headword);
-        if (words.size() != 2 || !in_list(words[1], kSplit) ||
-            (core_particle_verbs && core_particle_verbs->count(e.headword)))
+        std::string particle = split_particle_words(wn, closed, words);
+        if (particle.empty() || (core_particle_verbs && core_particle_verbs->count(e.headword)))
             continue;
         for (const ImportSense &s : e.senses)
             if (s.pos == EPOS_VERB && s.transitive) {
                 ImportSense prt = s;
-                prt.particle = words[1];
+                prt.particle = particle;
                 prt.forms.clear();
                 english_fields(wn, words[0], prt);
                 senses.emplace(e.headword, std::move(prt));
@@ -1752,7 +1780,7 @@ void import_build(const ImportSources &src, std::vector<ImportEntry> &out)
                          });
         out.push_back(std::move(entry));
     }
-    add_split_particle_senses(wn, src.core_particle_verbs, out);
+    add_split_particle_senses(wn, src.closed, src.core_particle_verbs, out);
     add_pronoun_phrases(wn, src.hand_written, out);
     if (src.names)
         add_names(*src.names, wn_names, heads, src.hand_written, out);
