@@ -269,7 +269,7 @@ int head_place(GuardChain &c, const DecodedInstr *d)
             return i;
     if (c.head_count == c.head_room)
         return -1;
-    c.heads[c.head_count] = {decoded_raw(d, 0), d->path, {}, {}, 0, 0, 0};
+    c.heads[c.head_count] = {decoded_raw(d, 0), d->path, {}, {}, 0, 0};
     return c.head_count++;
 }
 

@@ -68,9 +68,6 @@ struct GuardChainHead {
     std::uint16_t path;
     GuardChainValues need, refuse;
     std::uint64_t set_members, unset_members;
-    // The matcher's memo: the members failing at the path, while the
-    // chain's head_stamp stands and its bit in head_done is set.
-    std::uint64_t fail;
 };
 
 struct GuardChain {
@@ -102,13 +99,14 @@ struct GuardChain {
     // head test indexed.
     std::uint64_t head_members;
     // The matcher's memo: the members that may hold, while its kept nodes
-    // carry this stamp; and the head paths whose `fail` it found, while they
-    // carry head_stamp.  Head paths are read only for the members the walk
-    // would go on to.
+    // carry this stamp; and the head paths it read (a bit each) with the
+    // sections they fail, while they carry head_stamp.  Head paths are read
+    // only for the members the walk would go on to.
     std::uint32_t stamp;
     std::uint64_t may_hold;
     std::uint32_t head_stamp;
     std::uint64_t head_done;
+    std::uint64_t head_failing;
 };
 
 constexpr int GUARD_CHAINS = 2048;

@@ -643,25 +643,24 @@ static std::uint64_t head_path_fails(const GuardChain *c, const GuardChainHead &
     return f;
 }
 
-// Whether a head test fails member m of a chain: its head paths found while
-// the stamp stays are asked first, then the others one by one.
+// Whether a head test fails member m of a chain: the sections that the head
+// paths found while the stamp stays fail are asked first, then its other
+// head paths one by one.
 static bool head_fails_member(GuardChain *c, int m)
 {
     if (c->head_stamp != seen.now) {
         c->head_stamp = seen.now;
         c->head_done = 0;
+        c->head_failing = 0;
     }
     const std::uint64_t bit = std::uint64_t{1} << m;
-    const std::uint64_t heads = c->member_heads[m];
-    for (std::uint64_t known = heads & c->head_done; known != 0; known &= known - 1)
-        if ((c->heads[std::countr_zero(known)].fail & bit) != 0)
-            return true;
-    for (std::uint64_t rest = heads & ~c->head_done; rest != 0; rest &= rest - 1) {
+    if ((c->head_failing & bit) != 0)
+        return true;
+    for (std::uint64_t rest = c->member_heads[m] & ~c->head_done; rest != 0; rest &= rest - 1) {
         int i = std::countr_zero(rest);
-        GuardChainHead &h = c->heads[i];
-        h.fail = head_path_fails(c, h);
+        c->head_failing |= head_path_fails(c, c->heads[i]);
         c->head_done |= std::uint64_t{1} << i;
-        if ((h.fail & bit) != 0)
+        if ((c->head_failing & bit) != 0)
             return true;
     }
     return false;
