@@ -281,6 +281,11 @@ int lex_lookup_joined(const char *text, DicLookupState *state, DicHandle *dic)
     for (int i = start; i <= end; ++i)
         if (!is_letter(i))
             return 1;
+    // A word joined by a hyphen to the word before it (a ten-dollar bill, a
+    // five-year-old boy) belongs to that compound: it begins no phrase with
+    // the words after it (dollar bill, old boy).
+    if (start >= 2 && lex.lower[start - 1] == '-' && lex.cls[start - 2] != LEX_BLANK)
+        return 1;
     static JoinKey k, last;
     if (join_key(start, end, &k) == 0)
         return 1;

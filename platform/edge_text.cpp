@@ -205,7 +205,65 @@ void convert_chars(EdgeLine &line, std::string_view text)
     }
 }
 
-void convert_token(EdgeLine &line, std::string_view token)
+// The English word of a currency whose sign goes before its amount, or
+// nullptr.
+const char *currency_word(char32_t c)
+{
+    switch (c) {
+    case '$':
+    case 0xFF04:  // fullwidth dollar sign
+        return "dollar";
+    case 0xA3:
+    case 0x20A4:
+    case 0xFFE1:
+        return "pound";
+    case 0x20AC:
+        return "euro";
+    case 0xA5:
+    case 0xFFE5:
+        return "yen";
+    default:
+        return nullptr;
+    }
+}
+
+// Digits with commas between groups or one point (40, 4,000, 2.50).
+bool is_plain_number(std::string_view t)
+{
+    return !t.empty() && is_digit(t.front()) && is_digit(t.back()) &&
+           t.find_first_not_of("0123456789.,") == std::string_view::npos &&
+           std::count(t.begin(), t.end(), '.') <= 1;
+}
+
+// The currency's word of an amount with the sign of a known currency before
+// it ($40, €5, £1,200), its number in *number; else nullptr.
+const char *amount_word(std::string_view core, std::string_view *number)
+{
+    Utf8Char sign = utf8_decode(core, 0);
+    const char *word = sign.length > 0 ? currency_word(sign.code) : nullptr;
+    if (!word)
+        return nullptr;
+    *number = core.substr(static_cast<size_t>(sign.length));
+    return is_plain_number(*number) ? word : nullptr;
+}
+
+// The length of a multiplier word (million, billion, trillion) that begins
+// text and ends at a blank, a closing mark or the end, else 0.
+size_t multiplier_at(std::string_view text)
+{
+    for (std::string_view m : {"million", "billion", "trillion"}) {
+        if (text.substr(0, m.size()) != m)
+            continue;
+        if (text.size() == m.size() || text[m.size()] == ' ' || text[m.size()] == '\n' ||
+            is_closing(static_cast<unsigned char>(text[m.size()])))
+            return m.size();
+    }
+    return 0;
+}
+
+// Converts one token; `rest` is the text after it.  Returns the bytes of
+// rest taken with the token (the multiplier of an amount: $3 million).
+size_t convert_token(EdgeLine &line, std::string_view token, std::string_view rest)
 {
     size_t begin = 0, end = token.size();
     while (begin < end) {
@@ -221,13 +279,38 @@ void convert_token(EdgeLine &line, std::string_view token)
         end -= static_cast<size_t>(c.length);
     }
     std::string_view core = token.substr(begin, end - begin);
+    // An amount of a known currency goes in as the number and the
+    // currency's word ("40 dollars"), which the engine reads as any amount
+    // (40ドル).
+    // A multiplier after the amount comes before the currency's word
+    // ("300 million dollars").
+    std::string_view number;
+    if (const char *word = amount_word(core, &number)) {
+        size_t taken = 0, multiplier = 0;
+        if (end == token.size() && !rest.empty() && rest[0] == ' ')
+            multiplier = multiplier_at(rest.substr(1));
+        convert_chars(line, token.substr(0, begin));
+        line.sjis.append(number);
+        if (multiplier > 0) {
+            line.sjis += ' ';
+            line.sjis.append(rest.substr(1, multiplier));
+            taken = 1 + multiplier;
+        }
+        line.sjis += ' ';
+        line.sjis += word;
+        if ((number != "1" || multiplier > 0) && std::strcmp(word, "yen") != 0)
+            line.sjis += 's';
+        convert_chars(line, token.substr(end));
+        return taken;
+    }
     if (core.empty() || !edge_is_verbatim_token(core) || !has_room(line)) {
         convert_chars(line, token);
-        return;
+        return 0;
     }
     convert_chars(line, token.substr(0, begin));
     append_placeholder(line, core, 0);
     convert_chars(line, token.substr(end));
+    return 0;
 }
 
 // A placeholder stem that the line does not hold.  A capital inside the
@@ -381,8 +464,7 @@ void read_text(std::string_view in, EdgeLine &line, bool keep_lines)
         size_t end = text.find_first_of(" \n", at);
         if (end == std::string_view::npos)
             end = text.size();
-        convert_token(line, text.substr(at, end - at));
-        at = end;
+        at = end + convert_token(line, text.substr(at, end - at), text.substr(end));
     }
 }
 

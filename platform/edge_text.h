@@ -6,7 +6,9 @@
 // names, amounts with a currency sign, code-like tokens) and characters with
 // no Shift-JIS form are held out: each is replaced by a placeholder that the
 // engine takes as one unknown noun and copies through, and coming out each
-// placeholder gives back the held text where the translation put it.
+// placeholder gives back the held text where the translation put it.  An
+// amount with the sign of a known currency before its number ($40, €5) is
+// not held: the engine gets the number and the currency's word (40 dollars).
 #pragma once
 
 #include <string>

@@ -85,7 +85,8 @@ const FormRow form_rows[] = {
 
     // Currency signs standing alone are the currency's name, which the
     // analysis reads as a word (code page 932 would make U+00A5 the ASCII
-    // backslash); amounts such as "¥1000" are kept verbatim before this.
+    // backslash); amounts such as "¥1000" are their number and the word
+    // before this (edge_text).
     {u8"¥￥", "yen"},
     {u8"£₤￡", "pound"},
     {u8"€", "euro"},

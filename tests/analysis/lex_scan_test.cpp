@@ -210,6 +210,8 @@ const SentenceCase sentence_cases[] = {
     {"He saw dog dayss.", "He/0 saw/0 dog/0 dayss/1 ./2"},
     {"He saw dog  days.", "He/0 saw/0 dog/0 days/1 ./2"},
     {"Dog days xyzzy", "Dog days/0 xyzzy/1"},
+    // nor from a word joined by a hyphen to the word before it
+    {"He saw hot-dog days.", "He/0 saw/0 hot/1 -/6 dog/0 days/1 ./2"},
     // nor when its last word begins a longer key of its own
     {"He went in.", "He/0 went in/0 ./2"},
     {"He went in a rush.", "He/0 went/0 in a rush/0 ./2"},

@@ -122,7 +122,7 @@ TEST(TranslateCli, EveryLineIsAnsweredByOneLine)
         {"accents", u8s(u8"The café is naïve.\n"), 0, ""},
         {"quotes and dashes", u8s(u8"“Don’t go,” he said – twice.\n"), 0, ""},
         {"symbols", u8s(u8"I like 😀 and ½ of it.\n"), 0, u8s(u8"😀")},
-        {"currency", u8s(u8"I paid ¥1000 and €5.\n"), 0, u8s(u8"¥1000")},
+        {"currency", u8s(u8"I paid ¥1000 and €5.\n"), 0, u8s(u8"1000円と5ユーロ")},
         {"byte-order mark and CRLF", "\xEF\xBB\xBFThis is a pen.\r\nIt is big.\r\n", 0, ""},
         {"NUL byte", std::string("This is\0 a pen.\n", 16), 0, ""},
         {"URL", "Visit https://example.com/a?b=c now.\n", 0, "https://example.com/a?b=c"},
