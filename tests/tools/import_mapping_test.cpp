@@ -1124,6 +1124,10 @@ TEST(ImportMapping, VerbFramesOfTheFirstSynset)
 // none of its verb's or its shorter phrase's own (put up with 泊める is what
 // put up says); its object may be an -ing form.  A verb and one preposition
 // stays the case frames' (talk about), and so does an infinitive (try to).
+// A phrase WordNet has whole is one wherever a common entry's gloss names
+// it, however late (get on with 付き合う), and takes the preposition's
+// object (transitive) though the Japanese verb is intransitive; a rare
+// entry's gloss names none (catch up with 及く).
 TEST(ImportMapping, PhrasalVerbsOfAParticleAndAPreposition)
 {
     std::vector<EdictEntry> edict = parse_lines(
@@ -1132,18 +1136,26 @@ TEST(ImportMapping, PhrasalVerbsOfAParticleAndAPreposition)
         u8"泊める [とめる] /(v1,vt) to put up/to put up with/(P)/\n"
         u8"語る [かたる] /(v5r,vt) to talk about/(P)/\n"
         u8"試みる [こころみる] /(v1,vt) to try to/(P)/\n"
-        u8"逃げ出す [にげだす] /(v5s,vi) to get away from/(P)/");
+        u8"逃げ出す [にげだす] /(v5s,vi) to get away from/(P)/\n"
+        u8"付き合う [つきあう] /(v5u,vi) to associate with/to keep company with/to go along "
+        u8"with/to get on with/(P)/\n"
+        u8"及く [しく] /(v5k,vi) to match/to equal/to overtake/to catch up with/");
     WordnetData wn;
-    for (const char *lemma : {"look", "run", "put", "talk", "try", "get", "look_forward", "run_out",
-                              "put_up", "talk_about"})
+    for (const char *lemma : {"look", "run", "put", "talk", "try", "get", "catch", "look_forward",
+                              "run_out", "put_up", "talk_about", "get_on_with", "catch_up_with"})
         wn.words[WN_VERB][lemma].transitive_frames = 1;
     std::vector<ImportEntry> store = build_with(edict, wn, {});
     std::set<std::string> phrases = phrase_headwords_of(store);
-    EXPECT_EQ(phrases, (std::set<std::string>{"look^forward^to", "put^up", "run^out^of"}));
+    EXPECT_EQ(phrases,
+              (std::set<std::string>{"get^on^with", "look^forward^to", "put^up", "run^out^of"}));
     const ImportSense *s = find_sense(store, "look^forward^to", EPOS_VERB);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->renderings.at(0).form.text, s8(u8"待ち望む"));
     EXPECT_EQ(s->vframe, "ING");
+    const ImportSense *with = find_sense(store, "get^on^with", EPOS_VERB);
+    ASSERT_NE(with, nullptr);
+    EXPECT_EQ(with->renderings.at(0).form.text, s8(u8"付き合う"));
+    EXPECT_TRUE(with->transitive);
 
     struct Case {
         const char *phrase;

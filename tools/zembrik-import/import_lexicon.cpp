@@ -641,17 +641,22 @@ void english_fields(const WordnetData *wn, const std::string &head, ImportSense 
 }
 
 // Splits a verb's renderings into the transitive and the intransitive sense
-// by the renderings' vt/vi marks; unmarked ones follow the English verb.
+// by the renderings' vt/vi marks; unmarked ones follow the English verb.  A
+// verb of a particle and a preposition (live up to, get on with) always has
+// the preposition's object: transitive, its case by the Japanese verb
+// (object-cases.txt: 期待に添う, 友達と付き合う).
 void verb_senses(const WordnetData *wn, const std::string &head, std::vector<Rendering> all,
                  std::vector<ImportSense> &out)
 {
     const WnWord *w = wn_word(wn, WN_VERB, head);
     bool lean_transitive = !w || w->transitive_frames >= w->intransitive_frames;
+    bool takes_object = import_particle_verb_takes_ing(head);
     ImportSense t, i;
     t.pos = i.pos = EPOS_VERB;
     t.transitive = true;
     for (const Rendering &r : all) {
-        bool tr = r.form.transitive && !r.form.intransitive   ? true
+        bool tr = takes_object                                ? true
+                  : r.form.transitive && !r.form.intransitive ? true
                   : r.form.intransitive && !r.form.transitive ? false
                                                               : lean_transitive;
         ImportSense &s = tr ? t : i;
@@ -1578,6 +1583,20 @@ void import_build(const ImportSources &src, std::vector<ImportEntry> &out)
                 std::string phrase = import_phrase_of_words(lemma, '_', epos[p]);
                 if (!phrase.empty() && !wordnet_is_name(w))
                     heads[phrase] |= 1 << epos[p];
+                // So does a WordNet verb of a particle and a preposition (live up
+                // to, get on with) that a gloss of a common edict entry names,
+                // however late: the words before the preposition say less.
+                std::string particle_verb = lemma;
+                std::replace(particle_verb.begin(), particle_verb.end(), '_', '^');
+                auto glossed = from_edict[EPOS_VERB].find(particle_verb);
+                if (p == WN_VERB && phrase.empty() &&
+                    import_particle_verb_takes_ing(particle_verb) &&
+                    glossed != from_edict[EPOS_VERB].end() &&
+                    std::any_of(glossed->second.begin(), glossed->second.end(),
+                                [](const Candidate &c) { return c.common; }) &&
+                    keeps_particle_verb(wn, particle_verb, from_edict[EPOS_VERB],
+                                        from_freedict[EPOS_VERB]))
+                    heads[particle_verb] |= 1 << EPOS_VERB;
             }
     }
     // The phrases of edict's glosses and freedict's headwords that are kept.
