@@ -77,7 +77,7 @@ int fs_sub_has_value(const FeatureNode *node)
     return -1;
 }
 
-int fs_set_path(FeatureNode *node, FeatureStruct *fs, const uint8_t *arg, int copy)
+int fs_set_path_any(FeatureNode *node, FeatureStruct *fs, const uint8_t *arg, int copy)
 {
     if (!fs || !arg || arg[0] == RULE_CONST_KIND)
         return -100;

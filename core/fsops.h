@@ -87,7 +87,36 @@ inline int fs_node_has_value(const FeatureNode *node)
 }
 
 // Writing; copy 1 stores a deep copy, else the node itself (its next cut).
-int fs_set_path(FeatureNode *node, FeatureStruct *fs, const uint8_t *arg, int copy);
+// fs_set_path_any takes every path and node; fs_set_path writes the common
+// one inline: a path of one attribute and a node of own values without
+// sub-nodes, whose copy shares its list.
+int fs_set_path_any(FeatureNode *node, FeatureStruct *fs, const uint8_t *arg, int copy);
+inline int fs_set_path(FeatureNode *node, FeatureStruct *fs, const uint8_t *arg, int copy)
+{
+    if (!fs || !arg || arg[0] == RULE_CONST_KIND || fs_path_length(arg) != 1 || !node ||
+        node->sub || !node->values || node->values[0] < 0 || (copy == 1 && !node->pooled))
+        return fs_set_path_any(node, fs, arg, copy);
+    if (copy == 1) {
+        pool_error = 0;
+        if (!(node = fs_node_make_pooled(node->attr, node->values))) {
+            pool_error = -100;
+            return -100;
+        }
+    } else {
+        node->next = nullptr;
+    }
+    SymbolId attr = fs_path_attr(arg, 0);
+    if (attr < 0)
+        return -100;
+    FeatureNode **pp = fs_bucket_to_fill(fs, attr);
+    while (*pp && (*pp)->attr != attr)
+        pp = &(*pp)->next;
+    if (*pp)
+        node->next = (*pp)->next;
+    node->attr = attr;
+    *pp = node;
+    return 1;
+}
 int fs_put_node(SymbolId attr, FeatureNode *node, FeatureStruct *fs, int copy);
 int fs_put_values(SymbolId attr, SymbolId *values, FeatureStruct *fs, int copy);
 int fs_list_put_node(SymbolId attr, FeatureNode *node, FeatureNode *list, int copy);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "core/fsops.h"
 #include "tests/core/fs_support.h"
@@ -67,6 +68,54 @@ TEST_F(FsOps, SetPathCreatesAndDeleteRemovesLevels)
     EXPECT_EQ(fs_text(fs), "#A.{D.{w}}");
     ASSERT_EQ(fs_delete_path(fs, PathArg("A.D").data()), 1);
     EXPECT_EQ(fs_text(fs), "");
+}
+
+// A write at a path of one attribute replaces the attribute's node where it
+// stands in its bucket's chain, or adds it at the chain's end; the node is
+// stored itself, or its copy shares a list in the ValuePool and copies any
+// other.
+TEST_F(FsOps, SetPathOfOneAttributeWithinOneBucket)
+{
+    SymbolId a = sym("A");
+    SymbolId b = static_cast<SymbolId>(a + FS_BUCKETS);  // same bucket
+    SymbolId c = static_cast<SymbolId>(a + 2 * FS_BUCKETS);
+    SymbolId d = static_cast<SymbolId>(a + 3 * FS_BUCKETS);
+    auto path = [](SymbolId id) {
+        return std::vector<uint8_t>{1, 1, static_cast<uint8_t>(id >> 8),
+                                    static_cast<uint8_t>(id & 0xFF)};
+    };
+    auto chain = [a](const FeatureStruct *fs) {
+        std::string out;
+        for (const FeatureNode *n = fs->heads[fs_bucket_of(a)]; n; n = n->next)
+            out += std::to_string(n->attr - a) + "=" + std::to_string(n->values[0]) + " ";
+        return out;
+    };
+    for (int copy : {0, 1}) {
+        FeatureStruct *fs = fs_new();
+        SymbolId one[] = {1, -1};
+        for (SymbolId attr : {a, b, c})
+            ASSERT_EQ(fs_put_values(attr, one, fs, 1), 1);
+        ValueWriter w;
+        vp_begin(&w);
+        ASSERT_EQ(vp_add(&w, 2), 1);
+        SymbolId *pooled = vp_end(&w);
+        FeatureNode *mid = fs_node_make_pooled(sym("E"), pooled);
+        ASSERT_EQ(fs_set_path(mid, fs, path(b).data(), copy), 1);
+        FeatureNode *end = fs_node_make_pooled(sym("E"), pooled);
+        ASSERT_EQ(fs_set_path(end, fs, path(d).data(), copy), 1);
+        EXPECT_EQ(chain(fs), "0=1 " + std::to_string(FS_BUCKETS) + "=2 " +
+                                 std::to_string(2 * FS_BUCKETS) + "=1 " +
+                                 std::to_string(3 * FS_BUCKETS) + "=2 ")
+            << copy;
+        EXPECT_EQ(fs_get(fs, b) == mid, copy == 0);
+        EXPECT_EQ(fs_get(fs, b)->values, pooled);
+        EXPECT_TRUE(fs_filled_covers(fs));
+        // A list held elsewhere is copied into the pool by a copy.
+        SymbolId held[] = {3, -1};
+        ASSERT_EQ(fs_set_path(fs_node_make(sym("E"), held), fs, path(c).data(), copy), 1);
+        EXPECT_EQ(node_text(fs_get(fs, c)), node_text(fs_node_make(c, held)));
+        EXPECT_EQ(fs_get(fs, c)->values == held, copy == 0);
+    }
 }
 
 TEST_F(FsOps, SetPathWithoutValueDeletes)
