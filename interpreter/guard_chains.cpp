@@ -217,10 +217,11 @@ int fill_chain(GuardChain &c, RuleNode *first, int count, RuleNode **members,
             c.fixed_members |= unit_bits(u, units);
             n = first_pending;
         }
-        u += units;
         if (g != nullptr)
             rule_guard_area[guard_index(x)].guard.chain = {&c, static_cast<std::uint8_t>(m),
-                                                           static_cast<std::uint8_t>(u)};
+                                                           static_cast<std::uint8_t>(u),
+                                                           static_cast<std::uint8_t>(u + units)};
+        u += units;
     }
     c.units = static_cast<std::uint8_t>(u);
     std::sort(pending, pending + n, pending_before);
@@ -356,7 +357,7 @@ void link_guard_chains(ModuleImage *image)
     for (int i = 0; i < image->node_count; ++i) {
         int g = guard_index(&image->nodes[i]);
         if (g >= 0)
-            rule_guard_area[g].guard.chain = {nullptr, 0, 0};
+            rule_guard_area[g].guard.chain = {nullptr, 0, 0, 0};
     }
     int id = image->image_id;
     if (ranges.chains[id] == 0) {

@@ -562,27 +562,6 @@ static void note_held(const RuleNode *node, int found)
         held = {t.first, head_held_upto, seen.now};
 }
 
-// Whether a fresh node's guard shows that no section can hold: the node
-// then fails as its evaluation would, leaving the match state as that
-// evaluation leaves it (its entry's section is set by the caller).
-static bool guard_fails(const RuleNode *node)
-{
-    const RuleGuard *g = node->guard;
-    if (g == nullptr || ms.position_top >= MATCH_POSITION_SLOTS ||
-        ms.frame_top >= MATCH_NODE_FRAMES || ms.choice_top >= MATCH_CHOICE_POINTS)
-        return false;
-    int found = guard_first_may_hold(g);
-    if (found < 2 * g->count) {
-        note_held(node, found);
-        return false;
-    }
-    ChoicePoint &cp = ms.choices[ms.choice_top];
-    cp.retry_a = cp.retry_b = MATCH_NO_REGISTER;
-    ms.retry_slot = &cp.retry_a;
-    ms.retry_call = 0;
-    return true;
-}
-
 // After a fresh node's guard failed: the member of its run from which the
 // walk goes on as if every member up to it had failed its guard too (the one
 // before the next member whose constants hold a value at the run's path, or
@@ -666,6 +645,22 @@ static bool head_fails_member(GuardChain *c, int m)
     return false;
 }
 
+// The first member of a chain with a section from bit `from` on that may
+// hold: whose guard may hold with the nodes at the chain's paths and that no
+// head test fails; the chain's count when there is none.
+static int chain_next_member(GuardChain *c, int from)
+{
+    std::uint64_t later = chain_may_hold(c) & (~std::uint64_t{0} << from);
+    // Sections a head test fails are passed over as well.
+    while (later != 0) {
+        int k = std::countr_zero(later);
+        if (((c->head_members >> k) & 1) == 0 || !head_fails_member(c, k))
+            break;
+        later &= later - 1;
+    }
+    return later != 0 ? c->unit_member[std::countr_zero(later)] : c->count;
+}
+
 // After a node's guard failed: the member of its chain from which the walk
 // goes on as if every member up to it had failed its guard too (the one
 // before the next member whose guard may hold, or the chain's last); the
@@ -676,16 +671,51 @@ static RuleNode *last_failing_in_chain(RuleNode *node)
     GuardChain *c = guard_chain_of(node, &at);
     if (c == nullptr || node->control != nullptr || at + 1 >= c->count)
         return node;
-    std::uint64_t later = chain_may_hold(c) & (~std::uint64_t{0} << node->guard->chain.unit_end);
-    // Sections a head test fails are passed over as well.
-    while (later != 0) {
-        int k = std::countr_zero(later);
-        if (((c->head_members >> k) & 1) == 0 || !head_fails_member(c, k))
-            break;
-        later &= later - 1;
-    }
-    int next = later != 0 ? c->unit_member[std::countr_zero(later)] : c->count;
+    int next = chain_next_member(c, node->guard->chain.unit_end);
     return next - 1 > at ? c->members[next - 1] : node;
+}
+
+// When a fresh node is a member of a chain: the last of the members from it
+// on whose guards the chain shows failing (no section of them may hold);
+// none when the node's may hold, or it is in no chain.  A fresh member fails
+// its guard far more often than not, and the chain is read then anyway, so
+// its own tests are not looked at first.
+static RuleNode *chain_failing_from(const RuleNode *node)
+{
+    int at = 0;
+    GuardChain *c = guard_chain_of(node, &at);
+    if (c == nullptr || node->control != nullptr)
+        return nullptr;
+    int next = chain_next_member(c, node->guard->chain.unit_first);
+    return next > at ? c->members[next - 1] : nullptr;
+}
+
+// Whether a fresh node's guard shows that no section can hold: the node
+// then fails as its evaluation would, leaving the match state as that
+// evaluation leaves it (its entry's section is set by the caller).  Answers
+// the node from which the walk goes on as if every sibling up to it had
+// failed its guard too (by the node's run and chain, or by its chain
+// before its own tests), else none.
+static RuleNode *guard_fails(RuleNode *node)
+{
+    const RuleGuard *g = node->guard;
+    if (g == nullptr || ms.position_top >= MATCH_POSITION_SLOTS ||
+        ms.frame_top >= MATCH_NODE_FRAMES || ms.choice_top >= MATCH_CHOICE_POINTS)
+        return nullptr;
+    RuleNode *last = chain_failing_from(node);
+    if (last == nullptr) {
+        int found = guard_first_may_hold(g);
+        if (found < 2 * g->count) {
+            note_held(node, found);
+            return nullptr;
+        }
+        last = last_failing_in_chain(last_failing_member(node));
+    }
+    ChoicePoint &cp = ms.choices[ms.choice_top];
+    cp.retry_a = cp.retry_b = MATCH_NO_REGISTER;
+    ms.retry_slot = &cp.retry_a;
+    ms.retry_call = 0;
+    return last;
 }
 
 // Whether, after a node without a control block failed, the walk goes on to
@@ -701,19 +731,27 @@ static bool failure_goes_to_sibling()
     return c == nullptr || (c->else_jump_mode & 1) == 0;
 }
 
-// After a fresh node failed its guard: passes over the siblings the walk
-// would go on to while their guards fail too, as their evaluations would.
-// Answers the first sibling whose guard may hold, entered fresh, with *failed
-// false; or the last node that failed, its entry left as its guard leaves
-// it, with *failed true.
+// After a fresh node failed its guard, from the sibling up to which it and
+// those before passed over fail (guard_fails): passes over the siblings the
+// walk would go on to while their guards fail too, as their evaluations
+// would.  Answers the first sibling whose guard may hold, entered fresh,
+// with *failed false; or the last node that failed, its entry left as its
+// guard leaves it, with *failed true.
 static RuleNode *pass_failing_siblings(RuleNode *node, MatchEntry *entry, bool *failed)
 {
     bool onward = failure_goes_to_sibling();
     for (;;) {
-        node = last_failing_in_chain(last_failing_member(node));
         RuleNode *next = node->next_sibling;
         if (!onward || node->control != nullptr || next == nullptr)
             break;
+        // A member after the first is where its chain left the walk, and
+        // may hold; the first of another chain is asked.
+        if (next->guard != nullptr && next->guard->chain.member == 0) {
+            if (RuleNode *last = chain_failing_from(next)) {
+                node = last;
+                continue;
+            }
+        }
         int found = next->guard ? guard_first_may_hold(next->guard) : 0;
         if (next->guard == nullptr || found < 2 * next->guard->count) {
             if (next->guard)
@@ -723,7 +761,7 @@ static RuleNode *pass_failing_siblings(RuleNode *node, MatchEntry *entry, bool *
             *failed = false;
             return next;
         }
-        node = next;
+        node = last_failing_in_chain(last_failing_member(next));
     }
     entry->node = node;
     entry->section_index = static_cast<std::uint8_t>(node->guard->count - 1);
@@ -860,8 +898,9 @@ RuleNode *rule_match(RuleNode *start, RuleNode *entry, int mode)
         MatchEntry *entry = &ms.stack[ms.top];
         int r = -1;
         bool failed = false;
-        if (retry == 0 && guard_fails(node))
-            node = pass_failing_siblings(node, entry, &failed);
+        RuleNode *last = retry == 0 ? guard_fails(node) : nullptr;
+        if (last != nullptr)
+            node = pass_failing_siblings(last, entry, &failed);
         if (!failed)
             r = eval_node(entry, retry);
         if (r == -100) {

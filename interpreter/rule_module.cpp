@@ -306,7 +306,7 @@ static void link_guards(ModuleImage *image, GuardPaths *paths)
             continue;
         GuardCell *cell = &rule_guard_area[base - 1 + used];
         used += 1 + n;
-        cell->guard = {static_cast<std::uint8_t>(n), {nullptr, 0}, {nullptr, 0, 0}};
+        cell->guard = {static_cast<std::uint8_t>(n), {nullptr, 0}, {nullptr, 0, 0, 0}};
         const SectionEntry *e = node.sections;
         for (int k = 0; k < n; ++k, ++e) {
             guard_test(*e, &cell[1 + k].test);

@@ -227,7 +227,8 @@ struct GuardChain;
 struct GuardChainPlace {
     GuardChain *chain;
     std::uint8_t member;
-    std::uint8_t unit_end;  // 1 + the chain's bit of the member's last section
+    std::uint8_t unit_first;  // the chain's bit of the member's first section
+    std::uint8_t unit_end;    // 1 + the chain's bit of its last
 };
 
 // The first tests of every section of a node, made when the module is

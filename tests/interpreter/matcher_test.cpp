@@ -537,6 +537,19 @@ TEST_F(Matcher, RunsTryTheMembersOfASlotThatChangedItsRoutine)
     }
 }
 
+// What a match left: the entries on its stack, its frames and choice points.
+std::string match_left()
+{
+    std::string s = " stack";
+    for (int i = 0; i < match_state.top; ++i) {
+        const MatchEntry &e = match_state.stack[i];
+        s += std::string(" ") + (e.node->rule_name ? e.node->rule_name : "?") + "/" +
+             std::to_string(e.section_index);
+    }
+    return s + " frames " + std::to_string(match_state.frame_top) + " choices " +
+           std::to_string(match_state.choice_top);
+}
+
 // A list of siblings that read four paths, indexed as one chain: the match
 // ends as it does when every node is tried (no routine screened), with the
 // same entries on the stack, and calls no more tests; a routine that sets a
@@ -588,14 +601,8 @@ TEST_F(Matcher, ChainsOfSiblingsArePassedOverByTheirPaths)
             }
             put_on = c.put;
             has_calls = set_calls = 0;
-            seen[screened] = match(&zr_image_guard_chain) + " stack";
-            for (int i = 0; i < match_state.top; ++i) {
-                const MatchEntry &e = match_state.stack[i];
-                seen[screened] += std::string(" ") + (e.node->rule_name ? e.node->rule_name : "?") +
-                                  "/" + std::to_string(e.section_index);
-            }
-            seen[screened] += " frames " + std::to_string(match_state.frame_top) + " choices " +
-                              std::to_string(match_state.choice_top);
+            seen[screened] = match(&zr_image_guard_chain);
+            seen[screened] += match_left();
             case_calls[screened] = has_calls + set_calls;
         }
         EXPECT_EQ(seen[1].substr(0, seen[1].find(' ')), c.fired) << seen[1];
@@ -664,14 +671,8 @@ TEST_F(Matcher, ChainsPassOverMembersWhoseLaterTestsFail)
                 set_builtin_routine(23, t_any_again);
             }
             put_on = c.put;
-            seen[screened] = match(&zr_image_guard_heads) + " stack";
-            for (int i = 0; i < match_state.top; ++i) {
-                const MatchEntry &e = match_state.stack[i];
-                seen[screened] += std::string(" ") + (e.node->rule_name ? e.node->rule_name : "?") +
-                                  "/" + std::to_string(e.section_index);
-            }
-            seen[screened] += " frames " + std::to_string(match_state.frame_top) + " choices " +
-                              std::to_string(match_state.choice_top);
+            seen[screened] = match(&zr_image_guard_heads);
+            seen[screened] += match_left();
             int at = -1;
             const GuardChain *chain = guard_chain_of(module_.first_child, &at);
             ASSERT_NE(chain, nullptr);
@@ -687,6 +688,48 @@ TEST_F(Matcher, ChainsPassOverMembersWhoseLaterTestsFail)
         EXPECT_EQ(indexed[0], 0u) << c.fired;
     }
     put_on = false;
+}
+
+// A list cut into two chains: a fresh member whose chain shows it failing
+// is passed over with those after it that fail, within its chain and from
+// the end of one chain into the next, and the match ends as it does when
+// every node is tried.
+TEST_F(Matcher, ChainsOfOneListPassTheWalkOn)
+{
+    ASSERT_EQ(link_rule_module(&zr_image_guard_chain_pair, &module_), 1);
+    int at = -1;
+    const RuleNode *nine = module_.first_child;
+    for (int k = 0; k < 8; ++k)
+        nine = nine->next_sibling;
+    const GuardChain *first = guard_chain_of(module_.first_child, &at);
+    const GuardChain *second = guard_chain_of(nine, &at);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(first->units, 64);
+    EXPECT_EQ(at, 0);
+    // calls: the tests called screened, those of the sections of the rule
+    // that fires up to the one that holds.
+    struct Case {
+        std::initializer_list<SymbolId> cat;
+        const char *fired;
+        int calls;
+    } cases[] = {{{90}, "one", 1},    {{3}, "three", 8},  {{9}, "nine", 1}, {{10}, "ten", 1},
+                 {{12}, "twelve", 1}, {{7, 2}, "two", 8}, {{13}, "", 0},    {{}, "", 0}};
+    for (const Case &c : cases) {
+        std::string seen[2];
+        for (int screened = 0; screened < 2; ++screened) {
+            rule_env_reset();
+            var_register_at(0).fs = structure_of({{"CAT", c.cat}});
+            set_builtin_routine(20, screened ? t_has : t_has_again);
+            define_screen(20, RULE_SCREEN_ALL);
+            has_calls = 0;
+            seen[screened] = match(&zr_image_guard_chain_pair) + match_left();
+        }
+        EXPECT_EQ(seen[1].substr(0, seen[1].find(' ')), c.fired) << seen[1];
+        EXPECT_EQ(seen[0], seen[1]) << c.fired;
+        EXPECT_EQ(has_calls, c.calls) << c.fired;
+    }
 }
 
 // Guards on paths of three attributes and of four find the nodes the
