@@ -92,7 +92,7 @@ static int analyse_sentence_read(int16_t mode, const char *text)
     if (lat_collect_dicecat() < 0 || lat_prune_by_usecat() < 0)
         return -100;
     lat_prune_by_attr(vocab.WWY);
-    if (lat_join_split_particles() < 0 || lat_copy_uscp() < 0)
+    if (lat_select_state_particles() < 0 || lat_join_split_particles() < 0 || lat_copy_uscp() < 0)
         return -100;
     lat_merge_readings();
     return 1;

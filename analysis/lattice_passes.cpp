@@ -603,7 +603,87 @@ int join_split_phrases(const int *cells, int n, SymbolId prt, SymbolId mark, Sym
     return 1;
 }
 
+// Whether some reading of the cell is an adverb of a state (EASP STAT: the
+// sense of over, on, off said after be, 終わって, ついて, 消えて).
+bool is_state_reading(const FeatureStruct *fs, SymbolId easp, SymbolId stat)
+{
+    return holds(own_values(fs, vocab.ECAT), vocab.ADV) && holds(own_values(fs, easp), stat);
+}
+
+bool cell_has_state_reading(const SymbolId *readings, SymbolId easp, SymbolId stat)
+{
+    for (; readings && *readings >= 0; ++readings)
+        if (is_state_reading(reading_fs(*readings), easp, stat))
+            return true;
+    return false;
+}
+
+bool cell_has_jtype(const SymbolId *readings, SymbolId type)
+{
+    for (; readings && *readings >= 0; ++readings)
+        if (holds(own_values(reading_fs(*readings), vocab.JTYPE), type))
+            return true;
+    return false;
+}
+
+// Whether the cell is a form of be, with not and one adverb allowed between
+// it and cell `at` (is over, isn't over, is not over, is already over).
+bool be_before(const int *cells, int at, SymbolId be, SymbolId neg)
+{
+    int j = at - 1;
+    if (j >= 0 && cell_has_class(reading_list(cells[j]), {vocab.ADV}) &&
+        !cell_has_jtype(reading_list(cells[j]), neg) &&
+        !cell_has_class(reading_list(cells[j]), {vocab.N, vocab.PRON, vocab.DET, vocab.ADJ}))
+        --j;
+    if (j >= 0 && cell_has_jtype(reading_list(cells[j]), neg))
+        --j;
+    return j >= 0 && cell_has_jtype(reading_list(cells[j]), be);
+}
+
+// Whether no noun phrase, number or verb follows cell `at`: the particle
+// ends the predicate (is over., is on now, is off and ...), as the same
+// adverb exception as after a split particle allows (now, already, again).
+bool predicate_ends_after(const int *cells, int n, int at)
+{
+    if (at + 1 >= n)
+        return true;
+    const SymbolId *next = reading_list(cells[at + 1]);
+    const char *text =
+        next && *next >= 0 ? sym_name(first_value(reading_fs(*next), vocab.ESURF)) : nullptr;
+    if (text && std::isdigit(static_cast<unsigned char>(text[0])))
+        return false;
+    bool adverb = cell_has_class(next, {vocab.ADV}) && !cell_has_class(next, {vocab.DET}) &&
+                  !(cell_has_class(next, {vocab.ADJ}) && at + 2 < n &&
+                    cell_has_class(reading_list(cells[at + 2]), {vocab.N}));
+    return adverb || !cell_has_class(next, {vocab.N, vocab.PRON, vocab.DET, vocab.ADJ, vocab.V});
+}
+
 }  // namespace
+
+int lat_select_state_particles()
+{
+    SymbolId easp = -1, stat = -1, be = -1, neg = -1;
+    if (sym_lookup("EASP", &easp) < 0 || easp < 0 || sym_lookup("STAT", &stat) < 0 || stat < 0 ||
+        sym_lookup("BE", &be) < 0 || be < 0 || sym_lookup("NOT", &neg) < 0 || neg < 0)
+        return 1;
+    int cells[CHART_MAX_CELLS];
+    int n = 0;
+    for (CellWalk c; c.valid() && n < CHART_MAX_CELLS; c.advance())
+        cells[n++] = c.cell;
+    for (int i = 0; i < n; ++i) {
+        SymbolId *readings = reading_list(cells[i]);
+        if (!cell_has_state_reading(readings, easp, stat))
+            continue;
+        bool state = be_before(cells, i, be, neg) && predicate_ends_after(cells, n, i);
+        int16_t kept[CHART_MAX_LEXNODES + 1];
+        bool dropped = select_readings(readings, kept, [&](const FeatureStruct *fs) {
+            return is_state_reading(fs, easp, stat) == state;
+        });
+        if (dropped && kept[0] >= 0)
+            lat_replace_readings(kept, cells[i]);
+    }
+    return 1;
+}
 
 int lat_join_split_particles()
 {

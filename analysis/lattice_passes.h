@@ -101,6 +101,12 @@ int lat_unescape_uvalue(FeatureStruct *fs, FeatureNode *node, SymbolId attr, int
 // whose particle is of several words (PRT into^account: take his age into account), all of
 // whose words are marked.  1, or -100 when a pool is full.
 int lat_join_split_particles();
+// A particle said after be as the state it names (is over 終わって, the light
+// is on ついて, is off 消えて: the adverb sense marked EASP STAT): after a form
+// of be (not and one adverb may stand between) with no noun phrase, number
+// or verb after it, the word keeps only those senses; elsewhere it loses
+// them (over the river, on the table).  1.
+int lat_select_state_particles();
 // USECAT from the user-category table.  1, or -100 for a reading without
 // EORGSPL or ECAT.
 int lat_apply_user_category();
