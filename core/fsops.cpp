@@ -51,6 +51,12 @@ inline SymbolId *copied_values(SymbolId *values)
     return vp_copy_list(values);
 }
 
+}  // namespace
+
+SymbolId *fs_list_to_share(SymbolId *values) { return copied_values(values); }
+
+namespace {
+
 // Takes node as given (next cut) or its copy.
 FeatureNode *stored_form(FeatureNode *node, int copy)
 {

@@ -86,22 +86,29 @@ inline int fs_node_has_value(const FeatureNode *node)
     return node->sub ? fs_sub_has_value(node) : -1;
 }
 
+// The list a copy of a node takes (see FeatureNode::pooled): a list in the
+// ValuePool itself, any other a copy of it there; none when the pool is full.
+SymbolId *fs_list_to_share(SymbolId *values);
+
 // Writing; copy 1 stores a deep copy, else the node itself (its next cut).
 // fs_set_path_any takes every path and node; fs_set_path writes the common
 // one inline: a path of one attribute and a node of own values without
-// sub-nodes, whose copy shares its list.
+// sub-nodes.
 int fs_set_path_any(FeatureNode *node, FeatureStruct *fs, const uint8_t *arg, int copy);
 inline int fs_set_path(FeatureNode *node, FeatureStruct *fs, const uint8_t *arg, int copy)
 {
     if (!fs || !arg || arg[0] == RULE_CONST_KIND || fs_path_length(arg) != 1 || !node ||
-        node->sub || !node->values || node->values[0] < 0 || (copy == 1 && !node->pooled))
+        node->sub || !node->values || node->values[0] < 0)
         return fs_set_path_any(node, fs, arg, copy);
     if (copy == 1) {
         pool_error = 0;
-        if (!(node = fs_node_make_pooled(node->attr, node->values))) {
+        FeatureNode *c = fs_node_make(node->attr, nullptr);
+        if (!c || !(c->values = node->pooled ? node->values : fs_list_to_share(node->values))) {
             pool_error = -100;
             return -100;
         }
+        c->pooled = 1;
+        node = c;
     } else {
         node->next = nullptr;
     }
