@@ -640,6 +640,25 @@ bool be_before(const int *cells, int at, SymbolId be, SymbolId neg)
     return j >= 0 && cell_has_jtype(reading_list(cells[j]), be);
 }
 
+// Whether be opens the sentence (the cells before it spell no word) and
+// one to four nominal words, its subject, stand between it and cell `at`
+// (Is the light on?  Are the games over?).
+bool be_first_before(const int *cells, int at, SymbolId be)
+{
+    int j = at - 1;
+    while (j > 0 && at - j <= 4 && is_nominal_cell(cells[j]) &&
+           !cell_has_jtype(reading_list(cells[j]), be))
+        --j;
+    if (j >= at - 1 || !cell_has_jtype(reading_list(cells[j]), be))
+        return false;
+    for (int k = 0; k < j; ++k) {
+        const SymbolId *r = reading_list(cells[k]);
+        if (r && *r >= 0 && sym_name(first_value(reading_fs(*r), vocab.ESURF)))
+            return false;
+    }
+    return true;
+}
+
 // Whether no noun phrase, number or verb follows cell `at`: the particle
 // ends the predicate (is over., is on now, is off and ...), as the same
 // adverb exception as after a split particle allows (now, already, again).
@@ -674,7 +693,8 @@ int lat_select_state_particles()
         SymbolId *readings = reading_list(cells[i]);
         if (!cell_has_state_reading(readings, easp, stat))
             continue;
-        bool state = be_before(cells, i, be, neg) && predicate_ends_after(cells, n, i);
+        bool state = (be_before(cells, i, be, neg) || be_first_before(cells, i, be)) &&
+                     predicate_ends_after(cells, n, i);
         int16_t kept[CHART_MAX_LEXNODES + 1];
         bool dropped = select_readings(readings, kept, [&](const FeatureStruct *fs) {
             return is_state_reading(fs, easp, stat) == state;

@@ -103,7 +103,8 @@ int lat_unescape_uvalue(FeatureStruct *fs, FeatureNode *node, SymbolId attr, int
 int lat_join_split_particles();
 // A particle said after be as the state it names (is over 終わって, the light
 // is on ついて, is off 消えて: the adverb sense marked EASP STAT): after a form
-// of be (not and one adverb may stand between) with no noun phrase, number
+// of be (not and one adverb may stand between), or after be first in the
+// sentence and its subject of one to four nominal words, with no noun phrase, number
 // or verb after it, the word keeps only those senses; elsewhere it loses
 // them (over the river, on the table).  1.
 int lat_select_state_particles();
