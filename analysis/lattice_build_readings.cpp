@@ -226,7 +226,7 @@ int put_shared(FeatureStruct *fs, SymbolId attr, const SymbolId *list)
 {
     if (attr < 0 || !list)
         return 1;
-    return fs_put_values(attr, const_cast<SymbolId *>(list), fs, 0) < 0 ? -100 : 1;
+    return fs_put_pool_values(attr, const_cast<SymbolId *>(list), fs) < 0 ? -100 : 1;
 }
 
 // The escaped surface text under attr, interned at its first put.

@@ -164,12 +164,11 @@ FeatureNode *values_node(SymbolId attr, SymbolId *values, int copy)
 
 }  // namespace
 
-int fs_put_values(SymbolId attr, SymbolId *values, FeatureStruct *fs, int copy)
+namespace {
+
+// fs_put_values of a list that is the ValuePool's (pooled) or may not be.
+int put_values(SymbolId attr, SymbolId *values, FeatureStruct *fs, bool pooled)
 {
-    if (!fs)
-        return -1;
-    if (copy == 1 && values && !(values = copied_values(values)))
-        return -100;
     if (attr < 0)
         return -100;
     // fs_put_node of a new node of the list, the node made only where the
@@ -181,15 +180,31 @@ int fs_put_values(SymbolId attr, SymbolId *values, FeatureStruct *fs, int copy)
     if (*pp) {
         (*pp)->sub = nullptr;
         (*pp)->values = values;
-        (*pp)->pooled = copy == 1;
+        (*pp)->pooled = pooled;
         return 1;
     }
     FeatureNode *node = fs_node_make(attr, values);
     if (!node)
         return -100;
-    node->pooled = copy == 1;
+    node->pooled = pooled;
     *pp = node;
     return 1;
+}
+
+}  // namespace
+
+int fs_put_values(SymbolId attr, SymbolId *values, FeatureStruct *fs, int copy)
+{
+    if (!fs)
+        return -1;
+    if (copy == 1 && values && !(values = copied_values(values)))
+        return -100;
+    return put_values(attr, values, fs, copy == 1);
+}
+
+int fs_put_pool_values(SymbolId attr, SymbolId *values, FeatureStruct *fs)
+{
+    return fs ? put_values(attr, values, fs, true) : -1;
 }
 
 int fs_list_put_node(SymbolId attr, FeatureNode *node, FeatureNode *list, int copy)

@@ -126,6 +126,9 @@ inline int fs_set_path(FeatureNode *node, FeatureStruct *fs, const uint8_t *arg,
 }
 int fs_put_node(SymbolId attr, FeatureNode *node, FeatureStruct *fs, int copy);
 int fs_put_values(SymbolId attr, SymbolId *values, FeatureStruct *fs, int copy);
+// fs_put_values of copy 0 for a -1-ended list the caller wrote into the
+// ValuePool: the node says so, and a copy of it shares the list unlooked.
+int fs_put_pool_values(SymbolId attr, SymbolId *values, FeatureStruct *fs);
 int fs_list_put_node(SymbolId attr, FeatureNode *node, FeatureNode *list, int copy);
 int fs_list_put_values(SymbolId attr, SymbolId *values, FeatureNode *list, int copy);
 FeatureNode *fs_list_replace(FeatureNode *list, FeatureNode *node);

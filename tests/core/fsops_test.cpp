@@ -267,6 +267,32 @@ TEST_F(FsOps, CopyKnowsWhichListsItMayShare)
     }
 }
 
+// A list put as the ValuePool's marks its node, new or replaced, so that
+// copies share it without a look; an empty list deletes the attribute.
+TEST_F(FsOps, PoolValuesMarkTheirNode)
+{
+    ValueWriter w;
+    vp_begin(&w);
+    ASSERT_EQ(vp_add(&w, sym("x")), 1);
+    SymbolId *list = vp_end(&w);
+    SymbolId held[] = {sym("y"), -1}, empty[] = {-1};
+    FeatureStruct *fs = fs_new();
+    ASSERT_EQ(fs_put_pool_values(sym("A"), list, fs), 1);
+    FeatureNode *n = fs_get(fs, sym("A"));
+    ASSERT_NE(n, nullptr);
+    EXPECT_EQ(n->values, list);
+    EXPECT_EQ(n->pooled, 1);
+    ASSERT_EQ(fs_put_values(sym("A"), held, fs, 0), 1);
+    EXPECT_EQ(n->pooled, 0);
+    ASSERT_EQ(fs_put_pool_values(sym("A"), list, fs), 1);
+    EXPECT_EQ(fs_get(fs, sym("A")), n);  // replaced where it stands
+    EXPECT_EQ(n->pooled, 1);
+    EXPECT_EQ(fs_node_copy(n)->values, list);
+    EXPECT_TRUE(fs_filled_covers(fs));
+    ASSERT_EQ(fs_put_pool_values(sym("A"), empty, fs), 1);
+    EXPECT_EQ(fs_get(fs, sym("A")), nullptr);
+    EXPECT_EQ(fs_put_pool_values(sym("A"), list, nullptr), -1);
+}
 // A value copied to another structure shares its list and no node: what is
 // then written into either holder leaves the other as it was.
 TEST_F(FsOps, WritesIntoACopyLeaveTheSource)
