@@ -22,7 +22,7 @@ constexpr int GUARD_CHAIN_MEMBERS = 64;     // sections of the members of one ch
 constexpr int GUARD_CHAIN_MIN = 4;          // members of the shortest chain kept
 constexpr int GUARD_CHAIN_SLOTS = 8;        // distinct test slots of one chain
 constexpr int GUARD_CHAIN_PATHS_EACH = 64;  // distinct paths of one chain (one bit each)
-constexpr int GUARD_CHAIN_SCAN = 4;         // triggers of a path scanned rather than halved
+constexpr int GUARD_CHAIN_SCAN = 16;        // triggers of a path scanned rather than halved
 
 // The members that name a value at one path of a chain.
 struct GuardChainTrigger {

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <vector>
 
 #include "core/fsops.h"
 #include "core/fstruct.h"
@@ -548,6 +549,46 @@ std::string match_left()
     }
     return s + " frames " + std::to_string(match_state.frame_top) + " choices " +
            std::to_string(match_state.choice_top);
+}
+
+// The members a chain's run of triggers names for a node's values, for runs
+// short enough to be scanned and long enough to be halved: as a look at
+// every trigger finds them, also for values that share a trigger's filter
+// bit and for values before, between and after the triggers.
+TEST(GuardChainTriggers, NameTheMembersOfTheValuesHeld)
+{
+    for (int count : {1, 4, GUARD_CHAIN_SCAN, GUARD_CHAIN_SCAN + 1, 40}) {
+        std::vector<GuardChainTrigger> run;
+        std::uint64_t bits = 0;
+        for (int i = 0; i < count; ++i) {
+            auto value = static_cast<std::int16_t>(3 * i + 2);
+            run.push_back({value, (std::uint64_t{1} << (i % 64)) | (std::uint64_t{1} << 63)});
+            bits |= guard_chain_value_bit(value);
+        }
+        auto named = [&](const std::vector<std::int16_t> &held) {
+            std::vector<std::int16_t> values(held);
+            values.push_back(-1);
+            return guard_triggers_named(run.data(), count, bits, values.data());
+        };
+        auto looked = [&](const std::vector<std::int16_t> &held) {
+            std::uint64_t m = 0;
+            for (std::int16_t v : held)
+                for (const GuardChainTrigger &t : run)
+                    if (t.value == v)
+                        m |= t.members;
+            return m;
+        };
+        // The first and last trigger, before, between and after them, a
+        // value sharing the first's filter bit, one sharing the last's.
+        const std::int16_t last = run.back().value;
+        const auto after = static_cast<std::int16_t>(last + 1);
+        const auto wrapped = static_cast<std::int16_t>(last + 64);
+        const std::vector<std::int16_t> cases[] = {{2},  {last},    {0},       {3},       {after},
+                                                   {66}, {wrapped}, {5, last}, {4, 7, 9}, {}};
+        for (const std::vector<std::int16_t> &held : cases)
+            EXPECT_EQ(named(held), looked(held)) << count << " triggers";
+        EXPECT_EQ(guard_triggers_named(run.data(), count, bits, nullptr), 0u);
+    }
 }
 
 // A list of siblings that read four paths, indexed as one chain: the match
