@@ -472,6 +472,18 @@ FixedName split_particles[] = {{"up"},    {"down"},  {"out"},    {"off"},      {
                                {"aside"}, {"apart"}, {"behind"}, {"together"}, {"alone"}};
 constexpr int split_particle_count = sizeof split_particles / sizeof split_particles[0];
 
+// The particles that complete the verb's action more than they place it
+// (up, down, off, out, away).
+FixedName completive_particles[] = {{"up"}, {"down"}, {"off"}, {"out"}, {"away"}};
+
+bool is_completive(SymbolId p)
+{
+    for (FixedName &f : completive_particles)
+        if (p >= 0 && p == sym_fixed(&f))
+            return true;
+    return false;
+}
+
 // The code of the particle a cell's reading spells, or -1; `codes` holds the
 // particles' codes (-1 for one the symbol table lacks).
 SymbolId cell_particle(const SymbolId *readings, const SymbolId *codes)
@@ -733,13 +745,18 @@ int lat_join_split_particles()
         if (p < 0 || (next && !adverb_next &&
                       cell_has_class(next, {vocab.N, vocab.PRON, vocab.DET, vocab.ADJ})))
             continue;
-        for (int k = 2; k <= LAT_SPLIT_OBJECT_WORDS + 1 && i - k >= 0; ++k) {
+        bool joined = false, after_object = false;
+        for (int k = 2; k <= LAT_SPLIT_OBJECT_WORDS + 1 && i - k >= 0 && !joined; ++k) {
             if (!cell_has_class(reading_list(cells[i - k + 1]),
                                 {vocab.N, vocab.PRON, vocab.DET, vocab.ADJ}))
                 break;
             SymbolId *verb = reading_list(cells[i - k]);
             if (!verb)
                 break;
+            // the object opening with a pronoun or determiner (him, the goods)
+            after_object = after_object || (cell_has_class(verb, {vocab.V}) &&
+                                            cell_has_class(reading_list(cells[i - k + 1]),
+                                                           {vocab.PRON, vocab.DET}));
             int16_t kept[CHART_MAX_LEXNODES + 1];
             select_readings(verb, kept, [p, prt](const FeatureStruct *fs) {
                 return holds(own_values(fs, vocab.ECAT), vocab.V) && first_value(fs, prt) == p;
@@ -747,10 +764,14 @@ int lat_join_split_particles()
             if (kept[0] < 0)
                 continue;
             lat_replace_readings(kept, cells[i - k]);
-            if (mark_particle_cells(cells + i, 1, mark, &marked) < 0)
-                return -100;
-            break;
+            joined = true;
         }
+        // A completive particle after the object of a verb that has no sense
+        // for it says nothing: the verb says as much (gulp it down 飲む, call
+        // me up 電話する), where its place (上に, 下に, 外に) would be wrong.
+        if ((joined || (after_object && is_completive(p))) &&
+            mark_particle_cells(cells + i, 1, mark, &marked) < 0)
+            return -100;
     }
     return join_split_phrases(cells, n, prt, mark, &marked);
 }

@@ -99,7 +99,9 @@ int lat_unescape_uvalue(FeatureStruct *fs, FeatureNode *node, SymbolId attr, int
 // the particle (an adverb may: call you back later), the verb keeps only those senses and the
 // particle's readings are marked PRTSPLIT, which the word-class rules read.  So with a sense
 // whose particle is of several words (PRT into^account: take his age into account), all of
-// whose words are marked.  1, or -100 when a pool is full.
+// whose words are marked.  Up, down, off, out or away after the object
+// (opening with a pronoun or determiner) of a verb without such a sense is
+// marked too, saying nothing (gulp it down).  1, or -100 when a pool is full.
 int lat_join_split_particles();
 // A particle said after be as the state it names (is over 終わって, the light
 // is on ついて, is off 消えて: the adverb sense marked EASP STAT): after a form
