@@ -592,7 +592,7 @@ static std::uint64_t chain_may_hold(GuardChain *c)
     // The bounds in locals: the lookups' stores could change them else.
     const GuardChainPath *const end = c->paths + c->path_count;
     const std::uint32_t now = seen.now;
-    for (const GuardChainPath *q = c->paths; q != end && m != ~std::uint64_t{0}; ++q) {
+    for (const GuardChainPath *q = c->paths; q != end; ++q) {
         const GuardChainPath &p = *q;
         const FeatureNode *n = chain_path_node(p.var, p.path, now);
         if (p.set_or_unset != 0)
