@@ -334,7 +334,7 @@ FeatureNode *copy_tree(const FeatureNode *node)
 
 }  // namespace
 
-FeatureNode *fs_node_copy(const FeatureNode *node)
+FeatureNode *fs_node_copy_any(const FeatureNode *node)
 {
     pool_error = 0;
     return node ? copy_node(node) : nullptr;

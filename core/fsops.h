@@ -139,8 +139,23 @@ int fs_list_delete(FeatureNode **link, SymbolId attr);
 int fs_delete_path(FeatureStruct *fs, const uint8_t *arg);
 int fs_sublist_delete(FeatureNode *node, SymbolId attr);
 
-// Copying and merging.
-FeatureNode *fs_node_copy(const FeatureNode *node);
+// Copying and merging.  fs_node_copy_any copies any node (none for none, or
+// when a pool is full); fs_node_copy copies the common one inline: a node
+// without sub-nodes whose list, if any, is known to be the ValuePool's.
+FeatureNode *fs_node_copy_any(const FeatureNode *node);
+inline FeatureNode *fs_node_copy(const FeatureNode *node)
+{
+    if (!node || node->sub || (node->values && !node->pooled))
+        return fs_node_copy_any(node);
+    pool_error = 0;
+    FeatureNode *copy = fs_node_make(node->attr, node->values);
+    if (!copy) {
+        pool_error = -100;
+        return nullptr;
+    }
+    copy->pooled = node->values != nullptr;
+    return copy;
+}
 FeatureNode *fs_list_copy(const FeatureNode *list);
 int fs_copy(FeatureStruct *dst, const FeatureStruct *src);
 int fs_from_list(FeatureStruct *fs, FeatureNode *list);

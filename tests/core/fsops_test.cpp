@@ -287,7 +287,12 @@ TEST_F(FsOps, PoolValuesMarkTheirNode)
     ASSERT_EQ(fs_put_pool_values(sym("A"), list, fs), 1);
     EXPECT_EQ(fs_get(fs, sym("A")), n);  // replaced where it stands
     EXPECT_EQ(n->pooled, 1);
-    EXPECT_EQ(fs_node_copy(n)->values, list);
+    FeatureNode *copy = fs_node_copy(n);
+    EXPECT_EQ(copy->values, list);
+    EXPECT_EQ(copy->pooled, 1);  // and so is shared by its copies in turn
+    FeatureNode *bare = fs_node_copy(fs_node_make(sym("B"), nullptr));
+    EXPECT_EQ(bare->values, nullptr);
+    EXPECT_EQ(bare->pooled, 0);
     EXPECT_TRUE(fs_filled_covers(fs));
     ASSERT_EQ(fs_put_pool_values(sym("A"), empty, fs), 1);
     EXPECT_EQ(fs_get(fs, sym("A")), nullptr);
