@@ -315,7 +315,6 @@ void take_heads(GuardChain &c)
 {
     c.head_count = 0;
     c.head_members = 0;
-    c.head_stamp = 0;
     for (int u = 0; u < c.units; ++u)
         c.member_heads[u] = 0;
     int n = 0;
@@ -454,5 +453,5 @@ void guard_chains_take_screens()
 void guard_chains_forget()
 {
     for (int i = 0; i < ranges.chain_fill; ++i)
-        chains[i].stamp = chains[i].head_stamp = 0;
+        chains[i].stamp = 0;
 }

@@ -98,13 +98,12 @@ struct GuardChain {
     // without a control block, whose first test is exact and decoded, with a
     // head test indexed.
     std::uint64_t head_members;
-    // The matcher's memo: the members that may hold, while its kept nodes
-    // carry this stamp; and the head paths it read (a bit each) with the
-    // sections they fail, while they carry head_stamp.  Head paths are read
-    // only for the members the walk would go on to.
+    // The matcher's memo, while its kept nodes carry this stamp: the
+    // members that may hold, and the head paths it read (a bit each) with
+    // the sections they fail.  Head paths are read only for the members the
+    // walk would go on to.
     std::uint32_t stamp;
     std::uint64_t may_hold;
-    std::uint32_t head_stamp;
     std::uint64_t head_done;
     std::uint64_t head_failing;
 };

@@ -602,6 +602,7 @@ static std::uint64_t chain_may_hold(GuardChain *c)
     }
     c->stamp = now;
     c->may_hold = m;
+    c->head_done = c->head_failing = 0;
     return m;
 }
 
@@ -622,19 +623,12 @@ static std::uint64_t head_path_fails(const GuardChain *c, const GuardChainHead &
     return f;
 }
 
-// Whether a head test fails member m of a chain: the sections that the head
-// paths found while the stamp stays fail are asked first, then its other
-// head paths one by one.
+// Whether a head test fails member m of a chain, by the head paths of its
+// not read yet since the chain's paths were (one by one, each adding the
+// sections it fails to head_failing); the caller has asked head_failing.
 static bool head_fails_member(GuardChain *c, int m)
 {
-    if (c->head_stamp != seen.now) {
-        c->head_stamp = seen.now;
-        c->head_done = 0;
-        c->head_failing = 0;
-    }
     const std::uint64_t bit = std::uint64_t{1} << m;
-    if ((c->head_failing & bit) != 0)
-        return true;
     for (std::uint64_t rest = c->member_heads[m] & ~c->head_done; rest != 0; rest &= rest - 1) {
         int i = std::countr_zero(rest);
         c->head_failing |= head_path_fails(c, c->heads[i]);
@@ -651,12 +645,14 @@ static bool head_fails_member(GuardChain *c, int m)
 static int chain_next_member(GuardChain *c, int from)
 {
     std::uint64_t later = chain_may_hold(c) & (~std::uint64_t{0} << from);
-    // Sections a head test fails are passed over as well.
+    // Sections a head test fails are passed over as well: those its head
+    // paths read show failing at once, the others as the walk comes to them.
+    later &= ~c->head_failing;
     while (later != 0) {
         int k = std::countr_zero(later);
         if (((c->head_members >> k) & 1) == 0 || !head_fails_member(c, k))
             break;
-        later &= later - 1;
+        later &= ~c->head_failing;
     }
     return later != 0 ? c->unit_member[std::countr_zero(later)] : c->count;
 }
