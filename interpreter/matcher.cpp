@@ -788,9 +788,10 @@ static void place(RuleNode *node, bool fresh)
         e.section_index = 0;
 }
 
-RuleNode *rule_match_descend(RuleNode *start, RuleNode *entry, int *retry)
+// rule_match_descend and rule_match_resume without entering: rule_match has
+// entered already.
+static RuleNode *descend(RuleNode *start, RuleNode *entry, int *retry)
 {
-    enter_evaluation();
     RuleNode *path[MATCH_STACK_SIZE];
     int n = 0;
     for (RuleNode *p = entry; p != start; p = p->parent) {
@@ -832,9 +833,8 @@ RuleNode *rule_match_descend(RuleNode *start, RuleNode *entry, int *retry)
     return entry;
 }
 
-RuleNode *rule_match_resume(int *retry)
+static RuleNode *resume(int *retry)
 {
-    enter_evaluation();
     for (int i = ms.base; i <= ms.mark && i < MATCH_STACK_SIZE; ++i) {
         MatchEntry &e = ms.stack[i];
         ms.top = i;
@@ -857,13 +857,25 @@ RuleNode *rule_match_resume(int *retry)
     return ms.stack[ms.mark].node;
 }
 
-RuleNode *rule_match_start(RuleNode *start, RuleNode *entry, int *retry)
+RuleNode *rule_match_descend(RuleNode *start, RuleNode *entry, int *retry)
+{
+    enter_evaluation();
+    return descend(start, entry, retry);
+}
+
+RuleNode *rule_match_resume(int *retry)
+{
+    enter_evaluation();
+    return resume(retry);
+}
+
+static RuleNode *start_match(RuleNode *start, RuleNode *entry, int *retry)
 {
     if (ms.top == ms.mark) {
         *retry = 0;
         if (start == entry)
             return entry;
-        return rule_match_descend(start, entry, retry);
+        return descend(start, entry, retry);
     }
     if (ms.mark == ms.base) {
         --ms.top;
@@ -871,8 +883,14 @@ RuleNode *rule_match_start(RuleNode *start, RuleNode *entry, int *retry)
         return ms.stack[ms.top].node;
     }
     if (ms.top == ms.base)
-        return rule_match_resume(retry);
+        return resume(retry);
     return nullptr;
+}
+
+RuleNode *rule_match_start(RuleNode *start, RuleNode *entry, int *retry)
+{
+    enter_evaluation();
+    return start_match(start, entry, retry);
 }
 
 RuleNode *rule_match(RuleNode *start, RuleNode *entry, int mode)
@@ -883,7 +901,7 @@ RuleNode *rule_match(RuleNode *start, RuleNode *entry, int mode)
     ms.result = -1;
     ms.phase = 1;
     int retry = 0;
-    RuleNode *node = rule_match_start(start, entry, &retry);
+    RuleNode *node = start_match(start, entry, &retry);
     if (node == nullptr)
         return nullptr;
     for (;;) {
