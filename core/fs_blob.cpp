@@ -1,4 +1,5 @@
 // Decoding of dictionary field lists (DicObject) into feature structures.
+#include <algorithm>
 #include <cstring>
 
 #include "core/bytes.h"
@@ -29,18 +30,22 @@ int index_blob(const uint8_t *blob)
     if (size < 2)
         return -100;
     unsigned pos = 2;
+    int top_link = -1;  // the highest link met, to be checked once at the end
     while (pos < size) {
         if (ix.count >= FS_BLOB_MAX_FIELDS || pos + 4 > size)
             return -100;
         int k = ix.count++;
         ix.attr[k] = static_cast<int>(get_len16(blob + pos));
         pos += 2;
-        ix.child[k] = -1;
+        int child = -1;
         if (blob[pos] & 0x80)
-            ix.child[k] = -static_cast<signed char>(blob[pos++]);
+            child = -static_cast<signed char>(blob[pos++]);
         if (pos >= size)
             return -100;
-        ix.next[k] = blob[pos++];
+        int next = blob[pos++];
+        ix.child[k] = child;
+        ix.next[k] = next;
+        top_link = std::max(top_link, std::max(child, next));
         ix.values[k] = static_cast<int>(pos);
         for (;;) {
             if (pos + 2 > size)
@@ -51,10 +56,7 @@ int index_blob(const uint8_t *blob)
                 break;
         }
     }
-    for (int k = 0; k < ix.count; k++)
-        if (ix.child[k] >= ix.count || ix.next[k] >= ix.count)
-            return -100;
-    return 1;
+    return top_link < ix.count ? 1 : -100;
 }
 
 // A field or value number as a SymbolId: 20001 + k is local_ids[k].  -100
@@ -110,7 +112,8 @@ FeatureNode *decode_chain(BlobDecode *d, int k, int *status)
     }
 }
 
-FeatureNode *decode_field(BlobDecode *d, int k, int *status)
+// Field k without its children: its node, or none with *status -100.
+inline FeatureNode *decode_head(BlobDecode *d, int k, int *status)
 {
     if (d->seen[k]) {
         *status = -100;
@@ -144,7 +147,13 @@ FeatureNode *decode_field(BlobDecode *d, int k, int *status)
         *status = -100;
         return nullptr;
     }
-    if (ix.child[k] >= 0 && !(n->sub = decode_chain(d, ix.child[k], status)))
+    return n;
+}
+
+FeatureNode *decode_field(BlobDecode *d, int k, int *status)
+{
+    FeatureNode *n = decode_head(d, k, status);
+    if (n && ix.child[k] >= 0 && !(n->sub = decode_chain(d, ix.child[k], status)))
         return nullptr;
     return n;
 }
@@ -165,7 +174,9 @@ int fs_from_blob(const uint8_t *blob, const SymbolId *local_ids, FeatureStruct *
     memset(d.seen, 0, static_cast<size_t>(ix.count));  // decode_field reaches no other field
     int status = 1;
     for (int k = 0;;) {
-        FeatureNode *n = decode_field(&d, k, &status);
+        // Most fields have no children: those are decoded inline.
+        FeatureNode *n =
+            ix.child[k] >= 0 ? decode_field(&d, k, &status) : decode_head(&d, k, &status);
         if (!n)
             return -100;
         FeatureNode **pp = fs_bucket_to_fill(fs, n->attr);

@@ -132,6 +132,20 @@ TEST_F(FsBlob, MalformedObjects)
         decoded(c.blob, locals, &r);
         EXPECT_EQ(r, -100) << c.what;
     }
+    // A link to the field after the last, each read after a sound record
+    // whose second field is a leaf.
+    FeatureNode nodes[4];
+    SymbolId ids[8];
+    int nodes_used, ids_used;
+    for (const auto &blob : {encode({{A, -1, 1, {x}}}), encode({{A, 1, 0, {x}}})}) {
+        ASSERT_NE(fs_from_record(good.data(), nullptr, nodes, nodes + 4, &nodes_used, ids, ids + 8,
+                                 &ids_used),
+                  nullptr);
+        EXPECT_EQ(fs_from_record(blob.data(), nullptr, nodes, nodes + 4, &nodes_used, ids, ids + 8,
+                                 &ids_used),
+                  nullptr);
+        EXPECT_EQ(fs_record_status(), -100);
+    }
 }
 
 TEST_F(FsBlob, PoolExhaustion)
