@@ -158,6 +158,114 @@ FeatureNode *decode_field(BlobDecode *d, int k, int *status)
     return n;
 }
 
+// A top-level node put into its bucket, ordered by attribute.
+inline void put_top(FeatureStruct *fs, FeatureNode *n)
+{
+    FeatureNode **pp = fs_bucket_to_fill(fs, n->attr);
+    while (*pp && (*pp)->attr < n->attr)
+        pp = &(*pp)->next;
+    n->next = *pp;
+    *pp = n;
+}
+
+// An object read in one pass, for the usual one stored in tree order: every
+// link names the field stored next after what came before.
+struct BlobStream {
+    const uint8_t *blob;
+    const SymbolId *local_ids;
+    unsigned pos;
+    unsigned size;
+    int count;  // fields read
+};
+
+// The field at s->pos with its subtree, *next its sibling link; none when
+// the object is not in tree order or has any fault (the checked decode then
+// tells which).  The fields come out in the order, with the nodes and lists
+// in the pools, that decode_field gives them.
+FeatureNode *stream_field(BlobStream *s, int *next)
+{
+    const uint8_t *blob = s->blob;
+    unsigned pos = s->pos, size = s->size;
+    if (s->count >= FS_BLOB_MAX_FIELDS || pos + 4 > size)
+        return nullptr;
+    s->count++;
+    unsigned number = get_len16(blob + pos);
+    pos += 2;
+    int child = -1;
+    if (blob[pos] & 0x80)
+        child = -static_cast<signed char>(blob[pos++]);
+    if (pos >= size)
+        return nullptr;
+    *next = blob[pos++];
+    int attr = symbol_of(number, s->local_ids);
+    FeatureNode *n = attr < 0 ? nullptr : fs_node_make(static_cast<SymbolId>(attr), nullptr);
+    if (!n)
+        return nullptr;
+    ValueWriter w;
+    vp_begin(&w);
+    bool ended = false;  // a value with the top bit set ends the list
+    for (;;) {
+        if (pos + 2 > size)
+            return nullptr;
+        unsigned v = get_len16(blob + pos);
+        pos += 2;
+        if (v == BLOB_VALUES_END)
+            break;
+        ended = ended || (v & 0x8000);
+        if (ended)
+            continue;
+        int id = symbol_of(v, s->local_ids);
+        if (id < 0 || vp_add(&w, static_cast<SymbolId>(id)) < 0)
+            return nullptr;
+    }
+    if (!(n->values = vp_end(&w)))
+        return nullptr;
+    n->pooled = 1;
+    s->pos = pos;
+    if (child < 0)
+        return n;
+    FeatureNode **tail = &n->sub;
+    for (int link = child;;) {
+        if (link != s->count)
+            return nullptr;
+        int after;
+        FeatureNode *c = stream_field(s, &after);
+        if (!c)
+            return nullptr;
+        *tail = c;
+        tail = &c->next;
+        if (after == 0)
+            return n;
+        link = after;
+    }
+}
+
+// 1 when the object was read in one pass into fs; 0 when it is to be
+// decoded by the checked path, with fs as it was.
+int stream_blob(const uint8_t *blob, const SymbolId *local_ids, FeatureStruct *fs)
+{
+    BlobStream s = {blob, local_ids, 2, get_len16(blob), 0};
+    FeatureNode *top[FS_BLOB_MAX_FIELDS];
+    int n_top = 0;
+    for (int link = 0;;) {
+        if (link != s.count)
+            return 0;
+        int after;
+        FeatureNode *n = stream_field(&s, &after);
+        if (!n)
+            return 0;
+        top[n_top++] = n;
+        if (after == 0)
+            break;
+        link = after;
+    }
+    if (s.pos != s.size)  // fields no link reaches
+        return 0;
+    for (int i = 0; i < n_top; i++)
+        put_top(fs, top[i]);
+    return 1;
+}
+
 }  // namespace
 
 int fs_from_blob(const uint8_t *blob, const SymbolId *local_ids, FeatureStruct *fs)
@@ -165,6 +273,10 @@ int fs_from_blob(const uint8_t *blob, const SymbolId *local_ids, FeatureStruct *
     if (!blob || !fs)
         return -100;
     if (get_len16(blob) <= 2)
+        return 1;
+    // An object out of tree order leaves what the one pass took of the
+    // pools behind, and is decoded again.
+    if (stream_blob(blob, local_ids, fs) == 1)
         return 1;
     if (index_blob(blob) < 0)
         return -100;
@@ -179,11 +291,7 @@ int fs_from_blob(const uint8_t *blob, const SymbolId *local_ids, FeatureStruct *
             ix.child[k] >= 0 ? decode_field(&d, k, &status) : decode_head(&d, k, &status);
         if (!n)
             return -100;
-        FeatureNode **pp = fs_bucket_to_fill(fs, n->attr);
-        while (*pp && (*pp)->attr < n->attr)
-            pp = &(*pp)->next;
-        n->next = *pp;
-        *pp = n;
+        put_top(fs, n);
         if (ix.next[k] == 0)
             break;
         k = ix.next[k];

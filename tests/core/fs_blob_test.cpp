@@ -54,7 +54,7 @@ std::string decoded(const std::vector<uint8_t> &blob, const SymbolId *local_ids,
 
 TEST_F(FsBlob, Decodes)
 {
-    int A = sym("A"), S = sym("S"), T = sym("T"), x = sym("x"), y = sym("y");
+    int A = sym("A"), S = sym("S"), T = sym("T"), U = sym("U"), x = sym("x"), y = sym("y");
     SymbolId locals[] = {sym("LOCALNAME"), sym("LOCALVALUE"), -1};
     struct Case {
         const char *what;
@@ -66,6 +66,21 @@ TEST_F(FsBlob, Decodes)
         {"children", {{A, 1, 0, {x}}, {S, -1, 2, {y}}, {T, -1, 0, {}}}, "#A.{x,S.{y},T.{}}"},
         {"local names", {{20001, -1, 0, {20002, x}}}, "#LOCALNAME.{LOCALVALUE,x}"},
         {"top bit ends values", {{A, -1, 0, {x, 0x8001, y}}}, "#A.{x}"},
+        // Objects out of tree order, read again by the checked decode after
+        // the one pass gives up on them.
+        {"siblings out of order",
+         {{A, -1, 2, {x}}, {S, -1, 0, {y}}, {T, -1, 1, {}}},
+         "#A.{x}#S.{y}#T.{}"},
+        {"children out of order",
+         {{A, 2, 0, {x}}, {S, -1, 0, {y}}, {T, -1, 1, {}}},
+         "#A.{x,T.{},S.{y}}"},
+        {"children out of order, each field reached",
+         {{A, 2, 0, {x}}, {S, -1, 3, {y}}, {T, -1, 1, {}}, {U, -1, 0, {}}},
+         "#A.{x,T.{},S.{y},U.{}}"},
+        {"a field no link reaches", {{A, -1, 0, {x}}, {S, -1, 0, {y}}}, "#A.{x}"},
+        {"out of order after a local name",
+         {{20001, 2, 0, {x}}, {S, -1, 0, {20002}}, {T, -1, 1, {y}}},
+         "#LOCALNAME.{x,T.{y},S.{LOCALVALUE}}"},
     };
     for (const Case &c : cases) {
         int r;
@@ -94,6 +109,19 @@ TEST_F(FsBlob, BucketsAreOrderedAndNotCleared)
     EXPECT_EQ(n->next->values[0], 6);  // the newer node of b goes in front of the older
     ASSERT_NE(n->next->next, nullptr);
     EXPECT_EQ(n->next->next->values[0], 5);
+}
+
+TEST_F(FsBlob, SiblingsOfOneAttributeComeInLinkOrder)
+{
+    SymbolId a = sym("A");
+    std::vector<uint8_t> blob =
+        encode({{a, -1, 2, {1}}, {a, -1, 3, {2}}, {a, -1, 1, {3}}, {a, -1, 0, {4}}});
+    FeatureStruct *fs = fs_new();
+    ASSERT_EQ(fs_from_blob(blob.data(), nullptr, fs), 1);
+    std::vector<int> order;
+    for (FeatureNode *n = fs->heads[a % FS_BUCKETS]; n; n = n->next)
+        order.push_back(n->values[0]);
+    EXPECT_EQ(order, (std::vector<int>{4, 2, 3, 1}));  // linked 1, 3, 2, 4, each in front
 }
 
 TEST_F(FsBlob, MalformedObjects)
