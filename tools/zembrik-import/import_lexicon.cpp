@@ -62,19 +62,10 @@ const char *const kRegisterTags[] = {"hon",     "hum",  "pol",  "abbr",  "id",
 const char *const kNameTags[] = {"person", "place", "company", "given"};
 
 template <size_t N>
-bool in_list(const std::string &tag, const char *const (&list)[N])
-{
-    for (const char *l : list)
-        if (tag == l)
-            return true;
-    return false;
-}
-
-template <size_t N>
 bool any_in(const std::vector<std::string> &tags, const char *const (&list)[N])
 {
     for (const std::string &t : tags)
-        if (in_list(t, list))
+        if (word_in_list(t, list))
             return true;
     return false;
 }
@@ -118,8 +109,9 @@ int sense_score(const EdictEntry &e, const EdictSense &s, size_t sense_index)
     if (any_in(s.misc, kRegisterTags))
         score += kRegister;
     for (const std::string &t : s.misc)
-        if (edict_is_misc_tag(t) && !in_list(t, kColloquialTags) && !in_list(t, kRegisterTags) &&
-            !in_list(t, kDropTags) && !in_list(t, kNameTags) && t != "uk")
+        if (edict_is_misc_tag(t) && !word_in_list(t, kColloquialTags) &&
+            !word_in_list(t, kRegisterTags) && !word_in_list(t, kDropTags) &&
+            !word_in_list(t, kNameTags) && t != "uk")
             score += kField;  // a field of knowledge: a technical rendering
     if (has(s.pos, "exp"))
         score += kExpression;
@@ -165,7 +157,7 @@ std::string verb_of_prep_gloss(const std::string &key)
     size_t cut = key.find('^');
     if (cut == std::string::npos || key.find('^', cut + 1) != std::string::npos)
         return "";
-    return in_list(key.substr(cut + 1), kObjectPreps) ? key.substr(0, cut) : "";
+    return word_in_list(key.substr(cut + 1), kObjectPreps) ? key.substr(0, cut) : "";
 }
 
 // Glosses of a common edict entry that are exactly a phrase become phrase
@@ -512,12 +504,6 @@ int syllables(const std::string &w)
     return n;
 }
 
-bool ends_with(const std::string &s, const char *tail)
-{
-    std::string t(tail);
-    return s.size() >= t.size() && s.compare(s.size() - t.size(), t.size(), t) == 0;
-}
-
 // A phrase's forms are those of its words, which the dictionary builder
 // makes (gave^up, traffic^lights): it has no exceptions of its own.
 const std::vector<std::string> *exc_of(const WordnetData *wn, WnPos pos, const std::string &w)
@@ -543,9 +529,9 @@ const WnWord *wn_word(const WordnetData *wn, WnPos pos, const std::string &w)
 // exception of WordNet's).
 std::string regular_past(const std::string &w)
 {
-    if (ends_with(w, "e"))
+    if (word_ends_with(w, "e"))
         return w + "d";
-    if (w.size() > 1 && ends_with(w, "y") &&
+    if (w.size() > 1 && word_ends_with(w, "y") &&
         std::string("aeiou").find(w[w.size() - 2]) == std::string::npos)
         return w.substr(0, w.size() - 1) + "ied";
     return w + "ed";
@@ -619,7 +605,7 @@ void english_fields(const WordnetData *wn, const std::string &head, ImportSense 
         if (x)
             s.forms = import_degree_forms(*x);
         int n = syllables(head);
-        bool short_word = n == 1 || (n == 2 && ends_with(head, "y"));
+        bool short_word = n == 1 || (n == 2 && word_ends_with(head, "y"));
         s.esubinfl = !s.forms.empty() || short_word ? "ALL" : "MORE";
         break;
     }
@@ -629,7 +615,7 @@ void english_fields(const WordnetData *wn, const std::string &head, ImportSense 
             s.forms = import_degree_forms(*x);
         if (!s.forms.empty() || (syllables(head) == 1 && wn_word(wn, WN_ADJ, head)))
             s.esubinfl = "ALL";
-        else if (ends_with(head, "ly"))
+        else if (word_ends_with(head, "ly"))
             s.esubinfl = "MORE";
         else
             s.esubinfl = "SURF";
@@ -782,9 +768,9 @@ bool is_verb_form(const WordnetData &wn, const std::string &w)
         if (!stem.empty() && stem.back() == 'i')
             bases.push_back(stem.substr(0, stem.size() - 1) + "y");
     };
-    if (w.size() > 3 && ends_with(w, "ed"))
+    if (w.size() > 3 && word_ends_with(w, "ed"))
         stems(2);
-    if (w.size() > 5 && ends_with(w, "ing"))
+    if (w.size() > 5 && word_ends_with(w, "ing"))
         stems(3);
     for (const std::string &b : bases)
         if (wn.words[WN_VERB].count(b))
@@ -958,162 +944,12 @@ int import_read_choices(const std::string &path, std::vector<Choice> &out, std::
     });
 }
 
-bool import_is_headword(const std::string &word)
-{
-    if (word.empty() || word.size() > kMaxHeadword)
-        return false;
-    if (word[0] < 'a' || word[0] > 'z')
-        return false;
-    for (char c : word)
-        if (!((c >= 'a' && c <= 'z') || c == '-' || c == '\''))
-            return false;
-    return word.back() != '-';
-}
-
-bool import_is_phrase(const std::string &phrase)
-{
-    if (phrase.size() > kMaxHeadword)
-        return false;
-    int words = 0;
-    size_t at = 0;
-    for (;;) {
-        size_t end = phrase.find('^', at);
-        std::string word =
-            phrase.substr(at, end == std::string::npos ? std::string::npos : end - at);
-        if (!import_is_headword(word))
-            return false;
-        words++;
-        if (end == std::string::npos)
-            break;
-        at = end + 1;
-    }
-    return words >= 2 && words <= kMaxPhraseWords;
-}
-
-std::string import_gloss_key(const std::string &core, bool &verb_gloss)
-{
-    verb_gloss = core.compare(0, 3, "to ") == 0;
-    std::string key = verb_gloss ? core.substr(3) : core;
-    if (import_is_headword(key))
-        return key;
-    std::replace(key.begin(), key.end(), ' ', '^');
-    return import_is_phrase(key) ? key : std::string();
-}
-
-std::string import_phrase_of_lemma(const std::string &lemma)
-{
-    return import_phrase_of_words(lemma, '_', EPOS_NOUN);
-}
-
-std::string import_phrase_of_words(const std::string &words, char sep, EPos pos)
-{
-    if (words.find(sep) == std::string::npos)
-        return "";
-    std::string phrase = words;
-    std::replace(phrase.begin(), phrase.end(), sep, '^');
-    if (!import_is_phrase(phrase))
-        return "";
-    std::string first = phrase.substr(0, phrase.find('^'));
-    std::string last = phrase.substr(phrase.rfind('^') + 1);
-    // Phrases whose words the grammar reads as constructions of its own:
-    // auxiliaries and their kin (have to, used to, be able), articles and
-    // quantifiers (a lot, no one, each other), and a closing preposition,
-    // whose object the case frames and the free-case table place (talk about
-    // it: について, live in Tokyo: に, fall off the bed: から); the phrasal
-    // verbs of in, on and off that are common are hand-written (get on).
-    static const char *const kGrammarFirst[] = {"a",     "an",   "the",  "be",   "have",  "has",
-                                                "had",   "do",   "does", "did",  "used",  "going",
-                                                "ought", "let",  "no",   "each", "every", "all",
-                                                "any",   "some", "one",  "this", "that"};
-    static const char *const kGrammarLast[] = {
-        "to",      "of",     "about",   "at",     "for",     "with",   "from",    "into",
-        "onto",    "by",     "as",      "like",   "through", "across", "against", "toward",
-        "towards", "upon",   "without", "within", "after",   "before", "during",  "since",
-        "until",   "among",  "between", "beyond", "than",    "in",     "on",      "off",
-        "over",    "around", "along",   "past",   "under"};
-    // Phrases that open a clause or an infinitive (in order to, in case it
-    // rains) belong to the clause rules.
-    static const char *const kGrammarPhrases[] = {"in^order", "in^case"};
-    // An adverb of no or any and its word is one word (no longer もう, any
-    // more これ以上): no noun phrase follows for the grammar to read.  All,
-    // every and some before a time noun are the grammar's (all day 一日中).
-    static const char *const kAdverbFirst[] = {"no", "any"};
-    bool adverb_of_quantifier = pos == EPOS_ADV && in_list(first, kAdverbFirst);
-    if ((in_list(first, kGrammarFirst) && !adverb_of_quantifier) || in_list(last, kGrammarLast) ||
-        in_list(phrase, kGrammarPhrases))
-        return "";
-    return phrase;
-}
-
-namespace {
-
-// The words of a "^"-joined phrase.
-std::vector<std::string> phrase_words(const std::string &phrase)
-{
-    std::vector<std::string> words;
-    for (size_t at = 0;;) {
-        size_t end = phrase.find('^', at);
-        words.push_back(phrase.substr(at, end == std::string::npos ? std::string::npos : end - at));
-        if (end == std::string::npos)
-            return words;
-        at = end + 1;
-    }
-}
-
-// The words that follow a verb as its particle or its preposition.
-const char *const kVerbParticles[] = {
-    "up",    "down",  "out",     "off",   "away",     "back",  "on",      "in",
-    "over",  "round", "around",  "about", "by",       "along", "through", "across",
-    "after", "into",  "onto",    "for",   "with",     "of",    "to",      "at",
-    "from",  "upon",  "forward", "apart", "together", "aside", "ahead",   "behind"};
-const char *const kVerbPrepositions[] = {"to",   "of",   "for",  "with",  "at",    "from",
-                                         "into", "onto", "upon", "about", "after", "on"};
-
-}  // namespace
-
-bool import_is_particle_verb(const std::string &phrase)
-{
-    static const char *const kAuxiliaries[] = {"be",  "have", "has",   "had",   "do", "does",
-                                               "did", "used", "going", "ought", "let"};
-    if (!import_is_phrase(phrase))
-        return false;
-    std::vector<std::string> words = phrase_words(phrase);
-    if (words.size() > 3 || in_list(words.front(), kAuxiliaries))
-        return false;
-    return std::all_of(words.begin() + 1, words.end(),
-                       [](const std::string &w) { return in_list(w, kVerbParticles); });
-}
-
-bool import_is_verb_noun_prep(const std::string &phrase)
-{
-    static const char *const kAuxiliaries[] = {"be",  "have", "has",   "had",   "do", "does",
-                                               "did", "used", "going", "ought", "let"};
-    static const char *const kObjectPreps[] = {"of", "to", "for", "with", "at", "on", "in"};
-    static const char *const kArticles[] = {"a", "an", "the"};
-    if (!import_is_phrase(phrase) || import_is_particle_verb(phrase))
-        return false;
-    std::vector<std::string> words = phrase_words(phrase);
-    if (words.size() < 3 || words.size() > 4 || in_list(words.front(), kAuxiliaries) ||
-        !in_list(words.back(), kObjectPreps) ||
-        (words.size() == 4 && !in_list(words[1], kArticles)))
-        return false;
-    const std::string &noun = words[words.size() - 2];
-    return !in_list(noun, kVerbParticles) && !in_list(noun, kArticles);
-}
-
-bool import_particle_verb_takes_ing(const std::string &phrase)
-{
-    std::vector<std::string> words = phrase_words(phrase);
-    return words.size() >= 3 && import_is_particle_verb(phrase) &&
-           in_list(words.back(), kVerbPrepositions);
-}
-
 bool import_keeps_phrase(const std::string &phrase, EPos pos, const std::set<std::string> *closed,
                          const WordnetData *wn)
 {
     if (pos == EPOS_VERB)
         return false;
-    std::vector<std::string> words = phrase_words(phrase);
+    std::vector<std::string> words = import_phrase_words(phrase);
     if (words.size() < 2)
         return false;
     static const char *const kDegree[] = {"very",  "too",   "so",     "more", "most", "less",
@@ -1124,11 +960,11 @@ bool import_keeps_phrase(const std::string &phrase, EPos pos, const std::set<std
                                                 "under", "after", "before", "over"};
     static const char *const kOpeningQuantifiers[] = {"no", "any"};
     auto is_closed = [&](const std::string &w) { return closed && closed->count(w); };
-    if (in_list(words.front(), kDegree) || is_closed(words.back()))
+    if (word_in_list(words.front(), kDegree) || is_closed(words.back()))
         return false;
     // A verb's -ing or -ed form first is a verb with its object or particle
     // as often (reading books, fluttering down, taking care).
-    if (wn && (ends_with(words.front(), "ing") || ends_with(words.front(), "ed")) &&
+    if (wn && (word_ends_with(words.front(), "ing") || word_ends_with(words.front(), "ed")) &&
         is_verb_form(*wn, words.front()))
         return false;
     if (pos == EPOS_NOUN)
@@ -1140,84 +976,8 @@ bool import_keeps_phrase(const std::string &phrase, EPos pos, const std::set<std
     const WnWord *last = wn_word(wn, WN_NOUN, words.back());
     if (last && last->lexfile == 28)
         return false;  // noun.time
-    return in_list(words.front(), kOpeningPreps) ||
-           (pos == EPOS_ADV && in_list(words.front(), kOpeningQuantifiers));
-}
-
-std::vector<std::pair<std::string, std::string>>
-import_verb_forms(const std::string &base, const std::vector<std::string> &inflected)
-{
-    std::vector<std::pair<std::string, std::string>> forms;
-    std::string third, ing;
-    std::vector<std::string> past;
-    for (const std::string &f : inflected) {
-        if (ends_with(f, "ing")) {
-            if (ing.empty())
-                ing = f;
-        } else if (ends_with(f, "s") && !ends_with(f, "ss") && f.size() <= base.size() + 2 &&
-                   f.compare(0, 1, base, 0, 1) == 0) {
-            if (third.empty())
-                third = f;
-        } else {
-            past.push_back(f);
-        }
-    }
-    // Of two past forms the participle is the one in -n/-en, or with u for
-    // the base's i (begun, sung).
-    auto participle_score = [&](const std::string &f) {
-        int s = 0;
-        if (ends_with(f, "n") || ends_with(f, "ne"))
-            s += 2;
-        if (ends_with(f, "en"))
-            s += 1;
-        if (f.find('u') != std::string::npos && base.find('i') != std::string::npos &&
-            base.find('u') == std::string::npos)
-            s += 2;
-        return s;
-    };
-    std::string ed, en;
-    if (past.size() == 1) {
-        ed = en = past[0];
-        // run, come and their compounds change the vowel of the past only.
-        if (ends_with(base, "run") || ends_with(base, "come"))
-            en = base;
-    } else if (past.size() >= 2) {
-        size_t best = 0;
-        for (size_t k = 1; k < past.size(); k++)
-            if (participle_score(past[k]) > participle_score(past[best]))
-                best = k;
-        en = past[best];
-        ed = past[best == 0 ? 1 : 0];
-    }
-    if (!third.empty())
-        forms.emplace_back("M:S", third);
-    if (!ed.empty())
-        forms.emplace_back("M:ED", ed);
-    if (!en.empty())
-        forms.emplace_back("M:EN", en);
-    if (!ing.empty())
-        forms.emplace_back("M:ING", ing);
-    return forms;
-}
-
-std::vector<std::pair<std::string, std::string>>
-import_degree_forms(const std::vector<std::string> &inflected)
-{
-    std::string com, sup;
-    for (const std::string &f : inflected) {
-        if (ends_with(f, "est") || ends_with(f, "most")) {
-            if (sup.empty())
-                sup = f;
-        } else if (com.empty()) {
-            com = f;
-        }
-    }
-    std::vector<std::pair<std::string, std::string>> forms;
-    if (!com.empty())
-        forms.emplace_back("M:COM", com);
-    if (!sup.empty())
-        forms.emplace_back("M:SUP", sup);
-    return forms;
+    return word_in_list(words.front(), kOpeningPreps) ||
+           (pos == EPOS_ADV && word_in_list(words.front(), kOpeningQuantifiers));
 }
 
 namespace {
@@ -1321,13 +1081,13 @@ bool keeps_verb_idiom(const WordnetData *wn, const std::set<std::string> *closed
                                            "seem", "sound",  "taste", "smell"};
     static const char *const kLight[] = {"make", "take", "give", "have", "do"};
     static const char *const kArticles[] = {"a", "an", "the"};
-    std::vector<std::string> words = phrase_words(head);
+    std::vector<std::string> words = import_phrase_words(head);
     const std::string &verb = words.front();
     if (!wn || words.size() < 2 || import_is_particle_verb(head) ||
         !wn->words[WN_VERB].count(verb) || (closed && closed->count(words.back())) ||
-        (ends_with(words[1], "ing") && is_verb_form(*wn, words[1])) || words[1] == "home" ||
-        (in_list(verb, kLinking) && wn->words[WN_ADJ].count(words[1])) ||
-        (in_list(verb, kLight) && in_list(words[1], kArticles)))
+        (word_ends_with(words[1], "ing") && is_verb_form(*wn, words[1])) || words[1] == "home" ||
+        (word_in_list(verb, kLinking) && wn->words[WN_ADJ].count(words[1])) ||
+        (word_in_list(verb, kLight) && word_in_list(words[1], kArticles)))
         return false;
     std::string first = first_edict_rendering(edict_verbs, head);
     auto idiom = idioms.find(head);
@@ -1368,9 +1128,9 @@ std::string split_particle_words(const WordnetData *wn, const std::set<std::stri
                                          "back",  "on",    "in",     "around",   "over",
                                          "aside", "apart", "behind", "together", "alone"};
     static const char *const kPrep[] = {"into", "in", "for", "to", "at", "under", "on", "by"};
-    if (words.size() == 2 && in_list(words[1], kSplit))
+    if (words.size() == 2 && word_in_list(words[1], kSplit))
         return words[1];
-    if (words.size() != 3 || !wn || !in_list(words[1], kPrep) ||
+    if (words.size() != 3 || !wn || !word_in_list(words[1], kPrep) ||
         (closed && closed->count(words[2])))
         return "";
     auto tags = [wn](WnPos pos, const std::string &w) {
@@ -1399,7 +1159,7 @@ void add_split_particle_senses(const WordnetData *wn, const std::set<std::string
 {
     std::map<std::string, ImportSense> senses;  // by verb and particle
     for (const ImportEntry &e : out) {
-        std::vector<std::string> words = phrase_words(e.headword);
+        std::vector<std::string> words = import_phrase_words(e.headword);
         std::string particle = split_particle_words(wn, closed, words);
         if (particle.empty() || (core_particle_verbs && core_particle_verbs->count(e.headword)))
             continue;
@@ -1433,17 +1193,17 @@ void add_split_particle_senses(const WordnetData *wn, const std::set<std::string
 // that is no noun or a plural already (hands, teeth).
 std::string noun_plural(const WordnetData *wn, const std::string &w)
 {
-    if (!wn || !wn->words[WN_NOUN].count(w) || ends_with(w, "s"))
+    if (!wn || !wn->words[WN_NOUN].count(w) || word_ends_with(w, "s"))
         return "";
     for (const auto &[base, forms] : wn->exc[WN_NOUN])
         if (std::find(forms.begin(), forms.end(), w) != forms.end())
             return "";
     if (const std::vector<std::string> *x = exc_of(wn, WN_NOUN, w))
         return x->front();
-    if (w.size() > 1 && ends_with(w, "y") &&
+    if (w.size() > 1 && word_ends_with(w, "y") &&
         std::string("aeiou").find(w[w.size() - 2]) == std::string::npos)
         return w.substr(0, w.size() - 1) + "ies";
-    if (ends_with(w, "sh") || ends_with(w, "ch") || ends_with(w, "x"))
+    if (word_ends_with(w, "sh") || word_ends_with(w, "ch") || word_ends_with(w, "x"))
         return w + "es";
     return w + "s";
 }
@@ -1452,7 +1212,7 @@ std::string noun_plural(const WordnetData *wn, const std::string &w)
 // last noun in the plural: they changed their minds.
 std::string plural_possessive_phrase(const WordnetData *wn, const std::string &phrase)
 {
-    std::vector<std::string> words = phrase_words(phrase);
+    std::vector<std::string> words = import_phrase_words(phrase);
     bool plural = std::any_of(words.begin(), words.end() - 1, [](const std::string &w) {
         return w == "our" || w == "your" || w == "their";
     });
@@ -1510,7 +1270,7 @@ std::vector<std::string> import_pronoun_phrases(const std::string &phrase)
     std::vector<std::string> out;
     if (!import_is_phrase(phrase))
         return out;
-    std::vector<std::string> words = phrase_words(phrase);
+    std::vector<std::string> words = import_phrase_words(phrase);
     for (size_t i = 0; i < words.size(); i++) {
         bool possessive = words[i] == "one's" || words[i] == "someone's";
         if (!possessive && words[i] != "oneself")

@@ -11,6 +11,7 @@
 
 #include "tools/zembrik-import/edict_reader.h"
 #include "tools/zembrik-import/freedict_reader.h"
+#include "tools/zembrik-import/headword_shape.h"
 #include "tools/zembrik-import/jclass_map.h"
 #include "tools/zembrik-import/jmdict_priority.h"
 #include "tools/zembrik-import/name_list.h"
@@ -18,12 +19,6 @@
 
 // Renderings kept per sense; the word-choice list shows them in this order.
 constexpr int kMaxRenderings = 6;
-// Longest headword imported, in bytes: its CP names (source_cp_name) stay
-// within the 59 bytes a CP name may have.
-constexpr size_t kMaxHeadword = 24;
-// Words of a phrase headword ("traffic^light", "give^up"); the lexical scan
-// joins up to five.
-constexpr int kMaxPhraseWords = 5;
 
 struct Rendering {
     JForm form;
@@ -127,26 +122,6 @@ std::string import_verb_frames(std::uint64_t first_frames);
 void import_build(const ImportSources &src, std::vector<ImportEntry> &out);
 
 // Pieces exposed for tests.
-// The English headword a gloss core stands for: "to eat" gives "eat" as a
-// verb gloss, "traffic light" the phrase "traffic^light"; a core that is not
-// lower-case words gives "".
-std::string import_gloss_key(const std::string &core, bool &verb_gloss);
-// 1 when the text can be an English headword of ours (one lower-case word).
-bool import_is_headword(const std::string &word);
-// 1 for a phrase headword: two to kMaxPhraseWords headwords joined by "^".
-bool import_is_phrase(const std::string &phrase);
-// The phrase headword of a WordNet lemma of several words ("traffic_light"
-// gives "traffic^light"); "" for one word, and for the phrases that the
-// grammar reads as its own constructions (have to, a lot, each other).
-std::string import_phrase_of_lemma(const std::string &lemma);
-// The same for words joined by `sep` (a freedict headword, an edict gloss)
-// in part of speech `pos`: an adverb may open with a quantifier (no longer,
-// all the time), which a noun phrase of the grammar's own would not.
-std::string import_phrase_of_words(const std::string &words, char sep, EPos pos);
-// 1 for a phrasal verb's words: a verb (no auxiliary) and one to three
-// particles or prepositions after it (take^after, look^forward^to,
-// run^out^of, put^up^with).
-bool import_is_particle_verb(const std::string &phrase);
 // The headwords a phrase of "one's", "someone's" or "oneself" stands for
 // in a text: one per possessive or reflexive pronoun in that word's place
 // (make^up^one's^mind gives make^up^my^mind ... make^up^their^mind, by^oneself
@@ -154,12 +129,6 @@ bool import_is_particle_verb(const std::string &phrase);
 // three bytes longer than kMaxHeadword (yourselves for oneself), which its
 // CP name still holds.
 std::vector<std::string> import_pronoun_phrases(const std::string &phrase);
-// 1 for a verb, its noun (with an article or without) and the preposition
-// of the phrase's object: make^fun^of, keep^an^eye^on, take^advantage^of.
-bool import_is_verb_noun_prep(const std::string &phrase);
-// 1 when a phrasal verb's phrase ends in a preposition, whose object may be
-// an -ing form (look forward to seeing, put up with waiting).
-bool import_particle_verb_takes_ing(const std::string &phrase);
 // 1 when a phrase of an edict gloss or a freedict headword is kept as a
 // headword in part of speech `pos`: an adverb or adjective (in a hurry, at
 // any time, near at hand) that opens with no closed-class word but a
@@ -177,9 +146,3 @@ bool import_keeps_phrase(const std::string &phrase, EPos pos, const std::set<std
 // (wooden, pink; not after, world, back).
 bool import_keeps_no_adjective(const WordnetData *wn, const std::set<std::string> *hand_written,
                                const std::string &head);
-// Irregular verb forms from WordNet's exceptions: M:S, M:ED, M:EN, M:ING.
-std::vector<std::pair<std::string, std::string>>
-import_verb_forms(const std::string &base, const std::vector<std::string> &inflected);
-// Comparative and superlative from the exceptions: M:COM, M:SUP.
-std::vector<std::pair<std::string, std::string>>
-import_degree_forms(const std::vector<std::string> &inflected);
