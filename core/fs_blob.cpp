@@ -178,11 +178,12 @@ struct BlobStream {
     int count;  // fields read
 };
 
-// The field at s->pos with its subtree, *next its sibling link; none when
-// the object is not in tree order or has any fault (the checked decode then
-// tells which).  The fields come out in the order, with the nodes and lists
-// in the pools, that decode_field gives them.
-FeatureNode *stream_field(BlobStream *s, int *next)
+// The field at s->pos without its children, *next its sibling link and
+// *child its child link (-1 for none); none when the object is not in tree
+// order or has any fault (the checked decode then tells which).  The fields
+// come out in the order, with the nodes and lists in the pools, that
+// decode_field gives them.
+inline FeatureNode *stream_head(BlobStream *s, int *next, int *child)
 {
     const uint8_t *blob = s->blob;
     unsigned pos = s->pos, size = s->size;
@@ -191,9 +192,9 @@ FeatureNode *stream_field(BlobStream *s, int *next)
     s->count++;
     unsigned number = get_len16(blob + pos);
     pos += 2;
-    int child = -1;
+    *child = -1;
     if (blob[pos] & 0x80)
-        child = -static_cast<signed char>(blob[pos++]);
+        *child = -static_cast<signed char>(blob[pos++]);
     if (pos >= size)
         return nullptr;
     *next = blob[pos++];
@@ -222,10 +223,16 @@ FeatureNode *stream_field(BlobStream *s, int *next)
         return nullptr;
     n->pooled = 1;
     s->pos = pos;
-    if (child < 0)
-        return n;
+    return n;
+}
+
+FeatureNode *stream_field(BlobStream *s, int *next);
+
+// The children of n from child link link on, streamed: n, or none.
+FeatureNode *stream_children(BlobStream *s, FeatureNode *n, int link)
+{
     FeatureNode **tail = &n->sub;
-    for (int link = child;;) {
+    for (;;) {
         if (link != s->count)
             return nullptr;
         int after;
@@ -240,6 +247,14 @@ FeatureNode *stream_field(BlobStream *s, int *next)
     }
 }
 
+// stream_head with the field's subtree.
+FeatureNode *stream_field(BlobStream *s, int *next)
+{
+    int child;
+    FeatureNode *n = stream_head(s, next, &child);
+    return n && child >= 0 ? stream_children(s, n, child) : n;
+}
+
 // 1 when the object was read in one pass into fs; 0 when it is to be
 // decoded by the checked path, with fs as it was.
 int stream_blob(const uint8_t *blob, const SymbolId *local_ids, FeatureStruct *fs)
@@ -250,8 +265,11 @@ int stream_blob(const uint8_t *blob, const SymbolId *local_ids, FeatureStruct *f
     for (int link = 0;;) {
         if (link != s.count)
             return 0;
-        int after;
-        FeatureNode *n = stream_field(&s, &after);
+        // Most fields have no children: those are streamed inline.
+        int after, child;
+        FeatureNode *n = stream_head(&s, &after, &child);
+        if (n && child >= 0)
+            n = stream_children(&s, n, child);
         if (!n)
             return 0;
         top[n_top++] = n;
