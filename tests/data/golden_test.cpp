@@ -141,7 +141,7 @@ TEST_F(Golden, UnattachedVerbSetsTheNotAttachedFlag)
     for (int style = 0; style < 2; ++style) {
         GoldenCase c;
         ASSERT_EQ(golden_settings(style, c), 1);
-        GoldenResult loose = golden_translate("He struggled to see her.");
+        GoldenResult loose = golden_translate("He rushed to see her.");
         EXPECT_TRUE(loose.translated);
         EXPECT_EQ(loose.flags & 0x10u, 0x10u) << loose.japanese;
         for (const char *joined : {"My uncle came to see the game.", "I think he is kind.",
