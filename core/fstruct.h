@@ -23,12 +23,13 @@ struct FeatureNode {
     SymbolId *values;   // ValueList, or none
     SymbolId attr;
     // 1 only while values is a -1-ended list written below the ValuePool's
-    // fill, which a copy shares without looking at it; 0 says nothing, and a
-    // copy checks the list.  A writer that puts another list in values sets
-    // it, or leaves it as it is when the new list is also such a list.  No
-    // default member initializer: the pools' nodes stay untouched (and out of
-    // the resident memory) until they are given out, and every maker of a
-    // node sets it (zero for a node initialised with braces).
+    // fill or a loaded rule constant's list, which a copy shares without
+    // looking at it; 0 says nothing, and a copy checks the list.  A writer
+    // that puts another list in values sets it, or leaves it as it is when
+    // the new list is also such a list.  No default member initializer: the
+    // pools' nodes stay untouched (and out of the resident memory) until they
+    // are given out, and every maker of a node sets it (zero for a node
+    // initialised with braces).
     uint8_t pooled;
 };
 static_assert(sizeof(FeatureNode) == 32, "the flag sits in the padding after attr");

@@ -111,7 +111,9 @@ static int resolve_symbols(ModuleImage *image)
         node.sub = nullptr;
         node.values = &image->values[cdef.a];
         node.attr = static_cast<SymbolId>(attr);
-        node.pooled = 0;
+        // The image's -1-ended lists stay as they are while the module is
+        // loaded: copies of the constant share its list.
+        node.pooled = 1;
     }
     return 1;
 }

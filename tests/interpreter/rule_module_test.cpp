@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/fsops.h"
 #include "core/fstruct.h"
 #include "core/symbols.h"
 #include "interpreter/builtin_dispatch.h"
@@ -90,6 +91,24 @@ TEST_F(Modules, ConstantsAndPathsResolveTheirSymbols)
     }
     EXPECT_TRUE(seen_field);
     EXPECT_TRUE(seen_side);
+}
+
+// A constant's list stays in the image while the module is loaded: copies
+// of the constant share it and take no ValuePool cells.
+TEST_F(Modules, CopiesOfAConstantShareItsList)
+{
+    ModuleImage &im = zr_image_merge_restart;
+    ASSERT_EQ(link_rule_module(&im, &module_), 1);
+    ASSERT_GT(im.const_count, 0);
+    for (int i = 0; i < im.const_count; ++i) {
+        const FeatureNode &c = im.consts[i];
+        int fill = value_pool.fill;
+        FeatureNode *copy = fs_node_copy(&c);
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(copy->values, c.values) << i;
+        EXPECT_EQ(copy->pooled, 1) << i;
+        EXPECT_EQ(value_pool.fill, fill) << i;
+    }
 }
 
 TEST_F(Modules, JapaneseConstantsAreShiftJis)
