@@ -254,25 +254,29 @@ FeatureNode *fs_parse_text(const char *text, FeatureNode *nodes, FeatureNode *no
             tp.p++;
         else
             mark(TEXT_NO_HASH);
-        const unsigned char *s = tp.p;
+        // The name is read with a pointer of its own, which stays in a
+        // register.
+        const unsigned char *s = tp.p, *p = s;
         bool too_long = false;
         for (;;) {
-            uint8_t cls = text_classes.of[*tp.p];
+            uint8_t cls = text_classes.of[*p];
             if (cls == TEXT_MARK) {
-                if (!*tp.p) {
+                if (!*p) {
+                    tp.p = p;
                     mark(TEXT_NAME_END);
                     goto done;
                 }
-                if (at_body_start(tp.p))
+                if (at_body_start(p))
                     break;
                 cls = TEXT_PLAIN;
             }
-            if (tp.p - s >= FS_TEXT_NAME_MAX) {
+            if (p - s >= FS_TEXT_NAME_MAX) {
                 too_long = true;
                 break;
             }
-            tp.p = next_char(tp.p, cls);
+            p = next_char(p, cls);
         }
+        tp.p = p;
         if (too_long) {
             mark(TEXT_NAME_LONG);
             continue;
