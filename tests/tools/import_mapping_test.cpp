@@ -1379,12 +1379,7 @@ TEST(ImportMapping, IdiomSensesForWordsAfterTheObject)
     wn.words[WN_ADJ]["granted"] = WnWord{};
     wn.words[WN_NOUN]["notice"].tag_count = 2;
     wn.words[WN_VERB]["notice"].tag_count = 10;
-    ImportSources src;
-    src.edict = &edict;
-    src.wordnet = &wn;
-    std::vector<ImportEntry> store;
-    import_build(src, store);
-    std::map<std::string, std::string> particles = particle_senses(store);
+    std::map<std::string, std::string> particles = particle_senses(build_with(edict, wn, {}));
     EXPECT_EQ(particles,
               (std::map<std::string, std::string>{{"take into^account", s8(u8"考慮する")},
                                                   {"take for^granted", s8(u8"当然と思う")}}));
