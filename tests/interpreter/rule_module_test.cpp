@@ -217,6 +217,19 @@ TEST_F(Modules, GuardsTakeCellsOnlyForGuardedNodes)
     rule_env_reset();
 }
 
+// A node of RULE_GUARD_SECTIONS sections takes a guard with a test for each;
+// one of a section more is evaluated without one.
+TEST_F(Modules, GuardsHoldUpToTheirSectionLimit)
+{
+    ModuleImage &im = zr_image_guard_sections;
+    ASSERT_EQ(link_rule_module(&im, &module_), 1);
+    ASSERT_EQ(im.node_count, 2);
+    ASSERT_NE(im.nodes[0].guard, nullptr);
+    EXPECT_EQ(im.nodes[0].guard->count, RULE_GUARD_SECTIONS);
+    EXPECT_EQ(im.nodes[1].guard, nullptr);
+    rule_env_reset();
+}
+
 // Every distinct path of an image's guard tests takes a number of its own,
 // however many there are (up to RULE_GUARD_PATHS), and a test of a path
 // seen before shares its number; a link again takes the same numbers and
