@@ -678,14 +678,18 @@ TEST(ImportMapping, IrregularFormsFromWordNetExceptions)
     for (const FormCase &c : kVerbForms)
         EXPECT_EQ(import_verb_forms(c.base, c.exc), c.forms) << c.base;
     // One exception made from the base is a variant beside the regular form;
-    // an irregular past (taught) and a regular spelling that is another word
-    // (seed) stay alone.
+    // an irregular past (taught), a regular spelling that is another word
+    // (seed) and a doubled consonant after one syllable (hopped, not hope's
+    // hoped) stay alone; after two (travelled) the regular form stands beside.
     std::vector<EdictEntry> edict = parse_lines(
         u8"零す [こぼす] /(v5s,vt) to spill/(P)/\n教える [おしえる] /(v1,vt) to teach/(P)/\n"
         u8"見る [みる] /(v1,vt) to see/(P)/\n嘆願 [たんがん] /(n,vs) plead/\n"
-        u8"夢見る [ゆめみる] /(v1,vi) to dream/(P)/");
+        u8"夢見る [ゆめみる] /(v1,vi) to dream/(P)/\n跳ねる [はねる] /(v1,vi) to hop/\n"
+        u8"望む [のぞむ] /(v5m,vt) to hope/(P)/\n止める [とめる] /(v1,vt) to stop/(P)/\n"
+        u8"旅行 [りょこう] /(n,vs) travel/(P)/");
     WordnetData wn;
-    for (const char *v : {"spill", "teach", "see", "plead", "dream"})
+    for (const char *v :
+         {"spill", "teach", "see", "plead", "dream", "hop", "hope", "stop", "travel"})
         wn.words[WN_VERB][v] = WnWord{};
     wn.words[WN_NOUN]["seed"] = WnWord{};
     wn.words[WN_ADJ]["dreamed"] = WnWord{};  // the participle as an adjective
@@ -694,6 +698,9 @@ TEST(ImportMapping, IrregularFormsFromWordNetExceptions)
     wn.exc[WN_VERB]["dream"] = {"dreamt"};
     wn.exc[WN_VERB]["teach"] = {"taught"};
     wn.exc[WN_VERB]["see"] = {"seen", "saw"};
+    wn.exc[WN_VERB]["hop"] = {"hopped", "hopping"};
+    wn.exc[WN_VERB]["stop"] = {"stopped", "stopping"};
+    wn.exc[WN_VERB]["travel"] = {"travelled", "travelling"};
     ImportSources src;
     src.edict = &edict;
     src.wordnet = &wn;
@@ -710,6 +717,9 @@ TEST(ImportMapping, IrregularFormsFromWordNetExceptions)
     EXPECT_EQ(past["dream"], "dreamt/dreamed");
     EXPECT_EQ(past["teach"], "taught");
     EXPECT_EQ(past["see"], "saw");
+    EXPECT_EQ(past["hop"], "hopped");
+    EXPECT_EQ(past["stop"], "stopped");
+    EXPECT_EQ(past["travel"], "travelled/traveled");
     std::vector<std::pair<std::string, std::string>> good = {{"M:COM", "better"},
                                                              {"M:SUP", "best"}};
     EXPECT_EQ(import_degree_forms({"best", "better"}), good);

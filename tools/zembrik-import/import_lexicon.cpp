@@ -578,7 +578,9 @@ void english_fields(const WordnetData *wn, const std::string &head, ImportSense 
             // (spilt, burnt, shown, pled) is a variant: the regular -ed form
             // stands beside it (spilled, pleaded), unless that spelling is a
             // noun, verb or adverb of its own (an adjective of that spelling is
-            // the participle itself: dreamed, shaved).
+            // the participle itself: dreamed, shaved).  A doubled consonant
+            // after one syllable is the only spelling (hopped, not hoped, which
+            // is hope's; stopped).
             std::string regular = regular_past(head);
             bool other_word = false;
             for (int p : {WN_NOUN, WN_VERB, WN_ADV})
@@ -594,7 +596,8 @@ void english_fields(const WordnetData *wn, const std::string &head, ImportSense 
                 ed && (ed->compare(0, head.size(), head) == 0 ||
                        ed->compare(0, head.size() - 1, head, 0, head.size() - 1) == 0 ||
                        (head.size() >= 4 && ed->compare(0, 3, head, 0, 3) == 0));
-            if (ed && en && *ed == *en && from_base && *ed != regular && !other_word) {
+            bool doubled = ed && syllables(head) == 1 && *ed == head + head.back() + "ed";
+            if (ed && en && *ed == *en && from_base && *ed != regular && !other_word && !doubled) {
                 *ed += "/" + regular;
                 *en += "/" + regular;
             }
