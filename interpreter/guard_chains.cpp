@@ -150,7 +150,7 @@ int chain_path(GuardChain &c, GuardChainPath *paths, const GuardTest &t)
             return i;
     if (c.path_count == GUARD_CHAIN_PATHS_EACH)
         return -1;
-    paths[c.path_count] = {t.var, t.path, 0, 0, 0, 0, 0, 0};
+    paths[c.path_count] = {t.var, t.path, 0, 0, guard_chain_step(t.path), 0, 0, 0, 0};
     return c.path_count++;
 }
 
@@ -239,6 +239,11 @@ int fill_chain(GuardChain &c, RuleNode *first, int count, RuleNode **members,
         ++p.trigger_count;
         p.value_bits |= guard_chain_value_bit(e.value);
     }
+    // The paths of one register together: the matcher takes its structure
+    // once for them.
+    std::stable_sort(
+        paths, paths + c.path_count,
+        [](const GuardChainPath &a, const GuardChainPath &b) { return a.step.reg < b.step.reg; });
     return t;
 }
 
@@ -270,7 +275,7 @@ int head_place(GuardChain &c, const DecodedInstr *d)
             return i;
     if (c.head_count == c.head_room)
         return -1;
-    c.heads[c.head_count] = {decoded_raw(d, 0), d->path, {}, {}, 0, 0};
+    c.heads[c.head_count] = {decoded_raw(d, 0), d->path, guard_chain_step(d->path), {}, {}, 0, 0};
     return c.head_count++;
 }
 
@@ -348,6 +353,12 @@ void take_heads(GuardChain &c)
 }
 
 }  // namespace
+
+GuardChainStep guard_chain_step(std::uint16_t path)
+{
+    const GuardPathSteps &s = guard_path_steps[path];
+    return {static_cast<std::int16_t>(s.length == 1 ? s.attrs[0] : -1), s.reg, s.bucket};
+}
 
 void guard_chains_reset() { ranges = {}; }
 

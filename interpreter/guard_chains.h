@@ -30,6 +30,15 @@ struct GuardChainTrigger {
     std::uint64_t members;
 };
 
+// How the matcher looks up a numbered path of a chain: a path of one
+// attribute in the bucket of its register's structure, any other by its
+// steps (attr -1).
+struct GuardChainStep {
+    std::int16_t attr;
+    std::uint8_t reg, bucket;
+};
+GuardChainStep guard_chain_step(std::uint16_t path);
+
 // One path the members' tests read, with the members a value there or its
 // absence lets through.
 struct GuardChainPath {
@@ -37,6 +46,7 @@ struct GuardChainPath {
     std::uint16_t path;  // its path number
     std::uint16_t first_trigger;
     std::uint16_t trigger_count;  // sorted by value
+    GuardChainStep step;
     // A bit per trigger value (guard_chain_value_bit): a value whose bit is
     // clear names no trigger, and is not searched for.
     std::uint64_t value_bits;
@@ -66,6 +76,7 @@ struct GuardChainValues {
 struct GuardChainHead {
     const RuleArg *var;
     std::uint16_t path;
+    GuardChainStep step;
     GuardChainValues need, refuse;
     std::uint64_t set_members, unset_members;
 };

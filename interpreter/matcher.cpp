@@ -245,21 +245,6 @@ static const FeatureNode *path_node(const RuleArg *var, std::uint16_t path)
     return e.stamp == seen.now ? e.node : look_path_up(var, path);
 }
 
-// path_node with the lookup inline, for the loop over a chain's paths, where
-// most nodes are not kept yet; the paths are numbered, and `now` is the
-// stamp (which the loop keeps in a local, as the stores could change it
-// for all the compiler knows).
-[[gnu::always_inline]] static inline const FeatureNode *
-chain_path_node(const RuleArg *var, std::uint16_t path, std::uint32_t now)
-{
-    const PathLookup &e = seen.at[path];
-    if (e.stamp == now)
-        return e.node;
-    const FeatureNode *n = path_steps_node(var, path);
-    seen.at[path] = {n, now};
-    return n;
-}
-
 // Whether every variable's register of a decided test holds a constituent
 // (RULE_SCREEN_BOUND).
 [[gnu::always_inline]] static inline bool registers_bound(const DecodedInstr *d)
@@ -582,8 +567,20 @@ static RuleNode *last_failing_member(RuleNode *node)
     return run->members[next - 1];
 }
 
+// The structure a register without one is read as: every path is unset.
+static const FeatureStruct no_structure = {};
+
+// The structure a chain's path of one attribute is read in.
+[[gnu::always_inline]] static inline const FeatureStruct *step_structure(const GuardChainStep &s)
+{
+    const auto *fs = static_cast<const FeatureStruct *>(register_value(s.reg));
+    return fs != nullptr ? fs : &no_structure;
+}
+
 // The members of a chain whose guards may hold with the nodes at its paths
-// as they are kept now, found once while the stamp stays.
+// as they are kept now, found once while the stamp stays.  Every path is
+// looked up again, kept or not: a path of one attribute costs less to find
+// than to ask the kept nodes for, and the node found is the one kept.
 static std::uint64_t chain_may_hold(GuardChain *c)
 {
     if (c->stamp == seen.now)
@@ -592,13 +589,32 @@ static std::uint64_t chain_may_hold(GuardChain *c)
     // The bounds in locals: the lookups' stores could change them else.
     const GuardChainPath *const end = c->paths + c->path_count;
     const std::uint32_t now = seen.now;
+    int reg = -1;
+    const FeatureStruct *fs = &no_structure;
     for (const GuardChainPath *q = c->paths; q != end; ++q) {
         const GuardChainPath &p = *q;
-        const FeatureNode *n = chain_path_node(p.var, p.path, now);
+        const FeatureNode *n;
+        if (p.step.attr >= 0) {
+            if (p.step.reg != reg) {
+                reg = p.step.reg;
+                fs = step_structure(p.step);
+            }
+            n = fs_list_find(fs->heads[p.step.bucket], p.step.attr);
+        } else {
+            n = path_steps_node(p.var, p.path);
+        }
+        seen.at[p.path] = {n, now};
+        if (n == nullptr) {
+            m |= p.unset_members;
+            continue;
+        }
         if (p.set_or_unset != 0)
             m |= holds_value(n) ? p.set_members : p.unset_members;
-        if (n != nullptr)
-            m |= guard_chain_triggered(c, p, n->values);
+        // Most nodes hold one value, and most values name no trigger.
+        const std::int16_t *v = n->values;
+        if (v != nullptr && v[0] >= 0 &&
+            ((p.value_bits & guard_chain_value_bit(v[0])) != 0 || v[1] >= 0))
+            m |= guard_chain_triggered(c, p, v);
     }
     c->stamp = now;
     c->may_hold = m;
@@ -611,7 +627,16 @@ static std::uint64_t chain_may_hold(GuardChain *c)
 // them, each such test being decided.
 static std::uint64_t head_path_fails(const GuardChain *c, const GuardChainHead &h)
 {
-    const FeatureNode *n = path_node(h.var, h.path);
+    const PathLookup &e = seen.at[h.path];
+    const FeatureNode *n;
+    if (e.stamp == seen.now) {
+        n = e.node;
+    } else if (h.step.attr >= 0) {
+        n = fs_list_find(step_structure(h.step)->heads[h.step.bucket], h.step.attr);
+        seen.at[h.path] = {n, seen.now};
+    } else {
+        n = look_path_up(h.var, h.path);
+    }
     std::uint64_t f = 0;
     if ((h.set_members | h.unset_members) != 0)
         f |= holds_value(n) ? h.unset_members : h.set_members;

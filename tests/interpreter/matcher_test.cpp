@@ -594,7 +594,8 @@ TEST(GuardChainTriggers, NameTheMembersOfTheValuesHeld)
 // A list of siblings that read four paths, indexed as one chain: the match
 // ends as it does when every node is tried (no routine screened), with the
 // same entries on the stack, and calls no more tests; a routine that sets a
-// path mid-walk lets a later member through.
+// path mid-walk lets a later member through.  A register without a
+// structure holds no value at any path.
 TEST_F(Matcher, ChainsOfSiblingsArePassedOverByTheirPaths)
 {
     ASSERT_EQ(link_rule_module(&zr_image_guard_chain, &module_), 1);
@@ -607,13 +608,16 @@ TEST_F(Matcher, ChainsOfSiblingsArePassedOverByTheirPaths)
         std::initializer_list<SymbolId> cat, num, other_cat, other_num;
         bool put;
         const char *fired;
+        bool other_unbound = false;
     } cases[] = {
-        {{1}, {}, {}, {}, false, "a"},  {{}, {}, {3}, {}, false, "b"},
-        {{5}, {4}, {}, {}, false, "b"}, {{}, {}, {}, {6}, false, "c"},
-        {{}, {}, {}, {}, true, "d"},    {{2}, {}, {}, {}, true, "d"},
-        {{9}, {3}, {}, {}, false, "e"}, {{2}, {3}, {}, {}, false, "f"},
-        {{}, {}, {}, {}, false, "g"},   {{7}, {3}, {}, {}, false, ""},
-        {{7}, {2}, {}, {}, false, "d"}, {{4, 7}, {3}, {}, {}, false, "b"},
+        {{1}, {}, {}, {}, false, "a"},        {{}, {}, {3}, {}, false, "b"},
+        {{5}, {4}, {}, {}, false, "b"},       {{}, {}, {}, {6}, false, "c"},
+        {{}, {}, {}, {}, true, "d"},          {{2}, {}, {}, {}, true, "d"},
+        {{9}, {3}, {}, {}, false, "e"},       {{2}, {3}, {}, {}, false, "f"},
+        {{}, {}, {}, {}, false, "g"},         {{7}, {3}, {}, {}, false, ""},
+        {{7}, {2}, {}, {}, false, "d"},       {{4, 7}, {3}, {}, {}, false, "b"},
+        {{}, {}, {}, {}, false, "g", true},   {{7}, {3}, {}, {}, false, "", true},
+        {{5}, {4}, {}, {}, false, "b", true}, {{2}, {3}, {}, {}, false, "f", true},
     };
     int calls[2] = {0, 0};
     for (const Case &c : cases) {
@@ -622,7 +626,9 @@ TEST_F(Matcher, ChainsOfSiblingsArePassedOverByTheirPaths)
         for (int screened = 0; screened < 2; ++screened) {
             rule_env_reset();
             var_register_at(0).fs = structure_of({{"CAT", c.cat}, {"NUM", c.num}});
-            var_register_at(1).fs = structure_of({{"CAT", c.other_cat}, {"NUM", c.other_num}});
+            var_register_at(1).fs =
+                c.other_unbound ? nullptr
+                                : structure_of({{"CAT", c.other_cat}, {"NUM", c.other_num}});
             set_builtin_routine(20, t_has);
             set_builtin_routine(21, t_set);
             set_builtin_routine(22, t_unset);
@@ -664,25 +670,29 @@ std::int32_t t_unset_again(BuiltinArgs *a) { return t_unset(a); }
 // when a routine changes a path mid-walk, and a member of several sections
 // is passed over only when each of them fails at its first test or after
 // it; the sections indexed by those tests are the ones whose tests up to
-// the indexed one are all decided.
+// the indexed one are all decided.  A register without a structure holds
+// no value at any path.
 TEST_F(Matcher, ChainsPassOverMembersWhoseLaterTestsFail)
 {
     struct Case {
         std::initializer_list<SymbolId> cat, num, other_cat, other_num;
         bool put;
         const char *fired;
+        bool other_unbound = false;
     } cases[] = {
-        {{1}, {5}, {}, {}, false, "a"},     {{1}, {}, {}, {1}, false, "b"},
-        {{1}, {4}, {}, {1}, false, "last"}, {{2}, {}, {6}, {}, false, "c"},
-        {{2}, {}, {3}, {}, true, "last"},   {{2}, {}, {}, {}, true, "d"},
-        {{1}, {2}, {}, {}, false, "d"},     {{1}, {8}, {}, {}, false, "g"},
-        {{1}, {9, 7}, {}, {}, false, "f"},  {{1}, {6}, {}, {}, false, "last"},
-        {{1}, {3, 6}, {}, {}, false, "h"},  {{1}, {3, 4, 8}, {}, {}, false, "last"},
-        {{1}, {3, 4}, {7}, {}, false, "i"}, {{2}, {7}, {}, {}, false, "i"},
-        {{5}, {5}, {}, {}, false, "other"}, {{}, {}, {}, {}, false, "other"},
-        {{1}, {3, 8}, {}, {}, false, "g"},  {{1}, {}, {9}, {}, false, "x"},
-        {{2}, {}, {8}, {}, false, "j"},     {{1}, {9}, {8}, {}, false, "j"},
-        {{1}, {}, {8}, {}, false, "last"},  {{1, 2}, {}, {8}, {}, false, "j"},
+        {{1}, {5}, {}, {}, false, "a", true}, {{1}, {}, {}, {}, false, "last", true},
+        {{2}, {2}, {}, {}, false, "d", true}, {{2}, {3}, {}, {}, false, "last", true},
+        {{1}, {5}, {}, {}, false, "a"},       {{1}, {}, {}, {1}, false, "b"},
+        {{1}, {4}, {}, {1}, false, "last"},   {{2}, {}, {6}, {}, false, "c"},
+        {{2}, {}, {3}, {}, true, "last"},     {{2}, {}, {}, {}, true, "d"},
+        {{1}, {2}, {}, {}, false, "d"},       {{1}, {8}, {}, {}, false, "g"},
+        {{1}, {9, 7}, {}, {}, false, "f"},    {{1}, {6}, {}, {}, false, "last"},
+        {{1}, {3, 6}, {}, {}, false, "h"},    {{1}, {3, 4, 8}, {}, {}, false, "last"},
+        {{1}, {3, 4}, {7}, {}, false, "i"},   {{2}, {7}, {}, {}, false, "i"},
+        {{5}, {5}, {}, {}, false, "other"},   {{}, {}, {}, {}, false, "other"},
+        {{1}, {3, 8}, {}, {}, false, "g"},    {{1}, {}, {9}, {}, false, "x"},
+        {{2}, {}, {8}, {}, false, "j"},       {{1}, {9}, {8}, {}, false, "j"},
+        {{1}, {}, {8}, {}, false, "last"},    {{1, 2}, {}, {8}, {}, false, "j"},
     };
     for (const Case &c : cases) {
         std::string seen[2];
@@ -690,7 +700,9 @@ TEST_F(Matcher, ChainsPassOverMembersWhoseLaterTestsFail)
         for (int screened = 0; screened < 2; ++screened) {
             rule_env_reset();
             var_register_at(0).fs = structure_of({{"CAT", c.cat}, {"NUM", c.num}});
-            var_register_at(1).fs = structure_of({{"CAT", c.other_cat}, {"NUM", c.other_num}});
+            var_register_at(1).fs =
+                c.other_unbound ? nullptr
+                                : structure_of({{"CAT", c.other_cat}, {"NUM", c.other_num}});
             set_builtin_routine(20, t_has);
             set_builtin_routine(21, t_set);
             set_builtin_routine(22, t_unset);
