@@ -1,5 +1,6 @@
 // Dictionary routines that reach the open dictionaries and the word-form
 // engines: the readings of a compound-phrase entry (CP) and inflection.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -329,6 +330,24 @@ int value_text(const SymbolId *values, char *out)
 // set used longer ago.  A slot holds the inputs and the text one after
 // another with their NULs (a text is some 110 to 360 bytes); an answer that
 // does not fit is asked of the engine each time.
+//
+// The parse of a kept text is kept with it when the text is flat (values
+// under top-level attributes, no nested ones) and parsed without an error:
+// the attributes' codes, and the values' spans of text with the codes of
+// those made before the sentence's temporaries (sym_stamp_holds says when
+// they still hold).  A value made during a sentence is interned again from
+// its span, so the codes come out as a parse would make them, in its order.
+struct KeptParse {
+    int8_t nodes;  // top-level attributes; -1: no parse kept
+    int8_t values;
+    int16_t highest;  // the highest code kept
+    SymbolStamp stamp;
+    SymbolId attr[INFLECT_KEPT_NODES];
+    uint8_t count[INFLECT_KEPT_NODES];  // values of each attribute
+    TextSpan span[INFLECT_KEPT_VALUES];
+    SymbolId code[INFLECT_KEPT_VALUES];  // -1: interned from its span
+};
+
 struct KeptForms {
     WordFormEngine engine;  // none: an empty slot
     uint32_t tables;        // form_tables_serial when the engine answered
@@ -336,6 +355,7 @@ struct KeptForms {
     int answer;             // the engine's return value
     int16_t inputs;         // bytes of the three inputs, NULs included
     char bytes[INFLECT_KEPT_BYTES];
+    KeptParse parse;
 };
 
 KeptForms kept_forms[INFLECT_KEPT_SETS][INFLECT_KEPT_WAYS];
@@ -354,9 +374,12 @@ int pack_inputs(const char (*args)[INFLECT_ARG_TEXT + 2], char *out)
 }
 
 // The engine's text for the inputs into out (INFLECT_OUTPUT bytes), from the
-// kept answers when it was asked the same before; the engine's answer.
-int engine_text(WordFormEngine engine, const char (*args)[INFLECT_ARG_TEXT + 2], char *out)
+// kept answers when it was asked the same before; the engine's answer, and
+// in *kept the answer's slot (none when it is not kept).
+int engine_text(WordFormEngine engine, const char (*args)[INFLECT_ARG_TEXT + 2], char *out,
+                KeptForms **kept)
 {
+    *kept = nullptr;
     char inputs[3 * (INFLECT_ARG_TEXT + 2)];
     int n = pack_inputs(args, inputs);
     uint32_t h = fnv1a(inputs, static_cast<size_t>(n), fnv1a(&engine, sizeof engine));
@@ -368,6 +391,7 @@ int engine_text(WordFormEngine engine, const char (*args)[INFLECT_ARG_TEXT + 2],
             std::memcmp(k.bytes, inputs, static_cast<size_t>(n)) == 0) {
             k.used = ++kept_tick;
             std::memcpy(out, k.bytes + n, std::strlen(k.bytes + n) + 1);
+            *kept = &k;
             return k.answer;
         }
         if (k.engine == nullptr || k.tables != form_tables_serial)
@@ -387,9 +411,74 @@ int engine_text(WordFormEngine engine, const char (*args)[INFLECT_ARG_TEXT + 2],
     k.used = ++kept_tick;
     k.answer = answer;
     k.inputs = static_cast<int16_t>(n);
+    k.parse.nodes = -1;
     std::memcpy(k.bytes, inputs, static_cast<size_t>(n));
     std::memcpy(k.bytes + n, out, text);
+    *kept = &k;
     return answer;
+}
+
+// Keeps the parse of text into nodes and ids (spans as the parse gave them)
+// when it is flat, without an error and fits; else none is kept.
+void keep_parse(KeptParse *kp, const FeatureNode *nodes, const SymbolId *ids, const TextSpan *spans)
+{
+    kp->nodes = -1;
+    if (fs_parse_status() != 1)
+        return;
+    const int base = sym_table.keep_base;
+    int n = 0, v = 0, highest = -1;
+    for (const FeatureNode *node = nodes; node; node = node->next, ++n) {
+        if (n == INFLECT_KEPT_NODES || node->sub || node->attr >= base)
+            return;
+        kp->attr[n] = node->attr;
+        highest = std::max<int>(highest, node->attr);
+        int c = 0;
+        for (const SymbolId *p = node->values; p && *p >= 0; ++p, ++c, ++v) {
+            if (v == INFLECT_KEPT_VALUES)
+                return;
+            kp->span[v] = spans[p - ids];
+            kp->code[v] = *p < base ? *p : -1;
+            if (*p < base)
+                highest = std::max<int>(highest, *p);
+        }
+        kp->count[n] = static_cast<uint8_t>(c);
+    }
+    kp->values = static_cast<int8_t>(v);
+    kp->highest = static_cast<int16_t>(highest);
+    kp->stamp = sym_stamp();
+    kp->nodes = static_cast<int8_t>(n);
+}
+
+// The nodes and value cells the parse of text would make, from its kept
+// parse: true, or false when no parse is kept that still holds or a value
+// cannot be interned (the text is then parsed).
+bool kept_parse_nodes(const KeptParse &kp, const char *text, FeatureNode *work, SymbolId *ids,
+                      FeatureNode **nodes, int *ids_used)
+{
+    if (kp.nodes < 0 || !sym_stamp_holds(kp.stamp, kp.highest))
+        return false;
+    int pos = 0, v = 0;
+    FeatureNode *prev = nullptr;
+    for (int i = 0; i < kp.nodes; ++i) {
+        FeatureNode *node = &work[i];
+        *node = FeatureNode{nullptr, nullptr, nullptr, kp.attr[i], 0};
+        if (kp.count[i] > 0) {
+            node->values = ids + pos;
+            for (int c = 0; c < kp.count[i]; ++c, ++v) {
+                SymbolId id = kp.code[v];
+                if (id < 0 && sym_intern_text(text + kp.span[v].at, kp.span[v].len, &id) < 0)
+                    return false;
+                ids[pos++] = id;
+            }
+            ids[pos++] = -1;
+        }
+        if (prev)
+            prev->next = node;
+        prev = node;
+    }
+    *nodes = kp.nodes > 0 ? work : nullptr;
+    *ids_used = pos;
+    return true;
 }
 
 // The engine's word-form text of class, type and written form parsed into
@@ -400,17 +489,23 @@ int word_forms(WordFormEngine engine, const char (*args)[INFLECT_ARG_TEXT + 2], 
     *nodes = nullptr;
     *ids_used = 0;
     static char out[INFLECT_OUTPUT];
-    if (engine_text(engine, args, out) <= 0)
+    KeptForms *kept = nullptr;
+    if (engine_text(engine, args, out, &kept) <= 0)
         return 1;
     if (report)
         std::printf(" out = %s\n", out);
     // A text of 511 bytes holds fewer nodes and values than these areas.
     static FeatureNode work[INFLECT_OUTPUT];
     static SymbolId ids[INFLECT_OUTPUT * 2];
-    int used = 0;
+    static TextSpan spans[INFLECT_OUTPUT * 2];
     pool_error = 0;
-    *nodes = fs_parse_text(out, work, work + INFLECT_OUTPUT, &used, ids, ids + INFLECT_OUTPUT * 2,
-                           ids_used, 0);
+    if (kept && kept_parse_nodes(kept->parse, out, work, ids, nodes, ids_used))
+        return 1;
+    int used = 0;
+    *nodes = fs_parse_text_spans(out, work, work + INFLECT_OUTPUT, &used, ids,
+                                 ids + INFLECT_OUTPUT * 2, ids_used, 0, kept ? spans : nullptr);
+    if (kept)
+        keep_parse(&kept->parse, *nodes, ids, spans);
     return pool_error == -100 ? BI_FATAL : 1;
 }
 

@@ -28,3 +28,5 @@ constexpr int INFLECT_OUTPUT = 512;      // word-form text, at most 511 bytes
 constexpr int INFLECT_KEPT_SETS = 640;  // word-form engine answers kept for the inputs asked again,
 constexpr int INFLECT_KEPT_WAYS = 2;    // in sets of two
 constexpr int INFLECT_KEPT_BYTES = 296;  // inputs and text of one kept answer, NULs included
+constexpr int INFLECT_KEPT_NODES = 16;   // top-level attributes of a kept answer's parse
+constexpr int INFLECT_KEPT_VALUES = 32;  // values of a kept answer's parse

@@ -24,6 +24,8 @@ constexpr int TEXT_MAX_DEPTH = 32;
 
 struct TextParse {
     const unsigned char *p;
+    const unsigned char *text;  // the start, which spans count from
+    TextSpan *spans;            // none: no spans asked
     FeatureNode *nodes;
     int node_cap;
     int nodes_taken;
@@ -194,6 +196,9 @@ bool parse_body(FeatureNode *node, int depth)
                 node->values = nullptr;
             return false;
         }
+        if (tp.spans)
+            tp.spans[tp.id_pos] = {static_cast<uint16_t>(s - tp.text),
+                                   static_cast<uint16_t>(tp.p - s)};
         tp.ids[tp.id_pos++] = id;
         stored++;
     }
@@ -240,8 +245,16 @@ FeatureNode *fs_parse_text(const char *text, FeatureNode *nodes, FeatureNode *no
                            int *nodes_used, SymbolId *ids, SymbolId *ids_end, int *ids_used,
                            int lookup_only)
 {
-    tp = TextParse{
-        reinterpret_cast<const unsigned char *>(text), nodes, 0, 0, ids, 0, 0, lookup_only, 1, 0};
+    return fs_parse_text_spans(text, nodes, nodes_end, nodes_used, ids, ids_end, ids_used,
+                               lookup_only, nullptr);
+}
+
+FeatureNode *fs_parse_text_spans(const char *text, FeatureNode *nodes, FeatureNode *nodes_end,
+                                 int *nodes_used, SymbolId *ids, SymbolId *ids_end, int *ids_used,
+                                 int lookup_only, TextSpan *spans)
+{
+    const auto *start = reinterpret_cast<const unsigned char *>(text);
+    tp = TextParse{start, start, spans, nodes, 0, 0, ids, 0, 0, lookup_only, 1, 0};
     *nodes_used = *ids_used = 0;
     if (!text || !*text || !nodes || !ids)
         return nullptr;

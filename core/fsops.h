@@ -207,6 +207,17 @@ int own_count(const FeatureNode *n);
 FeatureNode *fs_parse_text(const char *text, FeatureNode *nodes, FeatureNode *nodes_end,
                            int *nodes_used, SymbolId *ids, SymbolId *ids_end, int *ids_used,
                            int lookup_only);
+// The bytes of text a value was read from: offset and length.
+struct TextSpan {
+    uint16_t at;
+    uint16_t len;
+};
+// fs_parse_text that also gives, for the code of every value it stores in
+// ids[i], the bytes it was read from in spans[i] (as many cells as ids);
+// spans of the end marks are left as they are.
+FeatureNode *fs_parse_text_spans(const char *text, FeatureNode *nodes, FeatureNode *nodes_end,
+                                 int *nodes_used, SymbolId *ids, SymbolId *ids_end, int *ids_used,
+                                 int lookup_only, TextSpan *spans);
 // Status of the last parse: 1, or -1 when an error was marked.
 int fs_parse_status();
 // Bit e set for every error number e (1 to 9) marked by the last parse.

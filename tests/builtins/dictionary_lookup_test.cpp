@@ -287,6 +287,49 @@ TEST_F(DictionaryLookup, InflectWord)
               -100);
 }
 
+// A kept answer's parse serves the sentences after it: the forms come back
+// with the codes a fresh parse gives them, and a form the sentence made
+// anew gets the sentence's own code, whatever took the old one.
+TEST_F(DictionaryLookup, KeptParseGivesTheCodesOfAFreshParse)
+{
+    FormTables tables;
+    reading_env_reset();
+    const int mark = sym_table.next_id;
+    // The codes under FORMS in order, and their text, for the word of a
+    // sentence that starts by interning `first` (none: nothing).
+    auto sentence = [&](const char *first, std::string *text) {
+        sym_reset_temp(mark);
+        if (first) {
+            SymbolId id = -1;
+            sym_intern(first, &id);
+        }
+        hold_text(60, "#C.{DOSHI}#T.{GODAN}#W.{書く}");
+        hold_text(70, "#OLD.{x}");
+        EXPECT_EQ(
+            call_slot(builtin_slot_of("bi_dic_inflect_word"),
+                      arg_bytes({{60, {"C"}}, {60, {"T"}}, {60, {"W"}}}, {{70, {"A", "FORMS"}}})),
+            1);
+        *text = attr_text(var_registers[70].fs, "FORMS");
+        std::vector<int> codes;
+        const FeatureNode *forms = fs_get(var_registers[70].fs, sym("FORMS"));
+        for (const FeatureNode *n = forms ? forms->sub : nullptr; n; n = n->next) {
+            codes.push_back(n->attr);
+            for (const SymbolId *v = n->values; v && *v >= 0; ++v)
+                codes.push_back(*v);
+        }
+        return codes;
+    };
+    std::string parsed, kept, shifted;
+    std::vector<int> fresh = sentence(nullptr, &parsed);
+    ASSERT_NE(parsed.find("M:MIZEN1.{書か}"), std::string::npos) << parsed;
+    EXPECT_EQ(sentence(nullptr, &kept), fresh);
+    EXPECT_EQ(kept, parsed);
+    // A sentence whose first new name takes the code 書か had.
+    std::vector<int> moved = sentence("unrelated", &shifted);
+    EXPECT_EQ(shifted, parsed);
+    EXPECT_NE(moved, fresh);
+}
+
 // The engines' answers are kept per input: an input asked again gets its own
 // forms back, never another input's, and none once the tables are forgotten.
 TEST_F(DictionaryLookup, KeptWordFormsStayTrue)

@@ -67,6 +67,35 @@ TEST_F(FsText, ParseCases)
     }
 }
 
+// Every stored value's span is the bytes it was read from, in nested bodies
+// too and past two-byte characters; the end marks' cells are left alone.
+TEST_F(FsText, SpansGiveTheBytesOfEachValue)
+{
+    const char *text = "#A.{ボ,x,S.{yy}}#B.{,マz}";
+    FeatureNode nodes[8];
+    SymbolId ids[16];
+    TextSpan spans[16];
+    for (TextSpan &s : spans)
+        s = {999, 999};
+    int nodes_used = 0, ids_used = 0;
+    ASSERT_NE(fs_parse_text_spans(text, nodes, nodes + 8, &nodes_used, ids, ids + 16, &ids_used, 0,
+                                  spans),
+              nullptr);
+    ASSERT_EQ(fs_parse_status(), 1);
+    std::string got;
+    for (int i = 0; i < ids_used; ++i) {
+        if (ids[i] < 0) {
+            EXPECT_EQ(spans[i].at, 999) << i;
+            got += "|";
+            continue;
+        }
+        std::string piece(text + spans[i].at, spans[i].len);
+        EXPECT_EQ(piece, sym_name(ids[i])) << i;
+        got += piece + ";";
+    }
+    EXPECT_EQ(got, "ボ;x;|yy;|マz;|");
+}
+
 TEST_F(FsText, LongNameIsAnError)
 {
     std::string text = "#" + std::string(60, 'N') + ".{x}#A.{y}";
