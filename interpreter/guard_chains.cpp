@@ -239,11 +239,15 @@ int fill_chain(GuardChain &c, RuleNode *first, int count, RuleNode **members,
         ++p.trigger_count;
         p.value_bits |= guard_chain_value_bit(e.value);
     }
-    // The paths of one register together: the matcher takes its structure
-    // once for them.
-    std::stable_sort(
-        paths, paths + c.path_count,
-        [](const GuardChainPath &a, const GuardChainPath &b) { return a.step.reg < b.step.reg; });
+    // The paths of one attribute first, those of one register together: the
+    // matcher takes its structure once for them.
+    auto deep = [](const GuardChainPath &a) { return a.step.attr < 0; };
+    std::stable_sort(paths, paths + c.path_count,
+                     [&](const GuardChainPath &a, const GuardChainPath &b) {
+                         return deep(a) != deep(b) ? deep(b) : a.step.reg < b.step.reg;
+                     });
+    c.deep_from =
+        static_cast<std::uint8_t>(std::find_if(paths, paths + c.path_count, deep) - paths);
     return t;
 }
 

@@ -96,6 +96,9 @@ struct GuardChain {
     std::uint8_t count;  // members
     std::uint8_t units;  // their section bits
     std::uint8_t path_count;
+    // The paths of one attribute come first, by register; the paths from
+    // deep_from on are looked up by their steps.
+    std::uint8_t deep_from;
     std::uint16_t slots[GUARD_CHAIN_SLOTS];
     std::uint8_t slot_count;
     // Members that are always tried: without a guard, with a control block,

@@ -577,6 +577,23 @@ static const FeatureStruct no_structure = {};
     return fs != nullptr ? fs : &no_structure;
 }
 
+// The members of a chain that the node n at its path p lets through.
+[[gnu::always_inline]] static inline std::uint64_t
+path_lets_through(const GuardChain *c, const GuardChainPath &p, const FeatureNode *n)
+{
+    if (n == nullptr)
+        return p.unset_members;
+    std::uint64_t m = 0;
+    if (p.set_or_unset != 0)
+        m = holds_value(n) ? p.set_members : p.unset_members;
+    // Most nodes hold one value, and most values name no trigger.
+    const std::int16_t *v = n->values;
+    if (v != nullptr && v[0] >= 0 &&
+        ((p.value_bits & guard_chain_value_bit(v[0])) != 0 || v[1] >= 0))
+        m |= guard_chain_triggered(c, p, v);
+    return m;
+}
+
 // The members of a chain whose guards may hold with the nodes at its paths
 // as they are kept now, found once while the stamp stays.  Every path is
 // looked up again, kept or not: a path of one attribute costs less to find
@@ -587,34 +604,24 @@ static std::uint64_t chain_may_hold(GuardChain *c)
         return c->may_hold;
     std::uint64_t m = c->tried_members;
     // The bounds in locals: the lookups' stores could change them else.
+    const GuardChainPath *const deep = c->paths + c->deep_from;
     const GuardChainPath *const end = c->paths + c->path_count;
     const std::uint32_t now = seen.now;
     int reg = -1;
     const FeatureStruct *fs = &no_structure;
-    for (const GuardChainPath *q = c->paths; q != end; ++q) {
-        const GuardChainPath &p = *q;
-        const FeatureNode *n;
-        if (p.step.attr >= 0) {
-            if (p.step.reg != reg) {
-                reg = p.step.reg;
-                fs = step_structure(p.step);
-            }
-            n = fs_list_find(fs->heads[p.step.bucket], p.step.attr);
-        } else {
-            n = path_steps_node(p.var, p.path);
+    for (const GuardChainPath *q = c->paths; q != deep; ++q) {
+        if (q->step.reg != reg) {
+            reg = q->step.reg;
+            fs = step_structure(q->step);
         }
-        seen.at[p.path] = {n, now};
-        if (n == nullptr) {
-            m |= p.unset_members;
-            continue;
-        }
-        if (p.set_or_unset != 0)
-            m |= holds_value(n) ? p.set_members : p.unset_members;
-        // Most nodes hold one value, and most values name no trigger.
-        const std::int16_t *v = n->values;
-        if (v != nullptr && v[0] >= 0 &&
-            ((p.value_bits & guard_chain_value_bit(v[0])) != 0 || v[1] >= 0))
-            m |= guard_chain_triggered(c, p, v);
+        const FeatureNode *n = fs_list_find(fs->heads[q->step.bucket], q->step.attr);
+        seen.at[q->path] = {n, now};
+        m |= path_lets_through(c, *q, n);
+    }
+    for (const GuardChainPath *q = deep; q != end; ++q) {
+        const FeatureNode *n = path_steps_node(q->var, q->path);
+        seen.at[q->path] = {n, now};
+        m |= path_lets_through(c, *q, n);
     }
     c->stamp = now;
     c->may_hold = m;
