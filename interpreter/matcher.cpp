@@ -577,6 +577,16 @@ static const FeatureStruct no_structure = {};
     return fs != nullptr ? fs : &no_structure;
 }
 
+// Whether a value among `values` (none: no value) may name a trigger of a
+// run with these value bits: most nodes hold one value, and most values
+// name no trigger.
+[[gnu::always_inline]] static inline bool may_name(std::uint64_t value_bits,
+                                                   const std::int16_t *values)
+{
+    return values != nullptr && values[0] >= 0 &&
+           ((value_bits & guard_chain_value_bit(values[0])) != 0 || values[1] >= 0);
+}
+
 // The members of a chain that the node n at its path p lets through.
 [[gnu::always_inline]] static inline std::uint64_t
 path_lets_through(const GuardChain *c, const GuardChainPath &p, const FeatureNode *n)
@@ -586,11 +596,8 @@ path_lets_through(const GuardChain *c, const GuardChainPath &p, const FeatureNod
     std::uint64_t m = 0;
     if (p.set_or_unset != 0)
         m = holds_value(n) ? p.set_members : p.unset_members;
-    // Most nodes hold one value, and most values name no trigger.
-    const std::int16_t *v = n->values;
-    if (v != nullptr && v[0] >= 0 &&
-        ((p.value_bits & guard_chain_value_bit(v[0])) != 0 || v[1] >= 0))
-        m |= guard_chain_triggered(c, p, v);
+    if (may_name(p.value_bits, n->values))
+        m |= guard_chain_triggered(c, p, n->values);
     return m;
 }
 
@@ -649,8 +656,9 @@ static std::uint64_t head_path_fails(const GuardChain *c, const GuardChainHead &
         f |= holds_value(n) ? h.unset_members : h.set_members;
     const std::int16_t *values = n != nullptr ? n->values : nullptr;
     if (h.need.members != 0)
-        f |= h.need.members & ~guard_chain_head_named(c, h.need, values);
-    if (h.refuse.members != 0)
+        f |= h.need.members &
+             ~(may_name(h.need.value_bits, values) ? guard_chain_head_named(c, h.need, values) : 0);
+    if (h.refuse.members != 0 && may_name(h.refuse.value_bits, values))
         f |= guard_chain_head_named(c, h.refuse, values);
     return f;
 }
