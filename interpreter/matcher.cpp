@@ -663,17 +663,25 @@ static std::uint64_t head_path_fails(const GuardChain *c, const GuardChainHead &
     return f;
 }
 
-// Whether a head test fails member m of a chain, by the head paths of its
-// not read yet since the chain's paths were (one by one, each adding the
-// sections it fails to head_failing); the caller has asked head_failing.
-static bool head_fails_member(GuardChain *c, int m)
+// What a chain's head paths show failing while its memo stands: the head
+// paths read (a bit each) and the sections they fail, in locals of the walk
+// over the chain's members.
+struct HeadsRead {
+    std::uint64_t done, failing;
+};
+
+// Whether a head test fails section k of a chain, by the head paths of its
+// not read yet (one by one, each adding the sections it fails); the caller
+// has asked h.failing.
+[[gnu::always_inline]] static inline bool head_fails_member(const GuardChain *c, int k,
+                                                            HeadsRead &h)
 {
-    const std::uint64_t bit = std::uint64_t{1} << m;
-    for (std::uint64_t rest = c->member_heads[m] & ~c->head_done; rest != 0; rest &= rest - 1) {
+    const std::uint64_t bit = std::uint64_t{1} << k;
+    for (std::uint64_t rest = c->member_heads[k] & ~h.done; rest != 0; rest &= rest - 1) {
         int i = std::countr_zero(rest);
-        c->head_failing |= head_path_fails(c, c->heads[i]);
-        c->head_done |= std::uint64_t{1} << i;
-        if ((c->head_failing & bit) != 0)
+        h.failing |= head_path_fails(c, c->heads[i]);
+        h.done |= std::uint64_t{1} << i;
+        if ((h.failing & bit) != 0)
             return true;
     }
     return false;
@@ -687,13 +695,16 @@ static int chain_next_member(GuardChain *c, int from)
     std::uint64_t later = chain_may_hold(c) & (~std::uint64_t{0} << from);
     // Sections a head test fails are passed over as well: those its head
     // paths read show failing at once, the others as the walk comes to them.
-    later &= ~c->head_failing;
+    HeadsRead h = {c->head_done, c->head_failing};
+    later &= ~h.failing;
     while (later != 0) {
         int k = std::countr_zero(later);
-        if (((c->head_members >> k) & 1) == 0 || !head_fails_member(c, k))
+        if (((c->head_members >> k) & 1) == 0 || !head_fails_member(c, k, h))
             break;
-        later &= ~c->head_failing;
+        later &= ~h.failing;
     }
+    c->head_done = h.done;
+    c->head_failing = h.failing;
     return later != 0 ? c->unit_member[std::countr_zero(later)] : c->count;
 }
 
