@@ -136,6 +136,15 @@ inline int fs_clear(FeatureStruct *fs)
         memset(fs, 0, sizeof *fs);
     return 1;
 }
+// Empties a structure through its filled buckets alone, as fs_clear leaves
+// it: for a structure used again and again that is mostly near empty when
+// emptied, where clearing every bucket costs more than finding the few.
+inline void fs_clear_filled(FeatureStruct *fs)
+{
+    for (uint64_t m = fs->filled; m; m &= m - 1)
+        fs->heads[fs_first_bucket(m)] = nullptr;
+    fs->filled = 0;
+}
 FeatureNode *fs_node_alloc();         // contents undefined; none on failure
 FeatureNode *fs_node_alloc_n(int n);  // n consecutive nodes
 void fs_node_blocks_free();           // gives the heap blocks back

@@ -442,7 +442,7 @@ int reset_sentence_pools()
         var_register_at(i).item_a = var_register_at(i).item_b = v;
     }
     for (int i = 0; i < 9; ++i)
-        fs_clear(&fixed_structs[i]);
+        fs_clear_filled(&fixed_structs[i]);
     return 1;
 }
 
@@ -465,7 +465,7 @@ int reset_word_tables()
 int clear_work_table()
 {
     for (int i = 10; i < 20; ++i)
-        fs_clear(&fixed_structs[i]);
+        fs_clear_filled(&fixed_structs[i]);
     return 1;
 }
 

@@ -638,6 +638,25 @@ TEST_F(FsOps, WritersMarkFilledBuckets)
     EXPECT_EQ(dst->filled, 0u);
 }
 
+// Emptying through the filled buckets leaves a structure as fs_clear does:
+// every bucket empty, one emptied before included, and nothing found.
+TEST_F(FsOps, ClearFilledEmptiesEveryBucket)
+{
+    const char *text = "#A.{1}#S.{2}#T.{3,U.{4}}#NTEMP.{5}#CP.{6}";
+    FeatureStruct *fs = parse_fs(text);
+    ASSERT_EQ(fs_text(fs), fs_text(parse_fs(text)));
+    ASSERT_EQ(fs_delete(fs, sym("S")), 1);  // its bucket empty, its bit kept
+    fs_clear_filled(fs);
+    EXPECT_EQ(fs->filled, 0u);
+    for (int b = 0; b < FS_BUCKETS; ++b)
+        EXPECT_EQ(fs->heads[b], nullptr) << b;
+    for (const char *a : {"A", "S", "T", "NTEMP", "CP"})
+        EXPECT_EQ(fs_get(fs, sym(a)), nullptr) << a;
+    // Used again: holds just what is put in it after.
+    ASSERT_EQ(fs_put_values(sym("T"), parse_nodes("#T.{7}")->values, fs, 1), 1);
+    EXPECT_EQ(fs_text(fs), "#T.{7}");
+}
+
 TEST_F(FsOps, FromListAndDelete)
 {
     FeatureNode *list = parse_nodes("#A.{1}#S.{2}");
