@@ -604,7 +604,7 @@ path_lets_through(const GuardChain *c, const GuardChainPath &p, const FeatureNod
 // The members of a chain whose guards may hold with the nodes at its paths
 // as they are kept now, found once while the stamp stays.  Every path is
 // looked up again, kept or not: a path of one attribute costs less to find
-// than to ask the kept nodes for, and the node found is the one kept.
+// than to ask the kept nodes for, and a node found is the one kept.
 static std::uint64_t chain_may_hold(GuardChain *c)
 {
     if (c->stamp == seen.now)
@@ -622,6 +622,12 @@ static std::uint64_t chain_may_hold(GuardChain *c)
             fs = step_structure(q->step);
         }
         const FeatureNode *n = fs_list_find(fs->heads[q->step.bucket], q->step.attr);
+        // A path found unset is not kept: few are read again before the
+        // stamp moves on, and keeping them all costs more than finding those.
+        if (n == nullptr) {
+            m |= q->unset_members;
+            continue;
+        }
         seen.at[q->path] = {n, now};
         m |= path_lets_through(c, *q, n);
     }
