@@ -483,8 +483,12 @@ bool kept_parse_nodes(const KeptParse &kp, const char *text, FeatureNode *work, 
 
 // The engine's word-form text of class, type and written form parsed into
 // nodes; 1 with the nodes (none when the engine gave nothing), or -100.
+// With in_pool the value lists are written at the ValuePool's fill, which is
+// raised past them, so that copies of the nodes share the lists instead of
+// copying them there one by one (not when the pool has less room left than
+// the text could take: then they go to an area of their own, as without).
 int word_forms(WordFormEngine engine, const char (*args)[INFLECT_ARG_TEXT + 2], FeatureNode **nodes,
-               int *ids_used, bool report)
+               int *ids_used, bool report, bool in_pool)
 {
     *nodes = nullptr;
     *ids_used = 0;
@@ -496,16 +500,27 @@ int word_forms(WordFormEngine engine, const char (*args)[INFLECT_ARG_TEXT + 2], 
         std::printf(" out = %s\n", out);
     // A text of 511 bytes holds fewer nodes and values than these areas.
     static FeatureNode work[INFLECT_OUTPUT];
-    static SymbolId ids[INFLECT_OUTPUT * 2];
+    static SymbolId id_area[INFLECT_OUTPUT * 2];
     static TextSpan spans[INFLECT_OUTPUT * 2];
+    constexpr int id_cells = INFLECT_OUTPUT * 2;
+    const bool pooled = in_pool && value_pool.fill + id_cells <= VALUE_POOL_LAST;
+    SymbolId *ids = pooled ? value_pool.cells + value_pool.fill : id_area;
     pool_error = 0;
-    if (kept && kept_parse_nodes(kept->parse, out, work, ids, nodes, ids_used))
-        return 1;
-    int used = 0;
-    *nodes = fs_parse_text_spans(out, work, work + INFLECT_OUTPUT, &used, ids,
-                                 ids + INFLECT_OUTPUT * 2, ids_used, 0, kept ? spans : nullptr);
-    if (kept)
-        keep_parse(&kept->parse, *nodes, ids, spans);
+    bool clean = kept && kept_parse_nodes(kept->parse, out, work, ids, nodes, ids_used);
+    if (!clean) {
+        int used = 0;
+        *nodes = fs_parse_text_spans(out, work, work + INFLECT_OUTPUT, &used, ids, ids + id_cells,
+                                     ids_used, 0, kept ? spans : nullptr);
+        clean = fs_parse_status() == 1;
+        if (kept)
+            keep_parse(&kept->parse, *nodes, ids, spans);
+    }
+    if (pooled) {
+        value_pool.fill += *ids_used;
+        if (clean)
+            for (FeatureNode *n = *nodes; n; n = n->next)
+                n->pooled = n->values != nullptr;
+    }
     return pool_error == -100 ? BI_FATAL : 1;
 }
 
@@ -540,7 +555,7 @@ int inflect_readings_with(BuiltinArgs *a, const InflectWith &w)
             continue;
         FeatureNode *nodes = nullptr;
         int ids = 0;
-        if (word_forms(w.engine, args, &nodes, &ids, false) == BI_FATAL)
+        if (word_forms(w.engine, args, &nodes, &ids, false, true) == BI_FATAL)
             return BI_FATAL;
         for (FeatureNode *n = nodes; n; n = n->next)
             if (put_unless_held(fs, n, [](SymbolId, unsigned) { return false; }) == BI_FATAL)
@@ -561,7 +576,7 @@ int inflect_word_with(BuiltinArgs *a, const InflectWith &w)
     }
     FeatureNode *nodes = nullptr;
     int ids = 0;
-    if (word_forms(w.engine, args, &nodes, &ids, true) == BI_FATAL)
+    if (word_forms(w.engine, args, &nodes, &ids, true, false) == BI_FATAL)
         return BI_FATAL;
     if (!nodes)
         return 1;

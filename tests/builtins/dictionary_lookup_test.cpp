@@ -243,11 +243,22 @@ TEST_F(DictionaryLookup, InflectReadings)
     int k = make_item("#ECAT.{V}");
     int r0 = add_reading(k, "#JGINFL.{DOSHI}#NKTYPE.{GODAN}#JORGSPL.{書く}#M:KATEI.{kept}");
     int r1 = add_reading(k, "#JGINFL.{DOSHI}#JORGSPL.{書く}");
+    int r3 = add_reading(k, "#JGINFL.{DOSHI}#NKTYPE.{GODAN}#JORGSPL.{読む}");
     hold_item(1, k);
+    const int fill = value_pool.fill;
     ASSERT_EQ(call_slot(builtin_slot_of("bi_dic_inflect_readings"), arg_bytes({{1, {}}})), 1);
     EXPECT_EQ(attr_text(chart.lexnodes[r0].structure, "M:MIZEN1"), "M:MIZEN1.{書か}");
+    EXPECT_EQ(attr_text(chart.lexnodes[r0].structure, "M:RENYOU2"), "M:RENYOU2.{書い}");
     EXPECT_EQ(attr_text(chart.lexnodes[r0].structure, "M:KATEI"), "M:KATEI.{kept}");
     EXPECT_EQ(attr_text(chart.lexnodes[r1].structure, "M:MIZEN1"), "-");  // no NKTYPE: passed over
+    EXPECT_EQ(attr_text(chart.lexnodes[r3].structure, "M:MIZEN1"), "M:MIZEN1.{読ま}");
+    // Each reading's forms keep lists of their own in the pool, which the
+    // readings after leave alone, and the reading's nodes share them.
+    const FeatureNode *n = fs_get(chart.lexnodes[r0].structure, sym("M:MIZEN1"));
+    ASSERT_NE(n, nullptr);
+    EXPECT_EQ(n->pooled, 1);
+    EXPECT_GE(n->values - value_pool.cells, fill);
+    EXPECT_LT(n->values - value_pool.cells, value_pool.fill);
 
     // The other direction: English forms.
     rule_run.direction = 1;
