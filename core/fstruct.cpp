@@ -45,6 +45,10 @@ void report_refused_block(const char *box_text)
 
 FeatureNode *heap_block() { return new (std::nothrow) FeatureNode[FS_BLOCK_NODES]; }
 
+// One past the highest heap block asked for since the blocks were last given
+// back: the blocks above it are none, so the giving back stops there.
+int blocks_reached;
+
 // Steps 1 to 5 of the node allocator for n consecutive nodes.
 FeatureNode *take_nodes(int n, const char *refusal_text)
 {
@@ -65,6 +69,8 @@ FeatureNode *take_nodes(int n, const char *refusal_text)
         return nullptr;
     }
     cur = N.current_block;
+    if (cur >= blocks_reached)
+        blocks_reached = cur + 1;
     if (!N.blocks[cur])
         N.blocks[cur] = fs_heap_block();
     N.block_counts[cur] = 0;
@@ -105,11 +111,12 @@ FeatureNode *fs_node_alloc_n(int n)
 
 void fs_node_blocks_free()
 {
-    for (int i = 0; i < FS_MAX_BLOCKS; i++) {
+    for (int i = 0; i < blocks_reached; i++) {
         delete[] N.blocks[i];
         N.blocks[i] = nullptr;
         N.block_counts[i] = 0;
     }
+    blocks_reached = 0;
     N.current_block = -1;
 }
 
