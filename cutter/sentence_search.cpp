@@ -404,21 +404,22 @@ int sentcut_is_abbrev(const char *t, int r)
 {
     if (!(t[r + 1] == ' ' || t[r + 1] == 0) || r < 1 || t[r - 1] == ' ')
         return -1;
-    for (int n = 3; n <= 8; ++n) {
-        int cs = r - (n - 1);
-        if (cs < sc.scan_start)
-            continue;
-        int wb = cs;
-        while (wb > sc.scan_start && !sc_white(t[wb - 1]) && t[wb - 1] != 0)
-            --wb;
-        if (wb != sc.scan_start && t[wb - 1] != ' ')
-            continue;
-        if (sentcut_skip_openers(t + wb) != t + cs)
-            continue;
-        for (const char *const *e = abbrev_tables[n - 3]; **e; ++e)
-            if (std::memcmp(t + cs, *e, static_cast<size_t>(n)) == 0)
-                return 1;
-    }
+    // The word holding the period, from the scan start at the earliest.  A
+    // candidate that began before the word would hold the white space or
+    // zero in front of it, which no abbreviation holds; so only the word's
+    // text behind its openers can be one, and only at its length.
+    int wb = r;
+    while (wb > sc.scan_start && !sc_white(t[wb - 1]) && t[wb - 1] != 0)
+        --wb;
+    if (wb != sc.scan_start && t[wb - 1] != ' ')
+        return -1;
+    int cs = static_cast<int>(sentcut_skip_openers(t + wb) - t);
+    int n = r - cs + 1;
+    if (n < 3 || n > 8)
+        return -1;
+    for (const char *const *e = abbrev_tables[n - 3]; **e; ++e)
+        if (**e == t[cs] && std::memcmp(t + cs, *e, static_cast<size_t>(n)) == 0)
+            return 1;
     return -1;
 }
 
