@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <initializer_list>
 
 #include "analysis/case_frame.h"
 #include "builtins/gen_output.h"
@@ -349,6 +348,29 @@ void bind_walk_registers()
         var_register_at(90 + i).fs = f.saved[i];
 }
 
+namespace {
+
+// The first item of a link list that the walk goes on to from item a: one
+// not visited yet (or with two mothers, walked under each), not on the walk
+// stack and not a mother of a; -1 when there is none.  The neighbour's own
+// marks are read first, as they rule out most.
+[[gnu::always_inline]] inline int unvisited_neighbour(const std::int16_t *l, int a)
+{
+    for (; l && *l >= 0; ++l) {
+        int b = *l;
+        const ChartItem *bi = item_at(b);
+        if (bi == nullptr)
+            continue;
+        if (bi->visited != 0 && !(bi->mothers && bi->mothers[0] != 0 && bi->mothers[1] != 0))
+            continue;
+        if (!on_walk_stack(b) && !item_is_mother(b, a))
+            return b;
+    }
+    return -1;
+}
+
+}  // namespace
+
 void push_unvisited_neighbours()
 {
     for (;;) {
@@ -356,21 +378,9 @@ void push_unvisited_neighbours()
         ChartItem *it = item_at(a);
         if (it == nullptr)
             return;
-        int found = -1;
-        for (const std::int16_t *l : {it->dependents, it->heads}) {
-            for (; l && *l >= 0 && found < 0; ++l) {
-                int b = *l;
-                ChartItem *bi = item_at(b);
-                if (bi == nullptr)
-                    continue;
-                // The cheap tests of the neighbour's own marks come first.
-                bool twice = bi->mothers && bi->mothers[0] != 0 && bi->mothers[1] != 0;
-                if ((bi->visited == 0 || twice) && !on_walk_stack(b) && !item_is_mother(b, a))
-                    found = b;
-            }
-            if (found >= 0)
-                break;
-        }
+        int found = unvisited_neighbour(it->dependents, a);
+        if (found < 0)
+            found = unvisited_neighbour(it->heads, a);
         if (found < 0 || S.walk_count >= WALK_STACK_SIZE)
             return;
         walk_push(found);
