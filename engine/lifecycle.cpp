@@ -437,10 +437,12 @@ int reset_sentence_pools()
     fs_pool_reset();
     fs_node_pool.current_block = -1;
     fs_node_pool.block_counts[0] = 0;
-    for (int i = 0; i < VAR_REGISTERS; ++i) {
-        std::int16_t v = i >= 60 && i < 80 ? 0 : -1;
-        var_register_at(i).item_a = var_register_at(i).item_b = v;
-    }
+    // Both items of every register -1, of 60..79 0.
+    VarRegister *regs = all_var_registers_at();
+    for (int i = 0; i < VAR_REGISTERS; ++i)
+        regs[i].item_a = regs[i].item_b = -1;
+    for (int i = 60; i < 80; ++i)
+        regs[i].item_a = regs[i].item_b = 0;
     for (int i = 0; i < 9; ++i)
         fs_clear_filled(&fixed_structs[i]);
     return 1;

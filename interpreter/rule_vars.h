@@ -56,6 +56,20 @@ inline VarRegister &var_register_at(int n)
     return var_register_store[n];
 }
 
+// Every register for writing at once, each counted as var_register_at
+// counts it.
+inline VarRegister *all_var_registers_at()
+{
+    constexpr std::uint32_t all = [] {
+        std::uint32_t bits = 0;
+        for (std::uint32_t b : local_register_bits.of)
+            bits |= b;
+        return bits;
+    }();
+    local_registers_written |= all;
+    return var_register_store;
+}
+
 // The value a variable argument of register reg passes to a built-in: its
 // structure, or none for a register above 100 whose two item numbers are -1.
 inline void *register_value(int reg)

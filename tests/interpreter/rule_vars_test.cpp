@@ -102,6 +102,25 @@ TEST(RuleVars, UnbindersUnbindEveryWrittenLocalRegister)
     }
 }
 
+// Writes through the whole-table view count as written like single ones:
+// the unbinders and the rule set start see them.
+TEST(RuleVars, WholeTableWritesCountAsWritten)
+{
+    rule_env_reset();
+    FeatureStruct fs{};
+    reset_local_registers(3);
+    clear_upper_registers();
+    VarRegister *regs = all_var_registers_at();
+    regs[54].fs = &fs;
+    regs[86].iteration = 3;
+    regs[150].item_b = 5;
+    reset_local_registers(3);
+    clear_upper_registers();
+    EXPECT_EQ(var_registers[54].fs, nullptr);
+    EXPECT_EQ(var_registers[86].iteration, 0);
+    EXPECT_EQ(var_registers[150].item_b, -1);
+}
+
 // The start of a rule set takes the second item of every register from 101
 // on back to -1, each time after fresh writes, and leaves the others and the
 // other fields alone.
