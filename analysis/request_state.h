@@ -32,8 +32,20 @@ struct SourceWord {
 struct SourceWordTable {
     SourceWord words[MAX_SOURCE_WORDS];
     int count;
+    // The last clean_tail words hold no dictionary information (their four
+    // dic_ fields -1), so the clear before a sentence passes over them.  A
+    // table cleared to zeros has no clean tail.
+    int clean_tail;
 };
 extern SourceWordTable source_word_table;
+
+// Word `word`'s dictionary information is about to be written.
+inline void source_word_dic_written(int word)
+{
+    int tail = MAX_SOURCE_WORDS - 1 - word;
+    if (tail < source_word_table.clean_tail)
+        source_word_table.clean_tail = tail;
+}
 
 // Option words read by several modules.
 struct EngineOptions {

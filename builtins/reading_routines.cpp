@@ -826,6 +826,7 @@ std::int32_t bi_lex_copy_reading_info(BuiltinArgs *a)
         return BI_FALSE;
     const LexNode &ln = chart.lexnodes[reading];
     SourceWord &sw = source_word_table.words[word];
+    source_word_dic_written(word);
     sw.dicno = static_cast<std::int8_t>(ln.dic_slot & 0xFF);
     sw.dic_record = ln.a_block;
     sw.dic_value = static_cast<std::int16_t>(ln.s_index & 0xFFFF);

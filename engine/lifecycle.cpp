@@ -455,12 +455,17 @@ int reset_word_tables()
         LexNode &ln = chart.lexnodes[i];
         ln.dic_slot = ln.a_block = ln.s_index = ln.entry_no = -1;
     }
-    for (SourceWord &w : source_word_table.words) {
+    SourceWordTable &t = source_word_table;
+    int n = t.clean_tail >= 0 && t.clean_tail <= MAX_SOURCE_WORDS ? MAX_SOURCE_WORDS - t.clean_tail
+                                                                  : MAX_SOURCE_WORDS;
+    for (int i = 0; i < n; ++i) {
+        SourceWord &w = t.words[i];
         w.dicno = -1;
         w.dic_record = -1;
         w.dic_value = -1;
         w.dic_index = -1;
     }
+    t.clean_tail = MAX_SOURCE_WORDS;
     return 1;
 }
 

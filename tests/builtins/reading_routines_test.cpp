@@ -1,6 +1,9 @@
+#include <cstring>
+
 #include <gtest/gtest.h>
 
 #include "analysis/case_frame.h"
+#include "engine/lifecycle.h"
 #include "engine/request.h"
 #include "interpreter/builtin_slots.h"
 #include "tests/builtins/reading_env.h"
@@ -233,6 +236,7 @@ TEST(ReadingRoutines, MakeReadingsAndReadingInfo)
     reading_env_reset();
     int k = make_item("#A.{a}");
     int r = add_reading(k, "#LEX.{x}", 4);
+    reset_word_tables();
     chart.lexnodes[r].dic_slot = 0x104;
     chart.lexnodes[r].a_block = 123456;
     chart.lexnodes[r].s_index = 0x12345;
@@ -260,6 +264,16 @@ TEST(ReadingRoutines, MakeReadingsAndReadingInfo)
     EXPECT_EQ(sw.dic_record, 123456);
     EXPECT_EQ(sw.dic_value, 0x2345);
     EXPECT_EQ(sw.dic_index, 7);
+    // The clear before a sentence takes the written word back to none, and
+    // every word of a table cleared to zeros.
+    reset_word_tables();
+    EXPECT_EQ(sw.dicno, -1);
+    EXPECT_EQ(sw.dic_record, -1);
+    EXPECT_EQ(sw.dic_value, -1);
+    EXPECT_EQ(sw.dic_index, -1);
+    std::memset(&source_word_table, 0, sizeof source_word_table);
+    reset_word_tables();
+    EXPECT_EQ(source_word_table.words[MAX_SOURCE_WORDS - 1].dicno, -1);
     EXPECT_EQ(call_slot(builtin_slot_of("bi_lex_copy_reading_info"),
                         arg_bytes({{60, {"W"}}, {60, {"BIG"}}})),
               -1);
