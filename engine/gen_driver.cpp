@@ -492,11 +492,7 @@ namespace {
 
 int run_groups()
 {
-    for (int i = 0; i < 200; ++i) {
-        if (i >= 50 && i < 90)
-            continue;
-        var_register_at(i).item_a = var_register_at(i).item_b = -1;
-    }
+    clear_register_items();
     S.gen_walk_start = dep_links.root_item;
     for (int n = GEN_FIRST_GROUP; n <= GEN_LAST_GROUP; ++n) {
         if (!group_selected(n))

@@ -112,6 +112,17 @@ void clear_upper_registers()
         var_register_store[r].item_b = -1;
 }
 
+void clear_register_items()
+{
+    // Stored in two plain loops: the local blocks are passed over whole, and
+    // of the registers written only those from 101 on have a bit to set.
+    for (int r = 0; r < 50; ++r)
+        var_register_store[r].item_a = var_register_store[r].item_b = -1;
+    for (int r = 90; r < VAR_REGISTERS; ++r)
+        var_register_store[r].item_a = var_register_store[r].item_b = -1;
+    local_registers_written |= UPPER_REGISTERS_BIT;
+}
+
 void reset_local_registers(int mode)
 {
     unbind_ten(50);

@@ -131,4 +131,7 @@ void reset_registers(int mode);
 // Sets the second item of every register from 101 on to -1 (the start of a
 // rule set); passes over them while none was written since.
 void clear_upper_registers();
+// Sets both items of every register outside the local blocks (50 to 89) to
+// -1, the rest of each register as it is (the start of generation).
+void clear_register_items();
 void reset_local_registers(int mode);

@@ -143,6 +143,35 @@ TEST(RuleVars, UpperRegistersLoseTheirSecondItemAtEachRuleSet)
     }
 }
 
+// The start of generation takes both items of every register outside the
+// local blocks to -1 and leaves the local blocks and the other fields alone;
+// a later rule set start still clears the upper registers written since.
+TEST(RuleVars, RegisterItemsClearedOutsideTheLocalBlocks)
+{
+    rule_env_reset();
+    FeatureStruct fs{};
+    const int regs[] = {0, 49, 50, 89, 90, 100, 101, 199};
+    for (int n : regs) {
+        VarRegister &r = var_register_at(n);
+        r.fs = &fs;
+        r.item_a = r.item_b = 3;
+        r.iteration = 2;
+    }
+    clear_upper_registers();  // no upper register counts as written now
+    clear_register_items();
+    for (int n : regs) {
+        const VarRegister &r = var_registers[n];
+        const int want = n >= 50 && n < 90 ? 3 : -1;
+        EXPECT_EQ(r.item_a, want) << "register " << n;
+        EXPECT_EQ(r.item_b, want) << "register " << n;
+        EXPECT_EQ(r.fs, &fs) << "register " << n;
+        EXPECT_EQ(r.iteration, 2) << "register " << n;
+    }
+    var_register_store[150].item_b = 5;  // as a rule set's own write leaves it
+    clear_upper_registers();
+    EXPECT_EQ(var_registers[150].item_b, -1);
+}
+
 TEST(RuleVars, RuleVarIndex)
 {
     const int cases[][2] = {{95, -1}, {90, -1}, {99, -1}, {89, 89}, {100, 100}, {0, 0}, {101, 101}};
