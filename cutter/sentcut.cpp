@@ -163,10 +163,11 @@ int grow_half(int h, int32_t need)
 }
 
 // Cleans the stored line: full-width spaces become two blanks, one trailing
-// blank goes.  The new length.
-int32_t finish_line(char *t, int32_t n)
+// blank goes.  wide: the line holds a double-byte character.  The new
+// length.
+int32_t finish_line(char *t, int32_t n, bool wide)
 {
-    for (int32_t i = 0; i < n; ++i) {
+    for (int32_t i = 0; wide && i < n; ++i) {
         unsigned char c = static_cast<unsigned char>(t[i]);
         if (!is_sjis_lead(c) || i + 1 >= n)
             continue;
@@ -241,6 +242,7 @@ int read_line(int h, std::FILE *f, int32_t *indent, int8_t *soft)
     }
     int32_t n = 0;
     int last = -1;
+    bool wide = false;
     for (;;) {
         int c = next_byte(f);
         if (c == EOF) {
@@ -248,6 +250,17 @@ int read_line(int h, std::FILE *f, int32_t *indent, int8_t *soft)
                 return -2;
             sc.eof_line = 1;
             break;
+        }
+        // A blank or a printable ASCII byte, the common case, is stored as
+        // it is.
+        if (c >= 0x20 && c < 0x7F && n < SC_LINE_CUT) {
+            last = c;
+            if (ensure_room(h, start + n + 2) < 0)
+                return -2;
+            if (c != ' ' && *indent < 0)
+                *indent = n;
+            sc.half[h][1 + start + n++] = static_cast<char>(c);
+            continue;
         }
         // A line ends at LF or CR LF; a CR alone and a NUL read as blanks,
         // as every other way into the system reads them.
@@ -305,6 +318,7 @@ int read_line(int h, std::FILE *f, int32_t *indent, int8_t *soft)
             char *t = sc.half[h] + 1 + start;
             t[n] = static_cast<char>(c);
             t[n + 1] = d == 0 ? ' ' : static_cast<char>(d);
+            wide = true;
             if (*indent < 0 && !(c == 0x81 && d == 0x40))
                 *indent = n;
             n += 2;
@@ -324,7 +338,7 @@ int read_line(int h, std::FILE *f, int32_t *indent, int8_t *soft)
     if (ensure_room(h, start + n + 1) < 0)
         return -2;
     char *t = sc.half[h] + 1 + start;
-    n = finish_line(t, n);
+    n = finish_line(t, n, wide);
     t[n] = 0;
     if (n == 0)
         *indent = -1;
