@@ -326,10 +326,23 @@ int emit_part()
     return 1;
 }
 
-bool break_char(char c)
+constexpr bool break_char(char c)
 {
     return c == ' ' || c == '!' || c == '.' || c == ':' || c == ';' || c == '?';
 }
+
+// Bytes the piece copy takes as they stand: no blank, word break, hyphen or
+// lead byte.
+struct PlainBytes {
+    bool of[256];
+};
+constexpr PlainBytes plain_bytes = [] {
+    PlainBytes p{};
+    for (int c = 1; c < 256; ++c)
+        p.of[c] = !break_char(static_cast<char>(c)) && c != '-' &&
+                  !is_sjis_lead(static_cast<unsigned char>(c));
+    return p;
+}();
 
 // Part two of a hyphenated word: the next line's first word, trimmed.
 int second_part(int next, char *out, int cap)
@@ -553,6 +566,11 @@ int sentcut_build_sentence(int, int)
         int copy_start = col;
         for (int i = col; t[i] && i < stop;) {
             auto c = static_cast<unsigned char>(t[i]);
+            if (plain_bytes.of[c] && piece_len < SC_PIECE_MAX) {
+                piece[piece_len++] = static_cast<char>(c);
+                ++i;
+                continue;
+            }
             bool two = is_sjis_lead(c) && t[i + 1];
             if (piece_len >= SC_PIECE_MAX || (piece_len == SC_PIECE_MAX - 1 && two))
                 if (emit_part() < 0)
