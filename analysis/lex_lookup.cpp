@@ -107,13 +107,27 @@ static int lex_unpack_entries(const unsigned char *data, int len, DicLookupState
     return 1;
 }
 
+static bool is_letter(int pos)
+{
+    return pos < lex.length && (lex.cls[pos] == LEX_LOWER || lex.cls[pos] == LEX_UPPER);
+}
+
 // One key: "e" and the token.  Longer matches replace the state, equal
-// ones add to it, shorter ones are ignored.
+// ones add to it, shorter ones are ignored.  A match whose last part is one
+// letter after a hyphen, with letters going on (three-d in three-day), ends
+// inside the next word: the key before the hyphen is looked up instead.
 static int lookup_key(const char *key, int start, DicLookupState *s, DicHandle *dic)
 {
     static unsigned char buf[LEX_KEYDATA_MAX];
     int matched = 0;
     int n = D_SearchLongest(dic, key, &matched, reinterpret_cast<char *>(buf), sizeof buf);
+    int cut = start + matched - 2;  // the match's last letter
+    if (n >= 0 && matched > 3 && key[matched - 2] == '-' && is_letter(cut) && is_letter(cut + 1)) {
+        char shorter[LEX_MAX_TOKEN + 2];
+        std::memcpy(shorter, key, matched - 2);
+        shorter[matched - 2] = 0;
+        n = D_SearchLongest(dic, shorter, &matched, reinterpret_cast<char *>(buf), sizeof buf);
+    }
     if (n < 0) {
         // A key whose data does not fit is reported, never passed over in
         // silence; the buffer holds the largest key data there is.
@@ -134,11 +148,6 @@ static int lookup_key(const char *key, int start, DicLookupState *s, DicHandle *
         s->end = static_cast<int16_t>(end);
     }
     return lex_unpack_entries(buf, n, s, key + 1, toklen) < 0 ? -100 : 1;
-}
-
-static bool is_letter(int pos)
-{
-    return pos < lex.length && (lex.cls[pos] == LEX_LOWER || lex.cls[pos] == LEX_UPPER);
 }
 
 // A capitalised word that no key covers whole is a name (Tottori,

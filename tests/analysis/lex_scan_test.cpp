@@ -47,6 +47,10 @@ const FixtureWord fixture_words[] = {
     {"apple", {{1, 11}}, 1},
     {"Apple", {{1, 11}}, 1},
     {"many", {{1, 11}}, 16},
+    {"three", {{1, 11}}, 1},
+    {"three-d", {{1, 11}}, 1},  // a key ending in one letter after a hyphen
+    {"day", {{1, 11}}, 1},
+    {"ay", {{1, 11}}, 1},        // the letters after it: three-d ay
     {"dog^days", {{1, 11}}, 1},  // a multi-word key
     {"went", {{5, 53}}, 1},
     {"went^in", {{5, 53}}, 1},
@@ -212,6 +216,9 @@ const SentenceCase sentence_cases[] = {
     {"Dog days xyzzy", "Dog days/0 xyzzy/1"},
     // nor from a word joined by a hyphen to the word before it
     {"He saw hot-dog days.", "He/0 saw/0 hot/1 -/6 dog/0 days/1 ./2"},
+    // a key's one letter after a hyphen is no word's beginning
+    {"He saw three-d.", "He/0 saw/0 three-d/0 ./2"},
+    {"He saw three-day dogs.", "He/0 saw/0 three/0 -/6 day/0 dogs/1 ./2"},
     // nor when its last word begins a longer key of its own
     {"He went in.", "He/0 went in/0 ./2"},
     {"He went in a rush.", "He/0 went/0 in a rush/0 ./2"},
