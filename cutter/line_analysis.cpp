@@ -60,8 +60,9 @@ int16_t *column_candidates(const char *t, int n, int indent)
 {
     int count = 0;
     positions[count++] = static_cast<int16_t>(indent);
+    // Most bytes follow neither: that test comes first.
     for (int i = indent + 1; i < n; ++i)
-        if (t[i] != ' ' && t[i] != ')' && (t[i - 1] == ' ' || t[i - 1] == ')'))
+        if ((t[i - 1] == ' ' || t[i - 1] == ')') && t[i] != ' ' && t[i] != ')')
             positions[count++] = static_cast<int16_t>(i);
     return make_list(count);
 }
