@@ -154,8 +154,13 @@ bool has_room(const EdgeLine &line)
 void convert_chars(EdgeLine &line, std::string_view text)
 {
     for (size_t at = 0; at < text.size();) {
-        if (static_cast<unsigned char>(text[at]) < 0x80) {
-            line.sjis.push_back(text[at++]);
+        // A run of ASCII is its own Shift-JIS form.
+        size_t ascii = at;
+        while (ascii < text.size() && static_cast<unsigned char>(text[ascii]) < 0x80)
+            ++ascii;
+        if (ascii > at) {
+            line.sjis.append(text.substr(at, ascii - at));
+            at = ascii;
             continue;
         }
         Utf8Char c = utf8_decode(text, at);
@@ -319,12 +324,12 @@ size_t convert_token(EdgeLine &line, std::string_view token, std::string_view re
 void choose_stem(EdgeLine &line)
 {
     static const char *const stems[] = {"ZqX", "ZqJ", "ZvQ", "XqZ", "QzV"};
+    std::string lower = line.utf8;
+    for (char &c : lower)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
     for (const char *s : stems) {
         std::strcpy(line.stem, s);
-        std::string lower = line.utf8;
-        for (char &c : lower)
-            if (c >= 'A' && c <= 'Z')
-                c = static_cast<char>(c - 'A' + 'a');
         std::string needle = s;
         for (char &c : needle)
             if (c >= 'A' && c <= 'Z')
@@ -423,6 +428,15 @@ void normalise(std::string_view in, EdgeLine &line, bool keep_lines)
             at += end;
             continue;
         }
+        // A run of printable ASCII goes in as it is.
+        size_t plain = at;
+        while (plain < in.size() && in[plain] >= 0x20 && in[plain] < 0x7F)
+            ++plain;
+        if (plain > at) {
+            line.utf8.append(in.substr(at, plain - at));
+            at = plain;
+            continue;
+        }
         unsigned char b = static_cast<unsigned char>(in[at]);
         if (b < 0x80) {
             line.utf8.push_back(b < 0x20 || b == 0x7F ? ' ' : static_cast<char>(b));
@@ -461,9 +475,9 @@ void read_text(std::string_view in, EdgeLine &line, bool keep_lines)
             ++at;
             continue;
         }
-        size_t end = text.find_first_of(" \n", at);
-        if (end == std::string_view::npos)
-            end = text.size();
+        size_t end = at;
+        while (end < text.size() && text[end] != ' ' && text[end] != '\n')
+            ++end;
         at = end + convert_token(line, text.substr(at, end - at), text.substr(end));
     }
 }

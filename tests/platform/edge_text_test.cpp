@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -167,6 +168,111 @@ TEST(EdgeText, WhatFindsNoRoomIsToldByLine)
     EXPECT_EQ(text.problems[0].line, 2);
     const std::string emoji = u8s(u8"😀");
     EXPECT_NE(text.problems[0].what.find(emoji), std::string::npos) << text.problems[0].what;
+}
+
+}  // namespace
+
+namespace {
+
+// The bytes of s, escaped where not plain ASCII.
+std::string escaped(const std::string &s)
+{
+    std::string out;
+    for (char c : s) {
+        unsigned char b = static_cast<unsigned char>(c);
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "\\x%02X", b);
+        out += b >= 0x20 && b < 0x7F && b != '\\' ? std::string(1, c) : std::string(hex);
+    }
+    return out;
+}
+
+// Everything reading a line yields: the text, the engine's text, the held
+// texts and the problems.
+std::string reading_of(const EdgeLine &line)
+{
+    std::string all = line.utf8 + "|" + line.sjis;
+    for (const std::string &h : line.held)
+        all += "|held " + h;
+    for (const EdgeProblem &p : line.problems)
+        all += "|" + std::to_string(p.line) + " " + p.what;
+    return escaped(all);
+}
+
+// Runs of plain bytes and single characters of every kind read alike:
+// controls, bad bytes, cut sequences, characters without a Shift-JIS form.
+TEST(EdgeText, MixedBytesReadAsBefore)
+{
+    struct Case {
+        std::string in;
+        bool lines;
+        const char *reading;
+        const char *out_of_sjis;  // the line's engine text read back
+    } cases[] = {
+        {"plain words, with stops!", false, "plain words, with stops!|plain words, with stops!",
+         "plain words, with stops!"},
+        {std::string("tab\there\x01\x7F del\0end", 20), false,
+         "tab here   del end  |tab here   del end  ", "tab here   del end  "},
+        {"bad \xFF\xFE bytes \xC3", false,
+         "bad \\xEF\\xBF\\xBD\\xEF\\xBF\\xBD bytes \\xEF\\xBF\\xBD|bad ZqXaa bytes ZqXab|held "
+         "\\xEF\\xBF\\xBD\\xEF\\xBF\\xBD|held \\xEF\\xBF\\xBD|1 byte 0xFF is not UTF-8 (read as "
+         "U+FFFD)|1 byte 0xFE is not UTF-8 (read as U+FFFD)|1 byte 0xC3 is not UTF-8 (read as "
+         "U+FFFD)",
+         "bad \\xEF\\xBF\\xBD\\xEF\\xBF\\xBD bytes \\xEF\\xBF\\xBD"},
+        {"x\xC2\x85y \xC2\xA0z \xED\xA0\x80s", false,
+         "x y \\xC2\\xA0z \\xEF\\xBF\\xBD\\xEF\\xBF\\xBD\\xEF\\xBF\\xBDs|x y  z ZqXaa s|held "
+         "\\xEF\\xBF\\xBD\\xEF\\xBF\\xBD\\xEF\\xBF\\xBD|1 byte 0xED is not UTF-8 (read as "
+         "U+FFFD)|1 byte 0xA0 is not UTF-8 (read as U+FFFD)|1 byte 0x80 is not UTF-8 (read as "
+         "U+FFFD)",
+         "x y  z \\xEF\\xBF\\xBD\\xEF\\xBF\\xBD\\xEF\\xBF\\xBDs"},
+        {"glued\xF0\x9F\x98\x80word \xE2\x80\x8B \xE2\x80\x9Cq\xE2\x80\x9D", false,
+         "glued\\xF0\\x9F\\x98\\x80word \\xE2\\x80\\x8B \\xE2\\x80\\x9Cq\\xE2\\x80\\x9D|glued "
+         "ZqXaa word  \"q\"|held \\xF0\\x9F\\x98\\x80",
+         "glued\\xF0\\x9F\\x98\\x80word  \"q\""},
+        {"\xEF\xBD\xB1 kana \xE3\x81\x82\xE3\x81\x84 \xCE\xA9", false,
+         "\\xEF\\xBD\\xB1 kana \\xE3\\x81\\x82\\xE3\\x81\\x84 \\xCE\\xA9|\\xB1 kana "
+         "\\x82\\xA0\\x82\\xA2 \\x83\\xB6",
+         "\\xEF\\xBD\\xB1 kana \\xE3\\x81\\x82\\xE3\\x81\\x84 \\xCE\\xA9"},
+        {"one\r\ntwo\tthree\rfour\n\xFF five\n", true,
+         "one\\x0Atwo three four\\x0A\\xEF\\xBF\\xBD five\\x0A|one\\x0Atwo three four\\x0AZqXaa "
+         "five\\x0A|held \\xEF\\xBF\\xBD|3 byte 0xFF is not UTF-8 (read as U+FFFD)",
+         "one\\x0Atwo three four\\x0A\\xEF\\xBF\\xBD five\\x0A"},
+        {"zqx ZQJ \xF0\x9F\x98\x80 $40 \xE2\x82\xAC"
+         "5 million",
+         false,
+         "zqx ZQJ \\xF0\\x9F\\x98\\x80 $40 \\xE2\\x82\\xAC5 million|zqx ZQJ ZvQaa 40 dollars 5 "
+         "million euros|held \\xF0\\x9F\\x98\\x80",
+         "zqx ZQJ \\xF0\\x9F\\x98\\x80 40 dollars 5 million euros"},
+    };
+    for (const Case &c : cases) {
+        EdgeLine line;
+        if (c.lines)
+            edge_text_in_lines(c.in, line);
+        else
+            edge_text_in(c.in, line);
+        EXPECT_EQ(reading_of(line), c.reading) << escaped(c.in);
+        EXPECT_EQ(escaped(edge_text_out(line.sjis, line)), c.out_of_sjis) << escaped(c.in);
+    }
+}
+
+// Shift-JIS answers with bad bytes, cut characters and the user area.
+TEST(EdgeText, ShiftJisAnswersWithBadBytesReadAsBefore)
+{
+    struct Case {
+        std::string sjis;
+        const char *utf8;
+    } cases[] = {
+        {"\x82\xA0\x82\xA2 ok \x5C\x7E", "\\xE3\\x81\\x82\\xE3\\x81\\x84 ok \\x5C~"},
+        {"\x82\xA0\x82", "\\xE3\\x81\\x82?"},
+        {"\x80\xFF\xA0 \x81\x7F \x81", "??? ?\\x7F ?"},
+        {"\xF0\x40\xA1\xDF\x87\x40\xFA\x40",
+         "\\xEE\\x80\\x80\\xEF\\xBD\\xA1\\xEF\\xBE\\x9F\\xE2\\x91\\xA0\\xE2\\x85\\xB0"},
+        {std::string("a\0b\x83\x41", 5), "a\\x00b\\xE3\\x82\\xA2"},
+    };
+    EdgeLine none;
+    for (const Case &c : cases) {
+        EXPECT_EQ(escaped(edge_text_out(c.sjis, none)), c.utf8) << escaped(c.sjis);
+    }
 }
 
 }  // namespace
