@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "analysis/am_init.h"
 #include "analysis/lex_scan.h"
@@ -279,6 +280,36 @@ static int longest_join(DicHandle *dic, JoinKey *k, int below, unsigned char *bu
     return -1;
 }
 
+// Whether the word of [start, end] is about or around and a number follows
+// it (written in digits or as a word): the word is then the amount's
+// (brought about 20 people 約20人), not a verb's particle.
+static bool approximates_number(int start, int end)
+{
+    static const char *const kApprox[] = {"about", "around"};
+    static const char *const kNumbers[] = {
+        "two",   "three",   "four",   "five",    "six",     "seven",    "eight",  "nine",
+        "ten",   "eleven",  "twelve", "fifteen", "twenty",  "thirty",   "forty",  "fifty",
+        "sixty", "seventy", "eighty", "ninety",  "hundred", "thousand", "million"};
+    auto word_is = [](int from, int to, const char *const *list, size_t count) {
+        for (size_t i = 0; i < count; ++i)
+            if (static_cast<int>(std::strlen(list[i])) == to - from + 1 &&
+                std::memcmp(lex.lower + from, list[i], to - from + 1) == 0)
+                return true;
+        return false;
+    };
+    if (!word_is(start, end, kApprox, std::size(kApprox)))
+        return false;
+    int next = end + 2;
+    if (end + 1 >= lex.length || lex.cls[end + 1] != LEX_BLANK || next >= lex.length)
+        return false;
+    if (lex.cls[next] == LEX_DIGIT)
+        return true;
+    int next_end = next;
+    while (is_letter(next_end + 1))
+        ++next_end;
+    return is_letter(next) && word_is(next, next_end, kNumbers, std::size(kNumbers));
+}
+
 int lex_lookup_joined(const char *text, DicLookupState *state, DicHandle *dic)
 {
     (void)text;
@@ -315,7 +346,7 @@ int lex_lookup_joined(const char *text, DicLookupState *state, DicHandle *dic)
                     : -1;
         if (j == -100)
             return -100;
-        if (j >= 0) {
+        if (j >= 0 || approximates_number(last_start, k.text_end[i])) {
             below = i;
             continue;
         }
