@@ -115,6 +115,9 @@ void sentcut_char_classes(const char *text, int n, int8_t *cls)
         cls[0] = SCC_DIGIT;
     for (int i = 1; i < n; ++i) {
         char c = text[i];
+        // Only these bytes can change their class.
+        if (c != ',' && c != '.' && c != '+' && c != '=' && c != '*' && c != '/' && c != '\'')
+            continue;
         bool after_digit = cls[i - 1] == SCC_DIGIT;
         bool before_digit = sc_digit(text[i + 1]);
         bool after_blank = cls[i - 1] == SCC_BLANK;
