@@ -211,8 +211,8 @@ TEST(EdgeText, MixedBytesReadAsBefore)
     } cases[] = {
         {"plain words, with stops!", false, "plain words, with stops!|plain words, with stops!",
          "plain words, with stops!"},
-        {std::string("tab\there\x01\x7F del\0end", 20), false,
-         "tab here   del end  |tab here   del end  ", "tab here   del end  "},
+        {std::string("tab\there\x01\x7F del\0end", 18), false,
+         "tab here   del end|tab here   del end", "tab here   del end"},
         {"bad \xFF\xFE bytes \xC3", false,
          "bad \\xEF\\xBF\\xBD\\xEF\\xBF\\xBD bytes \\xEF\\xBF\\xBD|bad ZqXaa bytes ZqXab|held "
          "\\xEF\\xBF\\xBD\\xEF\\xBF\\xBD|held \\xEF\\xBF\\xBD|1 byte 0xFF is not UTF-8 (read as "
