@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -77,6 +78,38 @@ TEST(TextConvert, FitNeverSplitsADoubleByteCharacter)
     } cases[] = {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 3}, {5, 3}, {6, 5}, {99, 5}};
     for (const Case &c : cases)
         EXPECT_EQ(sjis_fit(s, std::strlen(s), c.cap), c.fit) << "cap " << c.cap;
+}
+
+// The lossy reading of at most two bytes as iconv reading them whole gives
+// it: what converts, then '?' for the byte it stops at, then the rest.
+std::string lossy_whole(std::string_view s)
+{
+    std::string out, first, second;
+    if (text_recode("UTF-8", "CP932", s, out) == 1)
+        return out;
+    if (s.size() < 2)
+        return "?";
+    bool second_reads = text_recode("UTF-8", "CP932", s.substr(1), second) == 1;
+    if (text_recode("UTF-8", "CP932", s.substr(0, 1), first) != 1)
+        first = "?";
+    return first + (second_reads ? second : "?");
+}
+
+// Every byte and every pair of bytes, read twice (the second time from what
+// the first kept), and pairs inside a longer text.
+TEST(TextConvert, LossyReadingOfEveryByteAndPair)
+{
+    for (int round = 0; round < 2; ++round)
+        for (int a = 0; a < 256; ++a) {
+            const std::string one(1, static_cast<char>(a));
+            ASSERT_EQ(sjis_to_utf8_lossy(one), lossy_whole(one)) << "byte " << a;
+            for (int b = 0; b < 256; ++b) {
+                const std::string two = one + static_cast<char>(b);
+                ASSERT_EQ(sjis_to_utf8_lossy(two), lossy_whole(two)) << a << " " << b;
+            }
+        }
+    const std::string text = "ab\x82\xA0\x81\x7F\x82\xA0\xFFz\x81";
+    EXPECT_EQ(sjis_to_utf8_lossy(text), "ab" + u8s(u8"あ") + "?\x7F" + u8s(u8"あ") + "?z?");
 }
 
 }  // namespace
