@@ -630,12 +630,18 @@ bool cell_has_state_reading(const SymbolId *readings, SymbolId easp, SymbolId st
     return false;
 }
 
-bool cell_has_jtype(const SymbolId *readings, SymbolId type)
+// Whether some reading of the cell holds `value` under `feature`.
+bool cell_has_value(const SymbolId *readings, SymbolId feature, SymbolId value)
 {
     for (; readings && *readings >= 0; ++readings)
-        if (holds(own_values(reading_fs(*readings), vocab.JTYPE), type))
+        if (holds(own_values(reading_fs(*readings), feature), value))
             return true;
     return false;
+}
+
+bool cell_has_jtype(const SymbolId *readings, SymbolId type)
+{
+    return cell_has_value(readings, vocab.JTYPE, type);
 }
 
 // Whether the cell is a form of be, with not and one adverb allowed between
@@ -689,6 +695,20 @@ bool predicate_ends_after(const int *cells, int n, int at)
     return adverb || !cell_has_class(next, {vocab.N, vocab.PRON, vocab.DET, vocab.ADJ, vocab.V});
 }
 
+// Whether the subject of the be before cell `at` is of class `cls`: the
+// noun right before the particle (Is the sun up?) or right before be, with
+// not and one adverb allowed between be and the particle (The sun is up).
+bool subject_of_class(const int *cells, int at, SymbolId be, SymbolId oclass, SymbolId cls)
+{
+    int j = at - 1;
+    if (j >= 0 && cell_has_value(reading_list(cells[j]), oclass, cls))
+        return true;
+    while (j >= 0 && at - j <= 3 && !cell_has_jtype(reading_list(cells[j]), be))
+        --j;
+    return j > 0 && cell_has_jtype(reading_list(cells[j]), be) &&
+           cell_has_value(reading_list(cells[j - 1]), oclass, cls);
+}
+
 }  // namespace
 
 int lat_select_state_particles()
@@ -697,6 +717,9 @@ int lat_select_state_particles()
     if (sym_lookup("EASP", &easp) < 0 || easp < 0 || sym_lookup("STAT", &stat) < 0 || stat < 0 ||
         sym_lookup("BE", &be) < 0 || be < 0 || sym_lookup("NOT", &neg) < 0 || neg < 0)
         return 1;
+    SymbolId vsubj = -1, oclass = -1;
+    if (sym_lookup("VSUBJ", &vsubj) < 0 || sym_lookup("OCLASS", &oclass) < 0)
+        vsubj = -1;
     int cells[CHART_MAX_CELLS];
     int n = 0;
     for (CellWalk c; c.valid() && n < CHART_MAX_CELLS; c.advance())
@@ -707,9 +730,20 @@ int lat_select_state_particles()
             continue;
         bool state = (be_before(cells, i, be, neg) || be_first_before(cells, i, be)) &&
                      predicate_ends_after(cells, n, i);
+        // A state said only of subjects of a class (VSUBJ on the sense: the
+        // sun is up 昇って, the lights are out 消えて) needs a subject of it;
+        // else the word keeps its other readings (he is out 外に).
+        auto fits = [&](const FeatureStruct *fs) {
+            SymbolId cls = vsubj >= 0 ? first_value(fs, vsubj) : -1;
+            return cls < 0 || subject_of_class(cells, i, be, oclass, cls);
+        };
+        bool fitting = false;
+        for (const SymbolId *r = readings; state && r && *r >= 0; ++r)
+            fitting =
+                fitting || (is_state_reading(reading_fs(*r), easp, stat) && fits(reading_fs(*r)));
         int16_t kept[CHART_MAX_LEXNODES + 1];
         bool dropped = select_readings(readings, kept, [&](const FeatureStruct *fs) {
-            return is_state_reading(fs, easp, stat) == state;
+            return is_state_reading(fs, easp, stat) ? fitting && fits(fs) : !fitting;
         });
         if (dropped && kept[0] >= 0)
             lat_replace_readings(kept, cells[i]);
