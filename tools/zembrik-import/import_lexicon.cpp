@@ -7,6 +7,7 @@
 #include <sstream>
 #include <unordered_map>
 
+#include "tools/zembrik-import/english_fields.h"
 #include "tools/zembrik-import/text_codec.h"
 #include "tools/zembrik-import/word_derivation.h"
 
@@ -489,146 +490,6 @@ void derive_adverbs(const std::map<std::string, int> &heads,
     }
 }
 
-int syllables(const std::string &w)
-{
-    int n = 0;
-    bool prev_vowel = false;
-    for (char c : w) {
-        bool v = c == 'a' || c == 'e' || c == 'i' || c == 'o' || c == 'u' || c == 'y';
-        if (v && !prev_vowel)
-            n++;
-        prev_vowel = v;
-    }
-    if (w.size() > 2 && w.back() == 'e' && w[w.size() - 2] != 'l' && n > 1)
-        n--;
-    return n;
-}
-
-// A phrase's forms are those of its words, which the dictionary builder
-// makes (gave^up, traffic^lights): it has no exceptions of its own.
-const std::vector<std::string> *exc_of(const WordnetData *wn, WnPos pos, const std::string &w)
-{
-    if (!wn || w.find('^') != std::string::npos)
-        return nullptr;
-    auto it = wn->exc[pos].find(w);
-    return it == wn->exc[pos].end() ? nullptr : &it->second;
-}
-
-// WordNet writes the words of a phrase joined by "_".
-const WnWord *wn_word(const WordnetData *wn, WnPos pos, const std::string &w)
-{
-    if (!wn)
-        return nullptr;
-    std::string lemma = w;
-    std::replace(lemma.begin(), lemma.end(), '^', '_');
-    auto it = wn->words[pos].find(lemma);
-    return it == wn->words[pos].end() ? nullptr : &it->second;
-}
-
-// The past of the regular paradigm (without doubling: stopped is an
-// exception of WordNet's).
-std::string regular_past(const std::string &w)
-{
-    if (word_ends_with(w, "e"))
-        return w + "d";
-    if (w.size() > 1 && word_ends_with(w, "y") &&
-        std::string("aeiou").find(w[w.size() - 2]) == std::string::npos)
-        return w.substr(0, w.size() - 1) + "ied";
-    return w + "ed";
-}
-
-// English inflection fields of a sense.
-void english_fields(const WordnetData *wn, const std::string &head, ImportSense &s)
-{
-    switch (s.pos) {
-    case EPOS_NOUN: {
-        const WnWord *w = wn_word(wn, WN_NOUN, head);
-        // A compound WordNet lacks is classed by its last word, its head
-        // (older brother: brother, a person).
-        if (!w && head.find('^') != std::string::npos)
-            w = wn_word(wn, WN_NOUN, head.substr(head.rfind('^') + 1));
-        int lex = w ? w->lexfile : -1;
-        s.lexfile = lex;
-        if (w)
-            s.oclass = w->oclass;
-        if (lex == 27) {  // noun.substance
-            s.esubinfl = "S";
-            s.cnt = "U";
-        } else {
-            s.esubinfl = "SP";
-            // act, attribute, cognition, feeling, food, phenomenon, possession,
-            // process, state: counted and uncounted alike
-            bool both = lex == 4 || lex == 7 || lex == 9 || lex == 12 || lex == 13 || lex == 19 ||
-                        lex == 21 || lex == 22 || lex == 26;
-            s.cnt = both ? "C/U" : "C";
-            if (const std::vector<std::string> *x = exc_of(wn, WN_NOUN, head))
-                s.forms.emplace_back("M:PL", x->front());
-        }
-        break;
-    }
-    case EPOS_VERB:
-        s.esubinfl = "ALL";
-        if (const WnWord *w = wn_word(wn, WN_VERB, head))
-            s.vframe = import_verb_frames(w->first_frames);
-        if (s.vframe.empty() && import_particle_verb_takes_ing(head))
-            s.vframe = "ING";
-        if (const std::vector<std::string> *x = exc_of(wn, WN_VERB, head)) {
-            s.forms = import_verb_forms(head, *x);
-            // One exception made from the base for past and participle alike
-            // (spilt, burnt, shown, pled) is a variant: the regular -ed form
-            // stands beside it (spilled, pleaded), unless that spelling is a
-            // noun, verb or adverb of its own (an adjective of that spelling is
-            // the participle itself: dreamed, shaved).  A doubled consonant
-            // after one syllable is the only spelling (hopped, not hoped, which
-            // is hope's; stopped).
-            std::string regular = regular_past(head);
-            bool other_word = false;
-            for (int p : {WN_NOUN, WN_VERB, WN_ADV})
-                other_word = other_word || wn->words[p].count(regular);
-            std::string *ed = nullptr, *en = nullptr;
-            for (auto &[code, text] : s.forms) {
-                if (code == "M:ED")
-                    ed = &text;
-                if (code == "M:EN")
-                    en = &text;
-            }
-            bool from_base =
-                ed && (ed->compare(0, head.size(), head) == 0 ||
-                       ed->compare(0, head.size() - 1, head, 0, head.size() - 1) == 0 ||
-                       (head.size() >= 4 && ed->compare(0, 3, head, 0, 3) == 0));
-            bool doubled = ed && syllables(head) == 1 && *ed == head + head.back() + "ed";
-            if (ed && en && *ed == *en && from_base && *ed != regular && !other_word && !doubled) {
-                *ed += "/" + regular;
-                *en += "/" + regular;
-            }
-        }
-        break;
-    case EPOS_ADJ: {
-        const std::vector<std::string> *x = exc_of(wn, WN_ADJ, head);
-        if (x)
-            s.forms = import_degree_forms(*x);
-        int n = syllables(head);
-        bool short_word = n == 1 || (n == 2 && word_ends_with(head, "y"));
-        s.esubinfl = !s.forms.empty() || short_word ? "ALL" : "MORE";
-        break;
-    }
-    case EPOS_ADV: {
-        const std::vector<std::string> *x = exc_of(wn, WN_ADV, head);
-        if (x)
-            s.forms = import_degree_forms(*x);
-        if (!s.forms.empty() || (syllables(head) == 1 && wn_word(wn, WN_ADJ, head)))
-            s.esubinfl = "ALL";
-        else if (word_ends_with(head, "ly"))
-            s.esubinfl = "MORE";
-        else
-            s.esubinfl = "SURF";
-        break;
-    }
-    default:
-        break;
-    }
-}
-
 // Splits a verb's renderings into the transitive and the intransitive sense
 // by the renderings' vt/vi marks; unmarked ones follow the English verb.  A
 // verb of a particle and a preposition (live up to, get on with) always has
@@ -637,7 +498,7 @@ void english_fields(const WordnetData *wn, const std::string &head, ImportSense 
 void verb_senses(const WordnetData *wn, const std::string &head, std::vector<Rendering> all,
                  std::vector<ImportSense> &out)
 {
-    const WnWord *w = wn_word(wn, WN_VERB, head);
+    const WnWord *w = import_wn_word(wn, WN_VERB, head);
     bool lean_transitive = !w || w->transitive_frames >= w->intransitive_frames;
     bool takes_object = import_particle_verb_takes_ing(head);
     ImportSense t, i;
@@ -655,7 +516,7 @@ void verb_senses(const WordnetData *wn, const std::string &head, std::vector<Ren
     for (ImportSense *s : {&t, &i}) {
         if (s->renderings.empty())
             continue;
-        english_fields(wn, head, *s);
+        import_english_fields(wn, head, *s);
         out.push_back(std::move(*s));
     }
 }
@@ -663,7 +524,7 @@ void verb_senses(const WordnetData *wn, const std::string &head, std::vector<Ren
 int sense_rank(const WordnetData *wn, const std::string &head, const ImportSense &s)
 {
     static const WnPos wn_pos[EPOS_COUNT] = {WN_NOUN, WN_VERB, WN_ADJ, WN_ADV};
-    const WnWord *w = wn_word(wn, wn_pos[s.pos], head);
+    const WnWord *w = import_wn_word(wn, wn_pos[s.pos], head);
     return w ? w->tag_count : 0;
 }
 
@@ -739,7 +600,7 @@ void drop_rare_senses(const WordnetData *wn, const std::string &head, int chosen
     constexpr int kRareShare = 24;
     int top = 0;
     for (int p = 0; p < WN_POS_COUNT; p++)
-        if (const WnWord *w = wn_word(wn, static_cast<WnPos>(p), head))
+        if (const WnWord *w = import_wn_word(wn, static_cast<WnPos>(p), head))
             top = std::max(top, w->tag_count);
     if (top == 0)
         return;
@@ -801,7 +662,7 @@ bool other_form(const WordnetData *wn, const std::map<std::string, int> &heads,
 int pos_tags(const WordnetData *wn, const std::string &head, int pos)
 {
     static const WnPos wn_pos[EPOS_COUNT] = {WN_NOUN, WN_VERB, WN_ADJ, WN_ADV};
-    const WnWord *w = wn_word(wn, wn_pos[pos], head);
+    const WnWord *w = import_wn_word(wn, wn_pos[pos], head);
     return w ? w->tag_count : 0;
 }
 
@@ -820,7 +681,7 @@ std::vector<Rendering> synonym_renderings(const WordnetData *wn, const std::stri
 {
     static const WnPos wn_pos[EPOS_COUNT] = {WN_NOUN, WN_VERB, WN_ADJ, WN_ADV};
     std::vector<Rendering> out;
-    const WnWord *w = wn_word(wn, wn_pos[pos], head);
+    const WnWord *w = import_wn_word(wn, wn_pos[pos], head);
     if (!w)
         return out;
     for (const std::string &key : w->synonyms) {
@@ -915,12 +776,12 @@ bool import_keeps_no_adjective(const WordnetData *wn, const std::set<std::string
 {
     if (!wn || (hand_written && hand_written->count(head)))
         return false;
-    const WnWord *adj = wn_word(wn, WN_ADJ, head);
+    const WnWord *adj = import_wn_word(wn, WN_ADJ, head);
     if (!adj || adj->tag_count == 0 || is_verb_form(*wn, head))
         return false;
     int other = 0;
     for (int p : {WN_NOUN, WN_VERB, WN_ADV})
-        if (const WnWord *w = wn_word(wn, static_cast<WnPos>(p), head))
+        if (const WnWord *w = import_wn_word(wn, static_cast<WnPos>(p), head))
             other = std::max(other, w->tag_count);
     return 2 * adj->tag_count >= other;
 }
@@ -976,7 +837,7 @@ bool import_keeps_phrase(const std::string &phrase, EPos pos, const std::set<std
         return true;
     // A preposition before a time noun is the grammar's (at night 夜に, in
     // the morning).
-    const WnWord *last = wn_word(wn, WN_NOUN, words.back());
+    const WnWord *last = import_wn_word(wn, WN_NOUN, words.back());
     if (last && last->lexfile == 28)
         return false;  // noun.time
     return word_in_list(words.front(), kOpeningPreps) ||
@@ -1171,7 +1032,7 @@ void add_split_particle_senses(const WordnetData *wn, const std::set<std::string
                 ImportSense prt = s;
                 prt.particle = particle;
                 prt.forms.clear();
-                english_fields(wn, words[0], prt);
+                import_english_fields(wn, words[0], prt);
                 senses.emplace(e.headword, std::move(prt));
                 break;
             }
@@ -1192,25 +1053,6 @@ void add_split_particle_senses(const WordnetData *wn, const std::set<std::string
     }
 }
 
-// The plural of a WordNet noun (mind: minds, life: lives), "" for a word
-// that is no noun or a plural already (hands, teeth).
-std::string noun_plural(const WordnetData *wn, const std::string &w)
-{
-    if (!wn || !wn->words[WN_NOUN].count(w) || word_ends_with(w, "s"))
-        return "";
-    for (const auto &[base, forms] : wn->exc[WN_NOUN])
-        if (std::find(forms.begin(), forms.end(), w) != forms.end())
-            return "";
-    if (const std::vector<std::string> *x = exc_of(wn, WN_NOUN, w))
-        return x->front();
-    if (w.size() > 1 && word_ends_with(w, "y") &&
-        std::string("aeiou").find(w[w.size() - 2]) == std::string::npos)
-        return w.substr(0, w.size() - 1) + "ies";
-    if (word_ends_with(w, "sh") || word_ends_with(w, "ch") || word_ends_with(w, "x"))
-        return w + "es";
-    return w + "s";
-}
-
 // The phrase of a plural possessive (our, your, their) once more with its
 // last noun in the plural: they changed their minds.
 std::string plural_possessive_phrase(const WordnetData *wn, const std::string &phrase)
@@ -1219,7 +1061,7 @@ std::string plural_possessive_phrase(const WordnetData *wn, const std::string &p
     bool plural = std::any_of(words.begin(), words.end() - 1, [](const std::string &w) {
         return w == "our" || w == "your" || w == "their";
     });
-    std::string last = plural ? noun_plural(wn, words.back()) : std::string();
+    std::string last = plural ? import_noun_plural(wn, words.back()) : std::string();
     if (last.empty())
         return "";
     return phrase.substr(0, phrase.rfind('^') + 1) + last;
@@ -1431,7 +1273,7 @@ void import_build(const ImportSources &src, std::vector<ImportEntry> &out)
             return std::vector<Rendering>{};
         if (chosen != choice_index.end())
             put_choice_first(all, chosen->second, forms, src.priority, pos);
-        const WnWord *name = wn_word(wn, WN_NOUN, word);
+        const WnWord *name = import_wn_word(wn, WN_NOUN, word);
         if (all.empty() && pos == EPOS_NOUN && src.names && name && wordnet_is_name(*name)) {
             std::string written = word;
             written[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(written[0])));
@@ -1452,7 +1294,7 @@ void import_build(const ImportSources &src, std::vector<ImportEntry> &out)
         // WordNet tags it more often (mail as a verb), or where none is rendered.
         // Nor does a short word (don, isn: pieces of other tokens) or a name's
         // spelling (Don) take one.
-        const WnWord *as_noun = wn_word(wn, WN_NOUN, head);
+        const WnWord *as_noun = import_wn_word(wn, WN_NOUN, head);
         bool name_too = as_noun && wordnet_is_name(*as_noun);
         int own_mask = 0, own_top = 0;
         for (int p = 0; p < EPOS_COUNT; p++)
@@ -1538,7 +1380,7 @@ void import_build(const ImportSources &src, std::vector<ImportEntry> &out)
                 all.resize(kMaxRenderings);
             s.renderings = std::move(all);
             s.derived = derived;
-            english_fields(wn, head, s);
+            import_english_fields(wn, head, s);
             if (p == EPOS_NOUN)
                 s.oclass =
                     import_noun_class(s.oclass, s.renderings.front().form.text, src.suru_nouns);
