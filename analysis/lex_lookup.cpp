@@ -281,15 +281,21 @@ static int longest_join(DicHandle *dic, JoinKey *k, int below, unsigned char *bu
 }
 
 // Whether the word of [start, end] is about or around and a number follows
-// it (written in digits or as a word): the word is then the amount's
-// (brought about 20 people 約20人), not a verb's particle.
+// it (written in digits, as a number word, or as a + a number that takes
+// the article: about a dozen): the word is then the amount's (brought about
+// 20 people 約20人), not a verb's particle.
 static bool approximates_number(int start, int end)
 {
     static const char *const kApprox[] = {"about", "around"};
     static const char *const kNumbers[] = {
-        "two",   "three",   "four",   "five",    "six",     "seven",    "eight",  "nine",
-        "ten",   "eleven",  "twelve", "fifteen", "twenty",  "thirty",   "forty",  "fifty",
-        "sixty", "seventy", "eighty", "ninety",  "hundred", "thousand", "million"};
+        "one",      "two",     "three",     "four",     "five",     "six",      "seven",
+        "eight",    "nine",    "ten",       "eleven",   "twelve",   "thirteen", "fourteen",
+        "fifteen",  "sixteen", "seventeen", "eighteen", "nineteen", "twenty",   "thirty",
+        "forty",    "fifty",   "sixty",     "seventy",  "eighty",   "ninety",   "hundred",
+        "thousand", "million", "billion",   "dozen"};
+    // Numbers said with a before them (a hundred, a dozen).
+    static const char *const kCounted[] = {"dozen", "hundred", "thousand", "million", "billion"};
+    static const char *const kArticle[] = {"a"};
     auto word_is = [](int from, int to, const char *const *list, size_t count) {
         for (size_t i = 0; i < count; ++i)
             if (static_cast<int>(std::strlen(list[i])) == to - from + 1 &&
@@ -297,17 +303,30 @@ static bool approximates_number(int start, int end)
                 return true;
         return false;
     };
+    // The end of the word that begins after the blank following `end`, or
+    // -1 when no blank and letter follow.
+    auto next_word_end = [](int end) {
+        int next = end + 2;
+        if (end + 1 >= lex.length || lex.cls[end + 1] != LEX_BLANK || next >= lex.length ||
+            !is_letter(next))
+            return -1;
+        while (is_letter(next + 1))
+            ++next;
+        return next;
+    };
     if (!word_is(start, end, kApprox, std::size(kApprox)))
         return false;
-    int next = end + 2;
-    if (end + 1 >= lex.length || lex.cls[end + 1] != LEX_BLANK || next >= lex.length)
-        return false;
-    if (lex.cls[next] == LEX_DIGIT)
+    if (end + 2 < lex.length && lex.cls[end + 1] == LEX_BLANK && lex.cls[end + 2] == LEX_DIGIT)
         return true;
-    int next_end = next;
-    while (is_letter(next_end + 1))
-        ++next_end;
-    return is_letter(next) && word_is(next, next_end, kNumbers, std::size(kNumbers));
+    int next_end = next_word_end(end);
+    if (next_end < 0)
+        return false;
+    if (word_is(end + 2, next_end, kNumbers, std::size(kNumbers)))
+        return true;
+    if (!word_is(end + 2, next_end, kArticle, std::size(kArticle)))
+        return false;
+    int counted_end = next_word_end(next_end);
+    return counted_end >= 0 && word_is(next_end + 2, counted_end, kCounted, std::size(kCounted));
 }
 
 int lex_lookup_joined(const char *text, DicLookupState *state, DicHandle *dic)
