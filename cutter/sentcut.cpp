@@ -185,20 +185,32 @@ int32_t finish_line(char *t, int32_t n, bool wide)
 char carry[2 * SC_LINE_CUT + 8];
 int32_t carry_at, carry_len;
 
+// A text cut from memory (sentcut_text) rather than from a stream: its
+// bytes and the next one to read; none while a stream is cut.
+const unsigned char *mem_text;
+size_t mem_at, mem_len;
+
 int next_byte(std::FILE *f)
 {
     if (carry_at < carry_len)
         return static_cast<unsigned char>(carry[carry_at++]);
+    if (mem_text)
+        return mem_at < mem_len ? mem_text[mem_at++] : EOF;
     return getc_unlocked(f);
 }
 
+// Gives back the byte next_byte gave last.
 void unget_byte(int c, std::FILE *f)
 {
     if (carry_at > 0)
         carry[--carry_at] = static_cast<char>(c);
+    else if (mem_text)
+        --mem_at;
     else
         ungetc(c, f);
 }
+
+bool read_failed(std::FILE *f) { return !mem_text && std::ferror(f); }
 
 // A line has reached the longest a record holds, t[0, n), and c is the
 // byte after it: the line is cut at its last blank, which joins the two
@@ -246,7 +258,7 @@ int read_line(int h, std::FILE *f, int32_t *indent, int8_t *soft)
     for (;;) {
         int c = next_byte(f);
         if (c == EOF) {
-            if (std::ferror(f))
+            if (read_failed(f))
                 return -2;
             sc.eof_line = 1;
             break;
@@ -310,7 +322,7 @@ int read_line(int h, std::FILE *f, int32_t *indent, int8_t *soft)
             if (d == EOF) {
                 // A lead byte without its second byte is no character: it is
                 // not stored, so no walk can step over the terminating zero.
-                if (std::ferror(f))
+                if (read_failed(f))
                     return -2;
                 sc.eof_line = 1;
                 break;
@@ -596,7 +608,9 @@ int sentcut_join_continued(char *text, int length)
     return length;
 }
 
-int sentcut_file(std::FILE *stream, int first_index, int short_line_width)
+namespace {
+
+int cut_input(std::FILE *stream, int first_index, int short_line_width)
 {
     for (int h = 0; h < 2; ++h) {
         if (!sc.half[h])
@@ -617,6 +631,23 @@ int sentcut_file(std::FILE *stream, int first_index, int short_line_width)
     close_dictionaries();
     release_halves(false);
     return result;
+}
+
+}  // namespace
+
+int sentcut_file(std::FILE *stream, int first_index, int short_line_width)
+{
+    return cut_input(stream, first_index, short_line_width);
+}
+
+int sentcut_text(const char *text, size_t length, int first_index, int short_line_width)
+{
+    mem_text = reinterpret_cast<const unsigned char *>(text ? text : "");
+    mem_at = 0;
+    mem_len = text ? length : 0;
+    int r = cut_input(nullptr, first_index, short_line_width);
+    mem_text = nullptr;
+    return r;
 }
 
 int sentcut_next_line(int p)

@@ -111,6 +111,8 @@ void sentcut_set_default_dir(const char *dir);
 // handed over; -2 when the buffers cannot be had, reading fails or an end
 // search fails; -4 when the sink reports a failure.
 int sentcut_file(std::FILE *stream, int first_index, int short_line_width);
+// As sentcut_file, for the bytes text[0, length) held in memory.
+int sentcut_text(const char *text, size_t length, int first_index, int short_line_width);
 
 // The blanks to write before a sentence's translation when the
 // translations are joined into one text again: its leading blanks, except

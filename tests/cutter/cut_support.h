@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "cutter/sentcut.h"
 
 struct Piece {
@@ -62,6 +64,8 @@ inline const std::string &empty_config_dir()
     return dir;
 }
 
+// The text is cut twice, read from a stream and from memory: both must
+// give the same pieces.
 inline CutResult cut_stream_text(const std::string &text, int width, int first_index)
 {
     collected() = {};
@@ -70,6 +74,12 @@ inline CutResult cut_stream_text(const std::string &text, int width, int first_i
                                 : fmemopen(const_cast<char *>(text.data()), text.size(), "rb");
     collected().result = sentcut_file(f, first_index, width);
     std::fclose(f);
+    CutResult from_stream = collected();
+    collected() = {};
+    collected().result = sentcut_text(text.data(), text.size(), first_index, width);
+    EXPECT_EQ(collected().result, from_stream.result) << "cut from memory";
+    EXPECT_EQ(collected().pieces, from_stream.pieces) << "cut from memory";
+    EXPECT_EQ(collected().numbers, from_stream.numbers) << "cut from memory";
     return collected();
 }
 

@@ -252,30 +252,45 @@ TEST(DictionaryChecks, PoolsAreResetOnlyForACandidate)
     EXPECT_EQ(value_pool.fill, marked);
 }
 
+// The texts of a text cut from memory only.
+std::vector<std::string> memory_texts(const std::string &text)
+{
+    collected() = {};
+    sentcut_set_sink(collect_piece);
+    EXPECT_GE(sentcut_text(text.data(), text.size(), 0, 40), 0);
+    std::vector<std::string> out;
+    for (const Piece &p : collected().pieces)
+        out.push_back(p.text);
+    return out;
+}
+
 // The cutter keeps the settings file's KEJ between cuts: a replaced file, a
-// file changed in place and a removed file are each seen by the next cut.
+// file changed in place and a removed file are each seen by the next cut,
+// of a stream or of a text in memory.
 TEST(DictionaryChecks, EachCutSeesTheSettingsFileAsItIsNow)
 {
     const char *const kennedy = "John F. Kennedy spoke.";
     const std::vector<std::string> one{kennedy}, two{"John F.", "Kennedy spoke."};
-    use_dictionaries(JEI, "");
-    EXPECT_EQ(dic_texts(kennedy), one);
-    char path[folder_path_capacity];
-    ASSERT_EQ(config_file_path("zembrej.ini", path, sizeof path), 1);
-    {
-        std::ofstream f(path);  // the same file, cut to nothing and written again
-        f << "[ZEMBRIK/EJ]\nKEJ=DEFAULT\n";
-        f.flush();
-        ASSERT_TRUE(f.good());
+    for (auto cut_texts : {dic_texts, memory_texts}) {
+        use_dictionaries(JEI, "");
+        EXPECT_EQ(cut_texts(kennedy), one);
+        char path[folder_path_capacity];
+        ASSERT_EQ(config_file_path("zembrej.ini", path, sizeof path), 1);
+        {
+            std::ofstream f(path);  // the same file, cut to nothing and written again
+            f << "[ZEMBRIK/EJ]\nKEJ=DEFAULT\n";
+            f.flush();
+            ASSERT_TRUE(f.good());
+        }
+        ASSERT_EQ(profile_get_string("ZEMBRIK/EJ", "KEJ", "", nullptr, 0, "zembrej.ini"), 7);
+        EXPECT_EQ(cut_texts(kennedy), two) << "changed in place";
+        use_dictionaries(JEI, "");
+        EXPECT_EQ(cut_texts(kennedy), one) << "replaced";
+        ASSERT_EQ(std::remove(path), 0);
+        EXPECT_EQ(cut_texts(kennedy), two) << "removed";
+        use_dictionaries(JEI, "");
+        EXPECT_EQ(cut_texts(kennedy), one) << "written again";
     }
-    ASSERT_EQ(profile_get_string("ZEMBRIK/EJ", "KEJ", "", nullptr, 0, "zembrej.ini"), 7);
-    EXPECT_EQ(dic_texts(kennedy), two) << "changed in place";
-    use_dictionaries(JEI, "");
-    EXPECT_EQ(dic_texts(kennedy), one) << "replaced";
-    ASSERT_EQ(std::remove(path), 0);
-    EXPECT_EQ(dic_texts(kennedy), two) << "removed";
-    use_dictionaries(JEI, "");
-    EXPECT_EQ(dic_texts(kennedy), one) << "written again";
 }
 
 // The cutter keeps JEKDIC and JEIDIC open between cuts: a dictionary

@@ -88,10 +88,7 @@ int translate_text(std::FILE *in, const char *name, TextRun &run)
     cut_pieces.clear();
     sentcut_set_sink(keep_piece);
     sentcut_set_user_dics(run.dics);
-    std::FILE *f = fmemopen(sjis.data(), sjis.size(), "rb");
-    int r = f ? sentcut_file(f, 0, 40) : -2;
-    if (f)
-        std::fclose(f);
+    int r = sentcut_text(sjis.data(), sjis.size(), 0, 40);
     if (r < 0) {
         report(run, name, "the text cannot be cut into sentences");
         return -1;
@@ -134,10 +131,7 @@ bool cut_line_sentences(const std::string &sjis, const char *const dics[3],
     cut_pieces.clear();
     sentcut_set_sink(keep_piece);
     sentcut_set_user_dics(dics);
-    std::FILE *f = fmemopen(text.data(), text.size(), "rb");
-    int r = f ? sentcut_file(f, 0, 40) : -2;
-    if (f)
-        std::fclose(f);
+    int r = sentcut_text(text.data(), text.size(), 0, 40);
     pieces.clear();
     if (continues)
         continues->clear();
