@@ -11,6 +11,7 @@
 #include "analysis/lex_scan.h"
 #include "analysis/request_state.h"
 #include "core/fsops.h"
+#include "core/symbol_cache.h"
 #include "core/vocab.h"
 #include "interpreter/rule_vars.h"
 
@@ -27,11 +28,12 @@ void analyse_reset_module()
 
 int set_sentence_type()
 {
-    char letter[2] = {lex.sentence_type, 0};
-    if (letter[0] != 'Q' && letter[0] != 'E')
-        letter[0] = 'D';
-    SymbolId id;
-    if (sym_lookup(letter, &id) < 0 || id < 0 || vocab.ST < 0)
+    static FixedName question{"Q"}, exclamation{"E"}, statement{"D"};
+    FixedName &type = lex.sentence_type == 'Q'   ? question
+                      : lex.sentence_type == 'E' ? exclamation
+                                                 : statement;
+    SymbolId id = sym_fixed(&type);
+    if (id < 0 || vocab.ST < 0)
         return 1;
     FeatureStruct *fs = var_registers[61].fs;
     if (!fs)

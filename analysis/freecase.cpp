@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "core/symbol_cache.h"
 #include "interpreter/bi_args.h"
 
 FreeCaseModule fcm;
@@ -63,8 +64,8 @@ int freecase_row_matches(int table, int row, const SymbolId *const *query)
     if (table < 0 || table >= FC_TABLES || row < 0 || row >= fcm.row_count || !query)
         return -1;
     const FreeCaseTable &t = fcm.tables[table];
-    SymbolId any = -1;
-    sym_lookup("@A", &any);
+    static FixedName any_name{"@A"};
+    SymbolId any = sym_fixed(&any_name);
     int i = 0;
     for (; query[i] && i < FC_COLUMNS - 1 && t.columns[i] >= 0; ++i) {
         const SymbolId *values = query[i] + 1;

@@ -713,12 +713,14 @@ bool subject_of_class(const int *cells, int at, SymbolId be, SymbolId oclass, Sy
 
 int lat_select_state_particles()
 {
-    SymbolId easp = -1, stat = -1, be = -1, neg = -1;
-    if (sym_lookup("EASP", &easp) < 0 || easp < 0 || sym_lookup("STAT", &stat) < 0 || stat < 0 ||
-        sym_lookup("BE", &be) < 0 || be < 0 || sym_lookup("NOT", &neg) < 0 || neg < 0)
+    static FixedName easp_name{"EASP"}, stat_name{"STAT"}, be_name{"BE"}, neg_name{"NOT"},
+        vsubj_name{"VSUBJ"}, oclass_name{"OCLASS"};
+    SymbolId easp = sym_fixed(&easp_name), stat = sym_fixed(&stat_name), be = sym_fixed(&be_name),
+             neg = sym_fixed(&neg_name);
+    if (easp < 0 || stat < 0 || be < 0 || neg < 0)
         return 1;
-    SymbolId vsubj = -1, oclass = -1;
-    if (sym_lookup("VSUBJ", &vsubj) < 0 || sym_lookup("OCLASS", &oclass) < 0)
+    SymbolId vsubj = sym_fixed(&vsubj_name), oclass = sym_fixed(&oclass_name);
+    if (oclass < 0)
         vsubj = -1;
     int cells[CHART_MAX_CELLS];
     int n = 0;
@@ -757,8 +759,9 @@ int lat_join_split_particles()
     int n = 0;
     for (CellWalk c; c.valid() && n < CHART_MAX_CELLS; c.advance())
         cells[n++] = c.cell;
-    SymbolId prt = -1, mark = -1;
-    if (sym_lookup("PRT", &prt) < 0 || prt < 0 || sym_lookup("PRTSPLIT", &mark) < 0 || mark < 0)
+    static FixedName prt_name{"PRT"}, mark_name{"PRTSPLIT"};
+    SymbolId prt = sym_fixed(&prt_name), mark = sym_fixed(&mark_name);
+    if (prt < 0 || mark < 0)
         return 1;
     SymbolId codes[split_particle_count];
     for (int i = 0; i < split_particle_count; ++i)
