@@ -13,6 +13,7 @@
 #include "core/bytes.h"
 #include "core/chart.h"
 #include "core/fsops.h"
+#include "core/symbol_cache.h"
 #include "core/vocab.h"
 #include "lexicon/dic_fields.h"
 #include "platform/message_queue.h"
@@ -494,6 +495,17 @@ static void forget(int node)
     ln.case_word = ln.frame_link = ln.state = -1;
 }
 
+// Whether the reading is an adverb of a state (EASP STAT: in 家に, on ついて).
+static bool is_state_sense(const FeatureStruct *fs)
+{
+    static FixedName easp_name{"EASP"}, stat_name{"STAT"};
+    SymbolId easp = sym_fixed(&easp_name), stat = sym_fixed(&stat_name);
+    if (easp < 0 || stat < 0)
+        return false;
+    return first_value_is(fs_get(fs, vocab.ECAT), vocab.ADV) &&
+           first_value_is(fs_get(fs, easp), stat);
+}
+
 int lat_make_readings(int word, int record, int count, int slot)
 {
     pump_pending(1);
@@ -503,7 +515,10 @@ int lat_make_readings(int word, int record, int count, int slot)
     if (sym_list_from_names(rec.data, ids, LATB_LDM_STRINGS + 1) < 0)
         return -100;
     static unsigned char sobj[2 * LATB_TEXT_POOL];
-    for (int s = 0; s < rec.sub_count && !latb.stop; ++s) {
+    // After a reading that keeps the lexicon out (TRANS N: the preposition
+    // in), the basic dictionary gives only its state senses (EASP STAT: in
+    // 家に), which lat_select_state_particles keeps after be alone.
+    for (int s = 0; s < rec.sub_count && !(latb.stop && slot != AM_DIC_BASIC); ++s) {
         if (s >= LATB_RECORD_SENSES)
             return -100;
         const DicCandidate &sense = latb.cands[rec.sub[s]];
@@ -521,7 +536,8 @@ int lat_make_readings(int word, int record, int count, int slot)
         }
         if (fs_from_blob(object, ids, ln.structure) < 0)
             return -100;
-        if (lat_check_reading(ln.structure, word) == LAT_DELETE) {
+        if ((latb.stop && !is_state_sense(ln.structure)) ||
+            lat_check_reading(ln.structure, word) == LAT_DELETE) {
             give_back(node);
             continue;
         }

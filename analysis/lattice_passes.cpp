@@ -645,13 +645,14 @@ bool cell_has_jtype(const SymbolId *readings, SymbolId type)
 }
 
 // Whether the cell is a form of be, with not and one adverb allowed between
-// it and cell `at` (is over, isn't over, is not over, is already over).
+// it and cell `at` (is over, isn't over, is not over, is already over, is
+// still up).
 bool be_before(const int *cells, int at, SymbolId be, SymbolId neg)
 {
     int j = at - 1;
     if (j >= 0 && cell_has_class(reading_list(cells[j]), {vocab.ADV}) &&
         !cell_has_jtype(reading_list(cells[j]), neg) &&
-        !cell_has_class(reading_list(cells[j]), {vocab.N, vocab.PRON, vocab.DET, vocab.ADJ}))
+        !cell_has_class(reading_list(cells[j]), {vocab.N, vocab.PRON, vocab.DET}))
         --j;
     if (j >= 0 && cell_has_jtype(reading_list(cells[j]), neg))
         --j;
@@ -659,10 +660,15 @@ bool be_before(const int *cells, int at, SymbolId be, SymbolId neg)
 }
 
 // Whether be opens the sentence (the cells before it spell no word) and
-// one to four nominal words, its subject, stand between it and cell `at`
-// (Is the light on?  Are the games over?).
+// one to four nominal words, its subject, stand between it and cell `at`,
+// one adverb allowed after them (Is the light on?  Are the games over?
+// Are you still up?).
 bool be_first_before(const int *cells, int at, SymbolId be)
 {
+    if (at > 2 && cell_has_class(reading_list(cells[at - 1]), {vocab.ADV}) &&
+        !cell_has_class(reading_list(cells[at - 1]), {vocab.N, vocab.PRON, vocab.DET, vocab.ADJ}) &&
+        is_nominal_cell(cells[at - 2]))
+        --at;
     int j = at - 1;
     while (j > 0 && at - j <= 4 && is_nominal_cell(cells[j]) &&
            !cell_has_jtype(reading_list(cells[j]), be))
@@ -695,18 +701,31 @@ bool predicate_ends_after(const int *cells, int n, int at)
     return adverb || !cell_has_class(next, {vocab.N, vocab.PRON, vocab.DET, vocab.ADJ, vocab.V});
 }
 
+// Whether some reading of the cell is of class `cls`, its object class
+// (OCLASS: LAMP) or its kind (AKO: HUM, TIME).
+bool cell_of_class(const SymbolId *readings, SymbolId oclass, SymbolId ako, SymbolId cls)
+{
+    return cell_has_value(readings, oclass, cls) || cell_has_value(readings, ako, cls);
+}
+
 // Whether the subject of the be before cell `at` is of class `cls`: the
-// noun right before the particle (Is the sun up?) or right before be, with
-// not and one adverb allowed between be and the particle (The sun is up).
-bool subject_of_class(const int *cells, int at, SymbolId be, SymbolId oclass, SymbolId cls)
+// noun right before the particle or an adverb before it (Is the sun up?
+// Are you still up?) or right before be, with not and one adverb allowed
+// between be and the particle (The sun is up).
+bool subject_of_class(const int *cells, int at, SymbolId be, SymbolId oclass, SymbolId ako,
+                      SymbolId cls)
 {
     int j = at - 1;
-    if (j >= 0 && cell_has_value(reading_list(cells[j]), oclass, cls))
+    if (j >= 0 && cell_of_class(reading_list(cells[j]), oclass, ako, cls))
+        return true;
+    if (j > 0 && cell_has_class(reading_list(cells[j]), {vocab.ADV}) &&
+        !cell_has_jtype(reading_list(cells[j - 1]), be) &&
+        cell_of_class(reading_list(cells[j - 1]), oclass, ako, cls))
         return true;
     while (j >= 0 && at - j <= 3 && !cell_has_jtype(reading_list(cells[j]), be))
         --j;
     return j > 0 && cell_has_jtype(reading_list(cells[j]), be) &&
-           cell_has_value(reading_list(cells[j - 1]), oclass, cls);
+           cell_of_class(reading_list(cells[j - 1]), oclass, ako, cls);
 }
 
 }  // namespace
@@ -714,13 +733,14 @@ bool subject_of_class(const int *cells, int at, SymbolId be, SymbolId oclass, Sy
 int lat_select_state_particles()
 {
     static FixedName easp_name{"EASP"}, stat_name{"STAT"}, be_name{"BE"}, neg_name{"NOT"},
-        vsubj_name{"VSUBJ"}, oclass_name{"OCLASS"};
+        vsubj_name{"VSUBJ"}, oclass_name{"OCLASS"}, ako_name{"AKO"};
     SymbolId easp = sym_fixed(&easp_name), stat = sym_fixed(&stat_name), be = sym_fixed(&be_name),
              neg = sym_fixed(&neg_name);
     if (easp < 0 || stat < 0 || be < 0 || neg < 0)
         return 1;
-    SymbolId vsubj = sym_fixed(&vsubj_name), oclass = sym_fixed(&oclass_name);
-    if (oclass < 0)
+    SymbolId vsubj = sym_fixed(&vsubj_name), oclass = sym_fixed(&oclass_name),
+             ako = sym_fixed(&ako_name);
+    if (oclass < 0 || ako < 0)
         vsubj = -1;
     int cells[CHART_MAX_CELLS];
     int n = 0;
@@ -737,7 +757,7 @@ int lat_select_state_particles()
         // else the word keeps its other readings (he is out 外に).
         auto fits = [&](const FeatureStruct *fs) {
             SymbolId cls = vsubj >= 0 ? first_value(fs, vsubj) : -1;
-            return cls < 0 || subject_of_class(cells, i, be, oclass, cls);
+            return cls < 0 || subject_of_class(cells, i, be, oclass, ako, cls);
         };
         bool fitting = false;
         for (const SymbolId *r = readings; state && r && *r >= 0; ++r)
