@@ -22,18 +22,26 @@ void lat_reset_module()
     std::memset(lat.info, 0, sizeof lat.info);
     lat.count = 0;
     lat.used = 0;
+    lat.stale = 0;
 }
 
-void lat_clear_used()
+void lat_begin_words()
 {
     int n = lat.used > lat.count ? lat.used : lat.count;
     if (n > LAT_MAX_WORDS)
         n = LAT_MAX_WORDS;
-    for (int i = 0; i < n; ++i)
-        lat_clear_word(&lat.words[i]);
+    if (n > lat.stale)
+        lat.stale = static_cast<int16_t>(n);
     std::memset(lat.info, 0, sizeof lat.info[0] * static_cast<size_t>(n));
     lat.count = 0;
     lat.used = 0;
+}
+
+void lat_clear_stale()
+{
+    for (int i = lat.used; i < lat.stale; ++i)
+        lat_clear_word(&lat.words[i]);
+    lat.stale = 0;
 }
 
 static void set_pair(LatticeWord *w, uint8_t left, uint8_t right)

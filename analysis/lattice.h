@@ -39,15 +39,22 @@ struct LatticeModule {
     LatWordInfo info[LAT_MAX_WORDS];
     int16_t count;  // the sentence word count
     int16_t used;   // words written since the last clear; those above are clear
+    int16_t stale;  // while a scan runs: words below may hold an earlier sentence's
 };
 
 extern LatticeModule lat;
 
 void lat_reset_module();
 void lat_clear_word(LatticeWord *w);
-// Clears the words the last sentence used (the words up to the larger of
-// used and count) and their per-word records; the word count becomes 0.
-void lat_clear_used();
+// Starts the words of a sentence: the per-word records the last sentence
+// used are cleared and the word count becomes 0.  Its words are left as
+// they are, as the scan writes every word it makes whole: lat_clear_stale
+// clears those it did not write again.
+void lat_begin_words();
+// After the scan: clears the words an earlier sentence wrote above the
+// ones written since lat_begin_words, so that the words above used are
+// clear again.
+void lat_clear_stale();
 // Notes that words below n may have been written.
 inline void lat_note_used(int n)
 {

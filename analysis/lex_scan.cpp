@@ -67,7 +67,7 @@ static int16_t end_before_blank(int start)
 void lex_init_scan(const char *text)
 {
     (void)text;
-    lat_clear_used();
+    lat_begin_words();
     lex.top = -1;
     lex.last_word = -1;
     lex.mode = LEX_MODE_WORDS;
@@ -767,11 +767,20 @@ static bool newest_is_final_in(const char *text)
            std::strncmp(text + st.w.start, "in.", 3) == 0;
 }
 
+static int scan_words(const char *text);
+
 int lex_scan_sentence(const char *text)
 {
     if (lex_classify_text(text) < 0)
         return -100;
     lex_init_scan(text);
+    int r = scan_words(text);
+    lat_clear_stale();
+    return r;
+}
+
+static int scan_words(const char *text)
+{
     lex_boundaries_from_request();
     if (mwe.detect_switch)
         mwe_scan(text);
