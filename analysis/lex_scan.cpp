@@ -435,8 +435,9 @@ int lex_resolve_unknown(const char *text, int position)
 static int lookup_slots(const char *text, int from, int to)
 {
     for (int s = 0; s < AM_DIC_SLOTS; ++s) {
-        if (s < from || s > to) {
-            lex.look[s].start = -1;  // slots left out count as knowing nothing
+        // Slots left out, and slots without a dictionary, know nothing.
+        if (s < from || s > to || !am.dic[s]) {
+            lex.look[s].start = -1;
             continue;
         }
         if (lex_lookup(text, &lex.look[s], am.dic[s], s) == -100 ||
