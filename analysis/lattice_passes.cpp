@@ -659,10 +659,10 @@ bool be_before(const int *cells, int at, SymbolId be, SymbolId neg)
     return j >= 0 && cell_has_jtype(reading_list(cells[j]), be);
 }
 
-// Whether be opens the sentence (the cells before it spell no word) and
-// one to four nominal words, its subject, stand between it and cell `at`,
-// one adverb allowed after them (Is the light on?  Are the games over?
-// Are you still up?).
+// Whether be opens the sentence (the cells before it spell no word but a
+// question adverb) and one to four nominal words, its subject, stand
+// between it and cell `at`, one adverb allowed after them (Is the light on?
+// Are the games over?  Are you still up?  When is school over?).
 bool be_first_before(const int *cells, int at, SymbolId be)
 {
     if (at > 2 && cell_has_class(reading_list(cells[at - 1]), {vocab.ADV}) &&
@@ -675,10 +675,21 @@ bool be_first_before(const int *cells, int at, SymbolId be)
         --j;
     if (j >= at - 1 || !cell_has_jtype(reading_list(cells[j]), be))
         return false;
+    // one question adverb may open it instead (When is school over?)
+    static FixedName wh_name{"WH"};
+    bool opened = false;
     for (int k = 0; k < j; ++k) {
         const SymbolId *r = reading_list(cells[k]);
-        if (r && *r >= 0 && sym_name(first_value(reading_fs(*r), vocab.ESURF)))
+        if (!r || *r < 0 || !sym_name(first_value(reading_fs(*r), vocab.ESURF)))
+            continue;
+        bool wh_adverb = false;
+        for (const SymbolId *q = r; *q >= 0; ++q)
+            wh_adverb =
+                wh_adverb || (holds(own_values(reading_fs(*q), vocab.ECAT), vocab.ADV) &&
+                              holds(own_values(reading_fs(*q), vocab.JTYPE), sym_fixed(&wh_name)));
+        if (opened || !wh_adverb)
             return false;
+        opened = true;
     }
     return true;
 }
