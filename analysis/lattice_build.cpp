@@ -6,7 +6,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <new>
 
 #include "analysis/am_init.h"
 #include "analysis/analyse.h"
@@ -22,6 +21,16 @@
 LatBuildModule latb;
 
 static const char no_memory_box[] = "メモリの取得に失敗しました。";
+
+// The nodes of the entry-key list, taken in order and given back all at
+// once when the list is freed.
+static EntryKey entry_keys[LATB_ENTRY_KEYS];
+static int entry_keys_taken;
+
+static EntryKey *take_entry_key()
+{
+    return entry_keys_taken < LATB_ENTRY_KEYS ? &entry_keys[entry_keys_taken++] : nullptr;
+}
 
 void lat_build_reset_module()
 {
@@ -174,7 +183,7 @@ int lat_build()
 {
     chart_clear_used();
     lat_free_keys();
-    latb.keys = new (std::nothrow) EntryKey;
+    latb.keys = take_entry_key();
     if (!latb.keys) {
         warn_box(no_memory_box);
         return -100;
@@ -254,7 +263,7 @@ int lat_add_key(const char *text, int word)
             return 1;
         last = k;
     }
-    EntryKey *k = new (std::nothrow) EntryKey;
+    EntryKey *k = take_entry_key();
     if (!k) {
         abort_hook_2(abort_hook_1(15));
         abort_hook_3();
@@ -308,13 +317,8 @@ int lat_collect_keys(int word)
 
 void lat_free_keys()
 {
-    EntryKey *k = latb.keys;
-    while (k) {
-        EntryKey *next = k->next;
-        delete k;
-        k = next;
-    }
     latb.keys = nullptr;
+    entry_keys_taken = 0;
 }
 
 // The sentence end.

@@ -42,7 +42,7 @@ struct DicCandidate {
 enum LatCheck { LAT_MAKE = 10, LAT_DELETE = -10, LAT_NEXIST = 5, LAT_SUCCESS = 1, LAT_FAIL = -1 };
 
 struct LatBuildModule {
-    EntryKey *keys;  // the entry-key list (heap), none when freed
+    EntryKey *keys;  // the entry-key list, none when freed
     // Candidates of the current word.  Record candidates have their own
     // table (numbers from 0), so a word may reach more than ten records;
     // sense and translation candidates take the numbers 10 to 399.

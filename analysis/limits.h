@@ -126,6 +126,9 @@ constexpr int LATB_SENSE_PARTS = 320;                         // translation can
 constexpr int LATB_READING_PARTS = 998;                       // parts of one reading
 constexpr int LATB_LDM_STRINGS = 900;                         // local strings of one record
 constexpr int LATB_KEY_TEXT = 128;       // an entry key's headword with its NUL
+// The entry keys of one sentence: the list's head and at most one key for
+// each entry of each word.
+constexpr int LATB_ENTRY_KEYS = 1 + LAT_MAX_WORDS * LATB_RECORDS;
 constexpr int LATB_CANDIDATE_KEY = 126;  // a candidate's headword; longer ones are left empty
 constexpr int LATB_CP_NAME = 59;
 constexpr int LATB_SURFACE = 1023;     // a word's surface text

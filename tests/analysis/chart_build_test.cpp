@@ -204,6 +204,22 @@ TEST_F(ChartBuild, ClearingTheUsedPartLeavesAnEmptyChart)
     EXPECT_EQ(chart.cell_count, 5);
 }
 
+// The entry keys of a sentence come from a table of their own: it holds
+// the most a sentence can have, refuses one more, and is whole again once
+// the keys are freed.
+TEST_F(ChartBuild, EntryKeysAreGivenBackWhenFreed)
+{
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(analyse_as_translation("This pen."), 1);
+        ASSERT_EQ(lat_build(), 1) << "round " << round;
+        for (int k = lat_key_count() + 1; k < LATB_ENTRY_KEYS; ++k)
+            ASSERT_EQ(lat_add_key(std::to_string(k).c_str(), LAT_MAX_WORDS + k), 1) << k;
+        EXPECT_EQ(lat_key_count(), LATB_ENTRY_KEYS - 1);
+        EXPECT_EQ(lat_add_key("one more", 0), -100);
+        lat_free_keys();
+    }
+}
+
 // Which senses a word keeps: partner words, second choices, TRANS = N.
 TEST_F(ChartBuild, KeptReadings)
 {
