@@ -147,6 +147,11 @@ struct Translator {
     const char *unit;  // "line" or "sentence", for the messages
     long number = 0;
     bool trouble = false;
+    // The work areas of one line, kept from line to line with their room.
+    EdgeLine line{};
+    std::vector<std::string> pieces{};
+    std::vector<bool> continues{};
+    std::string answer{};
 };
 
 void report(Translator &t, const std::string &text)
@@ -189,7 +194,7 @@ std::string trimmed(const std::string &s)
 void translate_line(Translator &t, const std::string &input)
 {
     ++t.number;
-    EdgeLine line;
+    EdgeLine &line = t.line;
     edge_text_in(input, line);
     for (const EdgeProblem &p : line.problems)
         report(t, p.what);
@@ -202,13 +207,14 @@ void translate_line(Translator &t, const std::string &input)
     // A line of several sentences is cut as the server cuts a text, each
     // sentence translated on its own; the answers make one line.
     int limit = session_sentence_limit();
-    std::vector<std::string> pieces;
-    std::vector<bool> continues;
+    std::vector<std::string> &pieces = t.pieces;
+    std::vector<bool> &continues = t.continues;
     if (!cut_line_sentences(text, t.o.session.dics, pieces, &continues) || pieces.empty()) {
         pieces = cut_sentences(text);
         continues.assign(pieces.size(), false);
     }
-    std::string answer;
+    std::string &answer = t.answer;
+    answer.clear();
     std::vector<SentenceAnswer> answers(pieces.size());
     for (size_t i = 0; i < pieces.size(); ++i) {
         std::string piece = trimmed(pieces[i]);
@@ -216,11 +222,13 @@ void translate_line(Translator &t, const std::string &input)
             continue;
         const char *fallback =
             t.o.empty_failures ? "an empty answer is given" : "the English text is answered";
-        std::string english = pieces.size() == 1 ? line.utf8 : edge_text_out_part(piece, line);
+        auto english = [&] {
+            return pieces.size() == 1 ? line.utf8 : edge_text_out_part(piece, line);
+        };
         if (static_cast<int>(piece.size()) > limit) {
             report(t, "a sentence of " + std::to_string(piece.size()) +
                           " bytes is longer than the " + std::to_string(limit) +
-                          " the engine takes; " + fallback + ": " + english);
+                          " the engine takes; " + fallback + ": " + english());
             if (!t.o.empty_failures)
                 answer += piece;
             continue;
@@ -231,7 +239,7 @@ void translate_line(Translator &t, const std::string &input)
             join_piece_answer(answer, a.japanese, continues[i]);
             continue;
         }
-        report(t, "not translated (" + session_refusal(a) + "); " + fallback + ": " + english);
+        report(t, "not translated (" + session_refusal(a) + "); " + fallback + ": " + english());
         if (!t.o.empty_failures)
             answer += pieces.size() == 1 ? std::string() : piece + " ";
     }
