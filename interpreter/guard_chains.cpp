@@ -16,6 +16,9 @@ GuardChainPath chain_paths[GUARD_CHAIN_PATHS];
 GuardChainTrigger chain_triggers[GUARD_CHAIN_TRIGGERS];
 GuardChainHead chain_heads[GUARD_CHAIN_HEADS];
 GuardChainTrigger chain_head_triggers[GUARD_CHAIN_HEAD_TRIGGERS];
+// The tables of the runs of triggers, made again with the screens.
+GuardChainTrigger trigger_slots[GUARD_TRIGGER_SLOTS];
+int trigger_slot_fill;
 
 // Each image's ranges: 1 + the first index, 0 before its first link, -1
 // when the tables were full.
@@ -150,7 +153,7 @@ int chain_path(GuardChain &c, GuardChainPath *paths, const GuardTest &t)
             return i;
     if (c.path_count == GUARD_CHAIN_PATHS_EACH)
         return -1;
-    paths[c.path_count] = {t.var, t.path, 0, 0, guard_chain_step(t.path), 0, 0, 0, 0};
+    paths[c.path_count] = {t.var, t.path, 0, 0, guard_chain_step(t.path), 0, {}, 0, 0, 0};
     return c.path_count++;
 }
 
@@ -356,7 +359,56 @@ void take_heads(GuardChain &c)
     }
 }
 
+// The table of one run of a chain's triggers, in the free slots.
+GuardTriggerHash hash_run(const GuardChainTrigger *run, int count)
+{
+    int used = 0;
+    GuardTriggerHash h = guard_triggers_hash(run, count, trigger_slots + trigger_slot_fill,
+                                             GUARD_TRIGGER_SLOTS - trigger_slot_fill, &used);
+    trigger_slot_fill += used;
+    return h;
+}
+
+// The tables of every run of a chain's triggers.
+void hash_triggers(GuardChain &c)
+{
+    for (int k = 0; k < c.path_count; ++k) {
+        GuardChainPath &p = c.paths[k];
+        p.hash = p.trigger_count > 0 ? hash_run(c.triggers + p.first_trigger, p.trigger_count)
+                                     : GuardTriggerHash{};
+    }
+    for (int k = 0; k < c.head_count; ++k)
+        for (GuardChainValues *v : {&c.heads[k].need, &c.heads[k].refuse})
+            v->hash = v->trigger_count > 0
+                          ? hash_run(c.head_triggers + v->first_trigger, v->trigger_count)
+                          : GuardTriggerHash{};
+}
+
 }  // namespace
+
+GuardTriggerHash guard_triggers_hash(const GuardChainTrigger *run, int count,
+                                     GuardChainTrigger *slots, int room, int *used)
+{
+    *used = 0;
+    int bits = 1;
+    while ((1 << bits) < 2 * count)
+        ++bits;
+    const int length = 1 << bits;
+    if (count <= 0 || bits > 16 || length > room)
+        return {};
+    for (int i = 0; i < length; ++i)
+        slots[i] = {-1, 0};
+    const std::uint32_t mask = static_cast<std::uint32_t>(length - 1);
+    const auto shift = static_cast<std::uint8_t>(32 - bits);
+    for (int k = 0; k < count; ++k) {
+        std::uint32_t i = (static_cast<std::uint32_t>(run[k].value) * GUARD_TRIGGER_HASH) >> shift;
+        while (slots[i].value >= 0)
+            i = (i + 1) & mask;
+        slots[i] = run[k];
+    }
+    *used = length;
+    return {slots, mask, shift};
+}
 
 GuardChainStep guard_chain_step(std::uint16_t path)
 {
@@ -434,6 +486,7 @@ void link_guard_chains(ModuleImage *image)
 
 void guard_chains_take_screens()
 {
+    trigger_slot_fill = 0;
     for (int i = 0; i < ranges.chain_fill; ++i) {
         GuardChain &c = chains[i];
         c.tried_members = c.fixed_members;
@@ -462,6 +515,7 @@ void guard_chains_take_screens()
             }
         }
         take_heads(c);
+        hash_triggers(c);
     }
 }
 

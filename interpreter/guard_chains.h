@@ -30,6 +30,18 @@ struct GuardChainTrigger {
     std::uint64_t members;
 };
 
+// A run of triggers laid out again for looking values up by a hash: the
+// trigger of a value sits at or after slot (value * GUARD_TRIGGER_HASH) >>
+// shift of `slots`, before the next free slot (value -1), wrapping; a table
+// is at least twice the run's length, so that it has free slots.  None
+// (slots none) when there was no room: the run is searched then.
+struct GuardTriggerHash {
+    const GuardChainTrigger *slots;
+    std::uint32_t mask;  // the table's length less one
+    std::uint8_t shift;  // 32 less the table length's bits
+};
+constexpr std::uint32_t GUARD_TRIGGER_HASH = 0x9E3779B1u;
+
 // How the matcher looks up a numbered path of a chain: a path of one
 // attribute in the bucket of its register's structure, any other by its
 // steps (attr -1).
@@ -50,6 +62,7 @@ struct GuardChainPath {
     // A bit per trigger value (guard_chain_value_bit): a value whose bit is
     // clear names no trigger, and is not searched for.
     std::uint64_t value_bits;
+    GuardTriggerHash hash;  // made with the screens
     // Taken from the built-in table (guard_chains_take_screens): members with
     // a test of one argument that a value at the path (set) or none (unset)
     // lets hold.
@@ -64,6 +77,7 @@ struct GuardChainValues {
     std::uint16_t first_trigger;
     std::uint16_t trigger_count;  // sorted by value
     std::uint64_t value_bits;     // as GuardChainPath::value_bits
+    GuardTriggerHash hash;        // as GuardChainPath::hash
     std::uint64_t members;
 };
 
@@ -130,6 +144,9 @@ constexpr int GUARD_CHAIN_TRIGGERS = 16384;
 constexpr int GUARD_CHAIN_HEADS = 4096;           // head paths of all chains
 constexpr int GUARD_CHAIN_HEAD_TRIGGERS = 16384;  // their triggers
 constexpr int GUARD_CHAIN_HEADS_EACH = 64;        // head paths of one chain (one bit each)
+// The tables of all runs of triggers: a table is less than four times its
+// run's length, so every run has room.
+constexpr int GUARD_TRIGGER_SLOTS = 4 * (GUARD_CHAIN_TRIGGERS + GUARD_CHAIN_HEAD_TRIGGERS);
 
 // Finds the chains of a linked image's sibling lists, after its guards are
 // made, in the image's own range of the tables (given at its first link; an
@@ -194,11 +211,39 @@ inline std::uint64_t guard_triggers_named(const GuardChainTrigger *begin, int co
     return m;
 }
 
+// Lays a run of `count` triggers out in the `room` slots from `slots` (see
+// GuardTriggerHash); none when they do not fit.  *used: the slots taken.
+GuardTriggerHash guard_triggers_hash(const GuardChainTrigger *run, int count,
+                                     GuardChainTrigger *slots, int room, int *used);
+
+// The members that a value among `values` (-1-ended own values) names in
+// a run's table.
+inline std::uint64_t guard_hash_named(const GuardTriggerHash &h, const std::int16_t *values)
+{
+    std::uint64_t m = 0;
+    for (; *values >= 0; ++values) {
+        const std::int16_t v = *values;
+        std::uint32_t i = (static_cast<std::uint32_t>(v) * GUARD_TRIGGER_HASH) >> h.shift;
+        for (;; i = (i + 1) & h.mask) {
+            const GuardChainTrigger &t = h.slots[i];
+            if (t.value == v) {
+                m |= t.members;
+                break;
+            }
+            if (t.value < 0)
+                break;
+        }
+    }
+    return m;
+}
+
 // The members of a chain that a value among `values` at the chain's path p
 // lets through.
 inline std::uint64_t guard_chain_triggered(const GuardChain *c, const GuardChainPath &p,
                                            const std::int16_t *values)
 {
+    if (p.hash.slots != nullptr)
+        return guard_hash_named(p.hash, values);
     return guard_triggers_named(c->triggers + p.first_trigger, p.trigger_count, p.value_bits,
                                 values);
 }
@@ -208,6 +253,8 @@ inline std::uint64_t guard_chain_triggered(const GuardChain *c, const GuardChain
 inline std::uint64_t guard_chain_head_named(const GuardChain *c, const GuardChainValues &v,
                                             const std::int16_t *values)
 {
+    if (v.hash.slots != nullptr)
+        return guard_hash_named(v.hash, values);
     return guard_triggers_named(c->head_triggers + v.first_trigger, v.trigger_count, v.value_bits,
                                 values);
 }

@@ -551,6 +551,18 @@ std::string match_left()
            std::to_string(match_state.choice_top);
 }
 
+// The members of a run of triggers that values name, by a look at each.
+std::uint64_t every_trigger(const std::vector<GuardChainTrigger> &run,
+                            const std::vector<std::int16_t> &held)
+{
+    std::uint64_t m = 0;
+    for (std::int16_t v : held)
+        for (const GuardChainTrigger &t : run)
+            if (t.value == v)
+                m |= t.members;
+    return m;
+}
+
 // The members a chain's run of triggers names for a node's values, for runs
 // short enough to be scanned and long enough to be halved: as a look at
 // every trigger finds them, also for values that share a trigger's filter
@@ -570,14 +582,6 @@ TEST(GuardChainTriggers, NameTheMembersOfTheValuesHeld)
             values.push_back(-1);
             return guard_triggers_named(run.data(), count, bits, values.data());
         };
-        auto looked = [&](const std::vector<std::int16_t> &held) {
-            std::uint64_t m = 0;
-            for (std::int16_t v : held)
-                for (const GuardChainTrigger &t : run)
-                    if (t.value == v)
-                        m |= t.members;
-            return m;
-        };
         // The first and last trigger, before, between and after them, a
         // value sharing the first's filter bit, one sharing the last's.
         const std::int16_t last = run.back().value;
@@ -586,8 +590,55 @@ TEST(GuardChainTriggers, NameTheMembersOfTheValuesHeld)
         const std::vector<std::int16_t> cases[] = {{2},  {last},    {0},       {3},       {after},
                                                    {66}, {wrapped}, {5, last}, {4, 7, 9}, {}};
         for (const std::vector<std::int16_t> &held : cases)
-            EXPECT_EQ(named(held), looked(held)) << count << " triggers";
+            EXPECT_EQ(named(held), every_trigger(run, held)) << count << " triggers";
         EXPECT_EQ(guard_triggers_named(run.data(), count, bits, nullptr), 0u);
+    }
+}
+
+// A run's table names the same members as a look at every trigger: for
+// runs of one to many triggers, for values that share a start slot (they
+// sit one after another, up to the table's end and round to its start),
+// for values before, between and after the triggers.  A run that does not
+// fit its room has no table and takes no slots.
+TEST(GuardChainTriggers, TablesNameTheMembersOfTheValuesHeld)
+{
+    // Values whose slot in a table of eight is its last, so that they wrap.
+    std::vector<std::int16_t> crowded;
+    for (std::int16_t v = 0; crowded.size() < 4; ++v)
+        if ((static_cast<std::uint32_t>(v) * GUARD_TRIGGER_HASH) >> (32 - 3) == 7)
+            crowded.push_back(v);
+    std::vector<std::vector<std::int16_t>> runs = {crowded};
+    for (int count : {1, 4, 17, 40, 64}) {
+        runs.emplace_back();
+        for (int i = 0; i < count; ++i)
+            runs.back().push_back(static_cast<std::int16_t>(3 * i + 2));
+    }
+    std::vector<GuardChainTrigger> slots(4 * 64);
+    for (const std::vector<std::int16_t> &values : runs) {
+        std::vector<GuardChainTrigger> run;
+        for (std::size_t i = 0; i < values.size(); ++i)
+            run.push_back({values[i], std::uint64_t{1} << (i % 64) | std::uint64_t{1} << 63});
+        const int count = static_cast<int>(run.size());
+        int used = 0;
+        GuardTriggerHash h =
+            guard_triggers_hash(run.data(), count, slots.data(), int(slots.size()), &used);
+        ASSERT_NE(h.slots, nullptr) << count << " triggers";
+        EXPECT_GE(used, 2 * count);
+        auto named = [&](std::vector<std::int16_t> held) {
+            held.push_back(-1);
+            return guard_hash_named(h, held.data());
+        };
+        std::vector<std::vector<std::int16_t>> cases = {{0}, {1}, {3}, {5000}, {}};
+        for (std::int16_t v : values)
+            cases.push_back({v});
+        cases.push_back({values.front(), values.back()});
+        cases.push_back({static_cast<std::int16_t>(values.back() + 1), values.front()});
+        for (const std::vector<std::int16_t> &held : cases)
+            EXPECT_EQ(named(held), every_trigger(run, held)) << count << " triggers";
+        int none = -1;
+        EXPECT_EQ(guard_triggers_hash(run.data(), count, slots.data(), 2 * count - 1, &none).slots,
+                  nullptr);
+        EXPECT_EQ(none, 0);
     }
 }
 
