@@ -590,12 +590,7 @@ const SymbolId *sym_parts(SymbolId id)
     return entry_parts(id);
 }
 
-int sym_valid(SymbolId id)
-{
-    return id >= 0 && id < T.next_id && T.entries[id].data != nullptr ? 1 : 0;
-}
-
-int sym_from_number(int n)
+int sym_from_number_name(int n)
 {
     if (n >= 0 && n < SYM_NUMBER_COUNT)
         return n;
@@ -607,7 +602,7 @@ int sym_from_number(int n)
     return id;
 }
 
-int sym_to_number(SymbolId id)
+int sym_to_number_name(SymbolId id)
 {
     if (id >= 0 && id < SYM_NUMBER_COUNT)
         return id;

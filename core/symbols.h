@@ -88,7 +88,10 @@ const char *sym_name(SymbolId id);
 // The part list of a compound, or none.
 const SymbolId *sym_parts(SymbolId id);
 // 1 when id is a code in use (0 .. next_id - 1 with a key), else 0.
-int sym_valid(SymbolId id);
+inline int sym_valid(SymbolId id)
+{
+    return id >= 0 && id < sym_table.next_id && sym_table.entries[id].data != nullptr ? 1 : 0;
+}
 
 // Creation: the code, or -100.
 int sym_add_name(const char *name);
@@ -96,9 +99,18 @@ int sym_add_seq(const SymbolId *parts);
 int sym_add_temp_name(const char *name);
 int sym_add_temp_seq(const SymbolId *parts);
 
-// Numbers.
-int sym_from_number(int n);
-int sym_to_number(SymbolId id);
+// Numbers: the codes below SYM_NUMBER_COUNT are the numbers themselves,
+// answered inline; any other number is a name (the _name functions).
+int sym_from_number_name(int n);
+int sym_to_number_name(SymbolId id);
+inline int sym_from_number(int n)
+{
+    return n >= 0 && n < SYM_NUMBER_COUNT ? n : sym_from_number_name(n);
+}
+inline int sym_to_number(SymbolId id)
+{
+    return id >= 0 && id < SYM_NUMBER_COUNT ? id : sym_to_number_name(id);
+}
 
 // Rendering: appends to the text in buf (which holds cap + 2 bytes).
 int symbols_to_text(char *buf, const SymbolId *ids, int cap);
