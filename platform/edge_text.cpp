@@ -458,6 +458,22 @@ void normalise(std::string_view in, EdgeLine &line, bool keep_lines)
     }
 }
 
+// The bytes of which every verbatim shape holds one: the URL's ':' and the
+// dot of "www." and of a dotted name, a path's slashes and drive colon, the
+// signs of an amount (a currency sign is one of them or not ASCII), and the
+// code characters.  A token without any is a word, decided in one pass.
+struct VerbatimBytes {
+    bool of[256] = {};
+    constexpr VerbatimBytes()
+    {
+        for (const char *p = ".:/\\%$_=<>{}[]|`^~#+&*@"; *p; ++p)
+            of[static_cast<unsigned char>(*p)] = true;
+        for (int c = 0x80; c < 256; ++c)
+            of[c] = true;
+    }
+};
+constexpr VerbatimBytes verbatim_bytes;
+
 void read_text(std::string_view in, EdgeLine &line, bool keep_lines)
 {
     line.utf8.clear();
@@ -476,8 +492,16 @@ void read_text(std::string_view in, EdgeLine &line, bool keep_lines)
             continue;
         }
         size_t end = at;
-        while (end < text.size() && text[end] != ' ' && text[end] != '\n')
-            ++end;
+        bool plain = true;
+        for (; end < text.size() && text[end] != ' ' && text[end] != '\n'; ++end)
+            plain = plain && !verbatim_bytes.of[static_cast<unsigned char>(text[end])];
+        // A token of ASCII without any of those bytes is neither an amount
+        // nor a verbatim text: convert_token would put it in as it is.
+        if (plain) {
+            line.sjis.append(text.substr(at, end - at));
+            at = end;
+            continue;
+        }
         at = end + convert_token(line, text.substr(at, end - at), text.substr(end));
     }
 }
@@ -486,22 +510,6 @@ int utf16_to_utf8(const char *order, std::string_view in, std::string &out)
 {
     return text_recode("UTF-8", order, in, out);
 }
-
-// The bytes of which every verbatim shape holds one: the URL's ':' and the
-// dot of "www." and of a dotted name, a path's slashes and drive colon, the
-// signs of an amount (a currency sign is one of them or not ASCII), and the
-// code characters.  A token without any is a word, decided in one pass.
-struct VerbatimBytes {
-    bool of[256] = {};
-    constexpr VerbatimBytes()
-    {
-        for (const char *p = ".:/\\%$_=<>{}[]|`^~#+&*@"; *p; ++p)
-            of[static_cast<unsigned char>(*p)] = true;
-        for (int c = 0x80; c < 256; ++c)
-            of[c] = true;
-    }
-};
-constexpr VerbatimBytes verbatim_bytes;
 
 }  // namespace
 
