@@ -962,6 +962,21 @@ RuleNode *rule_match(RuleNode *start, RuleNode *entry, int mode)
     if (node == nullptr)
         return nullptr;
     for (;;) {
+        // A fresh node without a guard or sections holds as its evaluation
+        // finds (a frame without a position slot): the walk goes on to its
+        // first child, or the match ends at it.
+        while (retry == 0 && node->guard == nullptr &&
+               (node->sections == nullptr || node->sections[0].section == nullptr) &&
+               ms.top < MATCH_STACK_SIZE && ms.frame_top < MATCH_NODE_FRAMES) {
+            place(node, true);
+            ++ms.top;
+            ms.frames[ms.frame_top++] = {-1, nullptr};
+            if (node->first_child == nullptr) {
+                ms.result = 1;
+                return node;
+            }
+            node = node->first_child;
+        }
         if (ms.top >= MATCH_STACK_SIZE)
             return nullptr;
         // A retried node keeps its entry and the section it reached.

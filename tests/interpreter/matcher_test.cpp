@@ -551,6 +551,20 @@ std::string match_left()
            std::to_string(match_state.choice_top);
 }
 
+// The module head, group, inner and leaf each hold without sections: each
+// has its entry and a frame without a position slot, and the match fires
+// at the leaf, whose actions run.
+TEST_F(Matcher, RulesWithoutSectionsHoldOnTheWayDown)
+{
+    EXPECT_EQ(match(&zr_image_bare_nodes), "leaf");
+    EXPECT_EQ(match_state.result, 1);
+    EXPECT_EQ(match_left(), " stack ?/0 group/0 inner/0 leaf/0 frames 4 choices 0");
+    for (int i = 0; i < match_state.frame_top; ++i)
+        EXPECT_EQ(match_state.frames[i].pos_slot, -1) << i;
+    ASSERT_EQ(rule_exec_actions(2), 1);
+    EXPECT_EQ(rule_test.log, (std::vector<int>{1}));
+}
+
 // The members of a run of triggers that values name, by a look at each.
 std::uint64_t every_trigger(const std::vector<GuardChainTrigger> &run,
                             const std::vector<std::int16_t> &held)

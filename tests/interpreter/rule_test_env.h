@@ -41,4 +41,4 @@ extern ModuleImage zr_image_choice_in_list, zr_image_choice_across_nodes, zr_ima
     zr_image_guard_mixed, zr_image_unbound_path, zr_image_decided_choice, zr_image_held_test,
     zr_image_guard_second, zr_image_guard_wide, zr_image_guard_chain, zr_image_guard_deep,
     zr_image_decided_vars, zr_image_guard_run_slots, zr_image_guard_heads, zr_image_guard_paths,
-    zr_image_guard_chain_pair, zr_image_guard_sections;
+    zr_image_guard_chain_pair, zr_image_guard_sections, zr_image_bare_nodes;
