@@ -1,5 +1,6 @@
 #include "lexicon/db/btree.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -159,21 +160,44 @@ int write_page(DicHandle *h, uint32_t off, const unsigned char *p)
     return 1;
 }
 
+// a against b as strcmp compares them, from byte `from` on (the bytes before
+// it are the same in both); *same gets the length of their common prefix.
+inline int compare_from(const char *a, const char *b, int from, int *same)
+{
+    const unsigned char *x = reinterpret_cast<const unsigned char *>(a);
+    const unsigned char *y = reinterpret_cast<const unsigned char *>(b);
+    int i = from;
+    while (x[i] == y[i] && x[i] != 0)
+        ++i;
+    *same = i;
+    return static_cast<int>(x[i]) - static_cast<int>(y[i]);
+}
+
 // Lower-bound search of one checked page: *pos and the sign of the
 // comparison of key with the entry there (positive: every key is smaller).
+// The entries between two that begin with the same bytes as key begin with
+// them too, so each comparison starts after the shorter of the bounds'
+// common prefixes with key.
 int search_page(const char *key, const unsigned char *p, int *pos, int *cmp)
 {
     const PageKeys keys = keys_of(p);
     int n = count_of(p), lo = 0, hi = n;
+    int same_lo = 0, same_hi = 0;  // common prefix of key with entry lo - 1 and entry hi
+    const char *hi_key = nullptr;
     while (lo < hi) {
         int mid = (lo + hi) / 2;
         const char *k = key_at(keys, mid);
         if (!k)
             return fail(DERR_KEY_NUMBER);
-        if (std::strcmp(k, key) < 0)
+        int same;
+        if (compare_from(k, key, std::min(same_lo, same_hi), &same) < 0) {
             lo = mid + 1;
-        else
+            same_lo = same;
+        } else {
             hi = mid;
+            same_hi = same;
+            hi_key = k;
+        }
     }
     if (lo == n) {
         *pos = n - 1;
@@ -181,7 +205,8 @@ int search_page(const char *key, const unsigned char *p, int *pos, int *cmp)
         return 1;
     }
     *pos = lo;
-    int c = std::strcmp(key, key_at(keys, lo));
+    int same;
+    int c = compare_from(key, hi_key, same_hi, &same);
     *cmp = c < 0 ? -1 : c > 0 ? 1 : 0;
     return 1;
 }
