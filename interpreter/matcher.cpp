@@ -985,8 +985,13 @@ RuleNode *rule_match(RuleNode *start, RuleNode *entry, int mode)
         int r = -1;
         bool failed = false;
         RuleNode *last = retry == 0 ? guard_fails(node) : nullptr;
-        if (last != nullptr)
+        if (last != nullptr) {
             node = pass_failing_siblings(last, entry, &failed);
+            // A sibling without a guard or sections is taken as above.
+            if (!failed && node->guard == nullptr &&
+                (node->sections == nullptr || node->sections[0].section == nullptr))
+                continue;
+        }
         if (!failed)
             r = eval_node(entry, retry);
         if (r == -100) {

@@ -553,10 +553,15 @@ std::string match_left()
 
 // The module head, group, inner and leaf each hold without sections: each
 // has its entry and a frame without a position slot, and the match fires
-// at the leaf, whose actions run.
+// at the leaf, whose actions run.  The screened sibling before inner fails
+// by its guard, uncalled.
 TEST_F(Matcher, RulesWithoutSectionsHoldOnTheWayDown)
 {
+    set_builtin_routine(20, t_has);
+    define_exact_screen(20, RULE_SCREEN_ALL);
+    has_calls = 0;
     EXPECT_EQ(match(&zr_image_bare_nodes), "leaf");
+    EXPECT_EQ(has_calls, 0);
     EXPECT_EQ(match_state.result, 1);
     EXPECT_EQ(match_left(), " stack ?/0 group/0 inner/0 leaf/0 frames 4 choices 0");
     for (int i = 0; i < match_state.frame_top; ++i)
