@@ -345,6 +345,18 @@ int lex_lookup_joined(const char *text, DicLookupState *state, DicHandle *dic)
     // the words after it (dollar bill, old boy).
     if (start >= 2 && lex.lower[start - 1] == '-' && lex.cls[start - 2] != LEX_BLANK)
         return 1;
+    // Every key looked up below begins with the word and a blank: a
+    // dictionary with no such key has none to give, whatever follows.
+    int first = end - start + 1;
+    if (first < LEX_MAX_TOKEN) {
+        char prefix[LEX_MAX_TOKEN + 3];
+        prefix[0] = 'e';
+        std::memcpy(prefix + 1, lex.lower + start, first);
+        prefix[first + 1] = '^';
+        prefix[first + 2] = 0;
+        if (D_HasPrefix(dic, prefix) == 0)
+            return 1;
+    }
     static JoinKey k, last;
     if (join_key(start, end, &k) == 0)
         return 1;
