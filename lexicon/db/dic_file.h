@@ -192,8 +192,18 @@ void dic_read_begin(DicHandle *h);
 void dic_read_end(DicHandle *h);
 struct DicRead {
     DicHandle *h;
-    explicit DicRead(DicHandle *handle) : h(handle) { dic_read_begin(h); }
-    ~DicRead() { dic_read_end(h); }
+    // A handle that holds the lock or reads fixed files takes no shared
+    // lock: those reads begin and end inline, with nothing to do.
+    explicit DicRead(DicHandle *handle) : h(handle)
+    {
+        if (h && h->lock_fd < 0 && !h->fixed_files)
+            dic_read_begin(h);
+    }
+    ~DicRead()
+    {
+        if (h && h->read_depth != 0)
+            dic_read_end(h);
+    }
     DicRead(const DicRead &) = delete;
     DicRead &operator=(const DicRead &) = delete;
 };
