@@ -110,6 +110,62 @@ TEST(ImportNames, WordnetNamesBecomeProperNouns)
     EXPECT_EQ(find("hawaii"), nullptr);
 }
 
+TEST(ImportNames, AdjectivesOfAPlaceSayThePlace)
+{
+    NameList list = list_of({u8"ハワイ /(p) Hawaii/", u8"トルコ /(p) Turkey/"});
+    WnWord hawaii;
+    hawaii.proper = true;
+    hawaii.capital_synsets = 1;
+    hawaii.lexfile = 15;  // noun.location
+    WnWord language;
+    language.lexfile = 10;  // noun.communication
+    WordnetData wn;
+    wn.words[WN_NOUN]["hawaii"] = hawaii;
+    wn.words[WN_NOUN]["turkish"] = language;
+    struct Adjective {
+        const char *lemma, *place;
+    } adjectives[] = {{"hawaiian", "Hawaii"},
+                      {"turkish", "Turkey"},
+                      {"korean", "Korea"},  // hand-written
+                      {"martian", "Mars"},  // no Japanese for the place
+                      {"quick", ""}};
+    for (const Adjective &a : adjectives)
+        wn.words[WN_ADJ][a.lemma].place = a.place;
+    std::set<std::string> hand = {"Korean"};
+    ImportSources src;
+    src.wordnet = &wn;
+    src.hand_written = &hand;
+    src.names = &list;
+    std::vector<ImportEntry> out;
+    import_build(src, out);
+    std::map<std::string, const ImportEntry *> by_head;
+    for (const ImportEntry &e : out)
+        by_head[e.headword] = &e;
+    EXPECT_TRUE(std::is_sorted(out.begin(), out.end(), [](const auto &a, const auto &b) {
+        return a.headword < b.headword;
+    }));
+    struct Case {
+        const char *head;
+        std::vector<std::pair<EPos, const char8_t *>> senses;
+    } cases[] = {
+        {"Hawaiian", {{EPOS_ADJ, u8"ハワイの"}}},  // the proper noun's Japanese
+        {"Turkish", {{EPOS_ADJ, u8"トルコの"}, {EPOS_NOUN, u8"トルコ語"}}},  // the name list's
+    };
+    for (const Case &c : cases) {
+        ASSERT_TRUE(by_head.count(c.head)) << c.head;
+        const ImportEntry &e = *by_head[c.head];
+        ASSERT_EQ(e.senses.size(), c.senses.size()) << c.head;
+        for (size_t k = 0; k < c.senses.size(); k++) {
+            EXPECT_EQ(e.senses[k].pos, c.senses[k].first) << c.head;
+            EXPECT_TRUE(e.senses[k].derived) << c.head;
+            EXPECT_EQ(e.senses[k].renderings.at(0).form.text, s8(c.senses[k].second)) << c.head;
+        }
+    }
+    EXPECT_EQ(by_head.count("Korean"), 0u);
+    EXPECT_EQ(by_head.count("Martian"), 0u);
+    EXPECT_EQ(by_head.count("Quick"), 0u);
+}
+
 TEST(ImportNames, RomajiKeysAndReadings)
 {
     struct Case {

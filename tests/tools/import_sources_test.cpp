@@ -123,6 +123,12 @@ TEST(ImportSources, WordnetGivesWordsFramesCountsAndExceptions)
     EXPECT_EQ(wn.words[WN_VERB]["eat"].transitive_frames, 1);
     EXPECT_EQ(wn.words[WN_VERB]["eat"].intransitive_frames, 1);
     EXPECT_EQ(wn.words[WN_VERB]["run"].transitive_frames, 0);
+    // An adjective's place: its pertainyms' first noun decides, a people
+    // letting the next decide (Parisian), another noun naming none (Olympic).
+    EXPECT_EQ(wn.words[WN_ADJ]["parisian"].place, "Paris");
+    EXPECT_EQ(wn.words[WN_ADJ]["parisian"].pertainyms.size(), 2u);
+    EXPECT_EQ(wn.words[WN_ADJ]["olympic"].place, "");
+    EXPECT_EQ(wn.words[WN_ADJ]["quick"].place, "");
     EXPECT_EQ(wn.exc[WN_VERB]["go"], (std::vector<std::string>{"gone", "went"}));
     EXPECT_EQ(wn.exc[WN_NOUN]["child"], (std::vector<std::string>{"children"}));
     EXPECT_EQ(wordnet_read(kDir + "/no-such-dir", wn, err), -1);

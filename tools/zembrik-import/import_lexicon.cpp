@@ -846,16 +846,23 @@ bool import_keeps_phrase(const std::string &phrase, EPos pos, const std::set<std
 
 namespace {
 
-ImportEntry proper_noun(const std::string &name, const std::string &japanese, int lexfile)
+// A sense of one rendering.
+ImportSense sense_of(EPos pos, const std::string &japanese, JClass cls)
 {
     ImportSense s;
-    s.pos = EPOS_NOUN;
-    s.proper = true;
-    s.lexfile = lexfile;
+    s.pos = pos;
     Rendering r;
     r.form.text = japanese;
-    r.form.cls = JCLASS_MEISHI;
+    r.form.cls = cls;
     s.renderings.push_back(std::move(r));
+    return s;
+}
+
+ImportEntry proper_noun(const std::string &name, const std::string &japanese, int lexfile)
+{
+    ImportSense s = sense_of(EPOS_NOUN, japanese, JCLASS_MEISHI);
+    s.proper = true;
+    s.lexfile = lexfile;
     ImportEntry e;
     e.headword = name;
     e.senses.push_back(std::move(s));
@@ -911,6 +918,71 @@ void add_names(const NameList &names,
             is_place_name(name, kLexfileLocation) ? names_place(names, name) : "";
         if (!japanese.empty() && codec_fits_sjis(japanese))
             out.push_back(proper_noun(name, japanese, kLexfileLocation));
+    }
+    if (out.size() == before)
+        return;
+    std::stable_sort(out.begin(), out.end(), [](const ImportEntry &a, const ImportEntry &b) {
+        return a.headword < b.headword;
+    });
+}
+
+// Adjectives of a place, written with a capital (Taiwanese, Thai, Swiss),
+// that WordNet says pertain to a place (WnWord::place): the place's Japanese
+// and の (台湾の), a derived sense, and where WordNet's noun of the word is a
+// language (noun.communication) the place's language (Turkish トルコ語).  The
+// place's Japanese is its hand-written rendering, else its proper noun's of
+// `out`, else the name list's katakana.  A headword that is there already
+// (hand-written: Japanese, Korean) keeps its own entry.  The entries stay
+// sorted by headword.
+constexpr int kLexfileLanguage = 10;  // noun.communication
+
+void add_place_adjectives(const ImportSources &src, std::vector<ImportEntry> &out)
+{
+    if (!src.wordnet)
+        return;
+    std::map<std::string, std::string> proper;  // headword -> its first rendering
+    std::set<std::string> heads;
+    for (const ImportEntry &e : out) {
+        heads.insert(e.headword);
+        if (!e.senses.empty() && e.senses.front().proper)
+            proper.emplace(e.headword, e.senses.front().renderings.front().form.text);
+    }
+    auto place_japanese = [&](const std::string &place) -> std::string {
+        if (src.core_forms) {
+            auto c = src.core_forms->by_pos[EPOS_NOUN].find(place);
+            if (c != src.core_forms->by_pos[EPOS_NOUN].end() && !c->second.empty())
+                return c->second.front().text;
+        }
+        auto p = proper.find(place);
+        if (p != proper.end())
+            return p->second;
+        return src.names ? names_katakana(*src.names, place) : "";
+    };
+    size_t before = out.size();
+    for (const auto &[lemma, w] : src.wordnet->words[WN_ADJ]) {
+        if (w.place.empty() || !import_is_headword(lemma))
+            continue;
+        std::string head = lemma;
+        head[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(head[0])));
+        std::string japanese = place_japanese(w.place);
+        if (heads.count(head) || (src.hand_written && src.hand_written->count(head)) ||
+            japanese.empty() || !codec_fits_sjis(japanese))
+            continue;
+        auto sense = [&](EPos pos, const std::string &text, JClass cls) {
+            ImportSense s = sense_of(pos, text, cls);
+            s.derived = true;
+            import_english_fields(src.wordnet, lemma, s);
+            return s;
+        };
+        ImportEntry e;
+        e.headword = head;
+        e.senses.push_back(
+            sense(EPOS_ADJ, japanese + std::string(u8v(u8"の")), JCLASS_KEIYOUDOSHI));
+        const WnWord *noun = import_wn_word(src.wordnet, WN_NOUN, lemma);
+        if (noun && noun->lexfile == kLexfileLanguage)
+            e.senses.push_back(
+                sense(EPOS_NOUN, japanese + std::string(u8v(u8"語")), JCLASS_MEISHI));
+        out.push_back(std::move(e));
     }
     if (out.size() == before)
         return;
@@ -1408,4 +1480,5 @@ void import_build(const ImportSources &src, std::vector<ImportEntry> &out)
     add_pronoun_phrases(wn, src.hand_written, out);
     if (src.names)
         add_names(*src.names, wn_names, heads, src.hand_written, out);
+    add_place_adjectives(src, out);
 }

@@ -127,6 +127,41 @@ int read_cntlist(const std::string &path, WordnetData &out, std::string &err)
     return 1;
 }
 
+constexpr long kNounLanguage = 10;  // noun.communication
+constexpr long kNounGroup = 14;     // noun.group
+constexpr long kNounLocation = 15;  // noun.location
+constexpr long kNounPerson = 18;    // noun.person
+
+// The place an adjective's pertainyms name (WnWord::place): the first noun
+// they pertain to decides, a place (Taiwanese: Taiwan) by its word when that
+// is one name; a people or a language (Thai: the Thai, their language) lets
+// the next one decide (Thailand); any other noun (Olympic: the Olympic Games,
+// before Olympia) says it is no place's.
+std::string pertainym_place(const std::string &noun_data,
+                            const std::vector<std::pair<long, int>> &pertainyms)
+{
+    for (const auto &[off, word_no] : pertainyms) {
+        if (off < 0 || static_cast<size_t>(off) >= noun_data.size() || word_no < 1)
+            return "";
+        size_t nl = noun_data.find('\n', static_cast<size_t>(off));
+        if (nl == std::string::npos)
+            nl = noun_data.size();
+        std::vector<std::string_view> t = tokens(std::string_view(noun_data).substr(
+            static_cast<size_t>(off), nl - static_cast<size_t>(off)));
+        if (t.size() < 5)
+            return "";
+        long lexfile = to_long(t[1]);
+        if (lexfile == kNounLanguage || lexfile == kNounGroup || lexfile == kNounPerson)
+            continue;
+        size_t at = 4 + 2 * static_cast<size_t>(word_no - 1);
+        if (lexfile != kNounLocation || to_long(t[3], 16) < word_no || at >= t.size() ||
+            t[at].find('_') != std::string_view::npos)
+            return "";
+        return std::string(t[at]);
+    }
+    return "";
+}
+
 }  // namespace
 
 bool wordnet_is_name(const WnWord &word)
@@ -205,6 +240,7 @@ int wordnet_parse_data_line(std::string_view line, std::string_view lemma, WnPos
     if (first)
         word.lexfile = static_cast<int>(lexfile);
     bool found = false;
+    bool capital_here = false;
     long word_no = -1;
     for (long k = 0; k < w_cnt && 4 + 2 * k < static_cast<long>(t.size()); k++) {
         std::string_view w = t[4 + 2 * k];
@@ -217,6 +253,7 @@ int wordnet_parse_data_line(std::string_view line, std::string_view lemma, WnPos
             found = true;
             word_no = k + 1;
             bool capital = std::isupper(static_cast<unsigned char>(w[0])) != 0;
+            capital_here = capital;
             if (first)
                 word.proper = capital;
             (capital ? word.capital_synsets : word.lower_synsets)++;
@@ -230,6 +267,13 @@ int wordnet_parse_data_line(std::string_view line, std::string_view lemma, WnPos
     long p_cnt = to_long(t[i]);
     if (p_cnt < 0)
         return -1;
+    if (pos == WN_ADJ && found && capital_here)
+        for (long k = 0; k < p_cnt && i + 4 + 4 * static_cast<size_t>(k) < t.size(); k++) {
+            size_t at = i + 1 + 4 * static_cast<size_t>(k);
+            long words = to_long(t[at + 3], 16);  // source word << 8 | target word
+            if (t[at] == "\\" && t[at + 2] == "n" && words >= 0 && (words >> 8) == word_no)
+                word.pertainyms.emplace_back(to_long(t[at + 1]), static_cast<int>(words & 0xff));
+        }
     i += 1 + 4 * static_cast<size_t>(p_cnt);
     if (pos == WN_VERB)
         count_frames(t, i, word_no, first, word);
@@ -238,7 +282,7 @@ int wordnet_parse_data_line(std::string_view line, std::string_view lemma, WnPos
 
 int wordnet_read(const std::string &dir, WordnetData &out, std::string &err)
 {
-    std::string index, data, exc;
+    std::string index, data, exc, noun_data;
     for (int pos = 0; pos < WN_POS_COUNT; pos++) {
         std::string index_path = dir + "/index." + kPosNames[pos];
         std::string data_path = dir + "/data." + kPosNames[pos];
@@ -272,10 +316,14 @@ int wordnet_read(const std::string &dir, WordnetData &out, std::string &err)
                 wordnet_parse_data_line(std::string_view(data).substr(off, nl - off), lemma,
                                         static_cast<WnPos>(pos), word);
             }
+            if (pos == WN_ADJ)
+                word.place = pertainym_place(noun_data, word.pertainyms);
             out.words[pos][lemma] = word;
         });
         if (bad)
             return -1;
+        if (pos == WN_NOUN)
+            noun_data = data;
         std::string exc_path = dir + "/" + kPosNames[pos] + ".exc";
         if (read_file(exc_path, exc, err) != 1)
             return -1;

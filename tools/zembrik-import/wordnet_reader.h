@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 enum WnPos { WN_NOUN = 0, WN_VERB = 1, WN_ADJ = 2, WN_ADV = 3, WN_POS_COUNT = 4 };
@@ -29,6 +30,14 @@ struct WnWord {
     // The other lemmas of its first synset, in lower case and file order
     // (skid: slip, slue, slew, slide), for a word that no lexicon renders.
     std::vector<std::string> synonyms;
+    // Adjectives: the nouns that its synsets written with a capital pertain
+    // to (WordNet's pertainyms: offset in data.noun, word number), in order,
+    // and the place they name, as written (Taiwanese: Taiwan; Thai, whose
+    // first synsets pertain to the Thai and their language: Thailand), or
+    // empty: the first noun decides, a people or a language letting the next
+    // decide, and a noun other than a place's naming none (Olympic).
+    std::vector<std::pair<long, int>> pertainyms;
+    std::string place;
 };
 
 struct WordnetData {
