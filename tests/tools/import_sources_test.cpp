@@ -329,6 +329,8 @@ TEST(ImportSources, CpNamesAreUniqueAndPlain)
     EXPECT_EQ(source_cp_name("ice-cream", 2), "x_ice_hcream_2");
     EXPECT_EQ(source_cp_name("o'clock", 1), "x_o_qclock_1");
     EXPECT_EQ(source_cp_name("give^up", 1), "x_give__up_1");
+    EXPECT_EQ(source_cp_name("give^up", 1, true), "xp_give__up_1");
+    EXPECT_EQ(source_cp_name("book", 1, true), "x_book_1");
     EXPECT_NE(source_cp_name("a-b", 1), source_cp_name("a'b", 1));
 }
 

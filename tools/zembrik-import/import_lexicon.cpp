@@ -786,6 +786,14 @@ bool import_keeps_no_adjective(const WordnetData *wn, const std::set<std::string
     return 2 * adj->tag_count >= other;
 }
 
+// 1 when WordNet's first synsets of verb `head` have frames with an object
+// and frames without one (clear^up: clear up the table, the sky cleared up).
+static bool verb_takes_both_frames(const WordnetData *wn, const std::string &head)
+{
+    const WnWord *w = import_wn_word(wn, WN_VERB, head);
+    return w && w->transitive_frames > 0 && w->intransitive_frames > 0;
+}
+
 int import_read_choices(const std::string &path, std::vector<Choice> &out, std::string &err)
 {
     return read_list_lines(path, err, [&](const std::string &where, std::string_view t) {
@@ -1438,10 +1446,19 @@ void import_build(const ImportSources &src, std::vector<ImportEntry> &out)
                 utf8_all_katakana(all.front().form.text))
                 continue;
             if (p == EPOS_VERB) {
+                // a hand-checked first rendering that edict does not mark
+                // transitive is the everyday word whatever the frame (take
+                // care 気をつける): the frame then ranks nothing
+                bool both_frames =
+                    verb_takes_both_frames(wn, head) &&
+                    (chosen == choice_index.end() ||
+                     (all.front().form.transitive && !all.front().form.intransitive));
                 size_t before = entry.senses.size();
                 verb_senses(wn, head, std::move(all), entry.senses);
-                for (size_t k = before; k < entry.senses.size(); k++)
+                for (size_t k = before; k < entry.senses.size(); k++) {
                     entry.senses[k].derived = derived;
+                    entry.senses[k].both_frames = both_frames;
+                }
                 continue;
             }
             ImportSense s;

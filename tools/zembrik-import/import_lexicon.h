@@ -47,6 +47,7 @@ struct ImportSense {
     std::string jframe;       // verbs: the frame of its first rendering whose object takes
                               // に or と (object-cases.txt: VT51, VT52), or empty
     bool derived = false;     // renderings made from the word it is derived from (DERIVED=T)
+    bool both_frames = false;  // verbs: WordNet frames it with an object and without one
     std::vector<std::pair<std::string, std::string>> forms;  // irregular forms: "M:PL" "children"
     std::vector<Rendering> renderings;                       // best first
 };

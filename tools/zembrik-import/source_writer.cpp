@@ -345,12 +345,15 @@ void source_apply_object_cases(std::vector<ImportEntry> &entries, const ObjectCa
         }
 }
 
-std::string source_cp_name(const std::string &headword, int n)
+std::string source_cp_name(const std::string &headword, int n, bool both_frames)
 {
     // Imported CP names start with "x" and spell "-" as "_h", "'" as "_q"
     // and the "^" of a phrase as "__", so they cannot meet each other or a
-    // hand-written name.
-    std::string name = "x_";
+    // hand-written name.  A phrasal verb that English says with an object
+    // and without one starts with "xp_", which lets a rule rank its senses
+    // by the frame it meets.
+    bool phrase = headword.find('^') != std::string::npos;
+    std::string name = phrase && both_frames ? "xp_" : "x_";
     for (char c : headword) {
         if (c == '-')
             name += "_h";
@@ -368,7 +371,7 @@ void source_write_sense(std::ostream &out, const std::string &headword, const Im
                         int prty, const CounterList &counters)
 {
     write_s(out, s);
-    out << "  cp " << source_cp_name(headword, prty) << " CPRTY=" << prty << " "
+    out << "  cp " << source_cp_name(headword, prty, s.both_frames) << " CPRTY=" << prty << " "
         << c_fields(s, headword, counters) << "\n";
     for (const Rendering &r : s.renderings)
         write_g(out, s, r);

@@ -52,8 +52,9 @@ int source_read_object_cases(const std::string &path, ObjectCases &out, std::str
 void source_apply_object_cases(std::vector<ImportEntry> &entries, const ObjectCases &cases);
 
 // The CP name of sense n (from 1) of an imported headword: letters, digits
-// and "_" only, unique for distinct headwords.
-std::string source_cp_name(const std::string &headword, int n);
+// and "_" only, unique for distinct headwords; "xp_" for a phrasal verb of
+// both frames.
+std::string source_cp_name(const std::string &headword, int n, bool both_frames = false);
 
 // Writes the merged source: directives, then every headword in byte order.
 // The noun parts of a headword the counter list names carry its counter.
