@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/bytes.h"
+#include "lexicon/db/dic_cache.h"
 #include "lexicon/db/dic_errno.h"
 #include "lexicon/db/dic_journal.h"
 #include "lexicon/db/match_cache.h"
@@ -774,6 +775,44 @@ static long pseudo_key_address(const char *key)
     return v > 0 ? v : 0;
 }
 
+// The leaf a fixed reader's last descent reached.  The lower bound of a
+// key from that leaf's first key to its last lies in the leaf, so a search
+// of such a key (a word, then the phrases it begins) starts there without
+// the descent.  Valid while the handle and the caches' generation stay.
+struct LeafHint {
+    const DicHandle *h = nullptr;
+    uint32_t serial = 0, gen = 0, off = 0;
+};
+static LeafHint leaf_hint;
+
+static void keep_leaf_hint(const DicHandle *h, uint32_t off)
+{
+    if (dic_fixed_reader(h))
+        leaf_hint = {h, h->serial, dic_cache_generation(), off};
+}
+
+// The hinted leaf when key lies between its first and last keys: *leaf,
+// *pos and *cmp as the descent gives them.  False when it does not or the
+// page fails its checks (the descent then decides).
+static bool hinted_leaf(DicHandle *h, const char *key, unsigned char *buf,
+                        const unsigned char **leaf, int *pos, int *cmp)
+{
+    const LeafHint &t = leaf_hint;
+    if (t.h != h || t.serial != h->serial || t.gen != dic_cache_generation())
+        return false;
+    int saved = d_errno;
+    const unsigned char *page;
+    const char *first, *last;
+    if (view_page(h, t.off, buf, 0, &page) < 0 || !(first = entry_key(page, 0)) ||
+        !(last = entry_key(page, count_of(page) - 1)) || std::strcmp(key, first) < 0 ||
+        std::strcmp(key, last) > 0 || search_page(key, page, pos, cmp) < 0) {
+        d_errno = saved;
+        return false;
+    }
+    *leaf = page;
+    return true;
+}
+
 // Descends along key to its leaf, each page in place in the index file's
 // mapping or cache where the handle allows it (view_page), else read into buf: *leaf
 // is the leaf, *pos and *cmp the lower bound of key in it (search_page).
@@ -781,6 +820,8 @@ static int view_leaf(DicHandle *h, const char *key, unsigned char *buf, const un
                      int *pos, int *cmp)
 {
     dic_index_search_begin();
+    if (hinted_leaf(h, key, buf, leaf, pos, cmp))
+        return 1;
     uint32_t off = root_of(h);
     int want = -1;
     for (int d = 0; d < bt_max_levels; d++) {
@@ -790,6 +831,7 @@ static int view_leaf(DicHandle *h, const char *key, unsigned char *buf, const un
         int lvl = level_of(page);
         if (lvl == 0) {
             *leaf = page;
+            keep_leaf_hint(h, off);
             return 1;
         }
         off = child_of(page, *pos);
@@ -857,8 +899,10 @@ static int last_not_above(const unsigned char *p, int before, const char *text, 
     return lo - 1;
 }
 
+// With `hinted`, a text inside the hinted leaf starts there; a walk that
+// must leave that leaf searches again from the root.
 static int search_longest(DicHandle *h, const char *text, int least, int *matched, void *buf,
-                          int size)
+                          int size, bool hinted = true)
 {
     if (!h)
         return fail(DERR_HANDLE);
@@ -877,11 +921,14 @@ static int search_longest(DicHandle *h, const char *text, int least, int *matche
         L = bt_max_key;
 
     dic_index_search_begin();
-    uint32_t off = root_of(h);
-    int want = -1, d = 0;
+    int i, cmp;
+    int d = 0;
+    hinted = hinted && hinted_leaf(h, text, leaf_buf, &leaf, &i, &cmp);
+    uint32_t off = hinted ? 0 : root_of(h);
+    int want = -1;
     // Each page is read in place (view_page), or straight
     // into its buffer: the path's internal pages, or the leaf.
-    for (;;) {
+    while (!hinted) {
         unsigned char *buf = d < bt_max_levels - 1 && want != 0 ? node_bufs[d] : leaf_buf;
         const unsigned char *page;
         if (view_page(h, off, buf, want, &page) < 0)
@@ -891,20 +938,20 @@ static int search_longest(DicHandle *h, const char *text, int least, int *matche
             if (page == buf && buf != leaf_buf)
                 std::memcpy(leaf_buf, page, bt_page_size);
             leaf = page == buf ? leaf_buf : page;
+            keep_leaf_hint(h, off);
             break;
         }
         if (d == bt_max_levels - 1)
             return fail(DERR_BT_LEVEL);
         nodes[d] = page;
-        int cmp;
-        if (search_page(text, nodes[d], &pos[d], &cmp) < 0)
+        int node_cmp;
+        if (search_page(text, nodes[d], &pos[d], &node_cmp) < 0)
             return -1;
         off = child_of(nodes[d], pos[d]);
         want = lvl - 1;
         d++;
     }
-    int i, cmp;
-    if (search_page(text, leaf, &i, &cmp) < 0)
+    if (!hinted && search_page(text, leaf, &i, &cmp) < 0)
         return -1;
     int found = -1;
     if (cmp == 0)
@@ -934,6 +981,8 @@ static int search_longest(DicHandle *h, const char *text, int least, int *matche
         }
         if (found >= 0)
             break;
+        if (hinted)
+            return search_longest(h, text, least, matched, buf, size, false);
         // Climb to the nearest level with an earlier entry and descend along
         // the last entries, skipping subtrees that cannot hold a prefix.
         int j = d - 1;

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <map>
@@ -265,6 +266,47 @@ TEST_F(Btree, RepeatedLongestMatchOfAFixedDictionary)
     write({{"ecats", "cats"}, {"edog", "dog"}});
     expect({{"ecats", 4, 5, "cats"}, {"edog", 3, 4, "dog"}});
     prefixes(1, 1);
+}
+
+// A fixed reader's search may begin in the leaf of the search before it: the
+// searches walk every key and the gaps between them in order, so that each
+// one lands in that leaf, just before it or just after it, and every answer
+// is the stored one.
+TEST_F(Btree, SearchesAcrossLeavesOfAFixedReader)
+{
+    ASSERT_EQ(create_dictionary(base.c_str(), "EJ", 'S', dic_fixed_revision), 1);
+    DicHandle *w = D_Open(base.c_str(), "e", "EJ");
+    ASSERT_NE(w, nullptr);
+    auto key = [](int n) {
+        char k[16];
+        std::snprintf(k, sizeof k, "e%05d", n);
+        return std::string(k);
+    };
+    for (int n = 0; n < 4000; n += 2)  // even numbers only: the odd ones are gaps
+        ASSERT_EQ(D_BtInsert(w, key(n).c_str(), key(n).c_str() + 1, 5), 1) << n;
+    ASSERT_EQ(D_Close(w), 1);
+    DicHandle *h = D_Open(base.c_str(), "r", "EJ");
+    ASSERT_NE(h, nullptr);
+    ASSERT_GE(level_of_root(h), 1);
+    for (int step : {1, -1})
+        for (int n = step > 0 ? 0 : 3999; n >= 0 && n < 4000; n += step) {
+            const std::string k = key(n);
+            bool stored = n % 2 == 0;
+            char buf[16];
+            int matched = 0;
+            ASSERT_EQ(D_SearchKey(h, k.c_str(), buf, sizeof buf), stored ? 5 : 0) << k;
+            // The longest key before the text's end: the key itself, else none
+            // (a key of another number is no prefix of it).
+            std::string text = k + "x";
+            ASSERT_EQ(D_SearchLongest(h, text.c_str(), &matched, buf, sizeof buf), stored ? 5 : -1)
+                << text;
+            if (stored) {
+                EXPECT_EQ(std::string(buf, 5), k.substr(1)) << text;
+            }
+            ASSERT_EQ(D_HasPrefix(h, k.c_str()), stored ? 1 : 0) << k;
+            ASSERT_EQ(D_HasPrefix(h, (k + "0").c_str()), 0) << k;
+        }
+    EXPECT_EQ(D_Close(h), 1);
 }
 
 TEST_F(Btree, LongestPrefixExamples)
