@@ -110,6 +110,59 @@ TEST(ImportNames, WordnetNamesBecomeProperNouns)
     EXPECT_EQ(find("hawaii"), nullptr);
 }
 
+TEST(ImportNames, PlacesTakeEdictsSpellingBeforeTheNameList)
+{
+    NameList list =
+        list_of({u8"タイワン /(p) Taiwan/", u8"アンナン /(p) Vietnam/", u8"チャイル /(p) Chile/",
+                 u8"ハワイ /(p) Hawaii/", u8"ロマ /(p) Rome/", u8"ドコク /(p) Turkey/"});
+    std::vector<EdictEntry> edict;
+    for (const char8_t *line : {
+             u8"台 [たい] /(n) (abbr) Taiwan/",
+             u8"台湾 [たいわん] /(n) Taiwan/(P)/",
+             u8"越南 [えつなん] /(n) Vietnam/",
+             u8"ベトナム /(n) Vietnam/",
+             u8"智利 [チリ] /(ateji) (n) (uk) Chile/",
+             u8"ワイハ /(n) (sl) Hawaii/",
+             u8"羅馬 [ローマ] /(ateji) (n) (uk) Rome/(P)/",
+             u8"ローマン /(n) Rome (city)/",
+             u8"土国 [どこく] /(n) Turkey/",
+         }) {
+        EdictEntry e;
+        ASSERT_EQ(edict_parse_line(u8v(line), e), 1);
+        edict.push_back(e);
+    }
+    WnWord place;
+    place.proper = true;
+    place.capital_synsets = 1;
+    place.lexfile = 15;  // noun.location
+    WordnetData wn;
+    for (const char *name : {"taiwan", "vietnam", "chile", "hawaii", "rome", "turkey"})
+        wn.words[WN_NOUN][name] = place;
+    ImportSources src;
+    src.edict = &edict;
+    src.wordnet = &wn;
+    src.names = &list;
+    std::vector<ImportEntry> out;
+    import_build(src, out);
+    std::map<std::string, std::string> japanese;
+    for (const ImportEntry &e : out)
+        if (!e.senses.empty() && e.senses[0].proper)
+            japanese[e.headword] = e.senses[0].renderings.at(0).form.text;
+    struct Case {
+        const char *name;
+        const char8_t *japanese;
+    } cases[] = {
+        {"Taiwan", u8"台湾"},       // the common entry, not the abbreviation
+        {"Vietnam", u8"ベトナム"},  // katakana before a rare kanji spelling
+        {"Chile", u8"チリ"},        // usually written in kana: the reading
+        {"Hawaii", u8"ハワイ"},     // slang stays out: the name list's
+        {"Rome", u8"ローマ"},       // the common entry in kana; a gloss with a note stays out
+        {"Turkey", u8"ドコク"},     // a rare kanji spelling alone: the name list's
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(japanese[c.name], s8(c.japanese)) << c.name;
+}
+
 TEST(ImportNames, AdjectivesOfAPlaceSayThePlace)
 {
     NameList list = list_of({u8"ハワイ /(p) Hawaii/", u8"トルコ /(p) Turkey/"});

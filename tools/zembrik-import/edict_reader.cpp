@@ -1,7 +1,9 @@
 #include "tools/zembrik-import/edict_reader.h"
 
 #include <algorithm>
+#include <cctype>
 
+#include "tools/zembrik-import/headword_shape.h"
 #include "tools/zembrik-import/text_codec.h"
 
 namespace {
@@ -257,4 +259,36 @@ int edict_read_file(const std::string &path, std::vector<EdictEntry> &out, int &
             skipped++;
     }
     return 1;
+}
+
+std::map<std::string, std::string> edict_place_names(const std::vector<EdictEntry> &edict)
+{
+    static const char *const kOddSpelling[] = {"iK", "ik", "oK", "ok", "io"};
+    std::map<std::string, std::string> common, katakana;
+    for (const EdictEntry &e : edict) {
+        if (std::any_of(e.kanji_info.begin(), e.kanji_info.end(),
+                        [](const std::string &t) { return in_list(kOddSpelling, t); }))
+            continue;
+        for (const EdictSense &s : e.senses) {
+            auto has = [](const std::vector<std::string> &tags, const char *t) {
+                return std::find(tags.begin(), tags.end(), t) != tags.end();
+            };
+            bool plain = std::all_of(s.misc.begin(), s.misc.end(),
+                                     [](const std::string &t) { return t == "uk"; });
+            if (s.glosses.empty() || s.glosses[0].has_note || !has(s.pos, "n") || !plain)
+                continue;
+            const std::string &name = s.glosses[0].core;
+            if (name.empty() || !std::isupper(static_cast<unsigned char>(name[0])) ||
+                !import_is_headword(std::string(1, 'a') + name.substr(1)))
+                continue;
+            std::string written = has(s.misc, "uk") && !e.reading.empty() ? e.reading : e.headword;
+            if (e.common)
+                common.emplace(name, written);
+            else if (utf8_all_katakana(written))
+                katakana.emplace(name, written);
+        }
+    }
+    for (const auto &[name, written] : katakana)
+        common.emplace(name, written);
+    return common;
 }

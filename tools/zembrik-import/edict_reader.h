@@ -4,6 +4,7 @@
 // are converted to UTF-8 one by one and a line that cannot be converted is
 // skipped.
 #pragma once
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +39,14 @@ int edict_parse_line(std::string_view line, EdictEntry &out);
 // cannot be read.  `skipped` counts lines that were unconvertible or malformed.
 int edict_read_file(const std::string &path, std::vector<EdictEntry> &out, int &skipped,
                     std::string &err);
+
+// The Japanese of places by their English name as edict writes them: a
+// noun sense whose first gloss is the name alone, without a note (Taiwan
+// 台湾, Vietnam ベトナム), with no usage mark but kana (not an abbreviation,
+// 台 Taiwan, nor slang, ワイハ Hawaii) and no irregular or old spelling; its kana where the sense
+// is usually written in kana (智利 [チリ]: チリ).  A common (P) entry wins, else the first in
+// katakana; other kanji spellings (土国 Turkey) are rare and stay out.
+std::map<std::string, std::string> edict_place_names(const std::vector<EdictEntry> &edict);
 
 // Tag classes, exposed for the mapping and its tests.
 bool edict_is_pos_tag(std::string_view tag);

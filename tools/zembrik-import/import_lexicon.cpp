@@ -895,6 +895,7 @@ bool is_place_name(const std::string &name, int lexfile)
 void add_names(const NameList &names,
                const std::vector<std::pair<std::string, const WnWord *>> &wn_names,
                const std::map<std::string, int> &heads, const std::set<std::string> *hand_written,
+               const std::map<std::string, std::string> &edict_places,
                std::vector<ImportEntry> &out)
 {
     size_t before = out.size();
@@ -911,6 +912,9 @@ void add_names(const NameList &names,
         if (taken(name, lemma))
             continue;
         std::string japanese = is_place_name(name, w->lexfile) ? names_place(names, name) : "";
+        auto edict_place = edict_places.find(name);
+        if (japanese.empty() && w->lexfile == kLexfileLocation && edict_place != edict_places.end())
+            japanese = edict_place->second;
         if (japanese.empty())
             japanese = names_katakana(names, name);
         if (japanese.empty() || !codec_fits_sjis(japanese))
@@ -1496,6 +1500,6 @@ void import_build(const ImportSources &src, std::vector<ImportEntry> &out)
     add_split_particle_senses(wn, src.closed, src.core_particle_verbs, out);
     add_pronoun_phrases(wn, src.hand_written, out);
     if (src.names)
-        add_names(*src.names, wn_names, heads, src.hand_written, out);
+        add_names(*src.names, wn_names, heads, src.hand_written, edict_place_names(edict), out);
     add_place_adjectives(src, out);
 }
