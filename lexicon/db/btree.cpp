@@ -900,7 +900,10 @@ static int last_not_above(const unsigned char *p, int before, const char *text, 
 }
 
 // With `hinted`, a text inside the hinted leaf starts there; a walk that
-// must leave that leaf searches again from the root.
+// must leave that leaf searches again from the root.  Only a search for
+// keys longer than two bytes (the phrases after the prefix test of their
+// first word) starts there: a word's own search seldom meets the leaf of
+// the search before and more often climbs out of it.
 static int search_longest(DicHandle *h, const char *text, int least, int *matched, void *buf,
                           int size, bool hinted = true)
 {
@@ -923,7 +926,7 @@ static int search_longest(DicHandle *h, const char *text, int least, int *matche
     dic_index_search_begin();
     int i, cmp;
     int d = 0;
-    hinted = hinted && hinted_leaf(h, text, leaf_buf, &leaf, &i, &cmp);
+    hinted = hinted && least > 2 && hinted_leaf(h, text, leaf_buf, &leaf, &i, &cmp);
     uint32_t off = hinted ? 0 : root_of(h);
     int want = -1;
     // Each page is read in place (view_page), or straight
