@@ -40,7 +40,7 @@ constexpr int RULE_CONST_INDEX_BITS = 24;  // low bits of a constant handle: the
 constexpr int RULE_CONST_KIND = 100;       // argument kind byte of a constant
 constexpr int RULE_MAX_ARGS = 50;          // an instruction with this many arguments is refused
 constexpr int RULE_GUARD_NODES = 4096;     // rule nodes of all guard runs or chains
-constexpr int RULE_GUARD_CELLS = 12288;    // guards of all linked images, and their tests
+constexpr int RULE_GUARD_CELLS = 16384;    // guards of all linked images, and their tests
 constexpr int RULE_GUARD_SECTIONS = 16;    // sections of a node with a guard
 constexpr int RULE_GUARD_PATHS = 1024;     // distinct guard paths of one image that share a lookup
 
