@@ -14,7 +14,7 @@
 
 #include "lexicon/db/dic_file.h"
 
-constexpr int entry_cache_slots = 8192;
+constexpr int entry_cache_slots = 16384;
 constexpr int entry_cache_ring = 2 << 20;
 constexpr int entry_cache_entry = 16384;
 constexpr unsigned entry_pair_invalid = 0xFFFF;  // a pair index the block does not hold

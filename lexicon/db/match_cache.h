@@ -15,7 +15,7 @@ constexpr int match_cache_sets = 8192;
 constexpr int match_cache_ways = 2;
 constexpr int match_cache_bytes = 63;  // bytes of text (no NUL) and data in one slot
 constexpr int match_cache_text = 64;   // bytes of the longest text kept, NUL included
-constexpr int prefix_cache_slots = 4096;
+constexpr int prefix_cache_slots = 8192;
 
 // The kept answer for text on h: 1 with *result as D_SearchLongest would give
 // it (the data in buf and the key's length in *matched, or -1 with d_errno
