@@ -400,6 +400,13 @@ const RankCase kRankCases[] = {
      "quick",
      EPOS_ADJ,
      {u8"速い", u8"迅速の"}},
+    // a noun phrase a common word names only in its third sense gives way to the
+    // entry that names it first
+    {u8"袋 [ふくろ] /(n) (1) bag/(n) (2) pouch/(n) (3) dead end/(P)/\n行き止まり [いきどまり] "
+     u8"/(n) blind alley/dead end/(P)/",
+     "dead^end",
+     EPOS_NOUN,
+     {u8"行き止まり", u8"袋"}},
 };
 
 TEST(ImportMapping, RenderingsAreRanked)
@@ -414,6 +421,7 @@ TEST(ImportMapping, RenderingsAreRanked)
         wn.words[WN_VERB]["eat"] = wn.words[WN_VERB]["deprive"] = wn.words[WN_VERB]["clip"] =
             WnWord{};
         wn.words[WN_ADV]["quickly"] = wn.words[WN_ADJ]["quick"] = WnWord{};
+        wn.words[WN_NOUN]["dead_end"] = WnWord{};
         ImportSources src;
         src.edict = &edict;
         src.wordnet = &wn;

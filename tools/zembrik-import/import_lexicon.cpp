@@ -246,8 +246,16 @@ void index_edict(const std::vector<EdictEntry> &edict, const PriorityIndex *prio
                     score += kSecondGloss;
                 if (gi >= 2)
                     score += std::max(kLateGlossFloor, kLateGlossStep * static_cast<int>(gi - 1));
+                // A noun or adverb phrase is said by the entry that has it as a
+                // meaning of its own, not by a common word's third or later sense
+                // (スタンド "... (4) desk lamp": 電気スタンド, 袋 "... (3) dead
+                // end": 行き止まり).  A verb keeps the full bonus there: a
+                // common verb's later sense is often the everyday word (遊ぶ
+                // "to hang out", 潰す "to while away").
+                bool late_phrase_sense =
+                    si >= 2 && !verb_gloss && key.find('^') != std::string::npos;
                 if (e.common)
-                    score += gi < 2 ? kCommonBonus : kCommonLateGloss;
+                    score += gi < 2 && !late_phrase_sense ? kCommonBonus : kCommonLateGloss;
                 if (s.glosses.size() == 1)
                     score += kOnlyGloss;
                 bool phrase_head = (e.common || marks > 0) && !g.has_note && gi < kPhraseGlosses &&
