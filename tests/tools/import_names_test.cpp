@@ -26,6 +26,16 @@ NameList list_of(std::initializer_list<const char8_t *> lines)
     return list;
 }
 
+// A proper noun of WordNet's noun.location, capitalised in its one synset.
+WnWord wordnet_place()
+{
+    WnWord w;
+    w.proper = true;
+    w.capital_synsets = 1;
+    w.lexfile = 15;  // noun.location
+    return w;
+}
+
 TEST(ImportNames, LinesGiveCandidatesAndTheBestIsChosen)
 {
     NameList list = list_of({
@@ -65,10 +75,7 @@ TEST(ImportNames, WordnetNamesBecomeProperNouns)
 {
     NameList list = list_of({u8"ハワイ /(p) Hawaii/", u8"トム /(g) Tom/", u8"ビル /(g) Bill/",
                              u8"モーツァルト /(s) Mozart/"});
-    WnWord name;
-    name.proper = true;
-    name.capital_synsets = 1;
-    name.lexfile = 15;  // noun.location
+    WnWord name = wordnet_place();
     WordnetData wn;
     wn.words[WN_NOUN]["hawaii"] = name;
     wn.words[WN_NOUN]["tom"] = name;
@@ -131,10 +138,7 @@ TEST(ImportNames, PlacesTakeEdictsSpellingBeforeTheNameList)
         ASSERT_EQ(edict_parse_line(u8v(line), e), 1);
         edict.push_back(e);
     }
-    WnWord place;
-    place.proper = true;
-    place.capital_synsets = 1;
-    place.lexfile = 15;  // noun.location
+    WnWord place = wordnet_place();
     WordnetData wn;
     for (const char *name : {"taiwan", "vietnam", "chile", "hawaii", "rome", "turkey"})
         wn.words[WN_NOUN][name] = place;
@@ -166,10 +170,7 @@ TEST(ImportNames, PlacesTakeEdictsSpellingBeforeTheNameList)
 TEST(ImportNames, AdjectivesOfAPlaceSayThePlace)
 {
     NameList list = list_of({u8"ハワイ /(p) Hawaii/", u8"トルコ /(p) Turkey/"});
-    WnWord hawaii;
-    hawaii.proper = true;
-    hawaii.capital_synsets = 1;
-    hawaii.lexfile = 15;  // noun.location
+    WnWord hawaii = wordnet_place();
     WnWord language;
     language.lexfile = 10;  // noun.communication
     WordnetData wn;
@@ -285,10 +286,7 @@ TEST(ImportNames, JapanesePlacesByTheirKanji)
     EXPECT_TRUE(names_given(list, "Ken"));
     EXPECT_FALSE(names_given(list, "Hakone"));
 
-    WnWord place;
-    place.proper = true;
-    place.capital_synsets = 1;
-    place.lexfile = 15;
+    WnWord place = wordnet_place();
     WordnetData wn;
     wn.words[WN_NOUN]["sendai"] = place;
     std::vector<EdictEntry> edict;
