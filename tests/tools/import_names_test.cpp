@@ -12,6 +12,7 @@
 #include "tools/zembrik-import/import_lexicon.h"
 #include "tools/zembrik-import/name_list.h"
 #include "tools/zembrik-import/text_codec.h"
+#include "tools/zembrik-import/wordnet_reader.h"
 
 namespace {
 
@@ -165,6 +166,64 @@ TEST(ImportNames, PlacesTakeEdictsSpellingBeforeTheNameList)
     };
     for (const Case &c : cases)
         EXPECT_EQ(japanese[c.name], s8(c.japanese)) << c.name;
+}
+
+// A common word first that a later synset writes with a capital as a place
+// (turkey, Turkey) gets a proper noun headed by the capital spelling where
+// edict names the place; the common word keeps its own entry, and a word
+// edict names no place for (march, March) gets none.
+TEST(ImportNames, CommonWordsThatArePlacesToo)
+{
+    WnWord turkey;
+    ASSERT_EQ(wordnet_parse_data_line("00000001 05 n 01 turkey 0 000 | a bird", "turkey", WN_NOUN,
+                                      turkey),
+              1);
+    EXPECT_FALSE(turkey.capital_place);
+    ASSERT_EQ(wordnet_parse_data_line("00000002 15 n 01 Turkey 0 000 | a country", "turkey",
+                                      WN_NOUN, turkey),
+              1);
+    EXPECT_TRUE(turkey.capital_place);
+    EXPECT_FALSE(wordnet_is_name(turkey));
+    WnWord march;
+    ASSERT_EQ(
+        wordnet_parse_data_line("00000003 04 n 01 march 0 000 | a walk", "march", WN_NOUN, march),
+        1);
+    EXPECT_FALSE(march.capital_place);
+    march.capital_place = true;  // as if a place: edict names none
+
+    NameList list = list_of({u8"ターキー /(p) Turkey/"});
+    std::vector<EdictEntry> edict;
+    for (const char8_t *line :
+         {u8"七面鳥 [しちめんちょう] /(n) turkey/(P)/", u8"トルコ /(n) Turkey/(P)/",
+          u8"行進 [こうしん] /(n,vs) march/(P)/"}) {
+        EdictEntry e;
+        ASSERT_EQ(edict_parse_line(u8v(line), e), 1);
+        edict.push_back(e);
+    }
+    turkey.senses = 2;
+    turkey.tag_count = 5;
+    march.senses = 1;
+    march.tag_count = 5;
+    WordnetData wn;
+    wn.words[WN_NOUN]["turkey"] = turkey;
+    wn.words[WN_NOUN]["march"] = march;
+    ImportSources src;
+    src.edict = &edict;
+    src.wordnet = &wn;
+    src.names = &list;
+    std::vector<ImportEntry> out;
+    import_build(src, out);
+    std::map<std::string, const ImportEntry *> by_head;
+    for (const ImportEntry &e : out)
+        by_head[e.headword] = &e;
+    ASSERT_TRUE(by_head.count("Turkey"));
+    const ImportSense &place = by_head["Turkey"]->senses.at(0);
+    EXPECT_TRUE(place.proper);
+    EXPECT_EQ(place.lexfile, 15);
+    EXPECT_EQ(place.renderings.at(0).form.text, s8(u8"トルコ"));
+    ASSERT_TRUE(by_head.count("turkey"));
+    EXPECT_FALSE(by_head["turkey"]->senses.at(0).proper);
+    EXPECT_FALSE(by_head.count("March"));
 }
 
 TEST(ImportNames, AdjectivesOfAPlaceSayThePlace)

@@ -917,6 +917,17 @@ void add_names(const NameList &names,
         std::string name = lemma;
         name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
         named.insert(lemma);
+        // a common word first that WordNet also writes with a capital as a
+        // place (turkey, Turkey) is that place where edict names it so: the
+        // capital spelling heads it (Turkey トルコ beside turkey 七面鳥)
+        if (!wordnet_is_name(*w)) {
+            auto place = edict_places.find(name);
+            if ((hand_written && hand_written->count(name)) || heads.count(name) ||
+                place == edict_places.end() || !codec_fits_sjis(place->second))
+                continue;
+            out.push_back(proper_noun(name, place->second, kLexfileLocation));
+            continue;
+        }
         if (taken(name, lemma))
             continue;
         std::string japanese = is_place_name(name, w->lexfile) ? names_place(names, name) : "";
@@ -1274,7 +1285,8 @@ void import_build(const ImportSources &src, std::vector<ImportEntry> &out)
             for (const auto &[lemma, w] : wn->words[p]) {
                 if (import_is_headword(lemma))
                     heads[lemma] |= wordnet_is_name(w) ? 0 : 1 << epos[p];
-                if (p == WN_NOUN && wordnet_is_name(w) && import_is_headword(lemma))
+                if (p == WN_NOUN && (wordnet_is_name(w) || w.capital_place) &&
+                    import_is_headword(lemma))
                     wn_names.emplace_back(lemma, &w);
                 // A phrase becomes an entry where edict has it as a gloss.
                 std::string phrase = import_phrase_of_words(lemma, '_', epos[p]);

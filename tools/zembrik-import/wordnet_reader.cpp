@@ -257,6 +257,8 @@ int wordnet_parse_data_line(std::string_view line, std::string_view lemma, WnPos
             if (first)
                 word.proper = capital;
             (capital ? word.capital_synsets : word.lower_synsets)++;
+            if (capital && pos == WN_NOUN && lexfile == kNounLocation)
+                word.capital_place = true;
         } else if (first && !std::isupper(static_cast<unsigned char>(w[0]))) {
             word.synonyms.emplace_back(w);
         }

@@ -27,6 +27,9 @@ struct WnWord {
     // frame n (kWnFrameToInfinitive, kWnFrameGerund ...)
     std::uint64_t first_frames = 0;
     std::string oclass;  // nouns: the object class of the first synset, or empty
+    // nouns: one of the first synsets writes it with a capital as a place
+    // (noun.location), though it may be a common word first (Turkey: turkey)
+    bool capital_place = false;
     // The other lemmas of its first synset, in lower case and file order
     // (skid: slip, slue, slew, slide), for a word that no lexicon renders.
     std::vector<std::string> synonyms;
