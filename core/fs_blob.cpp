@@ -175,8 +175,29 @@ struct BlobStream {
     const SymbolId *local_ids;
     unsigned pos;
     unsigned size;
-    int count;  // fields read
+    int count;             // fields read
+    unsigned locals_seen;  // leading local ids known to be codes
+    bool locals_ended;     // the local ids end at locals_seen
 };
+
+// symbol_of for the stream's object: the local ids are looked over once, as
+// far as the highest number asked.
+inline int stream_symbol(BlobStream *s, unsigned number)
+{
+    if (number <= static_cast<unsigned>(FS_BLOB_LOCAL_BASE))
+        return number < static_cast<unsigned>(SYM_MAX) ? static_cast<int>(number) : -100;
+    unsigned k = number - FS_BLOB_LOCAL_BASE - 1;
+    if (k < s->locals_seen)
+        return s->local_ids[k];
+    if (s->locals_ended || !s->local_ids)
+        return -100;
+    for (; s->locals_seen <= k; s->locals_seen++)
+        if (s->local_ids[s->locals_seen] < 0) {
+            s->locals_ended = true;
+            return -100;
+        }
+    return s->local_ids[k];
+}
 
 // The field at s->pos without its children, *next its sibling link and
 // *child its child link (-1 for none); none when the object is not in tree
@@ -198,7 +219,7 @@ inline FeatureNode *stream_head(BlobStream *s, int *next, int *child)
     if (pos >= size)
         return nullptr;
     *next = blob[pos++];
-    int attr = symbol_of(number, s->local_ids);
+    int attr = stream_symbol(s, number);
     FeatureNode *n = attr < 0 ? nullptr : fs_node_make(static_cast<SymbolId>(attr), nullptr);
     if (!n)
         return nullptr;
@@ -215,7 +236,7 @@ inline FeatureNode *stream_head(BlobStream *s, int *next, int *child)
         ended = ended || (v & 0x8000);
         if (ended)
             continue;
-        int id = symbol_of(v, s->local_ids);
+        int id = stream_symbol(s, v);
         if (id < 0 || vp_add(&w, static_cast<SymbolId>(id)) < 0)
             return nullptr;
     }
@@ -259,7 +280,7 @@ FeatureNode *stream_field(BlobStream *s, int *next)
 // decoded by the checked path, with fs as it was.
 int stream_blob(const uint8_t *blob, const SymbolId *local_ids, FeatureStruct *fs)
 {
-    BlobStream s = {blob, local_ids, 2, get_len16(blob), 0};
+    BlobStream s = {blob, local_ids, 2, get_len16(blob), 0, 0, false};
     FeatureNode *top[FS_BLOB_MAX_FIELDS];
     int n_top = 0;
     for (int link = 0;;) {
