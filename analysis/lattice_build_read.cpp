@@ -166,7 +166,7 @@ static int read_sense(DecodedItem &item, int word, int slot, int32_t address, in
         tr.a_block = sense.a_block;
         tr.s_index = sense.s_index;
         tr.entry_no = sense.entry_no;
-        size_t len = std::strlen(cb.name);
+        size_t len = static_cast<size_t>(cb.name_len);
         if (len > LATB_CP_NAME)
             len = LATB_CP_NAME;
         std::memcpy(tr.cp, cb.name, len);

@@ -191,6 +191,7 @@ void entry_next_cblock(DecodedItem *item, DecodedCblock *c)
 {
     const unsigned char *p = item->next;
     c->name = reinterpret_cast<const char *>(p);
-    c->object = p + std::strlen(c->name) + 1;
+    c->name_len = static_cast<int>(std::strlen(c->name));
+    c->object = p + c->name_len + 1;
     item->next = c->object + get_len16(c->object);
 }

@@ -42,6 +42,7 @@ struct DecodedItem {
 
 struct DecodedCblock {
     const char *name;             // the CP name, NUL-ended
+    int name_len;                 // its bytes, the NUL not counted
     const unsigned char *object;  // the c object
 };
 

@@ -1,5 +1,7 @@
 #include "lexicon/entry_cache.h"
 
+#include <cstring>
+
 #include "record_fixture.h"
 
 namespace {
@@ -61,6 +63,7 @@ class EntryCache : public RecordTest {
             for (int k = 0; k < item.cblocks; ++k) {
                 DecodedCblock c;
                 entry_next_cblock(&item, &c);
+                EXPECT_EQ(c.name_len, static_cast<int>(std::strlen(c.name)));
                 s += std::string(" | ") + c.name + ": " + object_text(c.object, e.ldm);
             }
             out.push_back(s);
