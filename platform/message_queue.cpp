@@ -20,6 +20,13 @@ unsigned native_calls;  // pump_pending calls, for reading the clock seldom
 
 PumpGate pump_gate;
 
+// Sets the flag pump_pending tests from what it stands for.
+static void update_busy()
+{
+    pump_gate.busy =
+        pump_gate.hook != nullptr || pump_gate.native != nullptr || pump_gate.waiting != 0;
+}
+
 bool interval_due(long long *last_ms, int interval_ms)
 {
     timespec now;
@@ -41,6 +48,7 @@ int post_message(int code, std::int64_t a, std::int64_t b)
     if (pump_gate.waiting >= message_queue_capacity)
         return -1;
     s.ring[(s.head + pump_gate.waiting++) % message_queue_capacity] = QueuedMessage{code, a, b};
+    pump_gate.busy = 1;
     return 1;
 }
 
@@ -57,6 +65,7 @@ int take_message(QueuedMessage *out)
         *out = s.ring[s.head];
         s.head = (s.head + 1) % message_queue_capacity;
         --pump_gate.waiting;
+        update_busy();
         if (out->code == message_quit) {
             s.quit_pending = 1;
             s.quit_code = (int)out->a;
@@ -99,14 +108,23 @@ void pump_messages(int n)
     }
 }
 
-void set_pump_hook(PumpHook hook) { pump_gate.hook = hook; }
+void set_pump_hook(PumpHook hook)
+{
+    pump_gate.hook = hook;
+    update_busy();
+}
 
-void set_native_pump(NativePump pump) { pump_gate.native = pump; }
+void set_native_pump(NativePump pump)
+{
+    pump_gate.native = pump;
+    update_busy();
+}
 
 long pump_call_count() { return pump_gate.calls; }
 
 void message_queue_reset()
 {
     queue_state = QueueState{};
-    pump_gate = PumpGate{0, 0, nullptr, pump_gate.native};
+    pump_gate = PumpGate{0, 0, 0, nullptr, pump_gate.native};
+    update_busy();
 }

@@ -39,9 +39,11 @@ using NativePump = void (*)();
 void set_native_pump(NativePump pump);
 
 // What pump_pending reads on every call, so that its usual case during a
-// translation (no hook, no native pump, nothing waiting) is answered inline.
+// translation (no hook, no native pump, nothing waiting) is answered inline
+// by one flag.
 struct PumpGate {
     long calls;   // pump_pending calls since the last reset
+    int busy;     // hook, native or waiting set: pump_pending goes past its test
     int waiting;  // messages in the queue
     PumpHook hook;
     NativePump native;  // kept by message_queue_reset
@@ -57,7 +59,7 @@ void pump_messages(int n);
 inline void pump_pending(int n)
 {
     ++pump_gate.calls;
-    if (pump_gate.hook == nullptr && pump_gate.native == nullptr && pump_gate.waiting == 0)
+    if (!pump_gate.busy)
         return;
     pump_messages(n);
 }
