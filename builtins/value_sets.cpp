@@ -120,14 +120,19 @@ std::int32_t bi_val_all_set(BuiltinArgs *a)
     return BI_TRUE;
 }
 
+// Input i to output i for each pair, in order, where the input holds a
+// value: one call does what a call per pair would, without their dispatch.
 std::int32_t bi_val_copy_if_set(BuiltinArgs *a)
 {
-    if (a->count != 2 || a->n_in != 1)
+    int n = a->n_in;
+    if (n < 1 || a->count != 2 * n)
         return BI_FALSE;
-    FeatureNode *na = arg_node(a, 0);
-    if (!holds_value(na))
-        return BI_TRUE;
-    return write_node(a, 1, na, 1);
+    for (int i = 0; i < n; ++i) {
+        FeatureNode *node = arg_node(a, i);
+        if (holds_value(node) && write_node(a, n + i, node, 1) != 1)
+            return BI_FATAL;
+    }
+    return BI_TRUE;
 }
 
 std::int32_t bi_val_none_set(BuiltinArgs *a)
