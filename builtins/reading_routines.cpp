@@ -371,6 +371,38 @@ static SymbolId first_path_attr(const BuiltinArgs *a, int i)
     return static_cast<SymbolId>((raw[2] << 8) | raw[3]);
 }
 
+// put_unless_held_in, out of the caller's loop.
+template <typename Held>
+[[gnu::noinline]] static int put_unless_held_out(FeatureStruct *fs, unsigned b,
+                                                 const FeatureNode *n, const Held &held)
+{
+    return put_unless_held_in(fs, b, n, held);
+}
+
+// put_unless_held_in for every node of from.  The attribute valued in fs
+// already is tested first, in the loop itself.  rare: few nodes go past that
+// test, and the rest of the work is a call, so that the loop keeps its own
+// state in registers.
+template <bool rare, typename Held>
+[[gnu::noinline]] static int put_all_unless_held(FeatureStruct *fs, const FeatureStruct *from,
+                                                 const Held &held)
+{
+    for (std::uint64_t m = from ? from->filled : 0; m; m &= m - 1) {
+        unsigned b = static_cast<unsigned>(fs_first_bucket(m));
+        for (const FeatureNode *n = from->heads[b]; n; n = n->next) {
+            const FeatureNode *have = fs->heads[b];
+            while (have && have->attr != n->attr)
+                have = have->next;
+            if (have && fs_node_has_value(have) == 1)
+                continue;
+            int r = rare ? put_unless_held_out(fs, b, n, held) : put_unless_held_in(fs, b, n, held);
+            if (r == BI_FATAL)
+                return BI_FATAL;
+        }
+    }
+    return BI_TRUE;
+}
+
 std::int32_t bi_lex_select_best_reading(BuiltinArgs *a)
 {
     int k = arg_item(a, 0);
@@ -437,12 +469,8 @@ std::int32_t bi_lex_select_best_reading(BuiltinArgs *a)
         return readings.ok ? readings.hold(attr, b) : other_reading_holds(list, chosen, attr);
     };
     LexNode &cl = chart.lexnodes[chosen];
-    for (std::uint64_t m = cl.structure ? cl.structure->filled : 0; m; m &= m - 1) {
-        unsigned b = static_cast<unsigned>(fs_first_bucket(m));
-        for (FeatureNode *n = cl.structure->heads[b]; n; n = n->next)
-            if (put_unless_held_in(built, b, n, part_holds) == BI_FATAL)
-                return BI_FATAL;
-    }
+    if (put_all_unless_held<false>(built, cl.structure, part_holds) == BI_FATAL)
+        return BI_FATAL;
     FeatureStruct *old = chart.items[k].structure;
     auto item_held = [&](SymbolId attr, unsigned b) {
         for (int i = 0; i < n_leave; ++i)
@@ -450,12 +478,8 @@ std::int32_t bi_lex_select_best_reading(BuiltinArgs *a)
                 return true;
         return reading_holds(attr, b) || part_holds(attr, b);
     };
-    for (std::uint64_t m = old ? old->filled : 0; m; m &= m - 1) {
-        unsigned b = static_cast<unsigned>(fs_first_bucket(m));
-        for (FeatureNode *n = old->heads[b]; n; n = n->next)
-            if (put_unless_held_in(built, b, n, item_held) == BI_FATAL)
-                return BI_FATAL;
-    }
+    if (put_all_unless_held<true>(built, old, item_held) == BI_FATAL)
+        return BI_FATAL;
     list[0] = static_cast<std::int16_t>(chosen);
     list[1] = -1;
     chart.items[k].structure = built;

@@ -70,6 +70,23 @@ TEST(ReadingRoutines, SelectBestRebuildsTheStructure)
     EXPECT_EQ(call_slot(builtin_slot_of("bi_lex_select_best_reading"), arg_bytes({{2, {}}})), 1);
 }
 
+// An attribute the chosen part names without a value takes the value of the
+// chosen reading, and failing that of the constituent.
+TEST(ReadingRoutines, SelectBestFillsWhatThePartLeavesEmpty)
+{
+    reading_env_reset();
+    int k = make_item("#SIZE.{big}#HUE.{red}");
+    int r = add_reading(k, "#LEX.{a}#KIND.{tool}", 5);
+    add_part(r, "#PART.{p}#KIND.{}#SIZE.{}", 3);
+    hold_item(1, k);
+    ASSERT_EQ(call_slot(builtin_slot_of("bi_lex_select_best_reading"), arg_bytes({{1, {}}})), 1);
+    const FeatureStruct *fs = chart.items[k].structure;
+    EXPECT_EQ(attr_text(fs, "KIND"), "KIND.{tool}");
+    EXPECT_EQ(attr_text(fs, "SIZE"), "SIZE.{big}");
+    EXPECT_EQ(attr_text(fs, "HUE"), "HUE.{red}");
+    EXPECT_EQ(attr_text(fs, "PART"), "PART.{p}");
+}
+
 // Scoring: readings (and parts) passing every criterion gain the amount.
 TEST(ReadingRoutines, Scoring)
 {
