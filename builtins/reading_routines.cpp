@@ -382,14 +382,30 @@ template <typename Held>
 // put_unless_held_in for every node of from.  The attribute valued in fs
 // already is tested first, in the loop itself.  rare: few nodes go past that
 // test, and the rest of the work is a call, so that the loop keeps its own
-// state in registers.
+// state in registers.  unheld: buckets in which held holds no attribute; into
+// such a bucket that fs leaves empty the valued nodes are copied as they come.
 template <bool rare, typename Held>
 [[gnu::noinline]] static int put_all_unless_held(FeatureStruct *fs, const FeatureStruct *from,
-                                                 const Held &held)
+                                                 const Held &held, std::uint64_t unheld)
 {
     for (std::uint64_t m = from ? from->filled : 0; m; m &= m - 1) {
         unsigned b = static_cast<unsigned>(fs_first_bucket(m));
-        for (const FeatureNode *n = from->heads[b]; n; n = n->next) {
+        const FeatureNode *n = from->heads[b];
+        if (n && !fs->heads[b] && (unheld >> b & 1)) {
+            FeatureNode **tail = &fs->heads[b];
+            for (; n; n = n->next) {
+                if (fs_node_has_value(n) != 1)
+                    continue;
+                FeatureNode *copy = fs_node_copy(n);
+                if (!copy)
+                    return BI_FATAL;
+                *tail = copy;
+                tail = &copy->next;
+            }
+            fs->filled |= std::uint64_t{1} << b;
+            continue;
+        }
+        for (; n; n = n->next) {
             const FeatureNode *have = fs->heads[b];
             while (have && have->attr != n->attr)
                 have = have->next;
@@ -469,7 +485,8 @@ std::int32_t bi_lex_select_best_reading(BuiltinArgs *a)
         return readings.ok ? readings.hold(attr, b) : other_reading_holds(list, chosen, attr);
     };
     LexNode &cl = chart.lexnodes[chosen];
-    if (put_all_unless_held<false>(built, cl.structure, part_holds) == BI_FATAL)
+    if (put_all_unless_held<false>(built, cl.structure, part_holds,
+                                   parts.ok ? ~parts.buckets : 0) == BI_FATAL)
         return BI_FATAL;
     FeatureStruct *old = chart.items[k].structure;
     auto item_held = [&](SymbolId attr, unsigned b) {
@@ -478,7 +495,7 @@ std::int32_t bi_lex_select_best_reading(BuiltinArgs *a)
                 return true;
         return reading_holds(attr, b) || part_holds(attr, b);
     };
-    if (put_all_unless_held<true>(built, old, item_held) == BI_FATAL)
+    if (put_all_unless_held<true>(built, old, item_held, 0) == BI_FATAL)
         return BI_FATAL;
     list[0] = static_cast<std::int16_t>(chosen);
     list[1] = -1;

@@ -87,6 +87,25 @@ TEST(ReadingRoutines, SelectBestFillsWhatThePartLeavesEmpty)
     EXPECT_EQ(attr_text(fs, "PART"), "PART.{p}");
 }
 
+// What another part of the chosen reading holds is left to it: neither the
+// reading nor the constituent gives it to the rebuilt structure.
+TEST(ReadingRoutines, SelectBestLeavesToOtherPartsWhatTheyHold)
+{
+    reading_env_reset();
+    int k = make_item("#TENSE.{then}#HUE.{red}");
+    int r = add_reading(k, "#LEX.{a}#TENSE.{now}#MOOD.{m}", 5);
+    add_part(r, "#PART.{p}", 3);
+    add_part(r, "#PART.{q}#TENSE.{past}", 1);
+    hold_item(1, k);
+    ASSERT_EQ(call_slot(builtin_slot_of("bi_lex_select_best_reading"), arg_bytes({{1, {}}})), 1);
+    const FeatureStruct *fs = chart.items[k].structure;
+    EXPECT_EQ(attr_text(fs, "PART"), "PART.{p}");
+    EXPECT_EQ(attr_text(fs, "LEX"), "LEX.{a}");
+    EXPECT_EQ(attr_text(fs, "MOOD"), "MOOD.{m}");
+    EXPECT_EQ(attr_text(fs, "HUE"), "HUE.{red}");
+    EXPECT_EQ(attr_text(fs, "TENSE"), "-");
+}
+
 // Scoring: readings (and parts) passing every criterion gain the amount.
 TEST(ReadingRoutines, Scoring)
 {
