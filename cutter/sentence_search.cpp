@@ -226,13 +226,16 @@ int verbatim_end(const char *t, int r, int n)
         return r;
     std::string_view core(t + b, static_cast<size_t>(core_end - b));
     std::string utf8;
-    bool ascii = true, alnum = false;
+    bool ascii = true, alnum = false, marked = false;
     for (char c : core) {
         ascii = ascii && static_cast<unsigned char>(c) < 0x80;
         alnum = alnum || sc_letter(c) || sc_digit(c);
+        marked = marked || edge_verbatim_bytes.of[static_cast<unsigned char>(c)];
     }
     if (!alnum)
         return r;  // a run of marks is the cutter's own rule
+    if (!marked)
+        return r;  // a word: no verbatim shape without one of those bytes
     if (!ascii && sjis_to_utf8(core, utf8) == 1)
         core = utf8;
     return edge_is_verbatim_token(core) ? core_end : r;

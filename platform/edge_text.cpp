@@ -458,21 +458,7 @@ void normalise(std::string_view in, EdgeLine &line, bool keep_lines)
     }
 }
 
-// The bytes of which every verbatim shape holds one: the URL's ':' and the
-// dot of "www." and of a dotted name, a path's slashes and drive colon, the
-// signs of an amount (a currency sign is one of them or not ASCII), and the
-// code characters.  A token without any is a word, decided in one pass.
-struct VerbatimBytes {
-    bool of[256] = {};
-    constexpr VerbatimBytes()
-    {
-        for (const char *p = ".:/\\%$_=<>{}[]|`^~#+&*@"; *p; ++p)
-            of[static_cast<unsigned char>(*p)] = true;
-        for (int c = 0x80; c < 256; ++c)
-            of[c] = true;
-    }
-};
-constexpr VerbatimBytes verbatim_bytes;
+constexpr const EdgeVerbatimBytes &verbatim_bytes = edge_verbatim_bytes;
 
 void read_text(std::string_view in, EdgeLine &line, bool keep_lines)
 {

@@ -80,3 +80,20 @@ std::string edge_text_out_sjis(std::string_view sjis, const EdgeLine &line);
 
 // Whether a token (without surrounding punctuation) is kept verbatim.
 bool edge_is_verbatim_token(std::string_view token);
+
+// The bytes of which every verbatim shape holds one: the URL's ':' and the
+// dot of "www." and of a dotted name, a path's slashes and drive colon, the
+// signs of an amount (a currency sign is one of them or not ASCII), and the
+// code characters.  A token without any is a word, decided in one pass
+// (edge_is_verbatim_token is false for it).
+struct EdgeVerbatimBytes {
+    bool of[256] = {};
+    constexpr EdgeVerbatimBytes()
+    {
+        for (const char *p = ".:/\\%$_=<>{}[]|`^~#+&*@"; *p; ++p)
+            of[static_cast<unsigned char>(*p)] = true;
+        for (int c = 0x80; c < 256; ++c)
+            of[c] = true;
+    }
+};
+inline constexpr EdgeVerbatimBytes edge_verbatim_bytes;
