@@ -329,6 +329,38 @@ static bool approximates_number(int start, int end)
     return counted_end >= 0 && word_is(next_end + 2, counted_end, kCounted, std::size(kCounted));
 }
 
+// Whether the word before the blank that precedes `start` is an article or
+// a possessive determiner (the moves, my runs): the word at `start` is then
+// a noun, and no verb phrase begins with it.
+static bool follows_determiner(int start)
+{
+    static const char *const kDeterminers[] = {"the", "a",   "an",  "my",   "your",
+                                               "his", "its", "our", "their"};
+    int end = start - 2;
+    if (end < 0 || lex.cls[start - 1] != LEX_BLANK || !is_letter(end))
+        return false;
+    int from = end;
+    while (from > 0 && is_letter(from - 1))
+        --from;
+    for (const char *d : kDeterminers)
+        if (static_cast<int>(std::strlen(d)) == end - from + 1 &&
+            std::memcmp(lex.lower + from, d, end - from + 1) == 0)
+            return true;
+    return false;
+}
+
+// Whether every pair of the state is a verb's (left code V).
+static bool only_verbs(const DicLookupState &s)
+{
+    constexpr uint8_t kVerbLeft = 5;
+    if (s.code_count < 2)
+        return false;
+    for (int i = 0; i + 1 < s.code_count; i += 2)
+        if (s.codes[i] != kVerbLeft)
+            return false;
+    return true;
+}
+
 int lex_lookup_joined(const char *text, DicLookupState *state, DicHandle *dic)
 {
     (void)text;
@@ -383,10 +415,20 @@ int lex_lookup_joined(const char *text, DicLookupState *state, DicHandle *dic)
         }
         if (state->start >= 0 && state->end >= k.text_end[i])
             return 1;
-        empty_state(state);
-        state->start = static_cast<int16_t>(start);
-        state->end = static_cast<int16_t>(k.text_end[i]);
-        return lex_unpack_entries(buf, n, state, k.key + 1, k.key_end[i] - 1) < 0 ? -100 : 1;
+        static DicLookupState joined;
+        empty_state(&joined);
+        joined.start = static_cast<int16_t>(start);
+        joined.end = static_cast<int16_t>(k.text_end[i]);
+        if (lex_unpack_entries(buf, n, &joined, k.key + 1, k.key_end[i] - 1) < 0)
+            return -100;
+        // A verb phrase after an article or a possessive (the moves on the
+        // board) is a noun and what follows: a shorter key, or none.
+        if (only_verbs(joined) && follows_determiner(start)) {
+            below = i;
+            continue;
+        }
+        *state = joined;
+        return 1;
     }
     return 1;
 }
