@@ -37,6 +37,22 @@ WnWord wordnet_place()
     return w;
 }
 
+// The import of names, WordNet and, where given, edict and hand-written
+// headwords.
+std::vector<ImportEntry> imported(const NameList &names, const WordnetData &wn,
+                                  const std::vector<EdictEntry> *edict,
+                                  const std::set<std::string> *hand_written = nullptr)
+{
+    ImportSources src;
+    src.edict = edict;
+    src.wordnet = &wn;
+    src.hand_written = hand_written;
+    src.names = &names;
+    std::vector<ImportEntry> out;
+    import_build(src, out);
+    return out;
+}
+
 TEST(ImportNames, LinesGiveCandidatesAndTheBestIsChosen)
 {
     NameList list = list_of({
@@ -87,13 +103,7 @@ TEST(ImportNames, WordnetNamesBecomeProperNouns)
     wn.words[WN_NOUN]["mozart"] = person;
     std::set<std::string> hand = {"Tom"};
     std::vector<EdictEntry> edict;
-    ImportSources src;
-    src.edict = &edict;
-    src.wordnet = &wn;
-    src.hand_written = &hand;
-    src.names = &list;
-    std::vector<ImportEntry> out;
-    import_build(src, out);
+    std::vector<ImportEntry> out = imported(list, wn, &edict, &hand);
     std::vector<std::string> heads;
     for (const ImportEntry &e : out)
         heads.push_back(e.headword);
@@ -143,12 +153,7 @@ TEST(ImportNames, PlacesTakeEdictsSpellingBeforeTheNameList)
     WordnetData wn;
     for (const char *name : {"taiwan", "vietnam", "chile", "hawaii", "rome", "turkey"})
         wn.words[WN_NOUN][name] = place;
-    ImportSources src;
-    src.edict = &edict;
-    src.wordnet = &wn;
-    src.names = &list;
-    std::vector<ImportEntry> out;
-    import_build(src, out);
+    std::vector<ImportEntry> out = imported(list, wn, &edict);
     std::map<std::string, std::string> japanese;
     for (const ImportEntry &e : out)
         if (!e.senses.empty() && e.senses[0].proper)
@@ -207,12 +212,7 @@ TEST(ImportNames, CommonWordsThatArePlacesToo)
     WordnetData wn;
     wn.words[WN_NOUN]["turkey"] = turkey;
     wn.words[WN_NOUN]["march"] = march;
-    ImportSources src;
-    src.edict = &edict;
-    src.wordnet = &wn;
-    src.names = &list;
-    std::vector<ImportEntry> out;
-    import_build(src, out);
+    std::vector<ImportEntry> out = imported(list, wn, &edict);
     std::map<std::string, const ImportEntry *> by_head;
     for (const ImportEntry &e : out)
         by_head[e.headword] = &e;
@@ -245,12 +245,7 @@ TEST(ImportNames, AdjectivesOfAPlaceSayThePlace)
     for (const Adjective &a : adjectives)
         wn.words[WN_ADJ][a.lemma].place = a.place;
     std::set<std::string> hand = {"Korean"};
-    ImportSources src;
-    src.wordnet = &wn;
-    src.hand_written = &hand;
-    src.names = &list;
-    std::vector<ImportEntry> out;
-    import_build(src, out);
+    std::vector<ImportEntry> out = imported(list, wn, nullptr, &hand);
     std::map<std::string, const ImportEntry *> by_head;
     for (const ImportEntry &e : out)
         by_head[e.headword] = &e;
@@ -349,12 +344,7 @@ TEST(ImportNames, JapanesePlacesByTheirKanji)
     WordnetData wn;
     wn.words[WN_NOUN]["sendai"] = place;
     std::vector<EdictEntry> edict;
-    ImportSources src;
-    src.edict = &edict;
-    src.wordnet = &wn;
-    src.names = &list;
-    std::vector<ImportEntry> out;
-    import_build(src, out);
+    std::vector<ImportEntry> out = imported(list, wn, &edict);
     std::map<std::string, std::string> japanese;
     for (const ImportEntry &e : out)
         japanese[e.headword] = e.senses.at(0).renderings.at(0).form.text;
